@@ -1,0 +1,101 @@
+// The compile-time state of one compile and the parsing operations over it.
+// A Compiler reads the token vector and fills the Runtime being built; it
+// lives only for the duration of Engine::compile.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frontend/token.h"
+#include "program/runtime.h"
+
+namespace velmo {
+
+// One open WHILE, REPEAT, FOR, SWITCH or MAP ON.
+struct LoopContext {
+    bool isLoop = false;                // WHILE, REPEAT, FOR
+    std::vector<int32_t> breaks;        // Jump records made by BREAK
+    std::vector<int32_t> continues;     // Jump records made by CONTINUE
+};
+
+struct PendingGoto {
+    int32_t statement;   // index of the GOTO's Jump
+    std::string label;
+    int32_t line;
+};
+
+using Terminators = std::vector<const char*>;
+
+class Compiler {
+public:
+    explicit Compiler(Runtime& runtime) : rt(runtime) {}
+
+    // Runs the whole compile of Engine::compile; false with `message` set.
+    bool compile(const std::string& text, std::string& message);
+
+    // ---- Token cursor ----------------------------------------------------
+    const Token& current() const { return tokens[cursor]; }
+    const Token& peek(size_t k) const {
+        return cursor + k < tokens.size() ? tokens[cursor + k] : tokens.back();
+    }
+    void advance() { if (cursor + 1 < tokens.size()) ++cursor; }
+    bool isWord(const char* w) const;
+    bool isOperator(const char* s) const;
+    bool expectWord(const char* w);
+    bool expectOperator(const char* s);
+    bool atLineEnd() const;
+    bool atStatementEnd() const;
+    void skipSeparators();
+    std::string describeToken() const;
+    // Records "line N: text" unless an error is already recorded; returns false.
+    bool error(const std::string& text);
+
+    // ---- Expressions -----------------------------------------------------
+    ExprPtr parseExpression();
+    ExprPtr parseBinary(int level);
+    ExprPtr parseUnary();
+    ExprPtr parsePrimary();
+    bool parseIndexSuffix(Expr& node);
+    ExprPtr newExpr(int32_t kind) const;
+    ExprPtr varRef(int32_t index) const;
+    int32_t findName(const std::string& name) const;
+
+    // ---- Declarations ----------------------------------------------------
+    bool parseVariableDeclaration(VarClass cls, bool isProperty);
+    bool parseNodeDeclaration();
+    bool parsePowerDeclaration();
+    bool parseAlias(const std::string& text);
+    bool parseControlDeclaration();
+    bool parseI2cBlock();
+    bool parseSpiBlock();
+    bool parseUartBlock();
+
+    // ---- Statements --------------------------------------------------------
+    bool parseStatement();
+    bool parseBlock(const Terminators& terminators);
+    bool parseLine(const Terminators& terminators);
+    bool atTerminator(const Terminators& terminators) const;
+    bool closeBlock(const char* word, const char* part);
+    bool parseAssignment();
+    ExprPtr parseTarget();
+    int32_t emit(int32_t kind, int32_t line);
+    int32_t statementCount() const { return static_cast<int32_t>(rt.code.size()); }
+    void patch(const std::vector<int32_t>& list, int32_t target);
+
+    Runtime& rt;                          // the Runtime being built
+    std::vector<Token> tokens;            // the script's tokens
+    size_t cursor = 0;                    // index of the token under the cursor
+    std::string message;                  // first compile error, empty while none
+    std::vector<LoopContext> loopStack;   // open loops, SWITCH and MAP ON
+    std::map<std::string, int32_t> labels;   // label -> statement index
+    std::vector<PendingGoto> pendingGotos;   // GOTOs resolved after the parse
+    int32_t mapDepth = 0;                 // MAP ON sections open
+    int32_t nextTimerId = 0xFFFFFF;       // id of the next ON TIMER without an id
+    int32_t hiddenIdCount = 0;            // number of the next $ID variable
+    std::vector<int32_t> controlLines;    // line of each CONTROL declaration
+    int32_t nestingDepth = 0;             // expressions and blocks open (bounded)
+};
+
+}  // namespace velmo

@@ -1,0 +1,59 @@
+// The engine facade: compiles one part's script and runs it against a host.
+// Every simulator call into a part becomes one operation here.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "velmo/host.h"
+
+namespace velmo {
+
+// One NODE output: a voltage (default), current or resistance between nodeA
+// and nodeB (-1 = ground). Node numbers index Engine::nodeNames().
+struct NodeOutput { int nodeA = -1; int nodeB = -1; bool isCurrent = false; bool isResistance = false; };
+// One SENSE element between two NODEs.
+struct SensePair { int nodeA = -1; int nodeB = -1; };
+
+struct Runtime;
+
+class Engine {
+public:
+    Engine(); ~Engine();                    // not copyable
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Compiles the script; on failure `message` holds "line N: ...".
+    bool compile(const std::string& text, std::string& message);
+    const std::vector<std::string>& warnings() const;
+    const std::vector<std::string>& pinNames() const;
+    const std::vector<std::string>& nodeNames() const;
+    bool hasNodes() const;
+
+    // Run operations: each returns false with "line N: ..." in `error`.
+    bool boot(Host& host, std::string& error);
+    bool onInputChange(Host& host, std::string& error);
+    bool onCallback(Host& host, int id, std::string& error);
+    bool runAt(Host& host, double time, std::string& error, bool live);
+    void commit(Host& host);
+
+    // Analogue step control.
+    double limitStep(Host& host, double time, double step);
+    double nextBreakTime(double time) const;
+    double maxStep() const;
+    double rampValue(int output, double time) const;
+
+    const std::vector<NodeOutput>& analogOutputs() const;
+    const std::vector<int>& analogInputs() const;
+    const std::vector<SensePair>& senses() const;
+
+    // The compiled program and its state, for tools and tests that inspect it.
+    const Runtime& runtime() const { return *runtime_; }
+    Runtime& runtime() { return *runtime_; }
+
+private:
+    std::unique_ptr<Runtime> runtime_;
+};
+
+}  // namespace velmo

@@ -1,0 +1,27 @@
+// Assignment: distributing a value over the cells a target names, and
+// storing one value into one cell by the variable's class.
+#pragma once
+
+#include <cstdint>
+
+#include "program/runtime.h"
+
+namespace velmo {
+
+// AFTER / AT of an assignment. AFTER: t1 delays high-going drives, t2 the
+// low-going and floating ones. AT: t1 is the absolute time.
+struct Timing {
+    int32_t mode = 0;   // 0 none, 1 AFTER, 2 AT
+    double t1 = 0;
+    double t2 = 0;
+};
+
+// Assigns to `target` (an Expr::Var) from `source`, or from `ready` when it
+// is given (READ); false after reporting an error at `line`.
+bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* ready,
+            const Timing& timing, int32_t line);
+bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value,
+                  const Timing& timing, int32_t line);
+void queuePinDrive(Runtime& rt, int32_t pin, int32_t code, const Timing& timing);
+
+}  // namespace velmo

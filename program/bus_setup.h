@@ -1,0 +1,70 @@
+// Settings of the I2C, SPI and UART blocks a script declares, and the state
+// of the slave engines that serve them.
+#pragma once
+
+#include <cstdint>
+
+#include "program/expr.h"
+
+namespace velmo {
+
+struct I2cSetup {
+    bool declared = false;
+    int32_t sdaPin = -1;
+    int32_t sclPin = -1;
+    ExprPtr address;          // evaluated at boot
+    int32_t registers = -1;   // variable index of the REGISTERS array, -1 none
+};
+
+struct SpiSetup {
+    bool declared = false;
+    int32_t selectPin = -1;   // chip select, active low
+    int32_t clockPin = -1;
+    int32_t dataInPin = -1;   // into the part
+    int32_t dataOutPin = -1;  // driven by the part
+    int32_t mode = 0;         // 0..3
+    int32_t bits = 8;         // 1..32
+    bool lsbFirst = false;
+};
+
+struct UartSetup {
+    bool declared = false;
+    int32_t txPin = -1;       // driven by the part
+    int32_t rxPin = -1;       // sampled by the part
+    ExprPtr baud;             // evaluated at boot
+    int32_t bits = 8;         // 5..9
+    int32_t parity = 0;       // 0 none, 1 odd, 2 even
+    int32_t stopBits = 1;     // 1 or 2
+};
+
+struct I2cState {
+    int32_t ownAddress = 0;         // 7-bit address, set at boot
+    int32_t state = 0;              // 0 idle ... 7 not addressed
+    int32_t bitCount = 0;           // bits shifted in (states 1 and 3)
+    int32_t shift = 0;              // received bits, first bit most significant
+    int32_t readFlag = 0;           // R/W bit of the address byte
+    int32_t registerPointer = 0;    // index into REGISTERS, kept between transfers
+    bool expectRegisterAddress = false;
+    int32_t transmitByte = 0;
+    int32_t transmitBit = 0;
+    bool masterAcknowledged = false;
+};
+
+struct SpiState {
+    bool selected = false;
+    int32_t receiveCount = 0;
+    int64_t receiveShift = 0;
+    int64_t transmitWord = 0;
+    int32_t transmitCount = 0;
+};
+
+struct UartState {
+    double bitTime = 1.0 / 9600;    // seconds per bit, 1 / BAUD
+    double transmitterFree = 0;     // time at which the last queued frame ends
+    bool receiving = false;
+    int32_t receiveBitCount = 0;
+    int32_t receiveData = 0;
+    int32_t callbackCounter = 0;    // forms the sampling callback id (wraps)
+};
+
+}  // namespace velmo

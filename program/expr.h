@@ -1,0 +1,39 @@
+// Expression trees. The compiler builds them; the evaluator walks them each
+// time a statement needs the value. Nothing is folded or cached.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "program/opcodes.h"
+
+namespace velmo {
+
+struct Expr {
+    enum Kind : int32_t {
+        Number = 0,  // `number`
+        Text = 1,    // `text`
+        Var = 2,     // `var`, optional index suffix
+        Unary = 3,   // `op` 19-21, args[0]
+        Binary = 4,  // `op` 1-18, args[0] and args[1]
+        Call = 5,    // `op` 22-52, args
+    };
+
+    int32_t kind = Number;
+    int32_t op = 0;                      // operator or function code (Op::...)
+    double number = 0;                   // value of a Number node
+    std::string text;                    // Text value, or the operator/function spelling
+    int32_t var = -1;                    // Var: index in the variable table
+    std::unique_ptr<Expr> index1;        // Var: name[i], first of name[a..b] / name[a, n]
+    std::unique_ptr<Expr> index2;        // Var: second of name[a..b] / name[a, n]
+    bool isRange = false;                // Var: written name[a..b]
+    bool isCount = false;                // Var: written name[a, n]
+    std::vector<std::unique_ptr<Expr>> args;  // operands or call arguments
+    int32_t line = 0;                    // source line for run-time messages
+};
+
+using ExprPtr = std::unique_ptr<Expr>;
+
+}  // namespace velmo

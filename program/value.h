@@ -1,0 +1,43 @@
+// One run-time value: a number (64-bit float) or a string, with the
+// pin-level, edge and drive-strength information that pin readings and the
+// named constants carry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmo {
+
+struct Value {
+    double number = 0;        // numeric value; integers are doubles too
+    std::string text;         // string value (empty for numbers)
+    bool isString = false;    // the value is a string; `number` is 0
+    int32_t prevLevel = -2;   // previous logic level of a pin reading or edge; -2 none
+    bool isEdge = false;      // an edge constant (POSEDGE, NEGEDGE, FT, ...)
+    int32_t strength = -1;    // drive code of a strength constant (SHI, WLO, ...); -1 none
+
+    static Value ofNumber(double x) { Value v; v.number = x; return v; }
+    static Value ofText(std::string s) {
+        Value v;
+        v.text = std::move(s);
+        v.isString = true;
+        return v;
+    }
+};
+
+// Number to text with 10 significant digits ("%.10g"): 2/3 gives
+// 0.6666666667, 12345678901 gives 1.23456789e+10.
+std::string formatNumber(double x);
+// Appends formatNumber(x) to `out` without a temporary string.
+void appendNumber(std::string& out, double x);
+// The text of a value: strings as they are, numbers by formatNumber.
+std::string valueText(const Value& v);
+
+// A string is true when not empty; a number when not 0 (NaN is true).
+inline bool isTrue(const Value& v) { return v.isString ? !v.text.empty() : v.number != 0; }
+
+// Equality of = and <>, and of SWITCH: numbers numerically, otherwise by
+// text; edges by level and previous level.
+bool valuesEqual(const Value& a, const Value& b);
+
+}  // namespace velmo
