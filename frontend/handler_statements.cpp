@@ -1,0 +1,4 @@
+// Handlers and the timing and I/O statements.
+#include "frontend/compiler.h"
+
+namespace velmo {}  // namespace velmo
