@@ -1,7 +1,208 @@
-// STUB: replaced by the serial engines work.
+// The I2C slave: a bit-level state machine on SDA and SCL.
+//
+// The master owns SCL; the part only ever pulls SDA low or lets it go, so
+// the line is open drain. While SCL is high SDA must be steady, except for
+// the two bus conditions: SDA falling is START (or a repeated START), SDA
+// rising is STOP. Data is sampled at the rising SCL edge and changed after
+// the falling one, which is why the part's own drives are all made at
+// falling edges.
+//
+//   address byte  -> ack -> data bytes, each acked by the receiver -> STOP
+//
+// A written transfer's first byte sets the register pointer when the part
+// has REGISTERS; a read transfer transmits from the pointer until the master
+// does not acknowledge.
 #include "buses/i2c_slave.h"
 
+#include "buses/bus_variables.h"
+#include "interpreter/assign.h"
+#include "interpreter/evaluate.h"
+#include "program/numeric.h"
+#include "scheduler/run_cycle.h"
+
 namespace velmo {
-void i2cBoot(Runtime&) {}
-bool i2cStep(Runtime&) { return true; }
+
+namespace {
+
+namespace Phase {
+enum : int32_t {
+    Idle = 0,
+    ReceivingAddress = 1,
+    AddressAcknowledged = 2,
+    ReceivingData = 3,
+    AcknowledgingData = 4,
+    Transmitting = 5,
+    AwaitingMasterAck = 6,
+    NotAddressed = 7,   // a foreign address: ignore everything until START or STOP
+    ReadEnded = 8,      // the master declined the last byte: ignore the bus, but its
+                        // STOP still ends our transfer for the script
+};
+}  // namespace Phase
+
+constexpr int32_t kPullLow = 0;   // strong low
+constexpr int32_t kRelease = 4;   // weak high: the pull-up decides the line
+
+void driveSda(Runtime& rt, int32_t code) { queuePinDrive(rt, rt.i2c.sdaPin, code, Timing{}); }
+
+// Cells of the REGISTERS array, 0 without one.
+int32_t registerCount(const Runtime& rt) {
+    if (rt.i2c.registers < 0) return 0;
+    return static_cast<int32_t>(rt.variables[rt.i2c.registers].cells.size());
+}
+
+bool inTransfer(int32_t phase) {
+    return (phase >= Phase::AddressAcknowledged && phase <= Phase::AwaitingMasterAck) || phase == Phase::ReadEnded;
+}
+
+// Fetches the next byte to send: the register under the pointer (or 255),
+// which the EI_I2CREAD handler may replace through I2CDATA.
+bool prepareByte(Runtime& rt) {
+    I2cState& s = rt.i2cState;
+    const int32_t n = registerCount(rt);
+    setBusVariable(rt, rt.i2cRegVar, s.registerPointer);
+    const double data = n > 0 ? rt.variables[rt.i2c.registers].cells[s.registerPointer % n].number : 255;
+    setBusVariable(rt, rt.i2cDataVar, data);
+    if (!deliverEvent(rt, EventIds::I2cRead)) return false;
+    s.transmitByte = static_cast<int32_t>(toInt64(busVariable(rt, rt.i2cDataVar)) & 0xFF);
+    s.transmitBit = 0;
+    return true;
+}
+
+// Most significant bit first; a 1 is sent by letting the line go.
+void driveNextBit(Runtime& rt) {
+    I2cState& s = rt.i2cState;
+    const int32_t bit = (s.transmitByte >> (7 - s.transmitBit)) & 1;
+    driveSda(rt, bit ? kRelease : kPullLow);
+    ++s.transmitBit;
+}
+
+void startReceivingByte(I2cState& s, int32_t phase) {
+    s.state = phase;
+    s.bitCount = 0;
+    s.shift = 0;
+}
+
+// A complete data byte from the master: a register address or data.
+bool takeWrittenByte(Runtime& rt) {
+    I2cState& s = rt.i2cState;
+    const int32_t n = registerCount(rt);
+    const int32_t b = s.shift & 0xFF;
+    if (s.expectRegisterAddress) {
+        s.registerPointer = n > 0 ? b % n : b;
+        s.expectRegisterAddress = false;
+    } else {
+        setBusVariable(rt, rt.i2cRegVar, s.registerPointer);
+        setBusVariable(rt, rt.i2cDataVar, b);
+        if (n > 0) rt.writeNumber(rt.i2c.registers, s.registerPointer % n, b);
+        if (!deliverEvent(rt, EventIds::I2cWrite)) return false;
+        if (n > 0) s.registerPointer = (s.registerPointer + 1) % n;
+    }
+    driveSda(rt, kPullLow);
+    s.state = Phase::AcknowledgingData;
+    return true;
+}
+
+bool onClockFalling(Runtime& rt) {
+    I2cState& s = rt.i2cState;
+    switch (s.state) {
+    case Phase::ReceivingAddress:
+        if (s.bitCount < 8) return true;
+        if (((s.shift >> 1) & 0x7F) != s.ownAddress) {
+            s.state = Phase::NotAddressed;
+            return true;
+        }
+        s.readFlag = s.shift & 1;
+        driveSda(rt, kPullLow);
+        s.state = Phase::AddressAcknowledged;
+        setBusVariable(rt, rt.i2cRwVar, s.readFlag);
+        setBusVariable(rt, rt.i2cRegVar, s.registerPointer);
+        return deliverEvent(rt, EventIds::I2cStart);
+    case Phase::AddressAcknowledged:
+        if (s.readFlag == 1) {
+            if (!prepareByte(rt)) return false;
+            driveNextBit(rt);
+            s.state = Phase::Transmitting;
+            return true;
+        }
+        driveSda(rt, kRelease);
+        startReceivingByte(s, Phase::ReceivingData);
+        s.expectRegisterAddress = rt.i2c.registers >= 0;
+        return true;
+    case Phase::ReceivingData:
+        return s.bitCount < 8 || takeWrittenByte(rt);
+    case Phase::AcknowledgingData:
+        driveSda(rt, kRelease);
+        startReceivingByte(s, Phase::ReceivingData);
+        return true;
+    case Phase::Transmitting:
+        if (s.transmitBit < 8) {
+            driveNextBit(rt);
+        } else {
+            driveSda(rt, kRelease);
+            s.state = Phase::AwaitingMasterAck;
+        }
+        return true;
+    case Phase::AwaitingMasterAck: {
+        const int32_t n = registerCount(rt);
+        if (n > 0) s.registerPointer = (s.registerPointer + 1) % n;
+        if (!s.masterAcknowledged) {
+            s.state = Phase::ReadEnded;
+            return true;
+        }
+        if (!prepareByte(rt)) return false;
+        driveNextBit(rt);
+        s.state = Phase::Transmitting;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+void i2cBoot(Runtime& rt) {
+    Value address;
+    if (rt.i2c.address && evaluate(rt, *rt.i2c.address, address)) {
+        rt.i2cState.ownAddress = static_cast<int32_t>(toInt64(address.number) & 0x7F);
+    }
+    driveSda(rt, kRelease);
+}
+
+bool i2cStep(Runtime& rt) {
+    I2cState& s = rt.i2cState;
+    int sclBefore = 0, sdaBefore = 0;
+    const int scl = rt.host->readPin(rt.i2c.sclPin, sclBefore);
+    const int sda = rt.host->readPin(rt.i2c.sdaPin, sdaBefore);
+    // A pin without a valid level counts as high (the pull-up); only a
+    // real 0 is low.
+    const bool sclHigh = scl != 0, sclWasHigh = sclBefore != 0;
+    const bool sdaHigh = sda != 0, sdaWasHigh = sdaBefore != 0;
+
+    if (sclHigh && sclWasHigh) {
+        if (sdaWasHigh && !sdaHigh) {
+            startReceivingByte(s, Phase::ReceivingAddress);
+        } else if (!sdaWasHigh && sdaHigh) {
+            const bool ended = inTransfer(s.state);
+            s.state = Phase::Idle;
+            driveSda(rt, kRelease);
+            if (ended) return deliverEvent(rt, EventIds::I2cStop);
+        }
+        return true;
+    }
+    if (sclHigh && !sclWasHigh) {
+        if (s.state == Phase::ReceivingAddress || s.state == Phase::ReceivingData) {
+            // Only the last eight bits count; keeping no more avoids overflow
+            // when a master clocks on without ever letting SCL fall.
+            s.shift = ((s.shift << 1) | (sdaHigh ? 1 : 0)) & 0xFF;
+            if (s.bitCount < 8) ++s.bitCount;
+        } else if (s.state == Phase::AwaitingMasterAck) {
+            s.masterAcknowledged = !sdaHigh;
+        }
+        return true;
+    }
+    if (!sclHigh && sclWasHigh) return onClockFalling(rt);
+    return true;
+}
+
 }  // namespace velmo

@@ -1,7 +1,98 @@
-// STUB: replaced by the serial engines work.
+// The SPI slave: an active-low select frames the transfer; within it every
+// clock edge either samples the data input or shifts the next bit out.
+//
+// CPOL (mode >> 1) is the idle clock level and CPHA (mode AND 1) picks the
+// sampling edge: the leading one (leaving idle) for CPHA 0, the trailing one
+// for CPHA 1. With CPHA 0 the first bit must already be on the output when
+// the first clock edge samples it, so it is driven at select.
 #include "buses/spi_slave.h"
 
+#include "buses/bus_variables.h"
+#include "interpreter/assign.h"
+#include "program/numeric.h"
+#include "scheduler/run_cycle.h"
+
 namespace velmo {
-void spiBoot(Runtime&) {}
-bool spiStep(Runtime&) { return true; }
+
+namespace {
+
+constexpr int32_t kDriveLow = 0;
+constexpr int32_t kDriveHigh = 1;
+constexpr int32_t kFloat = 2;
+
+void driveOutput(Runtime& rt, int32_t code) { queuePinDrive(rt, rt.spi.dataOutPin, code, Timing{}); }
+
+// The word the script left in SPIOUT becomes the one shifted out next.
+void loadTransmitWord(Runtime& rt) {
+    rt.spiState.transmitWord = toInt64(busVariable(rt, rt.spiOutVar));
+    rt.spiState.transmitCount = 0;
+}
+
+// Once the word is out the output keeps its last level.
+void driveNextBit(Runtime& rt) {
+    SpiState& s = rt.spiState;
+    const int32_t bits = rt.spi.bits;
+    if (s.transmitCount >= bits) return;
+    const int32_t position = rt.spi.lsbFirst ? s.transmitCount : bits - 1 - s.transmitCount;
+    driveOutput(rt, (s.transmitWord >> position) & 1 ? kDriveHigh : kDriveLow);
+    ++s.transmitCount;
+}
+
+bool sampleBit(Runtime& rt, int32_t bit) {
+    SpiState& s = rt.spiState;
+    if (rt.spi.lsbFirst) {
+        s.receiveShift |= static_cast<int64_t>(bit) << s.receiveCount;
+    } else {
+        s.receiveShift = s.receiveShift * 2 + bit;
+    }
+    if (++s.receiveCount < rt.spi.bits) return true;
+    setBusVariable(rt, rt.spiInVar, static_cast<double>(s.receiveShift));
+    if (!deliverEvent(rt, EventIds::SpiData)) return false;
+    setBusVariable(rt, rt.spiCountVar, busVariable(rt, rt.spiCountVar) + 1);
+    s.receiveCount = 0;
+    s.receiveShift = 0;
+    loadTransmitWord(rt);
+    return true;
+}
+
+}  // namespace
+
+void spiBoot(Runtime& rt) { driveOutput(rt, kFloat); }
+
+bool spiStep(Runtime& rt) {
+    SpiState& s = rt.spiState;
+    int selectBefore = 0, clockBefore = 0, dataBefore = 0;
+    // A pin without a valid level counts as high; only a real 0 is low.
+    const bool selectHigh = rt.host->readPin(rt.spi.selectPin, selectBefore) != 0;
+    const bool clockHigh = rt.host->readPin(rt.spi.clockPin, clockBefore) != 0;
+    const bool dataHigh = rt.host->readPin(rt.spi.dataInPin, dataBefore) != 0;
+    const bool selectWasHigh = selectBefore != 0;
+    const bool clockWasHigh = clockBefore != 0;
+
+    if (!selectWasHigh && selectHigh) {
+        s.selected = false;
+        driveOutput(rt, kFloat);
+        return deliverEvent(rt, EventIds::SpiStop);
+    }
+    if (selectWasHigh && !selectHigh) {
+        s.selected = true;
+        s.receiveCount = 0;
+        s.receiveShift = 0;
+        setBusVariable(rt, rt.spiCountVar, 0);
+        setBusVariable(rt, rt.spiOutVar, 0);
+        if (!deliverEvent(rt, EventIds::SpiStart)) return false;
+        loadTransmitWord(rt);
+        if ((rt.spi.mode & 1) == 0) driveNextBit(rt);
+        return true;
+    }
+    if (!s.selected || clockHigh == clockWasHigh) return true;
+
+    const bool cpol = (rt.spi.mode >> 1) != 0;
+    const bool cpha = (rt.spi.mode & 1) != 0;
+    const bool leavingIdle = clockWasHigh == cpol;
+    if (cpha != leavingIdle) return sampleBit(rt, dataHigh ? 1 : 0);
+    driveNextBit(rt);
+    return true;
+}
+
 }  // namespace velmo
