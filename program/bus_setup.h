@@ -39,7 +39,7 @@ struct UartSetup {
 
 struct I2cState {
     int32_t ownAddress = 0;         // 7-bit address, set at boot
-    int32_t state = 0;              // 0 idle ... 7 not addressed
+    int32_t state = 0;              // 0 idle ... 7 not addressed, 8 read ended (buses/i2c_slave.cpp)
     int32_t bitCount = 0;           // bits shifted in (states 1 and 3)
     int32_t shift = 0;              // received bits, first bit most significant
     int32_t readFlag = 0;           // R/W bit of the address byte
