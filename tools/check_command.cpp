@@ -1,0 +1,129 @@
+// velmo check FILE...: compiles each script as the part would at simulation
+// start and reports the result, either as compiler diagnostics (FILE:N:
+// error: ...) that editors and CI annotators pick up, or as the exact lines
+// the simulation log would show. With --interface it also lists what the
+// part must provide.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "program/runtime.h"
+#include "tools/commands.h"
+#include "tools/part_interface.h"
+#include "velmo/engine.h"
+
+namespace velmo::tool {
+
+namespace {
+
+struct CheckOptions {
+    std::vector<std::string> files;
+    bool log = false;
+    bool showInterface = false;
+};
+
+// Reads the whole file as bytes, with no line-end conversion, exactly as the
+// model reads an HDLFILE. On failure `error` says why.
+bool readFile(const std::string& path, std::string& text, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    const int readErrno = errno;
+    std::fclose(f);
+    if (failed) error = std::strerror(readErrno);
+    return !failed;
+}
+
+// Splits an engine message "line N: text" into N and text. A message without
+// that prefix keeps its whole text and an empty line.
+void splitMessage(const std::string& message, std::string& line, std::string& text) {
+    line.clear();
+    text = message;
+    if (message.rfind("line ", 0) != 0) return;
+    size_t i = 5;
+    while (i < message.size() && message[i] >= '0' && message[i] <= '9') ++i;
+    if (i == 5 || message.compare(i, 2, ": ") != 0) return;
+    line = message.substr(5, i - 5);
+    text = message.substr(i + 2);
+}
+
+void printDiagnostic(const std::string& file, const char* severity, const std::string& message) {
+    std::string line, text;
+    splitMessage(message, line, text);
+    std::cout << file << ':';
+    if (!line.empty()) std::cout << line << ':';
+    std::cout << ' ' << severity << ": " << text << '\n';
+}
+
+// Checks one file; returns its exit status (0 compiled, 1 script error,
+// 2 unreadable).
+int checkFile(const std::string& file, const CheckOptions& options) {
+    std::string source, error;
+    if (!readFile(file, source, error)) {
+        std::cerr << "velmo: cannot read " << file << ": " << error << '\n';
+        return 2;
+    }
+
+    Engine engine;
+    std::string message;
+    const bool compiled = engine.compile(source, message);
+
+    if (options.log) {
+        // The simulator shows warnings only after a successful compile.
+        if (compiled) {
+            for (const auto& warning : engine.warnings()) std::cout << "[VELMO] " << warning << '\n';
+        } else {
+            std::cout << "[VELMO] script error, " << message << '\n';
+        }
+    } else {
+        for (const auto& warning : engine.warnings()) printDiagnostic(file, "warning", warning);
+        if (!compiled) printDiagnostic(file, "error", message);
+    }
+
+    if (compiled && options.showInterface) {
+        std::cout << file << ": interface\n";
+        for (const auto& line : describeInterface(engine.runtime())) std::cout << "  " << line << '\n';
+    }
+    return compiled ? 0 : 1;
+}
+
+}  // namespace
+
+void addCheckCommand(CLI::App& app, int& status) {
+    auto options = std::make_shared<CheckOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "check",
+        "Compile each script as the part would at simulation start and report the first error and "
+        "every warning.\n"
+        "By default each message is printed as FILE:N: error: MESSAGE or FILE:N: warning: MESSAGE, "
+        "N being the script line.\n"
+        "Exit status: 0 every file compiled, 1 a file has a script error, 2 a file cannot be read.");
+    cmd->add_option("FILE", options->files, "Script files (read as bytes, as an HDLFILE is)")
+        ->required();
+    cmd->add_flag("--log", options->log,
+                  "Print exactly the lines the simulation log would show instead: "
+                  "\"[VELMO] script error, line N: ...\", or \"[VELMO] line N: ...\" for each warning");
+    cmd->add_flag("--interface", options->showInterface,
+                  "Also list what the part must provide: digital pins in pin-number order (CONTROL bus "
+                  "pins included), NODE pins with their roles, POWER pins, the part properties the script "
+                  "reads, CONTROLs and the I2C / SPI / UART pins");
+    cmd->callback([options, &status] {
+        int worst = 0;
+        for (const auto& file : options->files) worst = std::max(worst, checkFile(file, *options));
+        status = worst;
+    });
+}
+
+}  // namespace velmo::tool

@@ -1,0 +1,30 @@
+// velmo: checks, runs and encodes part scripts outside the simulator.
+// Each subcommand lives in its own file and leaves its exit status in
+// `status`; a command line that does not parse exits with 2.
+#include <CLI/CLI.hpp>
+
+#include "tools/commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "velmo: check, run and encode the behavioural scripts of RODUVU parts.\n"
+        "Exit status: 0 success, 1 a script error, 2 an unreadable file or a bad command line."};
+    app.name("velmo");
+    app.set_version_flag("--version", VELMO_VERSION);
+    app.require_subcommand(1);
+
+    int status = 0;
+    velmo::tool::addCheckCommand(app, status);
+    velmo::tool::addRunCommand(app, status);
+    velmo::tool::addEncodeCommand(app, status);
+    velmo::tool::addDecodeCommand(app, status);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version arrive here too, with exit code 0.
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    return status;
+}
