@@ -1,0 +1,126 @@
+// The I2C, SPI and UART statements: which part pins carry each bus and the
+// bus settings the slave engines run with.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "frontend/compiler.h"
+#include "program/numeric.h"
+
+namespace velmo {
+
+namespace {
+
+// PIN name: a scalar PIN variable declared earlier; its pin number.
+bool parsePinReference(Compiler& c, int32_t& out) {
+    if (c.current().kind != TokenKind::Word) return c.error("PIN name expected, found " + c.describeToken());
+    const std::string& name = c.current().text;
+    const int32_t index = c.findName(name);
+    if (index < 0 || c.rt.variables[index].cls != VarClass::Pin || c.rt.variables[index].isArray)
+        return c.error(name + " must be declared as a single PIN first (PIN " + name + ")");
+    out = c.rt.variables[index].firstPin;
+    c.advance();
+    return true;
+}
+
+// A numeric setting: an optionally negated whole Number literal within
+// [low, high]; anything else is the setting's own message.
+bool parseSetting(Compiler& c, int32_t low, int32_t high, const char* message, int32_t& out) {
+    const bool negative = c.isOperator("-");
+    if (negative) c.advance();
+    const Token& t = c.current();
+    if (t.kind != TokenKind::Number || t.value != std::floor(t.value)) return c.error(message);
+    // Saturating, so a huge literal lands out of range instead of wrapping.
+    const int32_t magnitude = toInt32(t.value);
+    const int32_t value = negative ? -std::max(magnitude, -std::numeric_limits<int32_t>::max()) : magnitude;
+    if (value < low || value > high) return c.error(message);
+    c.advance();
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+// I2C sda ',' scl ADDRESS expression [REGISTERS name]
+bool Compiler::parseI2cBlock() {
+    advance();
+    if (rt.i2c.declared) return error("only one I2C block per part");
+    I2cSetup& setup = rt.i2c;
+    if (!parsePinReference(*this, setup.sdaPin) || !expectOperator(",") || !parsePinReference(*this, setup.sclPin))
+        return false;
+    if (!expectWord("ADDRESS")) return false;
+    setup.address = parseExpression();
+    if (!setup.address) return false;
+    if (isWord("REGISTERS")) {
+        advance();
+        const int32_t index = current().kind == TokenKind::Word ? findName(current().text) : -1;
+        const Variable* v = index < 0 ? nullptr : &rt.variables[index];
+        if (!v || !v->isArray || (v->cls != VarClass::Int && v->cls != VarClass::Float))
+            return error("REGISTERS needs an INT array, e.g. INT REG[64]");
+        setup.registers = index;
+        advance();
+    }
+    setup.declared = true;
+    return true;
+}
+
+// SPI select ',' clock ',' datain ',' dataout { MODE n | BITS n | LSBFIRST }
+bool Compiler::parseSpiBlock() {
+    advance();
+    if (rt.spi.declared) return error("only one SPI block per part");
+    SpiSetup& setup = rt.spi;
+    int32_t* pins[] = {&setup.selectPin, &setup.clockPin, &setup.dataInPin, &setup.dataOutPin};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && !expectOperator(",")) return false;
+        if (!parsePinReference(*this, *pins[i])) return false;
+    }
+    for (;;) {
+        if (isWord("MODE")) {
+            advance();
+            if (!parseSetting(*this, 0, 3, "SPI MODE is 0, 1, 2 or 3", setup.mode)) return false;
+        } else if (isWord("BITS")) {
+            advance();
+            if (!parseSetting(*this, 1, 32, "SPI BITS is 1 to 32", setup.bits)) return false;
+        } else if (isWord("LSBFIRST")) {
+            advance();
+            setup.lsbFirst = true;
+        } else {
+            break;
+        }
+    }
+    setup.declared = true;
+    return true;
+}
+
+// UART tx ',' rx BAUD expression { BITS n | PARITY N|O|E | STOP n }
+bool Compiler::parseUartBlock() {
+    advance();
+    if (rt.uart.declared) return error("only one UART block per part");
+    UartSetup& setup = rt.uart;
+    if (!parsePinReference(*this, setup.txPin) || !expectOperator(",") || !parsePinReference(*this, setup.rxPin))
+        return false;
+    if (!expectWord("BAUD")) return false;
+    setup.baud = parseExpression();
+    if (!setup.baud) return false;
+    for (;;) {
+        if (isWord("BITS")) {
+            advance();
+            if (!parseSetting(*this, 5, 9, "UART BITS is 5 to 9", setup.bits)) return false;
+        } else if (isWord("PARITY")) {
+            advance();
+            const int32_t parity = isWord("N") ? 0 : isWord("O") ? 1 : isWord("E") ? 2 : -1;
+            if (parity < 0) return error("PARITY is N, E or O");
+            setup.parity = parity;
+            advance();
+        } else if (isWord("STOP")) {
+            advance();
+            if (!parseSetting(*this, 1, 2, "UART STOP is 1 or 2", setup.stopBits)) return false;
+        } else {
+            break;
+        }
+    }
+    setup.declared = true;
+    return true;
+}
+
+}  // namespace velmo

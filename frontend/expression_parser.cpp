@@ -1,0 +1,362 @@
+// Expressions: eight binary precedence levels, unary operators, and the
+// primaries (literals, names with index suffixes, calls, V() and I()).
+#include <algorithm>
+#include <unordered_map>
+
+#include "frontend/compiler.h"
+#include "frontend/lexer.h"
+#include "frontend/operators.h"
+
+namespace velmo {
+
+namespace {
+
+// Each nested sub-expression (parentheses, call arguments, index suffixes,
+// unary operators) costs about eleven parser frames, and the part runs on the
+// simulator's thread, whose stack may be as small as 1 MB: beyond this many
+// levels the compile fails instead of overflowing the stack.
+constexpr int32_t kMaxNesting = 256;
+
+// The evaluator and the destructor walk a tree recursively, so its height is
+// bounded too: a long chain such as 1+1+1+... builds a left-deep tree without
+// any parser recursion.
+constexpr int32_t kMaxTreeHeight = 1000;
+
+constexpr const char* kNestedTooDeeply = "expression nested too deeply";
+
+// Binary level of an Operator or Word token (1 loosest .. 8 tightest), 0 for
+// a token that is no binary operator.
+int binaryLevel(const Token& t) {
+    if (t.kind == TokenKind::Word) {
+        if (t.text == "OR") return 1;
+        if (t.text == "AND") return 2;
+        if (t.text == "MOD") return 8;
+        return 0;
+    }
+    if (t.kind != TokenKind::Operator) return 0;
+    const std::string& s = t.text;
+    if (s == "||") return 1;
+    if (s == "&&") return 2;
+    if (s == "=" || s == "==" || s == "<>" || s == "!=") return 3;
+    if (s == "<" || s == "<=" || s == ">" || s == ">=") return 4;
+    if (s == "&" || s == "|" || s == "^") return 5;
+    if (s == "+" || s == "-") return 6;
+    if (s == "<<" || s == ">>") return 7;
+    if (s == "*" || s == "/" || s == "%") return 8;
+    return 0;
+}
+
+std::string normalised(const std::string& spelling) {
+    if (spelling == "OR") return "||";
+    if (spelling == "AND") return "&&";
+    if (spelling == "MOD") return "%";
+    if (spelling == "==") return "=";
+    if (spelling == "<>") return "!=";
+    return spelling;
+}
+
+bool isMaskLiteral(const Expr& e) {
+    return e.kind == Expr::Number && e.number != 0 && e.number != 1;
+}
+
+// Counts one level of parse nesting for as long as it lives.
+class NestingLevel {
+public:
+    explicit NestingLevel(int32_t& depth) : depth_(depth) { ++depth_; }
+    ~NestingLevel() { --depth_; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+    bool tooDeep() const { return depth_ > kMaxNesting; }
+
+private:
+    int32_t& depth_;
+};
+
+std::string powerPinMessage(const std::string& name) {
+    return name + " is a POWER pin (shown on the part only); declare it with NODE " + name +
+           " to read its voltage";
+}
+
+// V '(' node [',' node] ')'   -- the cursor is on the '('
+ExprPtr parseVoltageCall(Compiler& c) {
+    ExprPtr call = c.newExpr(Expr::Call);
+    call->text = "V";
+    call->op = Op::V;
+    c.advance();
+    for (;;) {
+        if (c.current().kind != TokenKind::Word) {
+            c.error("NODE name expected in V(...)");
+            return nullptr;
+        }
+        const std::string& name = c.current().text;
+        const int32_t index = c.findName(name);
+        const VarClass cls = index < 0 ? VarClass::Int : c.rt.variables[index].cls;
+        if (index >= 0 && cls == VarClass::Power) {
+            c.error(powerPinMessage(name));
+            return nullptr;
+        }
+        if (index < 0 || cls != VarClass::Node) {
+            c.error(name + " is not a NODE (V() reads analogue pins)");
+            return nullptr;
+        }
+        call->args.push_back(c.varRef(index));
+        c.advance();
+        if (!c.isOperator(",") || call->args.size() >= 2) break;
+        c.advance();
+    }
+    if (!c.expectOperator(")")) return nullptr;
+    c.treeHeight = 2;
+    return call;
+}
+
+// I '(' node-output-or-sense ')'   -- the cursor is on the '('
+ExprPtr parseCurrentCall(Compiler& c) {
+    c.advance();
+    if (c.current().kind != TokenKind::Word) {
+        c.error("NODE output name expected in I(...)");
+        return nullptr;
+    }
+    const std::string& name = c.current().text;
+    const int32_t index = c.findName(name);
+    const Variable* v = index < 0 ? nullptr : &c.rt.variables[index];
+    if (!v || v->cls != VarClass::Node || (v->output < 0 && v->sense < 0)) {
+        c.error(name + " is not a NODE output or SENSE (I() reads NODE V(...) / I(...) / SENSE(...))");
+        return nullptr;
+    }
+    ExprPtr call = c.newExpr(Expr::Call);
+    call->text = "I";
+    call->op = Op::I;
+    call->args.push_back(c.varRef(index));
+    c.advance();
+    if (!c.expectOperator(")")) return nullptr;
+    c.treeHeight = 2;
+    return call;
+}
+
+// F '(' [expression {',' expression}] ')'   -- the cursor is on the '('
+ExprPtr parseFunctionCall(Compiler& c, const std::string& name) {
+    ExprPtr call = c.newExpr(Expr::Call);
+    call->text = name;
+    call->op = opCode(name);
+    c.advance();
+    int32_t height = 0;
+    if (!c.isOperator(")")) {
+        for (;;) {
+            ExprPtr arg = c.parseExpression();
+            if (!arg) return nullptr;
+            height = std::max(height, c.treeHeight);
+            call->args.push_back(std::move(arg));
+            if (!c.isOperator(",")) break;
+            c.advance();
+        }
+    }
+    if (!c.expectOperator(")")) return nullptr;
+    if (height + 1 > kMaxTreeHeight) {
+        c.error(kNestedTooDeeply);
+        return nullptr;
+    }
+    c.treeHeight = height + 1;
+    return call;
+}
+
+// A name used as a value: a call, V(), I(), or a variable with its suffix.
+ExprPtr parseName(Compiler& c) {
+    const std::string name = c.current().text;
+    c.advance();
+    const bool callFollows = c.isOperator("(");
+    if (callFollows && name == "V") return parseVoltageCall(c);
+    if (callFollows && name == "I") return parseCurrentCall(c);
+    if (callFollows && isBuiltinFunction(name)) return parseFunctionCall(c, name);
+
+    const int32_t index = c.findName(name);
+    if (index < 0) {
+        --c.cursor;  // the message carries the name's own line
+        if (isBuiltinFunction(name)) c.error("'(' expected after function " + name);
+        else if (callFollows) c.error("unknown function " + name);
+        else if (isKeyword(name)) c.error("unexpected keyword " + name);
+        else c.error("variable " + name + " not declared");
+        return nullptr;
+    }
+    if (c.rt.variables[index].cls == VarClass::Power) {
+        c.error(powerPinMessage(name));
+        return nullptr;
+    }
+    ExprPtr e = c.varRef(index);
+    if (!c.parseIndexSuffix(*e)) return nullptr;
+    return e;
+}
+
+}  // namespace
+
+int32_t opCode(const std::string& spelling, bool unary) {
+    if (unary) return spelling == "-" ? Op::Negate : spelling == "!" ? Op::Not : Op::Invert;
+    static const std::unordered_map<std::string, int32_t> codes = {
+#define VELMO_OP_ENTRY(code, name, spelling) {spelling, code},
+        VELMO_OPCODES(VELMO_OP_ENTRY)
+#undef VELMO_OP_ENTRY
+    };
+    const auto it = codes.find(spelling);
+    return it == codes.end() ? 0 : it->second;
+}
+
+const std::array<const char*, 29>& builtinFunctionNames() {
+    static constexpr std::array<const char*, 29> names = {
+        "ABS", "SQRT", "SIN", "COS",   "TAN",   "ASIN", "ACOS", "ATAN", "EXP", "LOG",
+        "LOG10", "INT", "ROUND", "FRAC", "MIN", "MAX",  "POW",  "DEG",  "RAD", "ASC",
+        "CHR", "LEN", "SUBSTR", "ADC",  "DAC",   "BCD",  "BIN",  "BIT",  "LIMIT",
+    };
+    return names;
+}
+
+bool isBuiltinFunction(const std::string& name) {
+    const int32_t code = opCode(name);
+    return code >= Op::Abs && code <= Op::Limit;
+}
+
+ExprPtr Compiler::newExpr(int32_t kind) const {
+    auto e = std::make_unique<Expr>();
+    e->kind = kind;
+    e->line = current().line;
+    return e;
+}
+
+ExprPtr Compiler::varRef(int32_t index) const {
+    ExprPtr e = newExpr(Expr::Var);
+    e->var = index;
+    return e;
+}
+
+int32_t Compiler::findName(const std::string& name) const {
+    const auto it = rt.names.find(name);
+    return it == rt.names.end() ? -1 : it->second;
+}
+
+// expression -> binary(1)
+ExprPtr Compiler::parseExpression() {
+    NestingLevel level(nestingDepth);
+    if (level.tooDeep()) {
+        error(kNestedTooDeeply);
+        return nullptr;
+    }
+    return parseBinary(1);
+}
+
+// binary(L) -> binary(L+1) { op(L) binary(L+1) }, left-associative;
+// binary(9) -> unary
+ExprPtr Compiler::parseBinary(int level) {
+    if (level > 8) return parseUnary();
+    ExprPtr left = parseBinary(level + 1);
+    if (!left) return nullptr;
+    int32_t height = treeHeight;
+    while (binaryLevel(current()) == level) {
+        const std::string spelling = current().text;
+        const bool isWordOperator = current().kind == TokenKind::Word;
+        advance();
+        ExprPtr right = parseBinary(level + 1);
+        if (!right) return nullptr;
+        height = std::max(height, treeHeight) + 1;
+        if (height > kMaxTreeHeight) {
+            error(kNestedTooDeeply);
+            return nullptr;
+        }
+        if (isWordOperator && (spelling == "AND" || spelling == "OR") &&
+            (isMaskLiteral(*left) || isMaskLiteral(*right))) {
+            rt.warnings.push_back("line " + std::to_string(current().line) + ": " + spelling +
+                                  " is logical (true/false); for a bit mask use " +
+                                  (spelling == "AND" ? "&" : "|"));
+        }
+        ExprPtr node = newExpr(Expr::Binary);
+        node->text = normalised(spelling);
+        node->op = opCode(node->text);
+        node->args.push_back(std::move(left));
+        node->args.push_back(std::move(right));
+        left = std::move(node);
+    }
+    treeHeight = height;
+    return left;
+}
+
+// unary -> ( '-' | '!' | '~' | NOT ) unary | '+' unary | primary
+ExprPtr Compiler::parseUnary() {
+    const Token& t = current();
+    const bool isNot = t.kind == TokenKind::Word && t.text == "NOT";
+    const bool isSign = t.kind == TokenKind::Operator && (t.text == "-" || t.text == "!" || t.text == "~");
+    const bool isPlus = t.kind == TokenKind::Operator && t.text == "+";
+    if (!isNot && !isSign && !isPlus) return parsePrimary();
+
+    NestingLevel level(nestingDepth);
+    if (level.tooDeep()) {
+        error(kNestedTooDeeply);
+        return nullptr;
+    }
+    const std::string spelling = isNot ? "!" : t.text;
+    advance();
+    ExprPtr operand = parseUnary();
+    if (!operand || isPlus) return operand;
+    if (treeHeight + 1 > kMaxTreeHeight) {
+        error(kNestedTooDeeply);
+        return nullptr;
+    }
+    ++treeHeight;
+    ExprPtr node = newExpr(Expr::Unary);
+    node->text = spelling;
+    node->op = opCode(spelling, true);
+    node->args.push_back(std::move(operand));
+    return node;
+}
+
+// primary -> Number | String | '(' expression ')' | name [index] | call
+ExprPtr Compiler::parsePrimary() {
+    const Token& t = current();
+    switch (t.kind) {
+        case TokenKind::Number: {
+            ExprPtr e = newExpr(Expr::Number);
+            e->number = t.value;
+            advance();
+            treeHeight = 1;
+            return e;
+        }
+        case TokenKind::String: {
+            ExprPtr e = newExpr(Expr::Text);
+            e->text = t.text;
+            advance();
+            treeHeight = 1;
+            return e;
+        }
+        case TokenKind::Word: return parseName(*this);
+        default: break;
+    }
+    if (isOperator("(")) {
+        advance();
+        ExprPtr inner = parseExpression();
+        if (!inner || !expectOperator(")")) return nullptr;
+        return inner;
+    }
+    error("expression expected, found " + describeToken());
+    return nullptr;
+}
+
+// index -> '[' expression [ '..' expression | ',' expression ] ']'
+bool Compiler::parseIndexSuffix(Expr& node) {
+    treeHeight = 1;
+    if (!isOperator("[")) return true;
+    advance();
+    node.index1 = parseExpression();
+    if (!node.index1) return false;
+    int32_t height = treeHeight;
+    if (isOperator("..") || isOperator(",")) {
+        node.isRange = isOperator("..");
+        node.isCount = !node.isRange;
+        advance();
+        node.index2 = parseExpression();
+        if (!node.index2) return false;
+        height = std::max(height, treeHeight);
+    }
+    if (!expectOperator("]")) return false;
+    if (height + 1 > kMaxTreeHeight) return error(kNestedTooDeeply);
+    treeHeight = height + 1;
+    return true;
+}
+
+}  // namespace velmo
+

@@ -1,0 +1,21 @@
+// The fixed tables of the expression parser: operator and function codes,
+// and the names that may be called with parentheses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace velmo {
+
+// The `op` code of a spelling: with `unary`, 19 for "-", 20 for "!" and 21
+// for anything else; otherwise the normalised operator or upper-case function
+// spelling, 0 when it has none.
+int32_t opCode(const std::string& spelling, bool unary = false);
+
+// The 29 functions a script may call: ABS ... LIMIT (V and I have rules of
+// their own).
+const std::array<const char*, 29>& builtinFunctionNames();
+bool isBuiltinFunction(const std::string& name);
+
+}  // namespace velmo
