@@ -96,6 +96,7 @@ public:
     int32_t hiddenIdCount = 0;            // number of the next $ID variable
     std::vector<int32_t> controlLines;    // line of each CONTROL declaration
     int32_t nestingDepth = 0;             // expressions and blocks open (bounded)
+    int32_t treeHeight = 0;               // height of the expression tree parsed last (bounded)
 };
 
 }  // namespace velmo
