@@ -77,6 +77,7 @@ struct Checkpoint {
     std::multimap<double, int32_t> analogTimers;
     std::vector<OutputRamp> ramps;
     std::string printLine;
+    UartState uartState;   // SEND in an evaluation moves the transmitter's queue end
 };
 
 struct Runtime {
@@ -146,6 +147,11 @@ struct Runtime {
     double stepMemory = 0;              // last step the control shortened or capped
     Checkpoint trialScratch;            // state saved around a trial evaluation
     std::vector<double> trialValues;    // output values after a trial
+    // The present, uncommitted evaluation, put aside while a trial runs.
+    std::vector<CellWrite> asideJournal;       // its journal
+    std::vector<CellWrite> asideCells;         // present values of the cells it wrote
+    std::vector<PendingDrive> asideDrives;     // its pin drives
+    std::vector<std::string> asideMessages;    // its PRINT lines
 
     // ---- Serial engines --------------------------------------------------
     I2cState i2cState;
