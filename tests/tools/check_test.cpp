@@ -1,0 +1,206 @@
+// velmo check, run as a part author runs it: script files in a scratch
+// directory, the exact stdout, and the exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A scratch directory holding the scripts; velmo runs inside it, so file
+// names in the output are the short names given here.
+class CheckTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "velmo-check-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+
+    // Runs `velmo ARGS` in the scratch directory. Arguments are fixed test
+    // words, so plain quoting is enough.
+    Result velmo(const std::string& args) {
+        const std::string command = "cd '" + dir_.string() + "' && '" VELMO_TOOL "' " + args +
+                                    " >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out.txt"), slurp(dir_ / "err.txt")};
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+struct Case {
+    const char* what;
+    const char* flags;
+    std::string script;
+    std::string out;
+    int status;
+};
+
+const std::string kUndeclared = "PIN A\nB = 1\n";
+const std::string kWarning = "PIN A\nINT X\nX = A AND 255\n";
+const std::string kWarningThenError = "PIN A\nINT X\nX = A OR 2\nY = 1\n";
+
+TEST_F(CheckTool, ReportsErrorsAndWarningsInEachMode) {
+    const std::vector<Case> cases = {
+        {"clean script prints nothing", "", "PIN A\nA = 1\n", "", 0},
+        {"first error", "", kUndeclared,
+         "s.velmo:2: error: unknown statement or undeclared variable B\n", 1},
+        {"warning only", "", kWarning,
+         "s.velmo:3: warning: AND is logical (true/false); for a bit mask use &\n", 0},
+        {"warnings come before the error", "", kWarningThenError,
+         "s.velmo:3: warning: OR is logical (true/false); for a bit mask use |\n"
+         "s.velmo:4: error: unknown statement or undeclared variable Y\n", 1},
+        {"CR LF line ends count lines by LF", "", "PIN A\r\n\r\nB = 1\r\n",
+         "s.velmo:3: error: unknown statement or undeclared variable B\n", 1},
+        {"empty script", "", "", "s.velmo:1: error: the script declares no PIN or NODE\n", 1},
+        {"lexical error", "", "PIN A\nPRINT \"open\n",
+         "s.velmo:2: error: unterminated string\n", 1},
+
+        {"log: clean script", "--log", "PIN A\nA = 1\n", "", 0},
+        {"log: error", "--log", kUndeclared,
+         "[VELMO] script error, line 2: unknown statement or undeclared variable B\n", 1},
+        {"log: warning", "--log", kWarning,
+         "[VELMO] line 3: AND is logical (true/false); for a bit mask use &\n", 0},
+        {"log: a failed compile shows only its error", "--log", kWarningThenError,
+         "[VELMO] script error, line 4: unknown statement or undeclared variable Y\n", 1},
+
+        {"interface: not shown for a failed compile", "--interface", kUndeclared,
+         "s.velmo:2: error: unknown statement or undeclared variable B\n", 1},
+        {"interface: after the warnings", "--interface", kWarning,
+         "s.velmo:3: warning: AND is logical (true/false); for a bit mask use &\n"
+         "s.velmo: interface\n"
+         "  pin 0 A\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("s.velmo", c.script);
+        const Result r = velmo(std::string("check ") + c.flags + " s.velmo");
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+TEST_F(CheckTool, InterfaceListsWhatThePartMustProvide) {
+    struct InterfaceCase {
+        const char* what;
+        std::string script;
+        std::string lines;
+    };
+    std::string controlPins;
+    for (int k = 0; k < 20; ++k)
+        controlPins += "  pin " + std::to_string(k + 1) + " CTLA" + std::to_string(k) + "\n";
+
+    const std::vector<InterfaceCase> cases = {
+        {"pins, nodes, power and properties",
+         "ALIAS CLK=Clock In\n"
+         "PIN CLK, D[2]\n"
+         "NODE LIVE IN\n"
+         "NODE V(OUT, REF), SENSE(OUT, LOAD), I(DRV)\n"
+         "POWER VCC, GND\n"
+         "ALIAS DELAY=TPD\n"
+         "NPROP DELAY = 10n\n"
+         "IPROP MODE = 1\n"
+         "MAP ON MODE\n"
+         "CASE fast: DELAY = 1n\n"
+         "ENDMAP\n"
+         "MAP ON SPEED\n"
+         "DEFAULT: MODE = 2\n"
+         "ENDMAP\n",
+         "  pin 0 Clock In\n"
+         "  pin 1 D0\n"
+         "  pin 2 D1\n"
+         "  node 0 IN: live input\n"
+         "  node 1 OUT: V output (+), sense (+)\n"
+         "  node 2 REF: V output (-)\n"
+         "  node 3 LOAD: sense (-)\n"
+         "  node 4 DRV: I output\n"
+         "  power VCC\n"
+         "  power GND\n"
+         "  property TPD (value)\n"
+         "  property MODE (value, MAP ON)\n"
+         "  property SPEED (MAP ON)\n"},
+        {"CONTROL bus pins follow the script's pins",
+         "PIN LED\nCONTROL VOL = 50, MIN = -10, STEP = 0.5, UNIT = \"%\"\n",
+         "  pin 0 LED\n" + controlPins +
+             "  control VOL: CTLA0..CTLA19, start 50, MIN -10, MAX 100, STEP 0.5, UNIT \"%\"\n"},
+        {"bus blocks",
+         "PIN SDA, SCL, CS, SCK, MOSI, MISO, TX, RX\n"
+         "INT REG[4]\n"
+         "I2C SDA, SCL ADDRESS $50 REGISTERS REG\n"
+         "SPI CS, SCK, MOSI, MISO MODE 3 BITS 16 LSBFIRST\n"
+         "UART TX, RX BAUD 9600 PARITY E STOP 2\n",
+         "  pin 0 SDA\n  pin 1 SCL\n  pin 2 CS\n  pin 3 SCK\n"
+         "  pin 4 MOSI\n  pin 5 MISO\n  pin 6 TX\n  pin 7 RX\n"
+         "  I2C: SDA=SDA, SCL=SCL\n"
+         "  SPI: select=CS, clock=SCK, data in=MOSI, data out=MISO, mode 3, 16 bits, LSB first\n"
+         "  UART: TX=TX, RX=RX, 8 data bits, even parity, 2 stop bits\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("part.velmo", c.script);
+        const Result r = velmo("check --interface part.velmo");
+        EXPECT_EQ(r.out, "part.velmo: interface\n" + c.lines);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST_F(CheckTool, UnreadableFileExitsWithTwoAndTheOthersAreStillChecked) {
+    write("good.velmo", "PIN A\n");
+    write("bad.velmo", kUndeclared);
+    fs::create_directory(dir_ / "folder.velmo");
+
+    const Result r = velmo("check good.velmo missing.velmo bad.velmo folder.velmo");
+    EXPECT_EQ(r.out, "bad.velmo:2: error: unknown statement or undeclared variable B\n");
+    EXPECT_EQ(r.err,
+              "velmo: cannot read missing.velmo: No such file or directory\n"
+              "velmo: cannot read folder.velmo: Is a directory\n");
+    EXPECT_EQ(r.status, 2);
+
+    EXPECT_EQ(velmo("check good.velmo bad.velmo").status, 1);
+    EXPECT_EQ(velmo("check good.velmo").status, 0);
+}
+
+TEST_F(CheckTool, CommandLineMistakesExitWithTwo) {
+    for (const char* args : {"", "check", "check --bogus good.velmo", "frobnicate"}) {
+        SCOPED_TRACE(args);
+        const Result r = velmo(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err, "");
+    }
+    const Result help = velmo("check --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--interface"), std::string::npos);
+    EXPECT_NE(help.out.find("--log"), std::string::npos);
+}
+
+}  // namespace
