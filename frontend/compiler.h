@@ -84,6 +84,39 @@ public:
     int32_t statementCount() const { return static_cast<int32_t>(rt.code.size()); }
     void patch(const std::vector<int32_t>& list, int32_t target);
 
+    // ---- Declaration helpers -----------------------------------------------
+    bool parseArrayBound(int32_t& bound);
+    bool parseSignedNumber(double& value);
+    bool checkNewName(const std::string& name);
+    int32_t nodeIndex(const std::string& partPinName);
+    std::string boundName(const std::string& name) const;   // ALIAS target or the name
+
+    // ---- Control flow ------------------------------------------------------
+    bool parseConstruct(const std::string& word);   // IF, WHILE, REPEAT, FOR, SWITCH, ON, MAP
+    bool parseIf();
+    bool parseIfBranches(int32_t firstTest, bool oneLine);
+    bool parseWhile();
+    bool parseRepeat();
+    bool parseFor();
+    bool parseSwitch();
+    bool parseCaseSections(int32_t head, bool textLabels);
+    bool parseGoto();
+    bool parseBreak();
+    bool parseContinue();
+
+    // ---- Handlers, timing and I/O ------------------------------------------
+    bool parseHandlerStatement();
+    bool parseOn();
+    bool parseMapOn();
+    bool parseTimerArgs(int32_t index);
+    bool parsePrint();
+    bool parseSend();
+    bool parseWait();
+    bool parseSleep();
+    bool parseData();
+    bool parseRead();
+    bool parseRequiredExpression(int32_t kind);
+
     Runtime& rt;                          // the Runtime being built
     std::vector<Token> tokens;            // the script's tokens
     size_t cursor = 0;                    // index of the token under the cursor
@@ -97,6 +130,7 @@ public:
     std::vector<int32_t> controlLines;    // line of each CONTROL declaration
     int32_t nestingDepth = 0;             // expressions and blocks open (bounded)
     int32_t treeHeight = 0;               // height of the expression tree parsed last (bounded)
+    int32_t openBlocks = 0;               // IF, loops, SWITCH, ON, MAP ON open (bounded)
 };
 
 }  // namespace velmo

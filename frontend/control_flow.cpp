@@ -1,4 +1,257 @@
-// IF, WHILE, REPEAT, FOR, SWITCH, GOTO, BREAK, CONTINUE and END.
+// IF, WHILE, REPEAT, FOR, SWITCH, GOTO, BREAK and CONTINUE. Each construct
+// becomes a few records of the flat statement list whose jump targets are
+// patched as soon as the construct is closed.
 #include "frontend/compiler.h"
+#include "frontend/lexer.h"
 
-namespace velmo {}  // namespace velmo
+namespace velmo {
+
+namespace {
+
+const Terminators kIfBody = {"ELIF", "ELSEIF", "ELSE", "ENDIF"};
+const Terminators kElseBody = {"ENDIF"};
+
+}  // namespace
+
+// IF expr [THEN] NL block {(ELIF | ELSEIF) expr [THEN] block} [ELSE block] (ENDIF | END IF)
+// IF expr [THEN] stmts {(ELIF | ELSEIF) expr [THEN] stmts} [ELSE stmts] [ENDIF]
+bool Compiler::parseIf() {
+    const int32_t line = current().line;
+    advance();
+    ExprPtr condition = parseExpression();
+    if (!condition) return false;
+    if (isWord("THEN")) advance();
+    const int32_t test = emit(Instr::JumpIfFalse, line);
+    rt.code[test].expr1 = std::move(condition);
+    return parseIfBranches(test, !atStatementEnd());
+}
+
+// The branches after the first condition. In the one-line form every record
+// takes the IF's line; in the block form ELIF and ELSE records take their own.
+bool Compiler::parseIfBranches(int32_t firstTest, bool oneLine) {
+    const int32_t ifLine = rt.code[firstTest].line;
+    int32_t pendingTest = firstTest;
+    std::vector<int32_t> exits;
+    auto parseBranch = [&](const Terminators& set) { return oneLine ? parseLine(set) : parseBlock(set); };
+
+    if (!parseBranch(kIfBody)) return false;
+    while (isWord("ELIF") || isWord("ELSEIF")) {
+        const int32_t line = oneLine ? ifLine : current().line;
+        exits.push_back(emit(Instr::Jump, line));
+        rt.code[pendingTest].jumpTo = statementCount();
+        advance();
+        ExprPtr condition = parseExpression();
+        if (!condition) return false;
+        if (isWord("THEN")) advance();
+        pendingTest = emit(Instr::JumpIfFalse, line);
+        rt.code[pendingTest].expr1 = std::move(condition);
+        if (!parseBranch(kIfBody)) return false;
+    }
+    if (isWord("ELSE")) {
+        exits.push_back(emit(Instr::Jump, oneLine ? ifLine : current().line));
+        rt.code[pendingTest].jumpTo = statementCount();
+        pendingTest = -1;
+        advance();
+        if (!parseBranch(kElseBody)) return false;
+    }
+    if (oneLine) {
+        if (isWord("ENDIF")) advance();
+    } else if (!closeBlock("ENDIF", "IF")) {
+        return false;
+    }
+    if (pendingTest >= 0) rt.code[pendingTest].jumpTo = statementCount();
+    patch(exits, statementCount());
+    return true;
+}
+
+// WHILE expr NL block (WEND | ENDWHILE | END WHILE)
+// WHILE expr stmts [WEND]
+bool Compiler::parseWhile() {
+    const int32_t line = current().line;
+    advance();
+    const int32_t top = statementCount();
+    ExprPtr condition = parseExpression();
+    if (!condition) return false;
+    const int32_t test = emit(Instr::JumpIfFalse, line);
+    rt.code[test].expr1 = std::move(condition);
+    loopStack.push_back(LoopContext{true, {}, {}});
+    if (atStatementEnd()) {
+        if (!parseBlock({"WEND", "ENDWHILE"})) return false;
+        if (isWord("WEND")) advance();
+        else if (!closeBlock("ENDWHILE", "WHILE")) return false;
+    } else {
+        if (!parseLine({"WEND"})) return false;
+        if (isWord("WEND")) advance();
+    }
+    rt.code[emit(Instr::Jump, line)].jumpTo = top;
+    rt.code[test].jumpTo = statementCount();
+    patch(loopStack.back().breaks, statementCount());
+    patch(loopStack.back().continues, top);
+    loopStack.pop_back();
+    return true;
+}
+
+// REPEAT block UNTIL expr
+bool Compiler::parseRepeat() {
+    advance();
+    const int32_t top = statementCount();
+    loopStack.push_back(LoopContext{true, {}, {}});
+    if (!parseBlock({"UNTIL"})) return false;
+    const int32_t check = statementCount();
+    const int32_t untilLine = current().line;
+    if (!expectWord("UNTIL")) return false;
+    ExprPtr condition = parseExpression();
+    if (!condition) return false;
+    // The body repeats while the condition is false.
+    const int32_t test = emit(Instr::JumpIfFalse, untilLine);
+    rt.code[test].expr1 = std::move(condition);
+    rt.code[test].jumpTo = top;
+    patch(loopStack.back().breaks, statementCount());
+    patch(loopStack.back().continues, check);
+    loopStack.pop_back();
+    return true;
+}
+
+// FOR var = expr TO expr [STEP expr] block NEXT [var]
+// The body always runs once: the limit is first compared at NEXT.
+bool Compiler::parseFor() {
+    const int32_t line = current().line;
+    advance();
+    if (current().kind != TokenKind::Word) return error("loop variable expected");
+    const std::string name = current().text;
+    const int32_t var = findName(name);
+    if (var < 0) return error("variable " + name + " not declared");
+    const Variable& v = rt.variables[var];
+    if ((v.cls != VarClass::Int && v.cls != VarClass::Float) || v.isArray || v.isProperty)
+        return error("FOR loop variable must be an INT or FLOAT variable");
+    const std::string varName = v.name;
+    advance();
+
+    if (!expectOperator("=")) return false;
+    ExprPtr start = parseExpression();
+    if (!start || !expectWord("TO")) return false;
+    ExprPtr limit = parseExpression();
+    if (!limit) return false;
+    ExprPtr step;
+    if (isWord("STEP")) {
+        advance();
+        step = parseExpression();
+        if (!step) return false;
+    }
+
+    const int32_t init = emit(Instr::Assign, line);
+    rt.code[init].target = varRef(var);
+    rt.code[init].expr1 = std::move(start);
+    const int32_t top = statementCount();
+    loopStack.push_back(LoopContext{true, {}, {}});
+    if (!parseBlock({"NEXT"})) return false;
+    const int32_t check = statementCount();
+    const int32_t nextLine = current().line;
+    if (!expectWord("NEXT")) return false;
+    // NEXT may name the loop variable; a reserved word after it belongs to
+    // the enclosing construct (NEXT ENDIF closes the FOR, then the IF).
+    if (current().kind == TokenKind::Word && !isKeyword(current().text)) {
+        if (current().text != varName) return error("NEXT " + varName + " expected");
+        advance();
+    }
+    const int32_t next = emit(Instr::ForNext, nextLine);
+    rt.code[next].target = varRef(var);
+    rt.code[next].expr1 = std::move(limit);
+    rt.code[next].expr2 = std::move(step);
+    rt.code[next].jumpTo = top;
+    patch(loopStack.back().breaks, statementCount());
+    patch(loopStack.back().continues, check);
+    loopStack.pop_back();
+    return true;
+}
+
+// SWITCH expr {CASE expr ':' block | DEFAULT ':' block} (ENDSW | END SW)
+bool Compiler::parseSwitch() {
+    const int32_t line = current().line;
+    advance();
+    ExprPtr selector = parseExpression();
+    if (!selector) return false;
+    const int32_t head = emit(Instr::Switch, line);
+    rt.code[head].expr1 = std::move(selector);
+    return parseCaseSections(head, false);
+}
+
+// The CASE / DEFAULT sections of SWITCH (expressions, closed by ENDSW) and of
+// MAP ON (text labels, closed by ENDMAP). Bodies follow one another without
+// jumps between them: control falls through unless BREAK leaves.
+bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
+    const char* close = textLabels ? "ENDMAP" : "ENDSW";
+    const char* closePart = textLabels ? "MAP" : "SW";
+    const Terminators body = {"CASE", "DEFAULT", close};
+    loopStack.push_back(LoopContext{false, {}, {}});
+    for (;;) {
+        skipSeparators();
+        if (isWord("CASE")) {
+            if (textLabels) {
+                // Only the first word after CASE counts, in upper case.
+                std::string label = current().caseLabel;
+                for (char& c : label)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                advance();
+                while (!atLineEnd() && !isOperator(":")) advance();
+                if (!expectOperator(":")) return false;
+                rt.code[head].caseTexts.push_back(label);
+            } else {
+                advance();
+                ExprPtr value = parseExpression();
+                if (!value || !expectOperator(":")) return false;
+                rt.code[head].items.push_back(std::move(value));
+            }
+            rt.code[head].caseTargets.push_back(statementCount());
+            if (!parseBlock(body)) return false;
+        } else if (isWord("DEFAULT")) {
+            advance();
+            if (!expectOperator(":")) return false;
+            if (rt.code[head].defaultTarget != -1) return error("DEFAULT used twice");
+            rt.code[head].defaultTarget = statementCount();
+            if (!parseBlock(body)) return false;
+        } else if (atTerminator({close})) {
+            closeBlock(close, closePart);
+            rt.code[head].jumpTo = statementCount();
+            patch(loopStack.back().breaks, statementCount());
+            loopStack.pop_back();
+            return true;
+        } else {
+            return error(std::string("CASE, DEFAULT or ") + close + " expected, found " + describeToken());
+        }
+    }
+}
+
+// GOTO label   (resolved once the whole script is parsed)
+bool Compiler::parseGoto() {
+    const int32_t line = current().line;
+    advance();
+    if (current().kind != TokenKind::Word) return error("label expected after GOTO");
+    pendingGotos.push_back(PendingGoto{emit(Instr::Jump, line), current().text, line});
+    advance();
+    return true;
+}
+
+// BREAK leaves the innermost loop, SWITCH or MAP ON.
+bool Compiler::parseBreak() {
+    const int32_t line = current().line;
+    advance();
+    if (loopStack.empty()) return error("BREAK outside a loop, SWITCH or MAP");
+    loopStack.back().breaks.push_back(emit(Instr::Jump, line));
+    return true;
+}
+
+// CONTINUE goes on with the innermost loop, passing over SWITCH and MAP ON.
+bool Compiler::parseContinue() {
+    const int32_t line = current().line;
+    advance();
+    for (auto context = loopStack.rbegin(); context != loopStack.rend(); ++context) {
+        if (context->isLoop) {
+            context->continues.push_back(emit(Instr::Jump, line));
+            return true;
+        }
+    }
+    return error("CONTINUE outside a loop");
+}
+
+}  // namespace velmo

@@ -1,4 +1,228 @@
-// Handlers and the timing and I/O statements.
-#include "frontend/compiler.h"
+// Event handlers (ON BOOT / EVENT / TIMER), MAP ON sections, timers and
+// callbacks, WAIT and SLEEP, PRINT and SEND, and the DATA list. Handlers are
+// laid out inline: each head falls into its body when the event matches and
+// jumps past it otherwise.
+#include <utility>
 
-namespace velmo {}  // namespace velmo
+#include "frontend/compiler.h"
+#include "program/variable_table.h"
+
+namespace velmo {
+
+bool Compiler::parseHandlerStatement() {
+    const Token& first = current();
+    const std::string word = first.text;
+    const int32_t line = first.line;
+    if (word == "CALLBACK" || word == "TIMER") {
+        advance();
+        return parseTimerArgs(emit(word == "TIMER" ? Instr::Timer : Instr::Callback, line));
+    }
+    if (word == "PRINT") return parsePrint();
+    if (word == "SEND") return parseSend();
+    if (word == "WAIT") return parseWait();
+    if (word == "SLEEP") return parseSleep();
+    if (word == "DATA") return parseData();
+    if (word == "READ") return parseRead();
+    if (word == "SEED") return parseRequiredExpression(Instr::Seed);
+    if (word == "ABORT") return parseRequiredExpression(Instr::Abort);
+    advance();
+    emit(Instr::Restore, line);
+    return true;
+}
+
+// timer args -> [id] (AFTER | AT) expr [EVERY expr]
+bool Compiler::parseTimerArgs(int32_t index) {
+    if (!isWord("AFTER") && !isWord("AT")) {
+        ExprPtr id = parseExpression();
+        if (!id) return false;
+        rt.code[index].expr1 = std::move(id);
+    }
+    if (!isWord("AFTER") && !isWord("AT")) return error("AFTER or AT expected, found " + describeToken());
+    rt.code[index].timing = isWord("AFTER") ? 1 : 2;
+    advance();
+    ExprPtr time = parseExpression();
+    if (!time) return false;
+    rt.code[index].expr2 = std::move(time);
+    if (isWord("EVERY")) {
+        advance();
+        ExprPtr period = parseExpression();
+        if (!period) return false;
+        rt.code[index].expr3 = std::move(period);
+    }
+    return true;
+}
+
+// ON BOOT block ENDON
+// ON EVENT [expr] block ENDON
+// ON TIMER [expr] (AFTER | AT) expr [EVERY expr] block ENDON
+bool Compiler::parseOn() {
+    const int32_t line = current().line;
+    advance();
+    int32_t head = -1;
+    if (isWord("BOOT")) {
+        advance();
+        head = emit(Instr::OnEvent, line);
+        rt.code[head].hasConstId = true;
+        rt.code[head].constId = EventIds::Boot;
+    } else if (isWord("EVENT")) {
+        advance();
+        ExprPtr event;
+        if (!atStatementEnd()) {
+            event = parseExpression();
+            if (!event) return false;
+        }
+        head = emit(Instr::OnEvent, line);
+        rt.code[head].expr1 = std::move(event);
+    } else if (isWord("TIMER")) {
+        advance();
+        int32_t timer = emit(Instr::Timer, line);
+        if (!parseTimerArgs(timer)) return false;
+        head = emit(Instr::OnEvent, line);
+        if (rt.code[timer].expr1) {
+            // The id is evaluated once into a hidden variable that the timer
+            // and the handler head both read; the Assign goes in front of
+            // the timer, so a label placed before ON TIMER lands on it.
+            const int32_t hidden = createVariable(rt, "$ID" + std::to_string(hiddenIdCount++), VarClass::Int);
+            rt.variables[hidden].builtin = true;
+            Instr assign;
+            assign.kind = Instr::Assign;
+            assign.line = line;
+            assign.target = varRef(hidden);
+            assign.expr1 = std::move(rt.code[timer].expr1);
+            rt.code[timer].expr1 = varRef(hidden);
+            rt.code[head].expr1 = varRef(hidden);
+            rt.code.insert(rt.code.begin() + timer, std::move(assign));
+            ++timer;
+            ++head;
+        } else {
+            const int32_t id = nextTimerId--;
+            for (int32_t at : {timer, head}) {
+                rt.code[at].hasConstId = true;
+                rt.code[at].constId = id;
+            }
+        }
+    } else {
+        return error("BOOT, EVENT or TIMER expected after ON");
+    }
+    if (!parseBlock({"ENDON"}) || !closeBlock("ENDON", "ON")) return false;
+    rt.code[head].jumpTo = statementCount();
+    return true;
+}
+
+// MAP ON name {CASE label ':' block | DEFAULT ':' block} (ENDMAP | END MAP)
+bool Compiler::parseMapOn() {
+    const int32_t line = current().line;
+    advance();
+    if (!expectWord("ON")) return false;
+    if (current().kind != TokenKind::Word) return error("property name expected after MAP ON");
+    const std::string name = current().text;
+    const int32_t var = findName(name);
+    const std::string property = var >= 0 && rt.variables[var].isProperty ? rt.variables[var].pinName
+                                                                          : boundName(name);
+    advance();
+    const int32_t head = emit(Instr::MapOn, line);
+    rt.code[head].propertyName = property;
+    ++mapDepth;
+    if (!parseCaseSections(head, true)) return false;
+    --mapDepth;
+    return true;
+}
+
+// PRINT [expr {(',' | ';') expr} [',' | ';']]
+bool Compiler::parsePrint() {
+    const int32_t print = emit(Instr::Print, current().line);
+    advance();
+    // ELSE ends the item list so that a one-line IF can go on.
+    while (!atStatementEnd() && !isWord("ELSE")) {
+        ExprPtr item = parseExpression();
+        if (!item) return false;
+        rt.code[print].items.push_back(std::move(item));
+        if (!isOperator(",") && !isOperator(";")) {
+            rt.code[print].separators.push_back(0);
+            break;
+        }
+        rt.code[print].separators.push_back(current().text[0]);
+        advance();
+    }
+    return true;
+}
+
+// SEND expr {(',' | ';') expr}
+bool Compiler::parseSend() {
+    const int32_t send = emit(Instr::Send, current().line);
+    advance();
+    for (;;) {
+        ExprPtr item = parseExpression();
+        if (!item) return false;
+        rt.code[send].items.push_back(std::move(item));
+        if (!isOperator(",") && !isOperator(";")) return true;
+        advance();
+    }
+}
+
+// WAIT [expr]
+bool Compiler::parseWait() {
+    const int32_t wait = emit(Instr::Wait, current().line);
+    advance();
+    // A bare WAIT may be followed by the rest of a one-line IF or WHILE, or
+    // by the UNTIL of a REPEAT.
+    if (atStatementEnd() || isWord("ELSE") || isWord("WEND") || isWord("UNTIL")) return true;
+    rt.code[wait].expr1 = parseExpression();
+    return rt.code[wait].expr1 != nullptr;
+}
+
+// SLEEP [expr] (FOR | UNTIL) expr
+bool Compiler::parseSleep() {
+    const int32_t sleep = emit(Instr::Sleep, current().line);
+    advance();
+    if (!isWord("FOR") && !isWord("UNTIL")) {
+        rt.code[sleep].expr1 = parseExpression();
+        if (!rt.code[sleep].expr1) return false;
+    }
+    if (!isWord("FOR") && !isWord("UNTIL")) return error("FOR or UNTIL expected after SLEEP");
+    rt.code[sleep].timing = isWord("FOR") ? 1 : 2;
+    advance();
+    rt.code[sleep].expr2 = parseExpression();
+    return rt.code[sleep].expr2 != nullptr;
+}
+
+// DATA expr {',' expr} | DATA REPEAT
+// The items belong to the script as a whole, wherever the statement stands.
+bool Compiler::parseData() {
+    advance();
+    if (isWord("REPEAT")) {
+        advance();
+        rt.dataRepeat = true;
+        return true;
+    }
+    for (;;) {
+        ExprPtr item = parseExpression();
+        if (!item) return false;
+        rt.dataItems.push_back(std::move(item));
+        if (!isOperator(",")) return true;
+        advance();
+    }
+}
+
+// READ target {',' target}
+bool Compiler::parseRead() {
+    const int32_t read = emit(Instr::Read, current().line);
+    advance();
+    for (;;) {
+        ExprPtr target = parseTarget();
+        if (!target) return false;
+        rt.code[read].items.push_back(std::move(target));
+        if (!isOperator(",")) return true;
+        advance();
+    }
+}
+
+// SEED expr | ABORT expr
+bool Compiler::parseRequiredExpression(int32_t kind) {
+    const int32_t at = emit(kind, current().line);
+    advance();
+    rt.code[at].expr1 = parseExpression();
+    return rt.code[at].expr1 != nullptr;
+}
+
+}  // namespace velmo

@@ -1,15 +1,69 @@
-// The statement dispatcher, blocks and lines, assignments and targets.
+// The statement dispatcher, the block and line parsers every construct uses
+// for its body, labels, assignments and their targets.
+#include <algorithm>
+
 #include "frontend/compiler.h"
+#include "frontend/lexer.h"
 
 namespace velmo {
 
-bool Compiler::parseStatement() { return error("not built yet"); }
-bool Compiler::parseBlock(const Terminators&) { return error("not built yet"); }
-bool Compiler::parseLine(const Terminators&) { return error("not built yet"); }
-bool Compiler::atTerminator(const Terminators&) const { return false; }
-bool Compiler::closeBlock(const char*, const char*) { return error("not built yet"); }
-bool Compiler::parseAssignment() { return error("not built yet"); }
-ExprPtr Compiler::parseTarget() { error("not built yet"); return nullptr; }
+namespace {
+
+// Words that close or continue a construct and so cannot start a statement.
+constexpr const char* kStrayTerminators[] = {
+    "ELSE", "ELIF", "ELSEIF", "ENDIF", "WEND", "ENDWHILE", "NEXT", "UNTIL",
+    "CASE", "DEFAULT", "ENDSW", "ENDMAP", "ENDON", "THEN", "TO", "STEP",
+};
+
+bool isStrayTerminator(const std::string& word) {
+    return std::any_of(std::begin(kStrayTerminators), std::end(kStrayTerminators),
+                       [&](const char* w) { return word == w; });
+}
+
+bool inSet(const Terminators& terminators, const std::string& word) {
+    return std::any_of(terminators.begin(), terminators.end(),
+                       [&](const char* w) { return word == w; });
+}
+
+struct DeclarationWord {
+    const char* word;
+    VarClass cls;
+    bool isProperty;
+};
+
+constexpr DeclarationWord kDeclarationWords[] = {
+    {"PIN", VarClass::Pin, false},      {"INT", VarClass::Int, false},
+    {"INTEGER", VarClass::Int, false},  {"FLOAT", VarClass::Float, false},
+    {"REAL", VarClass::Float, false},   {"BOOL", VarClass::Bool, false},
+    {"BOOLEAN", VarClass::Bool, false}, {"STRING", VarClass::String, false},
+    {"NPROP", VarClass::Float, true},   {"TPROP", VarClass::Float, true},
+    {"IPROP", VarClass::Int, true},
+};
+
+// Constructs are parsed by recursion, and the library runs on the simulator's
+// thread, whose stack may be as small as 1 MB: a hostile or generated script
+// must get a compile error instead of overflowing it.
+constexpr int32_t kMaxOpenBlocks = 256;
+
+bool opensBlock(const std::string& word) {
+    static constexpr const char* kBlockWords[] = {"IF", "WHILE", "REPEAT", "FOR", "SWITCH", "ON", "MAP"};
+    return std::any_of(std::begin(kBlockWords), std::end(kBlockWords),
+                       [&](const char* w) { return word == w; });
+}
+
+// Counts one construct as open for as long as its parser runs.
+class OpenBlock {
+public:
+    explicit OpenBlock(int32_t& count) : count_(count) { ++count_; }
+    ~OpenBlock() { --count_; }
+    OpenBlock(const OpenBlock&) = delete;
+    OpenBlock& operator=(const OpenBlock&) = delete;
+
+private:
+    int32_t& count_;
+};
+
+}  // namespace
 
 int32_t Compiler::emit(int32_t kind, int32_t line) {
     Instr instr;
@@ -21,6 +75,218 @@ int32_t Compiler::emit(int32_t kind, int32_t line) {
 
 void Compiler::patch(const std::vector<int32_t>& list, int32_t target) {
     for (int32_t at : list) rt.code[at].jumpTo = target;
+}
+
+bool Compiler::atTerminator(const Terminators& terminators) const {
+    const Token& t = current();
+    if (t.kind != TokenKind::Word) return false;
+    if (inSet(terminators, t.text)) return true;
+    // END IF, END WHILE, ... written with a blank count as ENDIF, ENDWHILE, ...
+    const Token& next = peek(1);
+    return t.text == "END" && next.kind == TokenKind::Word && inSet(terminators, "END" + next.text);
+}
+
+bool Compiler::closeBlock(const char* word, const char* part) {
+    if (isWord(word)) {
+        advance();
+        return true;
+    }
+    if (isWord("END") && peek(1).kind == TokenKind::Word && peek(1).text == part) {
+        advance();
+        advance();
+        return true;
+    }
+    return error(std::string("'") + word + "' expected, found " + describeToken());
+}
+
+// block -> { statement (NL | ':') } up to a terminator or the end of the script
+bool Compiler::parseBlock(const Terminators& terminators) {
+    for (;;) {
+        skipSeparators();
+        if (current().kind == TokenKind::End || atTerminator(terminators)) return true;
+        if (!parseStatement()) return false;
+        if (!atStatementEnd() && !atTerminator(terminators))
+            return error("end of statement expected, found " + describeToken());
+    }
+}
+
+// line -> statement { ':' statement } on one line, up to a terminator
+bool Compiler::parseLine(const Terminators& terminators) {
+    for (;;) {
+        if (!parseStatement()) return false;
+        if (atLineEnd()) return true;
+        if (isOperator(":")) {
+            advance();
+            if (atLineEnd() || atTerminator(terminators)) return true;
+            continue;
+        }
+        if (atTerminator(terminators)) return true;
+        return error("end of statement expected, found " + describeToken());
+    }
+}
+
+bool Compiler::parseStatement() {
+    const Token& first = current();
+    if (first.kind != TokenKind::Word) return error("statement expected, found " + describeToken());
+    const std::string word = first.text;
+
+    // label ':' at the start of a line, on a name the script has not declared
+    const bool startsLine = cursor == 0 || tokens[cursor - 1].kind == TokenKind::EndOfLine;
+    if (startsLine && peek(1).kind == TokenKind::Operator && peek(1).text == ":" && !isKeyword(word)) {
+        const int32_t var = findName(word);
+        if (var < 0 || rt.variables[var].builtin) {
+            if (labels.count(word)) return error("label " + word + " defined twice");
+            labels[word] = statementCount();
+            advance();
+            return true;
+        }
+    }
+
+    if (opensBlock(word)) {
+        OpenBlock open(openBlocks);
+        if (openBlocks > kMaxOpenBlocks) return error("blocks nested too deeply");
+        return parseConstruct(word);
+    }
+
+    for (const DeclarationWord& d : kDeclarationWords)
+        if (word == d.word) return parseVariableDeclaration(d.cls, d.isProperty);
+    // TIME declares a FLOAT only when a name follows; alone it is the clock.
+    if (word == "TIME" && peek(1).kind == TokenKind::Word) return parseVariableDeclaration(VarClass::Float, false);
+    if (word == "NODE") return parseNodeDeclaration();
+    if (word == "POWER") return parsePowerDeclaration();
+    if (word == "ALIAS") {
+        advance();
+        const std::string text = current().kind == TokenKind::String ? current().text : "";
+        if (!parseAlias(text)) return false;
+        if (current().kind == TokenKind::String) advance();
+        return true;
+    }
+    if (word == "CONTROL") return parseControlDeclaration();
+    if (word == "I2C") return parseI2cBlock();
+    if (word == "SPI") return parseSpiBlock();
+    if (word == "UART") return parseUartBlock();
+    if (word == "LET") {
+        advance();
+        return parseAssignment();
+    }
+
+    if (word == "GOTO") return parseGoto();
+    if (word == "BREAK") return parseBreak();
+    if (word == "CONTINUE") return parseContinue();
+    if (word == "END" || word == "STOP") {
+        emit(Instr::End, first.line);
+        advance();
+        return true;
+    }
+
+    static constexpr const char* kHandlerWords[] = {
+        "SEND", "CALLBACK", "TIMER", "PRINT", "WAIT",
+        "SLEEP", "DATA", "READ", "RESTORE", "SEED", "ABORT",
+    };
+    for (const char* w : kHandlerWords)
+        if (word == w) return parseHandlerStatement();
+
+    if (isStrayTerminator(word)) return error(word + " without a matching opening statement");
+    return parseAssignment();
+}
+
+bool Compiler::parseConstruct(const std::string& word) {
+    if (word == "IF") return parseIf();
+    if (word == "WHILE") return parseWhile();
+    if (word == "REPEAT") return parseRepeat();
+    if (word == "FOR") return parseFor();
+    if (word == "SWITCH") return parseSwitch();
+    if (word == "ON") return parseOn();
+    return parseMapOn();
+}
+
+// assignment -> target '=' expr [(AFTER | AT | '@') expr [',' expr]] {',' assignment}
+bool Compiler::parseAssignment() {
+    for (;;) {
+        const int32_t line = current().line;
+        ExprPtr target = parseTarget();
+        if (!target || !expectOperator("=")) return false;
+        ExprPtr value = parseExpression();
+        if (!value) return false;
+        const VarClass cls = rt.variables[target->var].cls;
+        const int32_t at = emit(Instr::Assign, line);
+        rt.code[at].target = std::move(target);
+        rt.code[at].expr1 = std::move(value);
+
+        const bool after = isWord("AFTER");
+        if (after || isWord("AT") || isOperator("@")) {
+            if (cls != VarClass::Pin && cls != VarClass::Node)
+                return error("AFTER / AT can only be used when assigning a PIN or NODE");
+            advance();
+            ExprPtr time = parseExpression();
+            if (!time) return false;
+            rt.code[at].timing = after ? 1 : 2;
+            rt.code[at].expr2 = std::move(time);
+            // A second AFTER value, unless the comma starts the next assignment.
+            const bool nextAssignment = peek(1).kind == TokenKind::Word && peek(2).kind == TokenKind::Operator &&
+                                        (peek(2).text == "=" || peek(2).text == "[");
+            if (after && cls == VarClass::Pin && isOperator(",") && !nextAssignment) {
+                advance();
+                ExprPtr second = parseExpression();
+                if (!second) return false;
+                rt.code[at].expr3 = std::move(second);
+            }
+        }
+
+        if (!isOperator(",")) return true;
+        advance();
+    }
+}
+
+// target -> name [ '[' expr ['..' expr] ']' ]
+ExprPtr Compiler::parseTarget() {
+    if (current().kind != TokenKind::Word) {
+        error("variable expected, found " + describeToken());
+        return nullptr;
+    }
+    const std::string name = current().text;
+    const int32_t index = findName(name);
+    if (index < 0) {
+        error(isKeyword(name) ? "unexpected keyword " + name : "unknown statement or undeclared variable " + name);
+        return nullptr;
+    }
+    const Variable& v = rt.variables[index];
+    switch (v.cls) {
+        case VarClass::Constant:
+        case VarClass::EventId:
+        case VarClass::Time:
+        case VarClass::Random:
+        case VarClass::TdScale:
+        case VarClass::DateField:
+            error(name + " cannot be assigned");
+            return nullptr;
+        case VarClass::Control:
+            error(name + " is a CONTROL: its value comes from the part's buttons and cannot be assigned");
+            return nullptr;
+        case VarClass::Power:
+            error(name + " is a POWER pin (shown on the part only) and cannot be assigned");
+            return nullptr;
+        case VarClass::Node:
+            if (v.output < 0) {
+                error("analogue input " + name + " cannot be assigned (declare outputs as NODE V(" + name + "))");
+                return nullptr;
+            }
+            break;
+        default:
+            break;
+    }
+    if (v.isProperty && mapDepth == 0) {
+        error("property " + name + " can only be assigned inside MAP ON");
+        return nullptr;
+    }
+    advance();
+    ExprPtr target = varRef(index);
+    if (!parseIndexSuffix(*target)) return nullptr;
+    if (target->isCount) {
+        error("cannot assign to a part of a string");
+        return nullptr;
+    }
+    return target;
 }
 
 }  // namespace velmo
