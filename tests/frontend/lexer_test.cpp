@@ -1,0 +1,174 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frontend/lexer.h"
+
+namespace velmo {
+namespace {
+
+// Renders tokens as "kind:text" words separated by blanks: W word, N number,
+// S string, O operator, and "|" for an end of line (End is left out).
+std::string lex(const std::string& source) {
+    std::vector<Token> tokens;
+    std::string message;
+    if (!Lexer::tokenize(source, tokens, message)) return "error " + message;
+    std::string out;
+    for (const Token& t : tokens) {
+        if (!out.empty() && t.kind != TokenKind::End) out += ' ';
+        switch (t.kind) {
+            case TokenKind::Word: out += "W:" + t.text; break;
+            case TokenKind::Number: out += "N:" + t.text; break;
+            case TokenKind::String: out += "S:" + t.text; break;
+            case TokenKind::Operator: out += "O:" + t.text; break;
+            case TokenKind::EndOfLine: out += "|"; break;
+            case TokenKind::End: break;
+        }
+    }
+    return out;
+}
+
+struct LexCase {
+    const char* source;
+    const char* tokens;
+};
+
+class LexerTable : public testing::TestWithParam<LexCase> {};
+
+TEST_P(LexerTable, Tokens) { EXPECT_EQ(lex(GetParam().source), GetParam().tokens) << GetParam().source; }
+
+INSTANTIATE_TEST_SUITE_P(Comments, LexerTable, testing::Values(
+    LexCase{"", "|"},
+    LexCase{"X\n", "W:X | |"},
+    LexCase{"  * note\nX", "| W:X |"},
+    LexCase{"X = 2 * 3", "W:X O:= N:2 O:* N:3 |"},
+    LexCase{"X = 1 ' note", "W:X O:= N:1 |"},
+    LexCase{"X = 1 // note", "W:X O:= N:1 |"},
+    LexCase{"X = 1 : REM note", "W:X O:= N:1 O:: |"},
+    LexCase{"rem all\nRem too", "| |"},
+    LexCase{"remark", "W:REMARK |"},
+    LexCase{"X / 2", "W:X O:/ N:2 |"}));
+
+INSTANTIATE_TEST_SUITE_P(WordsAndNumbers, LexerTable, testing::Values(
+    LexCase{"a$ _x1 count_2$x", "W:A$ W:_X1 W:COUNT_2$X |"},
+    LexCase{"$ff $1F", "N:$ff N:$1F |"},
+    LexCase{"X%2", "W:X O:% N:2 |"},
+    LexCase{"Y = %101", "W:Y O:= N:%101 |"},
+    LexCase{"TIME%1000", "W:TIME O:% N:1000 |"},
+    LexCase{"INT%10", "W:INT O:% N:10 |"},
+    LexCase{"PRINT %11", "W:PRINT N:%11 |"},
+    LexCase{"A(1) % 3", "W:A O:( N:1 O:) O:% N:3 |"},
+    LexCase{"%1 %1", "N:%1 O:% N:1 |"},
+    LexCase{"10kHz 4k7 2.5k 10ms", "N:10 W:KHZ N:4 W:K7 N:2.5k N:10ms |"},
+    LexCase{"X1=0x1F", "W:X1 O:= N:0x1F |"}));
+
+INSTANTIATE_TEST_SUITE_P(Operators, LexerTable, testing::Values(
+    LexCase{"a<=b a>=b a<>b a!=b a==b", "W:A O:<= W:B W:A O:>= W:B W:A O:<> W:B W:A O:!= W:B W:A O:== W:B |"},
+    LexCase{"a<<b>>c&&d||e 1..5", "W:A O:<< W:B O:>> W:C O:&& W:D O:|| W:E N:1 O:.. N:5 |"},
+    LexCase{"a< =b", "W:A O:< O:= W:B |"},
+    LexCase{"+-*/%(),= < >&|^!~:;[]@", "O:+ O:- O:* O:/ O:% O:( O:) O:, O:= O:< O:> O:& O:| O:^ O:! O:~ O:: O:; O:[ O:] O:@ |"}));
+
+INSTANTIATE_TEST_SUITE_P(StringsAndAlias, LexerTable, testing::Values(
+    LexCase{"PRINT \"a\\\"b\\\\c\\n\"", "W:PRINT S:a\"b\\c\n |"},
+    LexCase{"\"tab\\tcr\\rq\\q\"", "S:tab\tcr\rqq |"},
+    LexCase{"\"it's\" // not a comment inside", "S:it's |"},
+    LexCase{"ALIAS  LED = PIN3 // note", "W:ALIAS S:  LED = PIN3 |"},
+    LexCase{"ALIAS A=\"x,y\"=q : ' all raw\nX", "W:ALIAS S: A=\"x,y\"=q : ' all raw | W:X |"},
+    LexCase{"ALIAS\nX", "W:ALIAS S: | W:X |"},
+    LexCase{"ALIAS A=B \t\r\n", "W:ALIAS S: A=B | |"}));
+
+TEST(Lexer, EndsWithEndOfLineAndEndOnTheLastLine) {
+    std::vector<Token> tokens;
+    std::string message;
+    ASSERT_TRUE(Lexer::tokenize("", tokens, message));
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].kind, TokenKind::EndOfLine);
+    EXPECT_EQ(tokens[1].kind, TokenKind::End);
+    EXPECT_EQ(tokens[1].line, 1);
+
+    tokens.clear();
+    ASSERT_TRUE(Lexer::tokenize("A\r\nB\rC\n", tokens, message));
+    // A | B C | | End: a CR alone does not start a line.
+    ASSERT_EQ(tokens.size(), 7u);
+    EXPECT_EQ(tokens[0].line, 1);
+    EXPECT_EQ(tokens[2].line, 2);
+    EXPECT_EQ(tokens[3].text, "C");
+    EXPECT_EQ(tokens[3].line, 2);
+    EXPECT_EQ(tokens[6].line, 3);
+}
+
+TEST(Lexer, NumberTokensCarryTheirValue) {
+    std::vector<Token> tokens;
+    std::string message;
+    ASSERT_TRUE(Lexer::tokenize("$ff = %101 2.5k $FFFFFFFFFFFFFFFFFFFF", tokens, message));
+    EXPECT_EQ(tokens[0].value, 255);
+    EXPECT_EQ(tokens[2].value, 5);
+    EXPECT_EQ(tokens[3].value, 2500);
+    EXPECT_EQ(tokens[4].value, 18446744073709551615.0);
+}
+
+TEST(Lexer, CaseKeepsTheRawLabelAndLexesItAgain) {
+    std::vector<Token> tokens;
+    std::string message;
+    ASSERT_TRUE(Lexer::tokenize("CASE Idle: X = 1\ncase\t\"a b\"\nCASE", tokens, message));
+    EXPECT_EQ(tokens[0].text, "CASE");
+    EXPECT_EQ(tokens[0].caseLabel, "Idle");
+    EXPECT_EQ(tokens[1].text, "IDLE");
+    EXPECT_EQ(tokens[2].text, ":");
+    EXPECT_EQ(tokens[7].caseLabel, "\"a");
+    EXPECT_EQ(tokens[8].text, "a b");
+    EXPECT_EQ(tokens[10].text, "CASE");
+    EXPECT_EQ(tokens[10].caseLabel, "");
+    EXPECT_EQ(tokens[1].caseLabel, "");
+}
+
+TEST(Lexer, StringLinesAndEscapedLineFeeds) {
+    std::vector<Token> tokens;
+    std::string message;
+    ASSERT_TRUE(Lexer::tokenize("X = \"a\\\nb\"\nY", tokens, message));
+    EXPECT_EQ(tokens[2].text, "a\nb");
+    EXPECT_EQ(tokens[2].line, 1);
+    // The escaped line feed is a source line too: Y sits on line 3.
+    EXPECT_EQ(tokens[4].text, "Y");
+    EXPECT_EQ(tokens[4].line, 3);
+}
+
+struct LexErrorCase {
+    const char* source;
+    const char* message;
+};
+
+class LexerErrors : public testing::TestWithParam<LexErrorCase> {};
+
+TEST_P(LexerErrors, FirstErrorWithItsLine) {
+    EXPECT_EQ(lex(GetParam().source), std::string("error ") + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, LexerErrors, testing::Values(
+    LexErrorCase{"X = \"abc\nY = \"", "line 1: unterminated string"},
+    LexErrorCase{"X\n\nPRINT \"abc", "line 3: unterminated string"},
+    LexErrorCase{"PRINT \"a\\", "line 1: unterminated string"},
+    LexErrorCase{"X = $g", "line 1: unexpected character '$'"},
+    LexErrorCase{"X\nY = 1 # 2\n\"", "line 2: unexpected character '#'"},
+    LexErrorCase{"X = .", "line 1: unexpected character '.'"},
+    LexErrorCase{"? {", "line 1: unexpected character '?'"},
+    LexErrorCase{"X = {", "line 1: unexpected character '{'"},
+    LexErrorCase{"X = \xC3\xA9", "line 1: unexpected character '\xC3'"},
+    LexErrorCase{"X\r\rY = `", "line 1: unexpected character '`'"}));
+
+TEST(Lexer, NulByteIsAnUnexpectedCharacter) {
+    std::vector<Token> tokens;
+    std::string message;
+    EXPECT_FALSE(Lexer::tokenize(std::string("X = 1\nY = \0", 11), tokens, message));
+    EXPECT_EQ(message, "line 2: unexpected character '" + std::string(1, '\0') + "'");
+}
+
+TEST(Lexer, KeywordTable) {
+    EXPECT_EQ(keywordTable().size(), 72u);
+    for (const char* word : {"IF", "TIME", "INT", "REM", "BAUD", "REGISTERS", "ENDSW"}) EXPECT_TRUE(isKeyword(word)) << word;
+    for (const char* word : {"MODE", "BITS", "MIN", "TRUE", "ABS", "if", "LSBFIRST"}) EXPECT_FALSE(isKeyword(word)) << word;
+}
+
+}  // namespace
+}  // namespace velmo
