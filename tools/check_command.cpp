@@ -104,12 +104,14 @@ int checkFile(const std::string& file, const CheckOptions& options) {
 void addCheckCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "check",
-        "Compile each script as the part would at simulation start and report the first error and "
-        "every warning.\n"
-        "By default each message is printed as FILE:N: error: MESSAGE or FILE:N: warning: MESSAGE, "
-        "N being the script line.\n"
-        "Exit status: 0 every file compiled, 1 a file has a script error, 2 a file cannot be read.");
+        "check", "Compile scripts as the part would at simulation start; report errors and warnings");
+    cmd->footer(
+        "Each file is compiled on its own. The first error and every warning are printed as\n"
+        "  FILE:N: error: MESSAGE\n"
+        "  FILE:N: warning: MESSAGE\n"
+        "N being the script line. A clean file prints nothing.\n"
+        "Exit status: 0 every file compiled, 1 a file has a script error, 2 a file cannot be read\n"
+        "or the command line is wrong (message on stderr).");
     cmd->add_option("FILE", options->files, "Script files (read as bytes, as an HDLFILE is)")
         ->required();
     cmd->add_flag("--log", options->log,

@@ -6,10 +6,11 @@
 #include "tools/commands.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{
-        "velmo: check, run and encode the behavioural scripts of RODUVU parts.\n"
-        "Exit status: 0 success, 1 a script error, 2 an unreadable file or a bad command line."};
+    CLI::App app{"velmo: check, run and encode the behavioural scripts of RODUVU parts."};
     app.name("velmo");
+    app.footer(
+        "Exit status: 0 success, 1 a script error, 2 an unreadable file or a bad command line.\n"
+        "Run velmo SUBCOMMAND --help for the options of each subcommand.");
     app.set_version_flag("--version", VELMO_VERSION);
     app.require_subcommand(1);
 
