@@ -1,8 +1,36 @@
-// STUB: replaced by the run cycle work.
-#include "program/runtime.h"
+// The Engine facade: each simulator call into a part is one operation here.
+// Scripts without NODE pins run event by event; scripts with NODE pins run
+// every operation inside the analogue bracket (run_cycle.h).
 #include "velmo/engine.h"
 
+#include "program/runtime.h"
+#include "scheduler/analogue_bracket.h"
+#include "scheduler/boot.h"
+#include "scheduler/callbacks.h"
+#include "scheduler/input_change.h"
+
 namespace velmo {
+
+namespace {
+
+// The outcome of an operation, with the run's error for the caller.
+bool finish(Runtime& rt, bool ok, std::string& error) {
+    if (!ok) error = rt.errorText;
+    return ok;
+}
+
+// An input change or callback in analogue mode: from the committed state,
+// and committed at once.
+template <typename Work>
+bool bracketed(Runtime& rt, Work work) {
+    if (!rt.analogStarted) return true;
+    restoreCommitted(rt);
+    if (!work()) return false;
+    commitEvaluation(rt);
+    return true;
+}
+
+}  // namespace
 
 Engine::Engine() : runtime_(std::make_unique<Runtime>()) {}
 Engine::~Engine() = default;
@@ -15,14 +43,54 @@ const std::vector<NodeOutput>& Engine::analogOutputs() const { return runtime_->
 const std::vector<int>& Engine::analogInputs() const { return runtime_->liveNodes; }
 const std::vector<SensePair>& Engine::senses() const { return runtime_->senses; }
 
-bool Engine::boot(Host&, std::string& error) { error = "line 0: not built yet"; return false; }
-bool Engine::onInputChange(Host&, std::string& error) { error = "line 0: not built yet"; return false; }
-bool Engine::onCallback(Host&, int, std::string& error) { error = "line 0: not built yet"; return false; }
-bool Engine::runAt(Host&, double, std::string& error, bool) { error = "line 0: not built yet"; return false; }
-void Engine::commit(Host&) {}
-double Engine::limitStep(Host&, double, double step) { return step; }
-double Engine::nextBreakTime(double) const { return 0; }
-double Engine::maxStep() const { return 0; }
-double Engine::rampValue(int output, double time) const { return runtime_->ramps[output].valueAt(time); }
+bool Engine::boot(Host& host, std::string& error) {
+    Runtime& rt = *runtime_;
+    rt.host = &host;
+    return finish(rt, bootProgram(rt), error);
+}
+
+bool Engine::onInputChange(Host& host, std::string& error) {
+    Runtime& rt = *runtime_;
+    rt.host = &host;
+    if (!rt.hasNodes) return finish(rt, handleInputChange(rt), error);
+    return finish(rt, bracketed(rt, [&] { return handleInputChange(rt); }), error);
+}
+
+bool Engine::onCallback(Host& host, int id, std::string& error) {
+    Runtime& rt = *runtime_;
+    rt.host = &host;
+    if (!rt.hasNodes) return finish(rt, handleCallback(rt, id), error);
+    return finish(rt, bracketed(rt, [&] { return handleCallback(rt, id); }), error);
+}
+
+bool Engine::runAt(Host& host, double time, std::string& error, bool live) {
+    Runtime& rt = *runtime_;
+    rt.host = &host;
+    rt.liveInputs = live;
+    bool ok = true;
+    if (!rt.analogStarted) {
+        // The first evaluation boots the script and commits the boot.
+        rt.analogStarted = true;
+        ok = bootProgram(rt);
+        if (ok) commitEvaluation(rt);
+    } else {
+        restoreCommitted(rt);
+        ok = evaluateTimepoint(rt, time);
+    }
+    rt.liveInputs = false;
+    return finish(rt, ok, error);
+}
+
+void Engine::commit(Host& host) {
+    Runtime& rt = *runtime_;
+    rt.host = &host;
+    if (rt.analogStarted) commitEvaluation(rt);
+}
+
+double Engine::rampValue(int output, double time) const {
+    const Runtime& rt = *runtime_;
+    if (output < 0 || output >= static_cast<int>(rt.ramps.size())) return 0;
+    return rt.ramps[output].valueAt(time);
+}
 
 }  // namespace velmo

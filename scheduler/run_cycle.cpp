@@ -1,6 +1,69 @@
-// STUB: replaced by the run cycle work.
+// The run step, the resume rule and the flush of a run's pin drives.
 #include "scheduler/run_cycle.h"
 
+#include "interpreter/interpreter.h"
+#include "program/numeric.h"
+
 namespace velmo {
-bool deliverEvent(Runtime&, int32_t) { return false; }
+
+bool runEvent(Runtime& rt, int32_t id) {
+    if (rt.evtIdVar >= 0) rt.writeNumber(rt.evtIdVar, 0, id);
+    rt.runState = Idle;
+    rt.stepCount = 0;
+    rt.errorText.clear();
+    if (runProgram(rt) < 0) {
+        rt.pendingDrives.clear();
+        rt.runState = Idle;
+        return false;
+    }
+    // Analogue drives wait for the commit of the timepoint.
+    if (!rt.hasNodes) flushDrives(rt);
+    return true;
+}
+
+bool deliverEvent(Runtime& rt, int32_t id) {
+    switch (rt.runState) {
+    case Waiting:
+        if (rt.waitFilter != EventIds::Any && rt.waitFilter != id) return true;
+        return runEvent(rt, id);
+    case Sleeping: {
+        const bool admitted = rt.sleepFilter == EventIds::Any ||
+                              (rt.sleepFilter == EventIds::Input && id == EventIds::Input);
+        if (!admitted) return true;
+        // The wake-up callback still on its way must no longer match.
+        rt.sleepSerial = wrapIncrement(rt.sleepSerial);
+        return runEvent(rt, id);
+    }
+    default:
+        rt.pc = 0;
+        return runEvent(rt, id);
+    }
+}
+
+void flushDrives(Runtime& rt) {
+    // Immediate entries are compacted in place to the front of the list,
+    // one per pin in order of first write, holding the pin's last code; the
+    // slot written is never ahead of the entry being read.
+    size_t immediate = 0;
+    for (const PendingDrive& entry : rt.pendingDrives) {
+        if (entry.delay > 0) {
+            const int32_t id = CallbackIds::make(CallbackIds::DelayedDriveTag, rt.delayedSerial);
+            rt.delayedSerial = wrapIncrement(rt.delayedSerial);
+            rt.delayedDrives[id] = {entry.pin, entry.code};
+            rt.host->setCallback(entry.delay, id);
+            continue;
+        }
+        size_t k = 0;
+        while (k < immediate && rt.pendingDrives[k].pin != entry.pin) ++k;
+        if (k == immediate) rt.pendingDrives[immediate++] = entry;
+        else rt.pendingDrives[k].code = entry.code;
+    }
+    for (size_t k = 0; k < immediate; ++k) {
+        const PendingDrive& drive = rt.pendingDrives[k];
+        rt.host->drivePin(drive.pin, drive.code);
+        rt.lastDrive[drive.pin] = drive.code;
+    }
+    rt.pendingDrives.clear();
+}
+
 }  // namespace velmo

@@ -1,0 +1,107 @@
+// Boot: the clocks, the start value of every declared variable, the serial
+// engines, and the delivery of EI_BOOT.
+#include "scheduler/boot.h"
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "buses/i2c_slave.h"
+#include "buses/spi_slave.h"
+#include "buses/uart.h"
+#include "frontend/number.h"
+#include "interpreter/assign.h"
+#include "scheduler/run_cycle.h"
+
+namespace velmo {
+
+namespace {
+
+void seedFromClocks(Runtime& rt) {
+    const std::time_t wall = std::time(nullptr);
+    rt.bootTime = static_cast<int64_t>(wall);
+    const uint64_t t = static_cast<uint64_t>(rt.bootTime);
+    const uint64_t c = static_cast<uint64_t>(std::clock());
+    const uint64_t y = t ^ (t << 5);
+    rt.randomSeed = static_cast<uint32_t>(((c ^ (y << 4)) & 0x7FFF) + 1);
+}
+
+// A property's text as a signed engineering number: blanks around it, one
+// optional sign, then a number that must take up the rest.
+bool parsePropertyNumber(const std::string& text, double& value) {
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return false;
+    const size_t end = text.find_last_not_of(" \t") + 1;
+    double sign = 1;
+    if (text[begin] == '+' || text[begin] == '-') {
+        if (text[begin] == '-') sign = -1;
+        ++begin;
+    }
+    if (begin == end) return false;
+    const std::string digits = text.substr(begin, end - begin);
+    double number = 0;
+    if (parseNumber(digits.c_str(), number) != digits.size()) return false;
+    value = sign * number;
+    return true;
+}
+
+// Outcome of looking at a property variable's part property.
+enum class PropertyValue { Taken, UseDefault, Bad };
+
+PropertyValue readProperty(Runtime& rt, int32_t index) {
+    const Variable& var = rt.variables[index];
+    const std::string& property = var.pinName.empty() ? var.name : var.pinName;
+    std::string text;
+    // Absent, empty and unfilled template values ("<VALUE>") fall back to
+    // the script's default.
+    if (!rt.host->getProperty(property, text) || text.empty() || text[0] == '<')
+        return PropertyValue::UseDefault;
+    double value = 0;
+    if (!parsePropertyNumber(text, value)) {
+        rt.errorText = "property " + property + " has a bad value '" + text + "'";
+        return PropertyValue::Bad;
+    }
+    storeElement(rt, index, 0, Value::ofNumber(value), Timing{}, 0);
+    return PropertyValue::Taken;
+}
+
+// The default value is assigned as the statement `NAME = init` would be.
+bool assignDefault(Runtime& rt, int32_t index) {
+    const Expr& init = *rt.variables[index].init;
+    Expr target;
+    target.kind = Expr::Var;
+    target.var = index;
+    target.line = init.line;
+    return assign(rt, target, &init, nullptr, Timing{}, init.line);
+}
+
+bool initialiseVariables(Runtime& rt) {
+    for (int32_t index : rt.declarations) {
+        if (rt.variables[index].isProperty) {
+            const PropertyValue outcome = readProperty(rt, index);
+            if (outcome == PropertyValue::Bad) return false;
+            if (outcome == PropertyValue::Taken) continue;
+        }
+        if (rt.variables[index].init && !assignDefault(rt, index)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool bootProgram(Runtime& rt) {
+    rt.errorText.clear();
+    seedFromClocks(rt);
+    if (!initialiseVariables(rt)) {
+        rt.pendingDrives.clear();
+        return false;
+    }
+    rt.runState = Idle;
+    if (rt.i2c.declared) i2cBoot(rt);
+    if (rt.spi.declared) spiBoot(rt);
+    if (rt.uart.declared) uartBoot(rt);
+    rt.pc = 0;
+    return runEvent(rt, EventIds::Boot);
+}
+
+}  // namespace velmo

@@ -1,0 +1,12 @@
+// The boot of a script: start values, RANDOM seed, serial engines, EI_BOOT.
+#pragma once
+
+#include "program/runtime.h"
+
+namespace velmo {
+
+// Boots the program and delivers EI_BOOT; false with rt.errorText set when
+// a property value, a default value or the boot run fails.
+bool bootProgram(Runtime& rt);
+
+}  // namespace velmo

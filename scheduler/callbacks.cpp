@@ -1,0 +1,67 @@
+// Callbacks: delayed pin drives, SLEEP wake-ups, UART bit samples and
+// script timers share one 32-bit id space; the top byte tells them apart.
+#include "scheduler/callbacks.h"
+
+#include "buses/uart.h"
+#include "scheduler/run_cycle.h"
+
+namespace velmo {
+
+namespace {
+
+int32_t tagOf(int32_t id) { return static_cast<int32_t>(static_cast<uint32_t>(id) & 0xFF000000u); }
+
+void driveDelayed(Runtime& rt, int32_t id) {
+    const auto entry = rt.delayedDrives.find(id);
+    if (entry == rt.delayedDrives.end()) return;
+    rt.host->drivePin(entry->second.pin, entry->second.code);
+    rt.lastDrive[entry->second.pin] = entry->second.code;
+    rt.delayedDrives.erase(entry);
+}
+
+bool wakeFromSleep(Runtime& rt, int32_t id) {
+    // Only the wake-up of the SLEEP in progress counts; an outdated one
+    // (the sleep ended early, or a later SLEEP began) is dropped.
+    if (rt.runState != Sleeping || id != CallbackIds::make(CallbackIds::SleepTag, rt.sleepSerial))
+        return true;
+    return runEvent(rt, rt.sleepFilter);
+}
+
+bool sampleUart(Runtime& rt, int32_t id) {
+    if (!rt.uart.declared) return true;
+    if (!uartSample(rt, id)) return false;
+    if (!rt.hasNodes && !rt.pendingDrives.empty()) flushDrives(rt);
+    return true;
+}
+
+bool fireTimer(Runtime& rt, int32_t id) {
+    // Analogue timers come due in the timepoint scan, not as callbacks.
+    if (rt.hasNodes) return true;
+    rt.armedTimers.erase(id);
+    const auto period = rt.periodOf.find(id);
+    if (period != rt.periodOf.end() && period->second > 0) {
+        // Measured from this callback, the instant the timer was due, so
+        // the period does not drift.
+        rt.armedTimers.insert(id);
+        rt.host->setCallback(period->second, id);
+    }
+    return deliverEvent(rt, id);
+}
+
+}  // namespace
+
+bool handleCallback(Runtime& rt, int32_t id) {
+    switch (tagOf(id)) {
+    case CallbackIds::DelayedDriveTag:
+        driveDelayed(rt, id);
+        return true;
+    case CallbackIds::SleepTag:
+        return wakeFromSleep(rt, id);
+    case CallbackIds::UartSampleTag:
+        return sampleUart(rt, id);
+    default:
+        return fireTimer(rt, id);
+    }
+}
+
+}  // namespace velmo

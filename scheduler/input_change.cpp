@@ -1,0 +1,22 @@
+// An input change: I2C first, then SPI, each delivering its own bus events,
+// then the UART's start-bit watch, then EI_INPUT.
+#include "scheduler/input_change.h"
+
+#include "buses/i2c_slave.h"
+#include "buses/spi_slave.h"
+#include "buses/uart.h"
+#include "scheduler/run_cycle.h"
+
+namespace velmo {
+
+bool handleInputChange(Runtime& rt) {
+    if (rt.i2c.declared && !i2cStep(rt)) return false;
+    if (rt.spi.declared && !spiStep(rt)) return false;
+    if (rt.uart.declared) uartDetectStart(rt);
+    if (!deliverEvent(rt, EventIds::Input)) return false;
+    // Drives the serial engines queued outside a run.
+    if (!rt.hasNodes && !rt.pendingDrives.empty()) flushDrives(rt);
+    return true;
+}
+
+}  // namespace velmo

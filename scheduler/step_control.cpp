@@ -1,0 +1,168 @@
+// Analogue step control: where the solver must place timepoints (ramp ends,
+// analogue timers), how long a step may be (TIMESTEP), and, by trial
+// evaluations, where a digital output of the script switches and how short
+// a step must be for the outputs' ramps to be followed closely.
+#include "scheduler/step_control.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "scheduler/analogue_bracket.h"
+#include "velmo/engine.h"
+
+namespace velmo {
+
+namespace {
+
+// The present evaluation's state, put aside so that a trial can start from
+// the committed state, and put back afterwards.
+struct PresentState {
+    int32_t pc, runState, stepCount;
+    std::string errorText;
+};
+
+PresentState setAside(Runtime& rt) {
+    saveState(rt, rt.trialScratch);
+    rt.asideJournal.swap(rt.journal);
+    for (const CellWrite& write : rt.asideJournal)
+        rt.asideCells.push_back({write.var, write.cell, rt.variables[write.var].cells[write.cell]});
+    undoCells(rt, rt.asideJournal);
+    rt.asideDrives.swap(rt.pendingDrives);
+    rt.asideMessages.swap(rt.messageQueue);
+    PresentState present{rt.pc, rt.runState, rt.stepCount, {}};
+    present.errorText.swap(rt.errorText);
+    return present;
+}
+
+void putBack(Runtime& rt, PresentState& present) {
+    undoCells(rt, rt.journal);
+    rt.journal.clear();
+    // Every entry of one cell holds the same present value, so the order
+    // of these writes does not matter.
+    for (CellWrite& cell : rt.asideCells)
+        rt.variables[cell.var].cells[cell.cell] = std::move(cell.old);
+    rt.asideCells.clear();
+    rt.journal.swap(rt.asideJournal);
+    loadState(rt, rt.trialScratch);
+    rt.pendingDrives.clear();
+    rt.pendingDrives.swap(rt.asideDrives);
+    rt.messageQueue.clear();
+    rt.messageQueue.swap(rt.asideMessages);
+    rt.pc = present.pc;
+    rt.runState = present.runState;
+    rt.stepCount = present.stepCount;
+    rt.errorText.swap(present.errorText);
+}
+
+bool drivesChange(const Runtime& rt) {
+    for (const PendingDrive& drive : rt.pendingDrives) {
+        if (drive.delay > 0) continue;
+        const auto last = rt.lastDrive.find(drive.pin);
+        if (last == rt.lastDrive.end() || last->second != drive.code) return true;
+    }
+    return false;
+}
+
+// Bisects [a, a + b] for the first instant at which a pin would switch; b
+// when no pin switches by a + b.
+double findCrossing(Runtime& rt, double a, double b) {
+    bool changed = false;
+    if (!trialRun(rt, a + b, &changed) || !changed) return b;
+    double lo = 0, hi = b;
+    const double tolerance = std::max(b * 1e-6, 1e-9);
+    for (int halving = 0; halving < 60 && hi - lo > tolerance; ++halving) {
+        const double mid = (lo + hi) * 0.5;
+        if (!trialRun(rt, a + mid, &changed)) break;
+        (changed ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+// Deviation of the outputs at mid-step from the straight line between the
+// start and the end of the step, in units of the allowed error.
+double rampError(const std::vector<double>& start, const std::vector<double>& mid,
+                 const std::vector<double>& end) {
+    double worst = 0;
+    for (size_t k = 0; k < start.size(); ++k) {
+        const double scale = std::max(std::fabs(start[k]), std::fabs(end[k])) * 0.001 + 0.001;
+        const double error = std::fabs(mid[k] - (start[k] + end[k]) * 0.5) / scale;
+        // NaN outputs count as inaccurate.
+        if (!(error <= worst)) worst = std::isnan(error) ? INFINITY : error;
+    }
+    return worst;
+}
+
+}  // namespace
+
+bool trialRun(Runtime& rt, double x, bool* changed) {
+    if (!rt.analogStarted) return false;
+    PresentState present = setAside(rt);
+    rt.trialMode = true;
+    rt.timeOverride = x;
+    loadState(rt, rt.committed);
+    const bool ok = evaluateTimepoint(rt, x);
+    rt.trialValues.resize(rt.ramps.size());
+    for (size_t k = 0; k < rt.ramps.size(); ++k) rt.trialValues[k] = rt.ramps[k].valueAt(x);
+    if (changed) *changed = drivesChange(rt);
+    rt.trialMode = false;
+    rt.timeOverride = -1;
+    putBack(rt, present);
+    return ok;
+}
+
+double Engine::nextBreakTime(double time) const {
+    const Runtime& rt = *runtime_;
+    const double after = time + 1e-15;
+    double rampEnd = 0;
+    for (const OutputRamp& ramp : rt.ramps)
+        if (ramp.t1 > ramp.t0 && ramp.t1 > after && (rampEnd == 0 || ramp.t1 < rampEnd)) rampEnd = ramp.t1;
+    const auto timer = rt.analogTimers.upper_bound(after);
+    if (timer == rt.analogTimers.end()) return rampEnd;
+    return rampEnd != 0 ? std::min(timer->first, rampEnd) : timer->first;
+}
+
+double Engine::maxStep() const {
+    const Runtime& rt = *runtime_;
+    if (rt.timestepVar < 0) return 0;
+    const double limit = rt.variables[rt.timestepVar].cells[0].number;
+    return limit > 0 ? limit : 0;
+}
+
+double Engine::limitStep(Host& host, double time, double step) {
+    Runtime& rt = *runtime_;
+    rt.host = &host;
+    if (!rt.analogStarted || !(step > 0)) return step;
+    if (!rt.pinNames.empty()) step = findCrossing(rt, time, step);
+    if (rt.ramps.empty()) return step;
+
+    bool capped = false;
+    // A step may grow at most fourfold over the last one this control set.
+    if (rt.stepMemory > 0 && step > 4 * rt.stepMemory) {
+        step = 4 * rt.stepMemory;
+        capped = true;
+    }
+    std::vector<double> start(rt.ramps.size());
+    for (size_t k = 0; k < start.size(); ++k) {
+        const bool committed = k < rt.committed.ramps.size();
+        start[k] = (committed ? rt.committed.ramps[k] : rt.ramps[k]).valueAt(time);
+    }
+    std::vector<double> mid;
+    bool reduced = false;
+    const double floor = std::max(1e-12, step * 0.001);
+    for (int reduction = 0; reduction < 4 && step > floor; ++reduction) {
+        if (!trialRun(rt, time + step * 0.5, nullptr)) return step;
+        mid = rt.trialValues;
+        if (!trialRun(rt, time + step, nullptr)) return step;
+        const double error = rampError(start, mid, rt.trialValues);
+        if (error <= 1) break;
+        const double factor = std::min(std::max(0.9 / std::sqrt(error), 0.001), 0.9);
+        step = std::max(floor, step * factor);
+        reduced = true;
+    }
+    if (reduced || capped) rt.stepMemory = step;
+    return step;
+}
+
+}  // namespace velmo
