@@ -1,8 +1,181 @@
-// STUB: replaced by the interpreter work.
 #include "interpreter/assign.h"
 
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interpreter/evaluate.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/system_values.h"
+#include "interpreter/value_fill.h"
+#include "program/numeric.h"
+
 namespace velmo {
-bool assign(Runtime&, const Expr&, const Expr*, const Value*, const Timing&, int32_t) { return false; }
-bool storeElement(Runtime&, int32_t, int32_t, const Value&, const Timing&, int32_t) { return false; }
-void queuePinDrive(Runtime&, int32_t, int32_t, const Timing&) {}
+
+namespace {
+
+// The cells a reference names: one element, a range (either order) or the
+// whole array.
+bool cellsOf(Runtime& rt, const Expr& ref, const Variable& var, int32_t& first, int32_t& last) {
+    first = 0;
+    last = var.high - var.low;
+    if (!ref.index1) return true;
+    if (!cellIndex(rt, var, *ref.index1, first)) return false;
+    last = first;
+    if (!ref.isRange) return true;
+    if (!cellIndex(rt, var, *ref.index2, last)) return false;
+    if (last < first) std::swap(first, last);
+    return true;
+}
+
+bool namesManyCells(const Expr& ref, const Variable& var) {
+    return var.isArray && (!ref.index1 || ref.isRange);
+}
+
+// One element of an array copy's source, as the copy hands it on: pins are
+// read, other classes give their cell with all its fields.
+const Value& sourceElement(Runtime& rt, const Variable& source, int32_t cell, Value& scratch) {
+    if (source.cls != VarClass::Pin) return source.cells[cell];
+    readPinValue(rt, source.firstPin + cell, scratch);
+    return scratch;
+}
+
+// A = B for arrays: B's elements in order into A's cells.
+bool copyArray(Runtime& rt, int32_t targetVar, int32_t first, int32_t last, const Expr& sourceRef,
+               const Timing& timing, int32_t line) {
+    const Variable& source = rt.variables[sourceRef.var];
+    int32_t from = 0;
+    int32_t to = 0;
+    if (!cellsOf(rt, sourceRef, source, from, to)) return false;
+    const int64_t have = int64_t{to} - from + 1;
+    const int64_t need = int64_t{last} - first + 1;
+    const Variable& target = rt.variables[targetVar];
+    if (have < need)
+        return reportError(rt, line, "not enough elements in " + source.name + " for " + target.name + " (" +
+                                         std::to_string(have) + " < " + std::to_string(need) + ")");
+    Value scratch;
+    if (sourceRef.var != targetVar) {
+        // Distinct variables cannot overlap, so elements go across directly.
+        for (int32_t k = 0; k < need; ++k)
+            if (!storeElement(rt, targetVar, first + k, sourceElement(rt, source, from + k, scratch), timing, line))
+                return false;
+        return true;
+    }
+    // Within one array all reads come before the first store, so
+    // overlapping ranges copy what was there.
+    std::vector<Value> elements;
+    elements.reserve(static_cast<size_t>(need));
+    for (int32_t k = 0; k < need; ++k) elements.push_back(sourceElement(rt, source, from + k, scratch));
+    for (int32_t k = 0; k < need; ++k)
+        if (!storeElement(rt, targetVar, first + k, elements[k], timing, line)) return false;
+    return true;
+}
+
+// The bus rule: bit k of the integer view goes to cell first + k; cells
+// past the 64th take the sign bit.
+bool spreadBits(Runtime& rt, int32_t var, int32_t first, int32_t last, double x, const Timing& timing,
+                int32_t line) {
+    const int64_t bits = toInt64(x);
+    Value bit;
+    for (int32_t k = 0; k <= last - first; ++k) {
+        setNumber(bit, static_cast<double>(k < 64 ? (bits >> k) & 1 : (bits < 0 ? 1 : 0)));
+        if (!storeElement(rt, var, first + k, bit, timing, line)) return false;
+    }
+    return true;
+}
+
+// A NODE output takes a new value at once, or slews to it linearly when
+// the assignment has AFTER or AT.
+void rampOutput(Runtime& rt, const Variable& var, double x, const Timing& timing) {
+    OutputRamp& ramp = rt.ramps[var.output];
+    if (timing.mode != 0 && x == ramp.to) return;  // the running ramp already heads there
+    const double now = rt.scriptTime();
+    const double end = timing.mode == 1 ? now + timing.t1 : timing.mode == 2 ? timing.t1 : now;
+    if (now < end) {
+        ramp = {ramp.valueAt(now), x, now, end};
+        if (!rt.trialMode) rt.host->requestBreak(end);
+    } else {
+        ramp = {x, x, now, now};
+    }
+}
+
+}  // namespace
+
+bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* ready, const Timing& timing,
+            int32_t line) {
+    const Variable& var = rt.variables[target.var];
+    int32_t first = 0;
+    int32_t last = 0;
+    if (var.isArray) {
+        if (!cellsOf(rt, target, var, first, last)) return false;
+    } else if (target.index1) {
+        return reportError(rt, line, var.name + " is not an array");
+    }
+    if (ready == nullptr && source->kind == Expr::Var && namesManyCells(target, var) &&
+        namesManyCells(*source, rt.variables[source->var]))
+        return copyArray(rt, target.var, first, last, *source, timing, line);
+
+    Value scratch;
+    const Value* x = ready;
+    if (x == nullptr) {
+        x = evaluateRef(rt, *source, scratch);
+        if (x == nullptr) return false;
+    }
+    if ((var.cls == VarClass::Pin || var.cls == VarClass::Bool) && !x->isString && x->strength == -1)
+        return spreadBits(rt, target.var, first, last, x->number, timing, line);
+    for (int32_t cell = first; cell <= last; ++cell)
+        if (!storeElement(rt, target.var, cell, *x, timing, line)) return false;
+    return true;
+}
+
+bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, const Timing& timing, int32_t line) {
+    const Variable& v = rt.variables[var];
+    if (value.isString && v.cls != VarClass::String) {
+        if (v.cls == VarClass::Pin) return reportError(rt, line, "cannot drive pin " + v.name + " with a string");
+        return reportError(rt, line, "cannot assign a string to " + v.name);
+    }
+    switch (v.cls) {
+    case VarClass::Bool: {
+        const double level = value.number != 0 ? 1 : 0;
+        if (value.prevLevel == -2) {
+            rt.writeNumber(var, cell, level);
+        } else {
+            Value stored = Value::ofNumber(level);
+            stored.prevLevel = value.prevLevel != 0 ? 1 : 0;
+            rt.writeCell(var, cell, stored);
+        }
+        return true;
+    }
+    case VarClass::String:
+        if (value.isString) {
+            rt.writeText(var, cell, value.text);
+        } else {
+            char buffer[kNumberTextMax];
+            rt.writeText(var, cell, {buffer, formatNumberInto(value.number, buffer)});
+        }
+        return true;
+    case VarClass::Pin: {
+        const int32_t code = value.strength >= 0 ? value.strength : value.number != 0 ? 6 : 5;
+        queuePinDrive(rt, v.firstPin + cell, code, timing);
+        return true;
+    }
+    case VarClass::Node: rampOutput(rt, v, value.number, timing); return true;
+    case VarClass::Int: rt.writeNumber(var, cell, std::trunc(value.number)); return true;
+    default: rt.writeNumber(var, cell, value.number); return true;
+    }
+}
+
+void queuePinDrive(Runtime& rt, int32_t pin, int32_t code, const Timing& timing) {
+    double delay = 0;
+    if (timing.mode == 1) {
+        const bool highGoing = code == 1 || code == 4 || code == 6;
+        delay = highGoing ? timing.t1 : timing.t2;
+    } else if (timing.mode == 2) {
+        delay = timing.t1 - rt.scriptTime();
+    }
+    // A time in the past drives at once; so does a delay that is not a number.
+    rt.pendingDrives.push_back({pin, code, delay > 0 ? delay : 0});
+}
+
 }  // namespace velmo

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -176,6 +177,20 @@ struct Runtime {
             slot.isString = false;
             slot.text.clear();
         }
+    }
+
+    // Makes the cell a string holding `text`, reusing the cell's buffer, so
+    // a string that keeps its length stores without allocating. `text` may
+    // view the cell's own text.
+    void writeText(int32_t var, int32_t cell, std::string_view text) {
+        Value& slot = variables[var].cells[cell];
+        if (journaling) journal.push_back({var, cell, slot});
+        slot.text.assign(text.data(), text.size());
+        slot.number = 0;
+        slot.isString = true;
+        slot.prevLevel = -2;
+        slot.isEdge = false;
+        slot.strength = -1;
     }
 
     // Script time: the trial time during a trial, else the host's time.

@@ -1,13 +1,19 @@
 #include "program/value.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace velmo {
 
+// std::to_chars rather than printf: it gives the "%.10g" text whatever
+// locale the simulator process has set, and it does not allocate.
+size_t formatNumberInto(double x, char* buffer) {
+    const auto result = std::to_chars(buffer, buffer + kNumberTextMax, x, std::chars_format::general, 10);
+    return static_cast<size_t>(result.ptr - buffer);
+}
+
 void appendNumber(std::string& out, double x) {
-    char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.10g", x);
-    out.append(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    char buffer[kNumberTextMax];
+    out.append(buffer, formatNumberInto(x, buffer));
 }
 
 std::string formatNumber(double x) {
@@ -21,6 +27,7 @@ std::string valueText(const Value& v) { return v.isString ? v.text : formatNumbe
 bool valuesEqual(const Value& a, const Value& b) {
     if (!a.isEdge && !b.isEdge) {
         if (!a.isString && !b.isString) return a.number == b.number;
+        if (a.isString && b.isString) return a.text == b.text;
         return valueText(a) == valueText(b);
     }
     if (a.isEdge && b.isEdge) return a.number == b.number && a.prevLevel == b.prevLevel;

@@ -3,6 +3,7 @@
 // named constants carry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,10 @@ struct Value {
 std::string formatNumber(double x);
 // Appends formatNumber(x) to `out` without a temporary string.
 void appendNumber(std::string& out, double x);
+// Writes formatNumber(x) into `buffer`, which holds kNumberTextMax bytes,
+// and returns its length; for hot paths that must not allocate.
+inline constexpr size_t kNumberTextMax = 32;
+size_t formatNumberInto(double x, char* buffer);
 // The text of a value: strings as they are, numbers by formatNumber.
 std::string valueText(const Value& v);
 

@@ -1,0 +1,185 @@
+#include "interpreter/builtins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "interpreter/evaluate.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/system_values.h"
+#include "interpreter/value_fill.h"
+#include "program/numeric.h"
+
+namespace velmo {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kMaxArguments = 3;
+
+struct Arity {
+    int min;
+    int max;
+};
+
+Arity arityOf(int32_t op) {
+    switch (op) {
+    case Op::Min:
+    case Op::Max:
+    case Op::Pow:
+    case Op::Bit: return {2, 2};
+    case Op::Substr: return {2, 3};
+    case Op::Adc:
+    case Op::Dac:
+    case Op::Limit: return {3, 3};
+    default: return {1, 1};
+    }
+}
+
+bool needsText(int32_t op) { return op == Op::Asc || op == Op::Len || op == Op::Substr; }
+
+// V(A): the voltage across a NODE, or of its node against ground.
+double voltageAcross(Runtime& rt, const Variable& node) {
+    const double a = nodeVoltage(rt, node.nodeA);
+    return node.nodeB >= 0 ? a - nodeVoltage(rt, node.nodeB) : a;
+}
+
+// I(A): the current of a SENSE element or a NODE output.
+double currentThrough(Runtime& rt, const Variable& node) {
+    const double vb = node.nodeB >= 0 ? nodeVoltage(rt, node.nodeB) : 0;
+    if (node.sense >= 0) return (nodeVoltage(rt, node.nodeA) - vb) / 0.001;
+    const NodeOutput& output = rt.outputs[node.output];
+    const double commanded = rt.ramps[node.output].valueAt(rt.scriptTime());
+    if (output.isResistance) return (nodeVoltage(rt, node.nodeA) - vb) / std::max(commanded, 0.001);
+    if (output.isCurrent) return commanded;
+    return rt.host->nodeCurrent(node.output);
+}
+
+double analogueProbe(Runtime& rt, const Expr& node) {
+    const auto& args = node.args;
+    if (args.empty()) return 0;
+    const Variable& first = rt.variables[args[0]->var];
+    if (node.op == Op::I) return currentThrough(rt, first);
+    double v = voltageAcross(rt, first);
+    if (args.size() > 1) v -= voltageAcross(rt, rt.variables[args[1]->var]);
+    return v;
+}
+
+// Decimal digits of the integer part of |x| in 4-bit groups, lowest first.
+double toBcd(double x) {
+    uint64_t rest = toUint64(std::fabs(x));
+    uint64_t packed = 0;
+    for (int shift = 0; rest != 0 && shift < 64; shift += 4) {
+        packed |= (rest % 10) << shift;
+        rest /= 10;
+    }
+    return static_cast<double>(packed);
+}
+
+// Each 4-bit group of the integer part of |x| as a decimal digit.
+double fromBcd(double x) {
+    uint64_t rest = toUint64(std::fabs(x));
+    double value = 0;
+    for (double weight = 1; rest != 0; weight *= 10) {
+        value += static_cast<double>(rest & 15) * weight;
+        rest >>= 4;
+    }
+    return value;
+}
+
+// 2^bits of the converters, the bit count truncated into 1 ... 32.
+double converterSpan(double bits) { return std::ldexp(1.0, static_cast<int>(std::clamp<int64_t>(toInt64(bits), 1, 32))); }
+
+void substring(const std::string& text, double startArg, const Value* countArg, Value& out) {
+    const int64_t start = std::max<int64_t>(toInt64(startArg), 1);
+    const int64_t count = countArg != nullptr ? toInt64(countArg->number) : static_cast<int64_t>(text.size());
+    std::string part;
+    if (count > 0 && static_cast<int64_t>(text.size()) >= start)
+        part.assign(text, static_cast<size_t>(start - 1), static_cast<size_t>(count));
+    makeText(out);
+    out.text = std::move(part);
+}
+
+double numericResult(int32_t op, double x, double y, double z) {
+    switch (op) {
+    case Op::Abs: return std::fabs(x);
+    case Op::Sqrt: return std::sqrt(x);
+    case Op::Sin: return std::sin(x);
+    case Op::Cos: return std::cos(x);
+    case Op::Tan: return std::tan(x);
+    case Op::Asin: return std::asin(x);
+    case Op::Acos: return std::acos(x);
+    case Op::Atan: return std::atan(x);
+    case Op::Exp: return std::exp(x);
+    case Op::Log: return std::log(x);
+    case Op::Log10: return std::log10(x);
+    case Op::Int: return std::trunc(x);
+    case Op::Round: return std::round(x);
+    case Op::Frac: return x - std::trunc(x);
+    case Op::Min: return std::fmin(x, y);
+    case Op::Max: return std::fmax(x, y);
+    case Op::Pow: return std::pow(x, y);
+    case Op::Deg: return x * 180 / kPi;
+    case Op::Rad: return x * kPi / 180;
+    case Op::Adc: {
+        const double span = converterSpan(z);
+        if (!(y > 0)) return 0;
+        return std::min(std::floor(std::clamp(x / y, 0.0, 1.0) * span), span - 1);
+    }
+    case Op::Dac: {
+        const double span = converterSpan(z);
+        return std::clamp(std::floor(x), 0.0, span - 1) * y / span;
+    }
+    case Op::Bcd: return toBcd(x);
+    case Op::Bin: return fromBcd(x);
+    case Op::Bit: {
+        const auto n = static_cast<int>(std::clamp<int64_t>(toInt64(y), 0, 63));
+        return static_cast<double>(toInt64(x) >> n & 1);
+    }
+    case Op::Limit: return x < y ? y : x > z ? z : x;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool callBuiltin(Runtime& rt, const Expr& node, Value& out) {
+    if (node.op == Op::V || node.op == Op::I) {
+        setNumber(out, analogueProbe(rt, node));
+        return true;
+    }
+    const Arity arity = arityOf(node.op);
+    const int count = static_cast<int>(node.args.size());
+    if (count < arity.min || count > arity.max) {
+        std::string message = node.text + " takes " + std::to_string(arity.min);
+        if (arity.max != arity.min) message += " or " + std::to_string(arity.max);
+        return reportError(rt, node.line, message + " argument(s)");
+    }
+    Value scratch[kMaxArguments];
+    const Value* args[kMaxArguments] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < count; ++i) {
+        args[i] = evaluateRef(rt, *node.args[i], scratch[i]);
+        if (args[i] == nullptr) return false;
+        const bool wantText = i == 0 && needsText(node.op);
+        if (args[i]->isString != wantText)
+            return reportError(rt, node.line, node.text + (wantText ? " needs a string" : " needs a number"));
+    }
+    switch (node.op) {
+    case Op::Asc: setNumber(out, args[0]->text.empty() ? 0 : static_cast<unsigned char>(args[0]->text[0])); return true;
+    case Op::Len: setNumber(out, static_cast<double>(args[0]->text.size())); return true;
+    case Op::Substr: substring(args[0]->text, args[1]->number, args[2], out); return true;
+    case Op::Chr:
+        makeText(out);
+        out.text.assign(1, static_cast<char>(toInt64(args[0]->number) & 0xFF));
+        return true;
+    default: {
+        const double x = args[0]->number;
+        const double y = count > 1 ? args[1]->number : 0;
+        const double z = count > 2 ? args[2]->number : 0;
+        setNumber(out, numericResult(node.op, x, y, z));
+        return true;
+    }
+    }
+}
+
+}  // namespace velmo

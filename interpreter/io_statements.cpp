@@ -1,0 +1,89 @@
+#include <string>
+
+#include "buses/uart.h"
+#include "interpreter/assign.h"
+#include "interpreter/evaluate.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/statements.h"
+#include "interpreter/system_values.h"
+#include "program/numeric.h"
+
+namespace velmo {
+
+// PRINT items: ',' puts one space between items, ';' nothing; a trailing
+// separator leaves the line open for the next PRINT. A failing item prints
+// nothing of the statement.
+bool runPrint(Runtime& rt, const Instr& s) {
+    std::string text;
+    Value scratch;
+    const size_t count = s.items.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Value* item = evaluateRef(rt, *s.items[i], scratch);
+        if (item == nullptr) return false;
+        if (item->isString)
+            text += item->text;
+        else
+            appendNumber(text, item->number);
+        if (i + 1 < count && i < s.separators.size() && s.separators[i] == ',') text += ' ';
+    }
+    rt.printLine += text;
+    const bool lineOpen = count > 0 && count <= s.separators.size() && s.separators[count - 1] != 0;
+    if (lineOpen) return true;
+    if (rt.hasNodes)
+        rt.messageQueue.push_back(std::move(rt.printLine));
+    else
+        rt.host->logMessage(rt.printLine);
+    rt.printLine.clear();
+    return true;
+}
+
+// READ targets: the next DATA item is evaluated now and assigned; DATA
+// REPEAT wraps around to the first item.
+bool runRead(Runtime& rt, const Instr& s) {
+    Value value;
+    for (const ExprPtr& target : s.items) {
+        const auto items = static_cast<int32_t>(rt.dataItems.size());
+        if (rt.dataPointer < 0 || rt.dataPointer >= items) {
+            if (!rt.dataRepeat || items == 0) return reportError(rt, s.line, "READ past the end of the DATA");
+            rt.dataPointer = 0;
+        }
+        const Expr& item = *rt.dataItems[rt.dataPointer];
+        ++rt.dataPointer;
+        if (!evaluate(rt, item, value)) return false;
+        if (!assign(rt, *target, nullptr, &value, Timing{}, s.line)) return false;
+    }
+    return true;
+}
+
+// SEND items: strings byte by byte, numbers as one character of the
+// UART's data width.
+bool runSend(Runtime& rt, const Instr& s) {
+    if (!rt.uart.declared) return reportError(rt, s.line, "SEND needs a UART block (UART TX, RX BAUD ...)");
+    const int64_t mask = rt.uart.bits >= 32 ? -1 : (int64_t{1} << std::max(rt.uart.bits, 0)) - 1;
+    Value scratch;
+    for (const ExprPtr& node : s.items) {
+        const Value* item = evaluateRef(rt, *node, scratch);
+        if (item == nullptr) return false;
+        if (item->isString) {
+            for (const char c : item->text) uartSendByte(rt, static_cast<unsigned char>(c));
+        } else {
+            uartSendByte(rt, static_cast<int32_t>(toInt32(item->number) & mask));
+        }
+    }
+    return true;
+}
+
+bool runSeed(Runtime& rt, const Instr& s) {
+    Value scratch;
+    const Value* x = evaluateRef(rt, *s.expr1, scratch);
+    if (x == nullptr) return false;
+    rt.randomSeed = seedFor(x->number);
+    return true;
+}
+
+void runAbort(Runtime& rt, const Instr& s) {
+    Value message;
+    if (evaluate(rt, *s.expr1, message)) reportError(rt, s.line, "ABORT " + valueText(message));
+}
+
+}  // namespace velmo

@@ -1,0 +1,48 @@
+#include "interpreter/operators.h"
+
+#include <string_view>
+
+#include "interpreter/value_fill.h"
+
+namespace velmo {
+
+namespace {
+
+// The text of an operand; numbers are formatted into `buffer`.
+std::string_view textOf(const Value& v, char* buffer) {
+    if (v.isString) return v.text;
+    return {buffer, formatNumberInto(v.number, buffer)};
+}
+
+}  // namespace
+
+OperatorOutcome applyText(int32_t op, const Value& left, const Value& right, Value& result) {
+    char leftBuffer[kNumberTextMax];
+    char rightBuffer[kNumberTextMax];
+    const std::string_view a = textOf(left, leftBuffer);
+    const std::string_view b = textOf(right, rightBuffer);
+    // `result` may be one of the operands: finish reading them first.
+    switch (op) {
+    case Op::Add: {
+        std::string joined;
+        joined.reserve(a.size() + b.size());
+        joined.append(a).append(b);
+        makeText(result);
+        result.text = std::move(joined);
+        return OperatorOutcome::Ok;
+    }
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge: {
+        // string_view compares bytes as unsigned char; a proper prefix is smaller.
+        const int order = a.compare(b);
+        const bool holds = op == Op::Lt ? order < 0 : op == Op::Le ? order <= 0 : op == Op::Gt ? order > 0 : order >= 0;
+        setNumber(result, holds ? 1 : 0);
+        return OperatorOutcome::Ok;
+    }
+    default: return OperatorOutcome::NotForStrings;
+    }
+}
+
+}  // namespace velmo

@@ -1,0 +1,105 @@
+#include <string>
+
+#include "interpreter/assign.h"
+#include "interpreter/evaluate.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/statements.h"
+#include "program/numeric.h"
+
+namespace velmo {
+
+namespace {
+
+bool numberOf(Runtime& rt, const Expr& node, double& x) {
+    Value scratch;
+    const Value* value = evaluateRef(rt, node, scratch);
+    if (value == nullptr) return false;
+    x = value->number;
+    return true;
+}
+
+}  // namespace
+
+// target = value [AFTER t1 [, t2] | AT t]: the times are evaluated before
+// the value.
+bool runAssign(Runtime& rt, const Instr& s) {
+    Timing timing;
+    if (s.timing != 0) {
+        timing.mode = s.timing;
+        if (!numberOf(rt, *s.expr2, timing.t1)) return false;
+        timing.t2 = timing.t1;
+        if (s.expr3 && !numberOf(rt, *s.expr3, timing.t2)) return false;
+    }
+    return assign(rt, *s.target, s.expr1.get(), nullptr, timing, s.line);
+}
+
+// CALLBACK / TIMER [id] AFTER|AT t [EVERY p]. A TIMER whose id is still
+// armed does nothing, so ON TIMER re-arms only after its timer fired.
+bool runSchedule(Runtime& rt, const Instr& s) {
+    int32_t id = EventIds::Callback;
+    if (s.hasConstId) {
+        id = s.constId;
+    } else if (s.expr1) {
+        double x = 0;
+        if (!numberOf(rt, *s.expr1, x)) return false;
+        const int64_t n = toInt64(x);
+        if (n < 1 || n > CallbackIds::MaxTimerId)
+            return reportError(rt, s.line, "callback id must be between 1 and " + std::to_string(CallbackIds::MaxTimerId));
+        id = static_cast<int32_t>(n);
+    }
+    if (s.kind == Instr::Timer && rt.armedTimers.count(id) != 0) return true;
+    double delay = 0;
+    if (!numberOf(rt, *s.expr2, delay)) return false;
+    const double now = rt.scriptTime();
+    if (s.timing == 2) delay -= now;
+    if (!(delay > 0)) delay = 0;
+    if (s.expr3) {
+        double period = 0;
+        if (!numberOf(rt, *s.expr3, period)) return false;
+        // NaN is refused too: it would repeat the timer at no defined time.
+        if (!(period > 0)) return reportError(rt, s.line, "EVERY period must be positive");
+        rt.periodOf[id] = period;
+    } else {
+        rt.periodOf.erase(id);
+    }
+    if (s.kind == Instr::Timer) rt.armedTimers.insert(id);
+    if (rt.hasNodes) {
+        rt.analogTimers.insert({now + delay, id});
+        if (!rt.trialMode) rt.host->requestBreak(now + delay);
+    } else {
+        rt.host->setCallback(delay, id);
+    }
+    return true;
+}
+
+// WAIT [event]: stop here until the event (any event without a filter).
+bool runWait(Runtime& rt, const Instr& s) {
+    rt.waitFilter = 0;
+    if (s.expr1) {
+        double filter = 0;
+        if (!numberOf(rt, *s.expr1, filter)) return false;
+        rt.waitFilter = toInt32(filter);
+    }
+    rt.runState = Waiting;
+    return true;
+}
+
+// SLEEP [event] FOR t | UNTIL t: stop here and ask for a wake-up callback
+// whose id only this SLEEP's serial number matches.
+bool runSleep(Runtime& rt, const Instr& s) {
+    rt.sleepFilter = EventIds::Callback;
+    if (s.expr1) {
+        double filter = 0;
+        if (!numberOf(rt, *s.expr1, filter)) return false;
+        rt.sleepFilter = toInt32(filter);
+    }
+    double delay = 0;
+    if (!numberOf(rt, *s.expr2, delay)) return false;
+    if (s.timing == 2) delay -= rt.scriptTime();
+    rt.sleepSerial = wrapIncrement(rt.sleepSerial);
+    rt.runState = Sleeping;
+    rt.host->setCallback(delay > 0 ? delay : 0, CallbackIds::make(CallbackIds::SleepTag, rt.sleepSerial));
+    return true;
+}
+
+}  // namespace velmo
