@@ -1,0 +1,117 @@
+// Compiles a script and renders the statement list one record per line, so
+// that tests can state the compiled layout of a script as readable text:
+//   0 JumpIfFalse A ->2
+//   1 Assign B = 1
+// Expressions are written fully parenthesised; jump targets are indices.
+#pragma once
+
+#include <string>
+
+#include "program/runtime.h"
+#include "velmo/engine.h"
+
+namespace velmo::testing_support {
+
+inline std::string exprText(const Runtime& rt, const Expr* e) {
+    if (!e) return "-";
+    switch (e->kind) {
+        case Expr::Number: return formatNumber(e->number);
+        case Expr::Text: return "\"" + e->text + "\"";
+        case Expr::Var: {
+            std::string s = rt.variables[e->var].name;
+            if (e->index1) {
+                s += "[" + exprText(rt, e->index1.get());
+                if (e->index2) s += (e->isRange ? ".." : ",") + exprText(rt, e->index2.get());
+                s += "]";
+            }
+            return s;
+        }
+        case Expr::Unary: return e->text + exprText(rt, e->args[0].get());
+        case Expr::Binary:
+            return "(" + exprText(rt, e->args[0].get()) + " " + e->text + " " + exprText(rt, e->args[1].get()) + ")";
+        default: {
+            std::string s = e->text + "(";
+            for (size_t i = 0; i < e->args.size(); ++i) s += (i ? ", " : "") + exprText(rt, e->args[i].get());
+            return s + ")";
+        }
+    }
+}
+
+inline std::string idText(const Runtime& rt, const Instr& in) {
+    return in.hasConstId ? "#" + std::to_string(in.constId) : in.expr1 ? exprText(rt, in.expr1.get()) : "any";
+}
+
+inline std::string recordText(const Runtime& rt, const Instr& in) {
+    const auto x = [&](const ExprPtr& e) { return exprText(rt, e.get()); };
+    const std::string to = " ->" + std::to_string(in.jumpTo);
+    switch (in.kind) {
+        case Instr::Assign: {
+            std::string s = "Assign " + x(in.target) + " = " + x(in.expr1);
+            if (in.timing) s += (in.timing == 1 ? " AFTER " : " AT ") + x(in.expr2);
+            if (in.expr3) s += ", " + x(in.expr3);
+            return s;
+        }
+        case Instr::Jump: return "Jump" + to;
+        case Instr::JumpIfFalse: return "JumpIfFalse " + x(in.expr1) + to;
+        case Instr::OnEvent: return "OnEvent " + idText(rt, in) + to;
+        case Instr::ForNext:
+            return "ForNext " + x(in.target) + " TO " + x(in.expr1) + (in.expr2 ? " STEP " + x(in.expr2) : "") + to;
+        case Instr::Callback:
+        case Instr::Timer: {
+            std::string s = in.kind == Instr::Timer ? "Timer " : "Callback ";
+            s += idText(rt, in) + (in.timing == 1 ? " AFTER " : " AT ") + x(in.expr2);
+            if (in.expr3) s += " EVERY " + x(in.expr3);
+            return s;
+        }
+        case Instr::Print:
+        case Instr::Send:
+        case Instr::Read: {
+            std::string s = in.kind == Instr::Print ? "Print" : in.kind == Instr::Send ? "Send" : "Read";
+            for (size_t i = 0; i < in.items.size(); ++i) {
+                s += " " + x(in.items[i]);
+                if (i < in.separators.size() && in.separators[i]) s += in.separators[i];
+            }
+            return s;
+        }
+        case Instr::End: return "End";
+        case Instr::Wait: return "Wait " + x(in.expr1);
+        case Instr::Sleep: return "Sleep " + x(in.expr1) + (in.timing == 1 ? " FOR " : " UNTIL ") + x(in.expr2);
+        case Instr::Restore: return "Restore";
+        case Instr::Seed: return "Seed " + x(in.expr1);
+        case Instr::Abort: return "Abort " + x(in.expr1);
+        case Instr::Switch:
+        case Instr::MapOn: {
+            std::string s = in.kind == Instr::Switch ? "Switch " + x(in.expr1) : "MapOn " + in.propertyName;
+            for (size_t i = 0; i < in.caseTargets.size(); ++i) {
+                const std::string label = in.kind == Instr::Switch ? x(in.items[i]) : "'" + in.caseTexts[i] + "'";
+                s += " " + label + ":" + std::to_string(in.caseTargets[i]);
+            }
+            if (in.defaultTarget >= 0) s += " default:" + std::to_string(in.defaultTarget);
+            return s + to;
+        }
+        default: return "?";
+    }
+}
+
+inline std::string listing(const Runtime& rt) {
+    std::string out;
+    for (size_t i = 0; i < rt.code.size(); ++i) out += std::to_string(i) + " " + recordText(rt, rt.code[i]) + "\n";
+    return out;
+}
+
+// The listing of a script that must compile, or "error: <message>".
+inline std::string compileListing(const std::string& script) {
+    Engine engine;
+    std::string message;
+    if (!engine.compile(script, message)) return "error: " + message;
+    return listing(engine.runtime());
+}
+
+// The compile message of a script, empty when it compiles.
+inline std::string compileMessage(const std::string& script) {
+    Engine engine;
+    std::string message;
+    return engine.compile(script, message) ? "" : message;
+}
+
+}  // namespace velmo::testing_support
