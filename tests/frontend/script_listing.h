@@ -2,40 +2,16 @@
 // that tests can state the compiled layout of a script as readable text:
 //   0 JumpIfFalse A ->2
 //   1 Assign B = 1
-// Expressions are written fully parenthesised; jump targets are indices.
+// Expressions are written as exprText renders them; jump targets are indices.
 #pragma once
 
 #include <string>
 
 #include "program/runtime.h"
+#include "tests/frontend/expr_text.h"
 #include "velmo/engine.h"
 
 namespace velmo::testing_support {
-
-inline std::string exprText(const Runtime& rt, const Expr* e) {
-    if (!e) return "-";
-    switch (e->kind) {
-        case Expr::Number: return formatNumber(e->number);
-        case Expr::Text: return "\"" + e->text + "\"";
-        case Expr::Var: {
-            std::string s = rt.variables[e->var].name;
-            if (e->index1) {
-                s += "[" + exprText(rt, e->index1.get());
-                if (e->index2) s += (e->isRange ? ".." : ",") + exprText(rt, e->index2.get());
-                s += "]";
-            }
-            return s;
-        }
-        case Expr::Unary: return e->text + exprText(rt, e->args[0].get());
-        case Expr::Binary:
-            return "(" + exprText(rt, e->args[0].get()) + " " + e->text + " " + exprText(rt, e->args[1].get()) + ")";
-        default: {
-            std::string s = e->text + "(";
-            for (size_t i = 0; i < e->args.size(); ++i) s += (i ? ", " : "") + exprText(rt, e->args[i].get());
-            return s + ")";
-        }
-    }
-}
 
 inline std::string idText(const Runtime& rt, const Instr& in) {
     return in.hasConstId ? "#" + std::to_string(in.constId) : in.expr1 ? exprText(rt, in.expr1.get()) : "any";
