@@ -1,0 +1,64 @@
+// Runs a script the way a part does: compile, then boot on a TestHost, so a
+// test states a script and the log lines, drives or error it must produce.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "interpreter/interpreter.h"
+#include "program/runtime.h"
+#include "tests/support/test_host.h"
+#include "velmo/engine.h"
+
+namespace velmo::testing {
+
+struct ScriptRun {
+    Engine engine;
+    TestHost host;
+    std::string error;   // compile or run error, "line N: ..."
+    bool compiled = false;
+    bool ok = false;     // compiled and booted without a run error
+
+    Runtime& rt() { return engine.runtime(); }
+    std::vector<std::string> log() const { return host.logTexts(); }
+};
+
+// Compiles `script`; `prepare` may set pins and properties before the boot.
+inline void runScript(ScriptRun& run, const std::string& script,
+                      const std::function<void(TestHost&)>& prepare = nullptr) {
+    run.compiled = run.engine.compile(script, run.error);
+    if (!run.compiled) return;
+    if (prepare) prepare(run.host);
+    run.ok = run.engine.boot(run.host, run.error);
+}
+
+// Runs the compiled program of `run` once from the top for `event`, as the
+// run step does but without the boot's initial values, so a test can set
+// run state (boot time, seed, cells) by hand first. runProgram's result.
+inline int runFromTop(ScriptRun& run, int32_t event) {
+    Runtime& rt = run.rt();
+    rt.host = &run.host;
+    rt.variables[rt.evtIdVar].cells[0] = Value::ofNumber(event);
+    rt.pc = 0;
+    rt.stepCount = 0;
+    rt.errorText.clear();
+    const int result = runProgram(rt);
+    run.error = rt.errorText;
+    return result;
+}
+
+// A digital part with one pin whose boot prints `expression`: the printed
+// line, or the run error when it fails.
+inline std::string printed(const std::string& declarations, const std::string& expression) {
+    ScriptRun run;
+    runScript(run, "PIN P\n" + declarations + "\nPRINT " + expression + "\n");
+    if (!run.compiled) return "compile: " + run.error;
+    if (!run.ok) return run.error;
+    const auto lines = run.log();
+    return lines.empty() ? "<nothing printed>" : lines.back();
+}
+
+}  // namespace velmo::testing
