@@ -34,10 +34,16 @@ int TestHost::readPin(int pin, int& previous) {
 
 void TestHost::drivePin(int pin, int code) { drives.push_back({now, pin, code}); }
 
-void TestHost::setCallback(double delay, int id) { callbacks.push_back({now + delay, id}); }
+void TestHost::setCallback(double delay, int id) { callbacks.push_back({now + delay, id, delay}); }
 
 double TestHost::nodeVoltage(int node) {
+    if (waveform) return waveform(node, now);
     return node >= 0 && node < static_cast<int>(voltages.size()) ? voltages[node] : 0.0;
+}
+
+double TestHost::nodeVoltageAt(int node, double time) {
+    if (waveform) return waveform(node, time);
+    return nodeVoltage(node);
 }
 
 double TestHost::nodeCurrent(int output) {

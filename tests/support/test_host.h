@@ -3,6 +3,7 @@
 // log line is recorded with the time it was made.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     struct CallbackRequest {
         double time;   // absolute time the callback is due
         int id;
+        double delay = 0;   // as requested
     };
     struct LogLine {
         double time;
@@ -36,6 +38,9 @@ public:
     std::vector<double> voltages;                 // nodeVoltage per node
     std::vector<double> liveVoltages;             // nodeVoltageLive per node (empty: as voltages)
     std::vector<double> currents;                 // nodeCurrent per output
+    // When set, node voltages follow this waveform instead of `voltages`:
+    // nodeVoltage(node) reads it at `now`, nodeVoltageAt(node, t) at t.
+    std::function<double(int node, double time)> waveform;
 
     std::vector<Drive> drives;
     std::vector<CallbackRequest> callbacks;
@@ -58,6 +63,7 @@ public:
     double nodeVoltage(int node) override;
     void requestBreak(double time) override { breaks.push_back(time); }
     double nodeCurrent(int output) override;
+    double nodeVoltageAt(int node, double time) override;
     double nodeVoltageLive(int node) override;
     bool getProperty(const std::string& name, std::string& text) override;
     void logMessage(const std::string& text) override { log.push_back({now, text}); }
