@@ -8,6 +8,8 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <climits>
+#include <cstdlib>
 #endif
 
 namespace velmo {
@@ -112,6 +114,19 @@ bool readWholeFile(const std::string& path, std::string& text) {
 // Any object of this library: its address tells which module holds the code.
 const char moduleAnchor = 0;
 
+#if !defined(_WIN32)
+// The loader may have recorded the library by a name relative to the
+// directory that was current when it was loaded, so the name is made
+// absolute at load time, while that still holds.
+std::string loadedLibraryPath() {
+    Dl_info info{};
+    if (dladdr(&moduleAnchor, &info) == 0 || info.dli_fname == nullptr) return {};
+    char resolved[PATH_MAX];
+    return realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
+}
+const std::string libraryPath = loadedLibraryPath();
+#endif
+
 }  // namespace
 
 bool readScriptSource(PartInstance& part, std::string& text, std::string& error) {
@@ -157,9 +172,7 @@ std::string moduleDirectory() {
     if (n == 0 || n >= MAX_PATH) return {};   // none, or cut short
     path.assign(buffer, n);
 #else
-    Dl_info info{};
-    if (dladdr(&moduleAnchor, &info) == 0 || info.dli_fname == nullptr) return {};
-    path = info.dli_fname;
+    path = libraryPath;
 #endif
     const size_t separator = path.find_last_of("\\/");
     if (separator == std::string::npos) return {};
