@@ -15,6 +15,7 @@ struct TimelineCase {
     std::vector<Step> steps;
     Lines log;
 };
+void PrintTo(const TimelineCase& c, std::ostream* os) { *os << c.name; }
 
 class EventTimeline : public ::testing::TestWithParam<TimelineCase> {};
 
