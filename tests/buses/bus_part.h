@@ -1,17 +1,15 @@
 // A part under test for the serial engines: a compiled and booted script on
-// a TestHost, with the simulator's part played by the test: pin changes are
-// input changes at the current time, and the callbacks the part asks for are
-// delivered in time order as the test moves time on.
+// a timeline, with the rest of the circuit played by the test through pin
+// changes at given times. Unless a test says it expects one, a run error
+// fails the test when the part goes out of scope.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "tests/support/test_host.h"
-#include "velmo/engine.h"
+#include "tests/support/timeline.h"
 
 namespace velmo::testing {
 
@@ -19,73 +17,46 @@ class BusPart {
 public:
     // Pins are given their idle levels before the boot, as the circuit
     // would have them when the simulation starts.
-    BusPart(const std::string& script, const std::vector<std::pair<std::string, int>>& idleLevels) {
-        std::string message;
-        compiled = engine.compile(script, message);
-        EXPECT_TRUE(compiled) << message;
-        if (!compiled) return;
-        for (const auto& [name, level] : idleLevels) host.setPin(pin(name), level);
-        host.settlePins();
-        check(engine.boot(host, error));
+    BusPart(const std::string& script, const PinLevels& idleLevels) : tl(script) {
+        EXPECT_TRUE(tl.compiled()) << tl.error();
+        if (!tl.compiled()) return;
+        for (const auto& [name, level] : idleLevels) tl.host.setPin(pin(name), level);
+        tl.host.settlePins();
+        tl.boot();
     }
-
-    int pin(const std::string& name) const {
-        const auto& names = engine.pinNames();
-        const auto it = std::find(names.begin(), names.end(), name);
-        EXPECT_NE(it, names.end()) << "no pin " << name;
-        return static_cast<int>(it - names.begin());
-    }
-
-    int level(const std::string& name) const {
-        const int p = pin(name);
-        return p < static_cast<int>(host.levels.size()) ? host.levels[p] : -1;
-    }
-
-    // One input change: the pin takes `level` now.
-    void setLevel(const std::string& name, int level) {
-        if (!compiled) return;
-        host.setPin(pin(name), level);
-        check(engine.onInputChange(host, error));
-        host.settlePins();
-    }
-
-    // Moves time to `t`, delivering every callback due until then.
-    void advanceTo(double t) {
-        while (compiled) {
-            size_t next = host.callbacks.size();
-            for (size_t i = delivered_.size(); i < host.callbacks.size(); ++i) delivered_.push_back(false);
-            for (size_t i = 0; i < host.callbacks.size(); ++i) {
-                if (delivered_[i] || host.callbacks[i].time > t) continue;
-                if (next == host.callbacks.size() || host.callbacks[i].time < host.callbacks[next].time) next = i;
-            }
-            if (next == host.callbacks.size()) break;
-            delivered_[next] = true;
-            host.now = std::max(host.now, host.callbacks[next].time);
-            check(engine.onCallback(host, host.callbacks[next].id, error));
+    ~BusPart() {
+        if (!failureExpected) {
+            EXPECT_EQ(tl.error(), "");
         }
-        host.now = std::max(host.now, t);
     }
+
+    double now() const { return static_cast<double>(tl.nowPs()) * 1e-12; }
+    int pin(const std::string& name) const { return tl.pin(name); }
+    int level(const std::string& name) const {
+        const auto& levels = tl.host.levels;
+        const size_t p = static_cast<size_t>(pin(name));
+        return p < levels.size() ? levels[p] : -1;
+    }
+
+    // One input change `dt` seconds from now; callbacks due before it come first.
+    void change(double dt, const std::string& name, int level) { tl.input(now() + dt, {{name, level}}); }
+    // Delivers the callbacks due until `t`.
+    void advanceTo(double t) { tl.runUntil(t); }
 
     // Drive codes the part gave a pin, in order.
     std::vector<int> drivesOf(const std::string& name) const {
         std::vector<int> codes;
-        for (const auto& d : host.drives) {
+        for (const auto& d : tl.host.drives) {
             if (d.pin == pin(name)) codes.push_back(d.code);
         }
         return codes;
     }
 
-    std::vector<std::string> log() const { return host.logTexts(); }
+    std::vector<std::string> log() const { return tl.host.logTexts(); }
+    const std::string& error() const { return tl.error(); }
 
-    TestHost host;
-    Engine engine;
-    bool compiled = false;
-    std::string error;   // the first run error, if any
-
-private:
-    void check(bool ok) { EXPECT_TRUE(ok) << error; }
-
-    std::vector<bool> delivered_;
+    Timeline tl;
+    bool failureExpected = false;
 };
 
 }  // namespace velmo::testing

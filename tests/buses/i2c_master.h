@@ -15,7 +15,7 @@ class I2cMaster {
 public:
     explicit I2cMaster(BusPart& part, double bitTime = 10e-6) : part_(part), quarter_(bitTime / 4) {}
 
-    static std::vector<std::pair<std::string, int>> idleLevels() { return {{"SDA", 1}, {"SCL", 1}}; }
+    static PinLevels idleLevels() { return {{"SDA", 1}, {"SCL", 1}}; }
 
     // START, or a repeated START when SCL is low inside a transfer.
     void start() {
@@ -71,8 +71,7 @@ private:
 
     void scl(int level) {
         scl_ = level;
-        part_.advanceTo(part_.host.now + quarter_);
-        part_.setLevel("SCL", level);
+        part_.change(quarter_, "SCL", level);
         settleLine();
     }
 
@@ -82,13 +81,12 @@ private:
         for (;;) {
             followPartDrives();
             if (part_.level("SDA") == line()) return;
-            part_.advanceTo(part_.host.now + quarter_);
-            part_.setLevel("SDA", line());
+            part_.change(quarter_, "SDA", line());
         }
     }
 
     void followPartDrives() {
-        const auto& drives = part_.host.drives;
+        const auto& drives = part_.tl.host.drives;
         for (; seen_ < drives.size(); ++seen_) {
             if (drives[seen_].pin == part_.pin("SDA")) partSda_ = drives[seen_].code == 0 ? 0 : 1;
         }

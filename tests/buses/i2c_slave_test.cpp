@@ -9,8 +9,6 @@
 namespace velmo::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // Logs every bus event with the bus variables it comes with.
 const char* const kRegisterPart = R"(
 PIN SDA, SCL
@@ -31,7 +29,7 @@ ENDON
 )";
 
 std::vector<double> registers(const BusPart& part) {
-    const Runtime& rt = part.engine.runtime();
+    const Runtime& rt = part.tl.engine.runtime();
     std::vector<double> values;
     for (const Value& cell : rt.variables[rt.names.at("REG")].cells) values.push_back(cell.number);
     return values;
@@ -56,7 +54,6 @@ TEST(I2cSlave, WritesFillRegistersAcrossTheWrapAndAReadGoesOnFromThePointer) {
 
     EXPECT_EQ(part.log(), (Lines{"start 0 0", "write 2 170", "write 3 187", "write 0 204", "stop",
                                  "start 1 1", "read 1 0", "read 2 170", "read 3 187", "read 0 204", "stop"}));
-    EXPECT_EQ(part.error, "");
 }
 
 TEST(I2cSlave, RegisterAddressThenRepeatedStartReadsThatRegister) {

@@ -16,7 +16,7 @@ public:
     SpiMaster(BusPart& part, int mode, bool lsbFirst = false, double bitTime = 1e-6)
         : part_(part), cpol_(mode >> 1), cpha_(mode & 1), lsbFirst_(lsbFirst), half_(bitTime / 2) {}
 
-    static std::vector<std::pair<std::string, int>> idleLevels(int mode) {
+    static PinLevels idleLevels(int mode) {
         return {{"CS", 1}, {"SCK", mode >> 1}, {"MOSI", 0}, {"MISO", -1}};
     }
 
@@ -58,16 +58,13 @@ private:
 
     int misoLevel() const {
         int level = -1;
-        for (const auto& d : part_.host.drives) {
+        for (const auto& d : part_.tl.host.drives) {
             if (d.pin == part_.pin("MISO")) level = d.code == 0 ? 0 : d.code == 1 ? 1 : -1;
         }
         return level;
     }
 
-    void change(const std::string& pin, int level) {
-        part_.advanceTo(part_.host.now + half_);
-        part_.setLevel(pin, level);
-    }
+    void change(const std::string& pin, int level) { part_.change(half_, pin, level); }
 
     BusPart& part_;
     int cpol_;

@@ -6,8 +6,6 @@
 namespace velmo::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // Answers 3C to the first word and the received word inverted to every
 // later one.
 std::string echoPart(const std::string& options) {
@@ -109,6 +107,17 @@ ENDON
     EXPECT_EQ(master.transfer(0x80000001, 32), 0xFFFFFFFF);
     master.deselect();
     EXPECT_EQ(part.log(), Lines{"2147483649"});
+}
+
+TEST(SpiSlave, ClockEdgeInTheSameChangeAsSelectIsNotSampled) {
+    BusPart part(echoPart("MODE 0"), SpiMaster::idleLevels(0));
+    part.tl.input(part.now() + 1e-6, {{"CS", 0}, {"SCK", 1}, {"MOSI", 1}});
+    part.change(1e-6, "SCK", 0);
+    SpiMaster master(part, 0);
+    master.transfer(0x7F, 7);
+    EXPECT_EQ(part.log(), Lines{"start"});
+    master.transfer(0, 1);
+    EXPECT_EQ(part.log(), (Lines{"start", "data 254 0"}));
 }
 
 TEST(SpiSlave, ClockWhileDeselectedIsIgnored) {

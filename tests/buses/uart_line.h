@@ -34,16 +34,14 @@ inline std::vector<int> uartFrame(const UartFormat& f, int c, int stopLevel = 1)
 // Sends frames on the part's RX pin one after the other, starting now, and
 // leaves the line idle high after the last one.
 inline void uartTransmit(BusPart& part, const UartFormat& f, const std::vector<std::vector<int>>& frames) {
-    double t = part.host.now;
+    double t = part.now();
     for (const auto& frame : frames) {
         for (int level : frame) {
-            part.advanceTo(t);
-            if (part.level("RX") != level) part.setLevel("RX", level);
+            if (part.level("RX") != level) part.change(t - part.now(), "RX", level);
             t += f.bitTime;
         }
     }
-    part.advanceTo(t);
-    if (part.level("RX") != 1) part.setLevel("RX", 1);
+    if (part.level("RX") != 1) part.change(t - part.now(), "RX", 1);
     part.advanceTo(t + f.bitTime);
 }
 
@@ -58,7 +56,7 @@ inline void uartTransmit(BusPart& part, const UartFormat& f, const std::string& 
 inline std::vector<int> uartDecode(const BusPart& part, const UartFormat& f) {
     struct Change { double time; int level; };
     std::vector<Change> changes;
-    for (const auto& d : part.host.drives) {
+    for (const auto& d : part.tl.host.drives) {
         if (d.pin == part.pin("TX")) changes.push_back({d.time, d.code == 0 ? 0 : 1});
     }
     auto levelAt = [&](double t) {

@@ -11,8 +11,7 @@
 namespace velmo::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-const std::vector<std::pair<std::string, int>> kIdle{{"TX", 1}, {"RX", 1}};
+const PinLevels kIdle{{"TX", 1}, {"RX", 1}};
 
 std::string uartPart(const std::string& options, const std::string& body) {
     return "PIN TX, RX\nUART TX, RX BAUD 9600 " + options + "\n" + body;
@@ -58,12 +57,13 @@ TEST(UartReceiver, FramingErrorDropsTheCharacterAndWaitsForTheNextStartBit) {
 
 TEST(UartReceiver, SampleIdsWrapAndStraySamplesAreIgnored) {
     BusPart part(uartPart("", kPrintReceived), kIdle);
-    part.engine.runtime().uartState.callbackCounter = std::numeric_limits<int32_t>::max();
+    part.tl.engine.runtime().uartState.callbackCounter = std::numeric_limits<int32_t>::max();
     const UartFormat f;
     uartTransmit(part, f, "Z");
-    EXPECT_EQ(part.host.callbacks.front().id, CallbackIds::UartSampleTag);
-    EXPECT_TRUE(part.engine.onCallback(part.host, CallbackIds::UartSampleTag | 5, part.error));
-    EXPECT_TRUE(part.engine.onCallback(part.host, CallbackIds::UartSampleTag, part.error));
+    EXPECT_EQ(part.tl.host.callbacks.front().id, CallbackIds::UartSampleTag);
+    std::string error;
+    EXPECT_TRUE(part.tl.engine.onCallback(part.tl.host, CallbackIds::UartSampleTag | 5, error));
+    EXPECT_TRUE(part.tl.engine.onCallback(part.tl.host, CallbackIds::UartSampleTag, error));
     EXPECT_EQ(part.log(), Lines{"90"});
 }
 
@@ -76,7 +76,7 @@ struct TxDrive {
 std::vector<TxDrive> transmitDrives(const BusPart& part, double bitTime) {
     std::vector<TxDrive> drives;
     bool boot = true;
-    for (const auto& d : part.host.drives) {
+    for (const auto& d : part.tl.host.drives) {
         if (d.pin != part.pin("TX")) continue;
         if (boot) {
             EXPECT_EQ(d.code, 1);
@@ -142,16 +142,14 @@ TEST(UartTransmitter, UnusableBaudKeeps9600) {
     BusPart fast("PIN TX, RX\nUART TX, RX BAUD 1E300\nON BOOT\n  SEND 85\nENDON\n", kIdle);
     fast.advanceTo(1e-2);
     EXPECT_EQ(fast.drivesOf("TX").back(), 1);
-    EXPECT_EQ(fast.error, "");
 }
 
 TEST(UartLoop, EchoingEveryReceivedByteSendsTheTextBack) {
     BusPart part(uartPart("", "ON EVENT EI_UARTRX\n  SEND UARTDATA\nENDON\n"), kIdle);
     const UartFormat f;
     uartTransmit(part, f, "hello");
-    part.advanceTo(part.host.now + 20 * f.bitTime);
+    part.advanceTo(part.now() + 20 * f.bitTime);
     EXPECT_EQ(uartText(uartDecode(part, f)), "hello");
-    EXPECT_EQ(part.error, "");
 }
 
 }  // namespace
