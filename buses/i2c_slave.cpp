@@ -50,8 +50,12 @@ int32_t registerCount(const Runtime& rt) {
     return static_cast<int32_t>(rt.variables[rt.i2c.registers].cells.size());
 }
 
+// Phases in which a STOP ends a transfer addressed to this part, so that the
+// script hears of it. A read ends the normal way with the master's
+// not-acknowledge, and its STOP must be reported as well.
 bool inTransfer(int32_t phase) {
-    return (phase >= Phase::AddressAcknowledged && phase <= Phase::AwaitingMasterAck) || phase == Phase::ReadEnded;
+    return (phase >= Phase::AddressAcknowledged && phase <= Phase::AwaitingMasterAck) ||
+           phase == Phase::ReadEnded;
 }
 
 // Fetches the next byte to send: the register under the pointer (or 255),
