@@ -2,9 +2,10 @@
 // directory, the exact stdout, and the exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,14 +45,24 @@ protected:
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
 
-    // Runs `velmo ARGS` in the scratch directory. Arguments are fixed test
-    // words, so plain quoting is enough.
-    Result velmo(const std::string& args) {
-        const std::string command = "cd '" + dir_.string() + "' && '" VELMO_TOOL "' " + args +
-                                    " >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
-        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out.txt"), slurp(dir_ / "err.txt")};
-        return r;
+    // Runs velmo with `args` in the scratch directory, without a shell, so
+    // that no directory or file name is ever taken as shell syntax.
+    Result velmo(std::vector<std::string> args) {
+        const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
+        std::vector<char*> argv{const_cast<char*>(VELMO_TOOL)};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir_.c_str()) != 0) _exit(127);
+            execv(VELMO_TOOL, argv.data());
+            _exit(127);
+        }
+        int raw = 0;
+        if (pid < 0 || waitpid(pid, &raw, 0) != pid) return {-1, "", ""};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
     }
 
     fs::path dir_;
@@ -59,7 +70,7 @@ protected:
 
 struct Case {
     const char* what;
-    const char* flags;
+    std::vector<std::string> flags;
     std::string script;
     std::string out;
     int status;
@@ -71,31 +82,31 @@ const std::string kWarningThenError = "PIN A\nINT X\nX = A OR 2\nY = 1\n";
 
 TEST_F(CheckTool, ReportsErrorsAndWarningsInEachMode) {
     const std::vector<Case> cases = {
-        {"clean script prints nothing", "", "PIN A\nA = 1\n", "", 0},
-        {"first error", "", kUndeclared,
+        {"clean script prints nothing", {}, "PIN A\nA = 1\n", "", 0},
+        {"first error", {}, kUndeclared,
          "s.velmo:2: error: unknown statement or undeclared variable B\n", 1},
-        {"warning only", "", kWarning,
+        {"warning only", {}, kWarning,
          "s.velmo:3: warning: AND is logical (true/false); for a bit mask use &\n", 0},
-        {"warnings come before the error", "", kWarningThenError,
+        {"warnings come before the error", {}, kWarningThenError,
          "s.velmo:3: warning: OR is logical (true/false); for a bit mask use |\n"
          "s.velmo:4: error: unknown statement or undeclared variable Y\n", 1},
-        {"CR LF line ends count lines by LF", "", "PIN A\r\n\r\nB = 1\r\n",
+        {"CR LF line ends count lines by LF", {}, "PIN A\r\n\r\nB = 1\r\n",
          "s.velmo:3: error: unknown statement or undeclared variable B\n", 1},
-        {"empty script", "", "", "s.velmo:1: error: the script declares no PIN or NODE\n", 1},
-        {"lexical error", "", "PIN A\nPRINT \"open\n",
+        {"empty script", {}, "", "s.velmo:1: error: the script declares no PIN or NODE\n", 1},
+        {"lexical error", {}, "PIN A\nPRINT \"open\n",
          "s.velmo:2: error: unterminated string\n", 1},
 
-        {"log: clean script", "--log", "PIN A\nA = 1\n", "", 0},
-        {"log: error", "--log", kUndeclared,
+        {"log: clean script", {"--log"}, "PIN A\nA = 1\n", "", 0},
+        {"log: error", {"--log"}, kUndeclared,
          "[VELMO] script error, line 2: unknown statement or undeclared variable B\n", 1},
-        {"log: warning", "--log", kWarning,
+        {"log: warning", {"--log"}, kWarning,
          "[VELMO] line 3: AND is logical (true/false); for a bit mask use &\n", 0},
-        {"log: a failed compile shows only its error", "--log", kWarningThenError,
+        {"log: a failed compile shows only its error", {"--log"}, kWarningThenError,
          "[VELMO] script error, line 4: unknown statement or undeclared variable Y\n", 1},
 
-        {"interface: not shown for a failed compile", "--interface", kUndeclared,
+        {"interface: not shown for a failed compile", {"--interface"}, kUndeclared,
          "s.velmo:2: error: unknown statement or undeclared variable B\n", 1},
-        {"interface: after the warnings", "--interface", kWarning,
+        {"interface: after the warnings", {"--interface"}, kWarning,
          "s.velmo:3: warning: AND is logical (true/false); for a bit mask use &\n"
          "s.velmo: interface\n"
          "  pin 0 A\n", 0},
@@ -103,7 +114,10 @@ TEST_F(CheckTool, ReportsErrorsAndWarningsInEachMode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write("s.velmo", c.script);
-        const Result r = velmo(std::string("check ") + c.flags + " s.velmo");
+        std::vector<std::string> args{"check"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        args.push_back("s.velmo");
+        const Result r = velmo(args);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, c.status);
@@ -169,7 +183,7 @@ TEST_F(CheckTool, InterfaceListsWhatThePartMustProvide) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write("part.velmo", c.script);
-        const Result r = velmo("check --interface part.velmo");
+        const Result r = velmo({"check", "--interface", "part.velmo"});
         EXPECT_EQ(r.out, "part.velmo: interface\n" + c.lines);
         EXPECT_EQ(r.status, 0);
     }
@@ -180,25 +194,27 @@ TEST_F(CheckTool, UnreadableFileExitsWithTwoAndTheOthersAreStillChecked) {
     write("bad.velmo", kUndeclared);
     fs::create_directory(dir_ / "folder.velmo");
 
-    const Result r = velmo("check good.velmo missing.velmo bad.velmo folder.velmo");
+    const Result r = velmo({"check", "good.velmo", "missing.velmo", "bad.velmo", "folder.velmo"});
     EXPECT_EQ(r.out, "bad.velmo:2: error: unknown statement or undeclared variable B\n");
     EXPECT_EQ(r.err,
               "velmo: cannot read missing.velmo: No such file or directory\n"
               "velmo: cannot read folder.velmo: Is a directory\n");
     EXPECT_EQ(r.status, 2);
 
-    EXPECT_EQ(velmo("check good.velmo bad.velmo").status, 1);
-    EXPECT_EQ(velmo("check good.velmo").status, 0);
+    EXPECT_EQ(velmo({"check", "good.velmo", "bad.velmo"}).status, 1);
+    EXPECT_EQ(velmo({"check", "good.velmo"}).status, 0);
 }
 
 TEST_F(CheckTool, CommandLineMistakesExitWithTwo) {
-    for (const char* args : {"", "check", "check --bogus good.velmo", "frobnicate"}) {
-        SCOPED_TRACE(args);
+    const std::vector<std::vector<std::string>> mistakes = {
+        {}, {"check"}, {"check", "--bogus", "good.velmo"}, {"frobnicate"}};
+    for (const auto& args : mistakes) {
+        SCOPED_TRACE(args.empty() ? "(no arguments)" : args.back());
         const Result r = velmo(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err, "");
     }
-    const Result help = velmo("check --help");
+    const Result help = velmo({"check", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--interface"), std::string::npos);
     EXPECT_NE(help.out.find("--log"), std::string::npos);
