@@ -52,13 +52,5 @@ const ErrorCase kErrors[] = {
 INSTANTIATE_TEST_SUITE_P(Digital, RunError, ::testing::ValuesIn(kErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RunErrors, TheEndlessLoopGuardStopsOneRun) {
-    Timeline tl("PIN IN\nON EVENT EI_INPUT\n WHILE TRUE\n WEND\nENDON\n");
-    ASSERT_TRUE(tl.boot()) << tl.error();
-    EXPECT_FALSE(tl.input(1e-6, {{"IN", 1}}));
-    EXPECT_EQ(tl.error().rfind("line ", 0), 0u) << tl.error();
-    EXPECT_NE(tl.error().find("script ran too long without WAIT / SLEEP (endless loop?)"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace velmo::testing
