@@ -75,8 +75,9 @@ public:
     int propertyReads = 0;
 
     void addPins(std::initializer_list<const char*> names) {
-        for (const char* n : names) pins_[n] = std::make_unique<FakePin>(n, drives);
+        for (const char* n : names) addPin(n);
     }
+    void addPin(const std::string& name) { pins_[name] = std::make_unique<FakePin>(name, drives); }
     FakePin& pin(const std::string& name) { return *pins_.at(name); }
 
     // Properties HDL, HDL1, ... holding the script in Base64.
@@ -210,7 +211,11 @@ struct SimulatedPart {
     FakeAnalogCircuit analog;
     HdlModel model;
 
-    explicit SimulatedPart(const char* device = "RODUVU", bool mixed = true) : model(device, mixed) {}
+    struct Device {
+        const char* text = "RODUVU";
+        bool mixed = true;
+    };
+    explicit SimulatedPart(Device device) : model(device.text, device.mixed) {}
     SimulatedPart(const std::string& script, std::initializer_list<const char*> pins, const char* device = "RODUVU")
         : model(device, true) {
         part.setScript(script);

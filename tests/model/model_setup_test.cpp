@@ -94,7 +94,7 @@ TEST(Setup, FailuresAreReportedAndLeaveTheModelInert) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimulatedPart sim(c.device, c.mixed);
+        SimulatedPart sim(SimulatedPart::Device{c.device, c.mixed});
         if (c.script != nullptr) sim.part.setScript(c.script);
         sim.part.nodes = {{"IN", 1}, {"OUT", 2}};
         sim.setupAnalog();
