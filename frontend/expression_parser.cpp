@@ -12,7 +12,7 @@ namespace velmo {
 namespace {
 
 // Each nested sub-expression (parentheses, call arguments, index suffixes,
-// unary operators) costs about eleven parser frames, and the part runs on the
+// unary operators) costs a few parser frames, and the part runs on the
 // simulator's thread, whose stack may be as small as 1 MB: beyond this many
 // levels the compile fails instead of overflowing the stack.
 constexpr int32_t kMaxNesting = 256;
@@ -27,23 +27,22 @@ constexpr const char* kNestedTooDeeply = "expression nested too deeply";
 // Binary level of an Operator or Word token (1 loosest .. 8 tightest), 0 for
 // a token that is no binary operator.
 int binaryLevel(const Token& t) {
-    if (t.kind == TokenKind::Word) {
-        if (t.text == "OR") return 1;
-        if (t.text == "AND") return 2;
-        if (t.text == "MOD") return 8;
-        return 0;
-    }
-    if (t.kind != TokenKind::Operator) return 0;
     const std::string& s = t.text;
-    if (s == "||") return 1;
-    if (s == "&&") return 2;
-    if (s == "=" || s == "==" || s == "<>" || s == "!=") return 3;
-    if (s == "<" || s == "<=" || s == ">" || s == ">=") return 4;
-    if (s == "&" || s == "|" || s == "^") return 5;
-    if (s == "+" || s == "-") return 6;
-    if (s == "<<" || s == ">>") return 7;
-    if (s == "*" || s == "/" || s == "%") return 8;
-    return 0;
+    if (t.kind == TokenKind::Word) return s == "OR" ? 1 : s == "AND" ? 2 : s == "MOD" ? 8 : 0;
+    if (t.kind != TokenKind::Operator) return 0;
+    const char second = s.size() > 1 ? s[1] : '\0';
+    switch (s[0]) {
+        case '|': return second == '|' ? 1 : 5;
+        case '&': return second == '&' ? 2 : 5;
+        case '=': return 3;
+        case '!': return second == '=' ? 3 : 0;
+        case '<': return second == '>' ? 3 : second == '<' ? 7 : 4;
+        case '>': return second == '>' ? 7 : 4;
+        case '^': return 5;
+        case '+': case '-': return 6;
+        case '*': case '/': case '%': return 8;
+        default: return 0;
+    }
 }
 
 std::string normalised(const std::string& spelling) {
@@ -71,6 +70,27 @@ public:
 private:
     int32_t& depth_;
 };
+
+// AND / OR against a number other than 0 and 1 is almost always meant as a
+// bit mask; the script still compiles.
+void warnIfLogicalMask(Compiler& c, const Token& op, const Expr& left, const Expr& right) {
+    if (op.kind != TokenKind::Word || (op.text != "AND" && op.text != "OR")) return;
+    if (!isMaskLiteral(left) && !isMaskLiteral(right)) return;
+    c.rt.warnings.push_back("line " + std::to_string(c.current().line) + ": " + op.text +
+                            " is logical (true/false); for a bit mask use " + (op.text == "AND" ? "&" : "|"));
+}
+
+// Kept out of line: Compiler::parseBinary recurses with every nesting level,
+// so its frame must not hold this function's temporaries.
+[[gnu::noinline]] ExprPtr makeBinary(Compiler& c, const Token& op, ExprPtr left, ExprPtr right) {
+    warnIfLogicalMask(c, op, *left, *right);
+    ExprPtr node = c.newExpr(Expr::Binary);
+    node->text = normalised(op.text);
+    node->op = opCode(node->text);
+    node->args.push_back(std::move(left));
+    node->args.push_back(std::move(right));
+    return node;
+}
 
 std::string powerPinMessage(const std::string& name) {
     return name + " is a POWER pin (shown on the part only); declare it with NODE " + name +
@@ -188,13 +208,25 @@ ExprPtr parseName(Compiler& c) {
 
 }  // namespace
 
-int32_t opCode(const std::string& spelling, bool unary) {
-    if (unary) return spelling == "-" ? Op::Negate : spelling == "!" ? Op::Not : Op::Invert;
-    static const std::unordered_map<std::string, int32_t> codes = {
+namespace {
+
+std::unordered_map<std::string, int32_t> buildOpCodes() {
+    struct Entry { const char* spelling; int32_t code; };
+    static constexpr Entry entries[] = {
 #define VELMO_OP_ENTRY(code, name, spelling) {spelling, code},
         VELMO_OPCODES(VELMO_OP_ENTRY)
 #undef VELMO_OP_ENTRY
     };
+    std::unordered_map<std::string, int32_t> codes;
+    for (const Entry& e : entries) codes.emplace(e.spelling, e.code);
+    return codes;
+}
+
+}  // namespace
+
+int32_t opCode(const std::string& spelling, bool unary) {
+    if (unary) return spelling == "-" ? Op::Negate : spelling == "!" ? Op::Not : Op::Invert;
+    static const std::unordered_map<std::string, int32_t> codes = buildOpCodes();
     const auto it = codes.find(spelling);
     return it == codes.end() ? 0 : it->second;
 }
@@ -241,36 +273,24 @@ ExprPtr Compiler::parseExpression() {
     return parseBinary(1);
 }
 
-// binary(L) -> binary(L+1) { op(L) binary(L+1) }, left-associative;
-// binary(9) -> unary
+// binary(L) -> unary { op binary(level(op) + 1) }, for every op of level >= L.
+// Precedence climbing: the same left-associative trees as one function per
+// level, with four parser frames per nesting level instead of eleven.
 ExprPtr Compiler::parseBinary(int level) {
-    if (level > 8) return parseUnary();
-    ExprPtr left = parseBinary(level + 1);
+    ExprPtr left = parseUnary();
     if (!left) return nullptr;
     int32_t height = treeHeight;
-    while (binaryLevel(current()) == level) {
-        const std::string spelling = current().text;
-        const bool isWordOperator = current().kind == TokenKind::Word;
+    for (int opLevel; (opLevel = binaryLevel(current())) >= level;) {
+        const Token& op = current();
         advance();
-        ExprPtr right = parseBinary(level + 1);
+        ExprPtr right = parseBinary(opLevel + 1);
         if (!right) return nullptr;
         height = std::max(height, treeHeight) + 1;
         if (height > kMaxTreeHeight) {
             error(kNestedTooDeeply);
             return nullptr;
         }
-        if (isWordOperator && (spelling == "AND" || spelling == "OR") &&
-            (isMaskLiteral(*left) || isMaskLiteral(*right))) {
-            rt.warnings.push_back("line " + std::to_string(current().line) + ": " + spelling +
-                                  " is logical (true/false); for a bit mask use " +
-                                  (spelling == "AND" ? "&" : "|"));
-        }
-        ExprPtr node = newExpr(Expr::Binary);
-        node->text = normalised(spelling);
-        node->op = opCode(node->text);
-        node->args.push_back(std::move(left));
-        node->args.push_back(std::move(right));
-        left = std::move(node);
+        left = makeBinary(*this, op, std::move(left), std::move(right));
     }
     treeHeight = height;
     return left;

@@ -43,6 +43,9 @@ const std::unordered_set<std::string>& keywordTable() {
 bool isKeyword(const std::string& word) { return keywordTable().count(word) != 0; }
 
 bool Lexer::tokenize(const std::string& source, std::vector<Token>& tokens, std::string& message) {
+    // Typical scripts have a token for every four to six bytes; reserving
+    // saves most of the growth copies of a large script.
+    tokens.reserve(tokens.size() + source.size() / 5 + 2);
     Lexer lexer(source, tokens);
     return lexer.run(message);
 }
@@ -138,8 +141,9 @@ bool Lexer::run(std::string& message) {
 
 void Lexer::readWord() {
     size_t n = pos;
-    std::string word;
-    for (; n < src.size() && isWordChar(src[n]); ++n) word += upper(src[n]);
+    while (n < src.size() && isWordChar(src[n])) ++n;
+    std::string word(src, pos, n - pos);
+    for (char& c : word) c = upper(c);
     pos = n;
     if (word == "REM") {
         skipToLineEnd();
