@@ -25,7 +25,7 @@ bool Compiler::parseHandlerStatement() {
     if (word == "READ") return parseRead();
     if (word == "SEED") return parseRequiredExpression(Instr::Seed);
     if (word == "ABORT") return parseRequiredExpression(Instr::Abort);
-    advance();
+    advance();  // RESTORE
     emit(Instr::Restore, line);
     return true;
 }
