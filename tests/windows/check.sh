@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Proves RODUVU.DLL on Windows: builds the DLL with the i686 cross compiler,
+# checks that it exports exactly the two entry points and imports only
+# Windows' own DLLs, then plays the same simulator scenarios against the DLL
+# under wine and against the Linux build of the same model, and requires
+# the two runs to print the same lines.
+#
+#   bash tests/windows/check.sh
+# Needs: i686-w64-mingw32-g++ and wine with 32-bit support (Debian packages
+# g++-mingw-w64-i686 and wine, wine32 with the i386 architecture); installs
+# them with apt-get when they are missing and this runs as root.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+out="$root/build-win"
+check="$out/check"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+fail() { echo "windows check: FAILED: $*" >&2; exit 1; }
+
+ensure_tools() {
+    local missing=()
+    command -v i686-w64-mingw32-g++ >/dev/null || missing+=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
+    command -v wine >/dev/null && dpkg -s wine32 >/dev/null 2>&1 || missing+=(wine wine32)
+    [ ${#missing[@]} -eq 0 ] && return
+    [ "$(id -u)" = 0 ] || fail "missing ${missing[*]} (install them, or run as root)"
+    echo "windows check: installing ${missing[*]}"
+    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+ensure_tools
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+
+echo "windows check: building RODUVU.DLL"
+cmake -S "$root" -B "$out" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$out" --target velmo_model -j "$jobs" >/dev/null
+dll="$out/model/RODUVU.DLL"
+
+echo "windows check: building the Linux model"
+linux="$out/linux-model"
+cmake -S "$root" -B "$linux" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_TOOLS=OFF -DVELMO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$linux" --target velmo_model -j "$jobs" >/dev/null
+so="$linux/model/libroduvu.so"
+
+echo "windows check: checking the DLL's exports and imports"
+headers="$(i686-w64-mingw32-objdump -p "$dll")"
+grep -q 'file format pei-i386' <<<"$headers" || fail "RODUVU.DLL is not a 32-bit PE"
+exports="$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort)"
+[ "$exports" = "$(printf 'createmixedmodel\ndeletemixedmodel')" ] ||
+    fail "exports are not exactly createmixedmodel and deletemixedmodel: $(echo $exports)"
+imports="$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)"
+for name in $imports; do
+    case "$name" in
+        kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
+        *) fail "RODUVU.DLL imports $name, which is not a Windows system DLL" ;;
+    esac
+done
+
+echo "windows check: building the test hosts"
+mkdir -p "$check/run"
+flags=(-std=c++20 -O1 -Wall -Wextra -I"$root")
+g++ "${flags[@]}" "$root/tests/windows/sim_host.cpp" -o "$check/sim_host" -ldl
+i686-w64-mingw32-g++ "${flags[@]}" -static -static-libgcc -static-libstdc++ \
+    "$root/tests/windows/sim_host.cpp" -o "$check/sim_host.exe"
+
+# Both hosts run from a directory of their own, so that an HDLFILE beside
+# the library is found beside it and not in the current directory.
+cd "$check/run"
+echo "windows check: running the Linux host"
+"$check/sim_host" "$so" >"$check/linux.txt"
+
+echo "windows check: running the Windows host under wine"
+export WINEPREFIX="$check/wineprefix" WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
+wine "$check/sim_host.exe" "$dll" >"$check/windows.txt" 2>"$check/wine-stderr.txt" ||
+    { cat "$check/wine-stderr.txt" >&2; fail "the Windows host did not run"; }
+
+lines="$(wc -l <"$check/linux.txt")"
+[ "$lines" -gt 0 ] || fail "the Linux host printed nothing"
+if ! diff -u "$check/linux.txt" "$check/windows.txt" >"$check/difference.txt"; then
+    cat "$check/difference.txt" >&2
+    fail "the Windows run differs from the Linux run"
+fi
+echo "windows check: passed, $lines lines alike on Windows and Linux"
+
