@@ -1,14 +1,76 @@
-// Placeholder registration of `velmo decode` until the command itself lands.
+// velmo decode [FILE]: reads NAME=VALUE property lines (a file, or standard
+// input) and prints the script they carry, read exactly as the model reads
+// it from a placed part.
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
 
+#include "model/script_source.h"
 #include "tools/commands.h"
 
 namespace velmo::tool {
 
+namespace {
+
+// A part that has only properties: enough for the model's script reader.
+class PropertySheet : public PartInstance {
+public:
+    explicit PropertySheet(const std::vector<PropertyLine>& lines) {
+        for (const PropertyLine& line : lines) properties_[line.name] = line.value;
+    }
+    const char* propertyText(const char* name, int) override {
+        auto it = properties_.find(name);
+        return it == properties_.end() ? nullptr : it->second.c_str();
+    }
+    int analogNode(const char*, int) override { return 0; }
+    DigitalPin* digitalPin(const char*, int) override { return nullptr; }
+    void logMessage(const char*, ...) override {}
+    void warningMessage(const char*, ...) override {}
+    void errorMessage(const char*, ...) override {}
+
+private:
+    std::map<std::string, std::string> properties_;
+};
+
+}  // namespace
+
 void addDecodeCommand(CLI::App& app, int& status) {
-    app.add_subcommand("decode", "Decode HDL property text back to the script (not available yet)")->callback([&status] {
-        std::cerr << "velmo decode: not available yet\n";
-        status = 2;
+    auto file = std::make_shared<std::string>();
+    CLI::App* command = app.add_subcommand(
+        "decode", "Print the script that HDL=, HDL1=, ... or HDLFILE= property lines carry (exit 1 when they carry none)");
+    command->add_option("FILE", *file, "the property lines; standard input when absent");
+    command->callback([file, &status] {
+        std::string text;
+        if (file->empty()) {
+            text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        } else {
+            std::ifstream in(*file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in.is_open() || in.bad()) {
+                std::cerr << "velmo decode: cannot read " << *file << "\n";
+                status = 2;
+                return;
+            }
+        }
+        std::vector<PropertyLine> lines;
+        std::string error;
+        if (!parsePropertyLines(text, lines, error)) {
+            std::cerr << "velmo decode: " << error << "\n";
+            status = 2;
+            return;
+        }
+        PropertySheet part(lines);
+        std::string script;
+        if (!readScriptSource(part, script, error)) {
+            std::cerr << "velmo decode: " << error << "\n";
+            status = 1;
+            return;
+        }
+        std::fwrite(script.data(), 1, script.size(), stdout);
+        std::fflush(stdout);
+        status = 0;
     });
 }
 
