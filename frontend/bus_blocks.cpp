@@ -1,8 +1,6 @@
 // The I2C, SPI and UART statements: which part pins carry each bus and the
 // bus settings the slave engines run with.
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "frontend/compiler.h"
 #include "program/numeric.h"
@@ -30,9 +28,10 @@ bool parseSetting(Compiler& c, int32_t low, int32_t high, const char* message, i
     if (negative) c.advance();
     const Token& t = c.current();
     if (t.kind != TokenKind::Number || t.value != std::floor(t.value)) return c.error(message);
-    // Saturating, so a huge literal lands out of range instead of wrapping.
+    // Literals carry no sign, so the magnitude is 0 .. INT32_MAX: saturating
+    // keeps a huge literal out of range instead of wrapping into it.
     const int32_t magnitude = toInt32(t.value);
-    const int32_t value = negative ? -std::max(magnitude, -std::numeric_limits<int32_t>::max()) : magnitude;
+    const int32_t value = negative ? -magnitude : magnitude;
     if (value < low || value > high) return c.error(message);
     c.advance();
     out = value;

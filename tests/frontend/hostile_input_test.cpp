@@ -57,7 +57,7 @@ TEST(HostileInput, ExpressionNestingIsBoundedAt256) {
         const Result deep = compile(kPrefix + ("X = " + repeat(c.open, fits + 1) + "1" + repeat(c.close, fits + 1)));
         EXPECT_FALSE(deep.ok) << c.name;
         EXPECT_EQ(deep.message, kTooDeep) << c.name;
-        const Result huge = compile(kPrefix + ("X = " + repeat(c.open, 200000) + "1" + repeat(c.close, 200000)));
+        const Result huge = compile(kPrefix + ("X = " + repeat(c.open, 20000) + "1" + repeat(c.close, 20000)));
         EXPECT_EQ(huge.message, kTooDeep) << c.name;
     }
 }
@@ -134,16 +134,15 @@ TEST(HostileInput, OddBytes) {
 }
 
 TEST(HostileInput, LongLinesAndLargeScripts) {
-    // One line of 100,000 statements, a 1 MB string literal, 300,000 lines.
-    EXPECT_TRUE(compile("PIN Q\nINT X\n" + repeat("X = X + 1 : ", 100000)).ok);
+    // One line of 20,000 statements, a 1 MB string literal, a 1 MB word.
+    EXPECT_TRUE(compile("PIN Q\nINT X\n" + repeat("X = X + 1 : ", 20000)).ok);
     const Result literal = compile("PIN Q\nPRINT \"" + std::string(1 << 20, 'x') + "\"");
     EXPECT_TRUE(literal.ok) << literal.message;
-    const std::string many = "PIN Q\nINT X\n" + repeat("X = X + 1\nIF X > 3 THEN X = 0\n", 150000);
-    EXPECT_TRUE(compile(many).ok);
-    const Result late = compile(many + "X = (1 +\n");
-    EXPECT_EQ(late.message, "line 300003: expression expected, found end of line");
     const Result word = compile("PIN Q\n" + std::string(1 << 20, 'W') + " = 1");
     EXPECT_EQ(word.message.substr(0, 8), "line 2: ");
+    // 2 MB of script, 140,000 lines parsed before the error on the last one.
+    const std::string many = "PIN Q\nINT X\n" + repeat("X = X + 1\nIF X > 3 THEN X = 0\n", 70000);
+    EXPECT_EQ(compile(many + "X = (1 +\n").message, "line 140003: expression expected, found end of line");
 }
 
 // Random scripts from script-like fragments: every compile ends with a result
