@@ -6,12 +6,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,16 @@ struct Contribution {
     int column;   // matrix column; -1 for a RHS entry
     double value;
 };
+
+// Equal up to rounding in the last digits.
+inline bool operator==(const Contribution& a, const Contribution& b) {
+    return a.row == b.row && a.column == b.column && std::fabs(a.value - b.value) <= 1e-12 * std::fabs(b.value);
+}
+inline void PrintTo(const Contribution& c, std::ostream* out) {
+    *out << (c.column < 0 ? "RHS[" + std::to_string(c.row) + "]"
+                          : "G[" + std::to_string(c.row) + "][" + std::to_string(c.column) + "]")
+         << " += " << c.value;
+}
 
 class FakeAnalogCircuit : public AnalogCircuit {
 public:
