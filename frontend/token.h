@@ -6,7 +6,14 @@
 
 namespace velmo {
 
-enum class TokenKind : int32_t { Number, String, Word, Operator, EndOfLine, End };
+enum class TokenKind : int32_t {
+    End = 0,        // once, as the very last token
+    EndOfLine = 1,  // each line feed, and once more before End
+    Number = 2,     // $hex, %binary and every parseNumber form
+    String = 3,     // a quoted literal, or the raw text after ALIAS
+    Word = 4,       // a name or keyword, upper case
+    Operator = 5,   // one of the operator spellings
+};
 
 struct Token {
     TokenKind kind = TokenKind::End;
