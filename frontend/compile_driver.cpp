@@ -142,6 +142,24 @@ bool checkAnalogueWaits(Compiler& c) {
     return true;
 }
 
+// The script's own TIMESTEP variable caps the analogue step; a NODE of that
+// name does not.
+int32_t timestepVariable(const Runtime& rt) {
+    const auto it = rt.names.find("TIMESTEP");
+    if (it == rt.names.end()) return -1;
+    const Variable& v = rt.variables[it->second];
+    return !v.builtin && v.cls != VarClass::Node ? it->second : -1;
+}
+
+// The variables whose cells are script state, saved and restored around
+// analogue evaluations.
+std::vector<int32_t> storedVariables(const Runtime& rt) {
+    std::vector<int32_t> stored;
+    for (int32_t i = 0; i < static_cast<int32_t>(rt.variables.size()); ++i)
+        if (isStoredClass(rt.variables[i].cls)) stored.push_back(i);
+    return stored;
+}
+
 }  // namespace
 
 bool Compiler::compile(const std::string& text, std::string& outMessage) {
@@ -152,16 +170,8 @@ bool Compiler::compile(const std::string& text, std::string& outMessage) {
         outMessage = message.empty() ? lineMessage(current().line, "syntax error") : message;
         return false;
     }
-    const auto timestep = rt.names.find("TIMESTEP");
-    rt.timestepVar = -1;
-    if (timestep != rt.names.end()) {
-        const Variable& v = rt.variables[timestep->second];
-        if (!v.builtin && v.cls != VarClass::Node) rt.timestepVar = timestep->second;
-    }
-    rt.storedVariables.clear();
-    for (int32_t i = 0; i < static_cast<int32_t>(rt.variables.size()); ++i)
-        if (isStoredClass(rt.variables[i].cls)) rt.storedVariables.push_back(i);
-
+    rt.timestepVar = timestepVariable(rt);
+    rt.storedVariables = storedVariables(rt);
     if (rt.pinNames.empty() && rt.nodeNames.empty()) {
         outMessage = lineMessage(1, "the script declares no PIN or NODE");
         return false;
