@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Primaries, ExpressionShape, testing::Values(
     ShapeCase{"V(OUT, IN)", "(V OUT IN)"},
     ShapeCase{"I(S1) + I(SRC) + I(OUT)", "(+ (+ (I S1) (I SRC)) (I OUT))"},
     ShapeCase{"TIME + TRUE + EI_BOOT", "(+ (+ TIME TRUE) EI_BOOT)"},
+    ShapeCase{"INT(A) + ROUND(2)", "(+ (INT A) (ROUND 2))"},
     ShapeCase{"P", "P"}));
 
 TEST(Expression, NodesCarryOpCodesAndLines) {
@@ -178,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, ExpressionError, testing::Values(
     ErrorCase{"FOO(1)", "line 7: unknown function FOO"},
     ErrorCase{"MAX 3", "line 7: '(' expected after function MAX"},
     ErrorCase{"THEN", "line 7: unexpected keyword THEN"},
+    ErrorCase{"INT + 1", "line 7: '(' expected after function INT"},
     ErrorCase{"VCC + 1", "line 7: VCC is a POWER pin (shown on the part only); declare it with NODE VCC to read its voltage"},
     ErrorCase{"V(VCC)", "line 7: VCC is a POWER pin (shown on the part only); declare it with NODE VCC to read its voltage"},
     ErrorCase{"V(3)", "line 7: NODE name expected in V(...)"},
