@@ -1,15 +1,206 @@
-// Placeholder registration of `velmo run` until the command itself lands.
+// velmo run SCRIPT: runs a script as a part with nothing connected. Pins
+// read as no valid level, part properties come from --prop, and the run
+// goes on until --until: callbacks and timers arrive in time order on a
+// picosecond clock as in the digital simulator; a script with NODE pins is
+// evaluated and committed at every --step. Each log line is printed behind
+// its simulation time, and with --drives each pin drive too.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "frontend/number.h"
+#include "program/numeric.h"
+#include "program/value.h"
 #include "tools/commands.h"
+#include "velmo/engine.h"
 
 namespace velmo::tool {
 
+namespace {
+
+struct RunOptions {
+    std::string file;
+    std::vector<std::string> properties;   // NAME=VALUE
+    std::string until = "1";
+    std::string step = "1u";
+    bool drives = false;
+};
+
+// A time as text: the largest unit that keeps the number at 1 or more.
+std::string formatTime(int64_t ps) {
+    static const std::pair<double, const char*> units[] = {
+        {1e12, "s"}, {1e9, "ms"}, {1e6, "us"}, {1e3, "ns"}};
+    if (ps == 0) return "0s";
+    for (const auto& [size, unit] : units)
+        if (ps >= size || -ps >= size) return formatNumber(static_cast<double>(ps) / size) + unit;
+    return std::to_string(ps) + "ps";
+}
+
+int64_t toPicoseconds(double seconds) { return toInt64(seconds / 1e-12); }
+
+// The part with nothing connected to it, and the simulator's clock.
+class UnconnectedPart : public Host {
+public:
+    UnconnectedPart(const Engine& engine, std::map<std::string, std::string> properties, bool showDrives)
+        : engine_(engine), properties_(std::move(properties)), showDrives_(showDrives) {}
+
+    int readPin(int, int& previous) override {
+        previous = -1;
+        return -1;
+    }
+    void drivePin(int pin, int code) override {
+        if (!showDrives_) return;
+        const auto& names = engine_.pinNames();
+        const std::string name = pin >= 0 && pin < static_cast<int>(names.size()) ? names[pin] : std::to_string(pin);
+        std::cout << formatTime(nowPs) << ": drive " << name << ' ' << code << '\n';
+    }
+    void setCallback(double delay, int id) override {
+        const int64_t ps = delay > 0 ? toPicoseconds(delay) : 0;
+        callbacks.insert({nowPs + ps, id});
+    }
+    double timeNow() override { return nowSeconds; }
+    bool getProperty(const std::string& name, std::string& text) override {
+        const auto found = properties_.find(name);
+        if (found == properties_.end()) return false;
+        text = found->second;
+        return true;
+    }
+    void logMessage(const std::string& text) override { std::cout << formatTime(nowPs) << ": " << text << '\n'; }
+
+    void setTime(int64_t ps) { setTime(ps, static_cast<double>(ps) * 1e-12); }
+    void setTime(int64_t ps, double seconds) {
+        nowPs = ps;
+        nowSeconds = seconds;
+    }
+
+    int64_t nowPs = 0;
+    double nowSeconds = 0;
+    std::multimap<int64_t, int> callbacks;   // due time -> id; ties in request order
+
+private:
+    const Engine& engine_;
+    std::map<std::string, std::string> properties_;
+    bool showDrives_;
+};
+
+bool parseTime(const std::string& text, double& seconds) {
+    double value = 0;
+    if (text.empty() || parseNumber(text.c_str(), value) != text.size()) return false;
+    seconds = value;
+    return true;
+}
+
+bool parseProperties(const std::vector<std::string>& items, std::map<std::string, std::string>& properties) {
+    for (const std::string& item : items) {
+        const size_t equals = item.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            std::cerr << "velmo run: --prop wants NAME=VALUE, not '" << item << "'\n";
+            return false;
+        }
+        properties[item.substr(0, equals)] = item.substr(equals + 1);
+    }
+    return true;
+}
+
+// Delivers the callbacks due at or before `limit`, in time order.
+bool deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, std::string& error) {
+    while (!part.callbacks.empty() && part.callbacks.begin()->first <= limit) {
+        const auto [time, id] = *part.callbacks.begin();
+        part.callbacks.erase(part.callbacks.begin());
+        part.setTime(time);
+        if (!engine.onCallback(part, id, error)) return false;
+    }
+    return true;
+}
+
+bool runDigital(Engine& engine, UnconnectedPart& part, int64_t until, std::string& error) {
+    part.setTime(0);
+    return engine.boot(part, error) && deliverCallbacks(engine, part, until, error);
+}
+
+// Timepoints every `step` picoseconds, each evaluated and committed as an
+// accepted solver timepoint; digital callbacks due by then come first.
+bool runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64_t step, std::string& error) {
+    for (int64_t t = 0; t <= until; t += step) {
+        if (!deliverCallbacks(engine, part, t, error)) return false;
+        part.setTime(t);
+        if (!engine.runAt(part, part.nowSeconds, error, true)) return false;
+        engine.commit(part);
+        if (until - t < step) break;
+    }
+    return deliverCallbacks(engine, part, until, error);
+}
+
+int runScript(const RunOptions& options) {
+    std::ifstream in(options.file, std::ios::binary);
+    if (!in) {
+        std::cerr << "velmo: cannot read " << options.file << '\n';
+        return 2;
+    }
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double until = 0, step = 0;
+    if (!parseTime(options.until, until) || until < 0) {
+        std::cerr << "velmo run: --until wants a time such as 10m, not '" << options.until << "'\n";
+        return 2;
+    }
+    if (!parseTime(options.step, step) || !(std::llround(step * 1e12) >= 1)) {
+        std::cerr << "velmo run: --step wants a positive time such as 1u, not '" << options.step << "'\n";
+        return 2;
+    }
+    std::map<std::string, std::string> properties;
+    if (!parseProperties(options.properties, properties)) return 2;
+
+    Engine engine;
+    std::string message;
+    if (!engine.compile(source, message)) {
+        std::cout << "[VELMO] script error, " << message << '\n';
+        return 1;
+    }
+    for (const auto& warning : engine.warnings()) std::cout << "[VELMO] " << warning << '\n';
+
+    UnconnectedPart part(engine, std::move(properties), options.drives);
+    std::string error;
+    const int64_t untilPs = toPicoseconds(until);
+    const bool ok = engine.hasNodes() ? runAnalogue(engine, part, untilPs, std::llround(step * 1e12), error)
+                                      : runDigital(engine, part, untilPs, error);
+    if (!ok) {
+        std::cout << "[VELMO] runtime error, " << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void addRunCommand(CLI::App& app, int& status) {
-    app.add_subcommand("run", "Run a script against a test bench and print its log (not available yet)")->callback([&status] {
-        std::cerr << "velmo run: not available yet\n";
-        status = 2;
-    });
+    auto options = std::make_shared<RunOptions>();
+    CLI::App* cmd = app.add_subcommand("run", "Run a script as a part with nothing connected and print its log");
+    cmd->footer(
+        "Pins read as no valid level (-1). Callbacks and timers are delivered in time order\n"
+        "up to --until; a script with NODE pins is evaluated and committed every --step.\n"
+        "Each log line is printed as\n"
+        "  TIME: TEXT\n"
+        "and with --drives each pin drive as\n"
+        "  TIME: drive PIN CODE   (0 strong low, 1 strong high, 2 floating, 3 weak low,\n"
+        "                          4 weak high, 5 low, 6 high)\n"
+        "A script error ends with \"[VELMO] script error, line N: ...\", a run-time error with\n"
+        "\"[VELMO] runtime error, line N: ...\".\n"
+        "Exit status: 0 the run reached --until, 1 a script or run-time error, 2 an unreadable\n"
+        "file or a bad command line (message on stderr).");
+    cmd->add_option("SCRIPT", options->file, "Script file")->required();
+    cmd->add_option("--prop", options->properties, "Part property NAME=VALUE (repeatable)");
+    cmd->add_option("--until", options->until, "Simulation time to run to, e.g. 10m (default 1 s)");
+    cmd->add_option("--step", options->step, "Timepoint spacing for scripts with NODE pins, at least 1p (default 1u)");
+    cmd->add_flag("--drives", options->drives, "Print every pin drive");
+    cmd->callback([options, &status] { status = runScript(*options); });
 }
 
 }  // namespace velmo::tool

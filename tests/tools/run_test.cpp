@@ -1,0 +1,135 @@
+// velmo run, as a part author runs it: a script file, the exact stdout of
+// the run and the exit status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RunTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "velmo-run-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Writes the script and runs `velmo run s.velmo ARGS` in the scratch
+    // directory, without a shell.
+    Result run(const std::string& script, std::vector<std::string> args) {
+        std::ofstream(dir_ / "s.velmo", std::ios::binary) << script;
+        args.insert(args.begin(), {"run", "s.velmo"});
+        const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
+        std::vector<char*> argv{const_cast<char*>(VELMO_TOOL)};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir_.c_str()) != 0) _exit(127);
+            execv(VELMO_TOOL, argv.data());
+            _exit(127);
+        }
+        int raw = 0;
+        if (pid < 0 || waitpid(pid, &raw, 0) != pid) return {-1, "", ""};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
+
+    fs::path dir_;
+};
+
+struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+};
+
+const std::string kTicker =
+    "PIN IN, OUT\n"
+    "NPROP PERIOD = 1m\n"
+    "ON BOOT\n"
+    "  PRINT \"period \"; PERIOD; \", IN reads \"; IN\n"
+    "  CALLBACK 5 AFTER PERIOD EVERY PERIOD\n"
+    "ENDON\n"
+    "ON EVENT 5\n"
+    "  OUT = 1 AFTER 10n\n"
+    "  PRINT \"tick\"\n"
+    "ENDON\n";
+
+const std::string kAnalogue =
+    "NODE V(OUT)\n"
+    "PIN P\n"
+    "INT N\n"
+    "N = N + 1\n"
+    "IF N MOD 2 = 1 THEN PRINT \"evaluation \"; N\n"
+    "P = N MOD 2\n";
+
+TEST_F(RunTool, PrintsTheLogAndDrivesInTimeOrder) {
+    const std::vector<Case> cases = {
+        {"digital: timers up to --until", kTicker, {"--until", "2.5m"},
+         "0s: period 0.001, IN reads 0\n1ms: tick\n2ms: tick\n", 0},
+        {"properties and drives", kTicker, {"--until", "3m", "--prop", "PERIOD=1.5m", "--drives"},
+         "0s: period 0.0015, IN reads 0\n"
+         "1.5ms: tick\n1.50001ms: drive OUT 6\n"
+         "3ms: tick\n", 0},
+        {"analogue: every step evaluated and committed", kAnalogue,
+         {"--until", "4u", "--step", "1u", "--drives"},
+         "0s: drive P 6\n0s: evaluation 1\n1us: drive P 5\n"
+         "2us: drive P 6\n2us: evaluation 3\n3us: drive P 5\n"
+         "4us: drive P 6\n4us: evaluation 5\n", 0},
+        {"a bad property value", kTicker, {"--prop", "PERIOD=fast"},
+         "[VELMO] runtime error, property PERIOD has a bad value 'fast'\n", 1},
+        {"a run-time error ends the run", "PIN P\nON TIMER AFTER 1m\n PRINT \"late\"\n ABORT \"stop\"\nENDON\n",
+         {}, "1ms: late\n[VELMO] runtime error, line 4: ABORT stop\n", 1},
+        {"a script error", "PIN P\nQ = 1\n", {},
+         "[VELMO] script error, line 2: unknown statement or undeclared variable Q\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = run(c.script, c.args);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+TEST_F(RunTool, RefusesBadOptions) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--until", "1x"}, {"--until", "-1"}, {"--step", "0"}, {"--prop", "NOVALUE"}};
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const Result r = run(kTicker, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("velmo run: "), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
