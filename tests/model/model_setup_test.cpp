@@ -3,6 +3,8 @@
 // setup that fails.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/model/fake_simulator.h"
 
 namespace velmo::testing {
@@ -109,6 +111,36 @@ TEST(Setup, FailuresAreReportedAndLeaveTheModelInert) {
         sim.model.simulate(10, 0);
         EXPECT_TRUE(sim.analog.contributions().empty());
         EXPECT_EQ(sim.part.messages.size(), 1u);
+    }
+}
+
+// A part whose pins fail the way a simulator out of memory could: nothing
+// thrown inside a slot may reach the simulator.
+struct ThrowingPart : FakePart {
+    bool throwOnPinQuery = false;
+    bool throwOther = false;
+    DigitalPin* digitalPin(const char* pinName, int zero) override {
+        if (throwOnPinQuery) {
+            if (throwOther) throw std::runtime_error("pin table broken");
+            throw std::bad_alloc();
+        }
+        return FakePart::digitalPin(pinName, zero);
+    }
+};
+
+TEST(SlotGuard, AnExceptionInASlotMakesTheModelInert) {
+    for (const bool other : {false, true}) {
+        SimulatedPart sim(SimulatedPart::Device{});
+        ThrowingPart part;
+        part.setScript("PIN A\nPRINT \"ran\"\n");
+        part.throwOnPinQuery = true;
+        part.throwOther = other;
+        sim.model.setup(&part, &sim.digital);
+        EXPECT_EQ(part.allTexts(), Strings{other ? "error: [VELMO] runtime error, internal failure"
+                                                 : "error: [VELMO] runtime error, out of memory"});
+        sim.model.callback(0, -1);
+        sim.model.simulate(1000, 0);
+        EXPECT_EQ(part.messages.size(), 1u);
     }
 }
 

@@ -99,7 +99,7 @@ std::string base64Of(const std::string& bytes) {
 class Pin : public DigitalPin {
 public:
     explicit Pin(std::string name) : name_(std::move(name)) {}
-    int code = 0;            // two low bits: 3 high, 1 low, 0 undefined
+    int code = 1;            // two low bits: 3 high, 1 low, 0 undefined; starts low
     bool rising = false, falling = false;
 
     int state() override { return code; }
