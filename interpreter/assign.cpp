@@ -7,6 +7,7 @@
 
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/rounding.h"
 #include "interpreter/system_values.h"
 #include "interpreter/value_fill.h"
 #include "program/numeric.h"
@@ -100,6 +101,28 @@ void rampOutput(Runtime& rt, const Variable& var, double x, const Timing& timing
     }
 }
 
+// A plain number into cells first ... last: the common case, stored
+// without building a Value for INT and FLOAT.
+bool storeNumber(Runtime& rt, int32_t var, int32_t first, int32_t last, double x, const Timing& timing,
+                 int32_t line) {
+    switch (rt.variables[var].cls) {
+    case VarClass::Int:
+        x = truncate(x);
+        [[fallthrough]];
+    case VarClass::Float:
+        for (int32_t cell = first; cell <= last; ++cell) rt.writeNumber(var, cell, x);
+        return true;
+    case VarClass::Pin:
+    case VarClass::Bool: return spreadBits(rt, var, first, last, x, timing, line);
+    default: {
+        const Value value = Value::ofNumber(x);
+        for (int32_t cell = first; cell <= last; ++cell)
+            if (!storeElement(rt, var, cell, value, timing, line)) return false;
+        return true;
+    }
+    }
+}
+
 }  // namespace
 
 bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* ready, const Timing& timing,
@@ -116,16 +139,18 @@ bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* re
         namesManyCells(*source, rt.variables[source->var]))
         return copyArray(rt, target.var, first, last, *source, timing, line);
 
+    Operand x;
     Value scratch;
-    const Value* x = ready;
-    if (x == nullptr) {
-        x = evaluateRef(rt, *source, scratch);
-        if (x == nullptr) return false;
-    }
-    if ((var.cls == VarClass::Pin || var.cls == VarClass::Bool) && !x->isString && x->strength == -1)
-        return spreadBits(rt, target.var, first, last, x->number, timing, line);
+    if (ready != nullptr)
+        x.value = ready;
+    else if (!evaluateOperand(rt, *source, x, scratch))
+        return false;
+    if (x.value == nullptr) return storeNumber(rt, target.var, first, last, x.number, timing, line);
+    const Value& value = *x.value;
+    if ((var.cls == VarClass::Pin || var.cls == VarClass::Bool) && !value.isString && value.strength == -1)
+        return spreadBits(rt, target.var, first, last, value.number, timing, line);
     for (int32_t cell = first; cell <= last; ++cell)
-        if (!storeElement(rt, target.var, cell, *x, timing, line)) return false;
+        if (!storeElement(rt, target.var, cell, value, timing, line)) return false;
     return true;
 }
 
@@ -161,7 +186,7 @@ bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, co
         return true;
     }
     case VarClass::Node: rampOutput(rt, v, value.number, timing); return true;
-    case VarClass::Int: rt.writeNumber(var, cell, std::trunc(value.number)); return true;
+    case VarClass::Int: rt.writeNumber(var, cell, truncate(value.number)); return true;
     default: rt.writeNumber(var, cell, value.number); return true;
     }
 }

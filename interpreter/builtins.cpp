@@ -90,9 +90,10 @@ double fromBcd(double x) {
 // 2^bits of the converters, the bit count truncated into 1 ... 32.
 double converterSpan(double bits) { return std::ldexp(1.0, static_cast<int>(std::clamp<int64_t>(toInt64(bits), 1, 32))); }
 
-void substring(const std::string& text, double startArg, const Value* countArg, Value& out) {
+// `out` may hold `text` itself: the part is cut out before `out` changes.
+void substring(const std::string& text, double startArg, const double* countArg, Value& out) {
     const int64_t start = std::max<int64_t>(toInt64(startArg), 1);
-    const int64_t count = countArg != nullptr ? toInt64(countArg->number) : static_cast<int64_t>(text.size());
+    const int64_t count = countArg != nullptr ? toInt64(*countArg) : static_cast<int64_t>(text.size());
     std::string part;
     if (count > 0 && static_cast<int64_t>(text.size()) >= start)
         part.assign(text, static_cast<size_t>(start - 1), static_cast<size_t>(count));
@@ -143,9 +144,10 @@ double numericResult(int32_t op, double x, double y, double z) {
 
 }  // namespace
 
-bool callBuiltin(Runtime& rt, const Expr& node, Value& out) {
+bool callBuiltin(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
+    out.value = nullptr;
     if (node.op == Op::V || node.op == Op::I) {
-        setNumber(out, analogueProbe(rt, node));
+        out.number = analogueProbe(rt, node);
         return true;
     }
     const Arity arity = arityOf(node.op);
@@ -155,30 +157,38 @@ bool callBuiltin(Runtime& rt, const Expr& node, Value& out) {
         if (arity.max != arity.min) message += " or " + std::to_string(arity.max);
         return reportError(rt, node.line, message + " argument(s)");
     }
-    Value scratch[kMaxArguments];
-    const Value* args[kMaxArguments] = {nullptr, nullptr, nullptr};
+    const bool textFirst = needsText(node.op);
+    Operand args[kMaxArguments];
+    // A string first argument stays in `scratch`; the numbers after it are
+    // taken out of their value at once, so one more scratch serves them all.
+    Value later;
     for (int i = 0; i < count; ++i) {
-        args[i] = evaluateRef(rt, *node.args[i], scratch[i]);
-        if (args[i] == nullptr) return false;
-        const bool wantText = i == 0 && needsText(node.op);
-        if (args[i]->isString != wantText)
+        if (!evaluateOperand(rt, *node.args[i], args[i], i == 0 || !textFirst ? scratch : later)) return false;
+        const bool isText = args[i].value != nullptr && args[i].value->isString;
+        const bool wantText = i == 0 && textFirst;
+        if (isText != wantText)
             return reportError(rt, node.line, node.text + (wantText ? " needs a string" : " needs a number"));
+        if (!isText) args[i].number = args[i].asNumber();
     }
     switch (node.op) {
-    case Op::Asc: setNumber(out, args[0]->text.empty() ? 0 : static_cast<unsigned char>(args[0]->text[0])); return true;
-    case Op::Len: setNumber(out, static_cast<double>(args[0]->text.size())); return true;
-    case Op::Substr: substring(args[0]->text, args[1]->number, args[2], out); return true;
-    case Op::Chr:
-        makeText(out);
-        out.text.assign(1, static_cast<char>(toInt64(args[0]->number) & 0xFF));
-        return true;
-    default: {
-        const double x = args[0]->number;
-        const double y = count > 1 ? args[1]->number : 0;
-        const double z = count > 2 ? args[2]->number : 0;
-        setNumber(out, numericResult(node.op, x, y, z));
+    case Op::Asc: {
+        const std::string& text = args[0].value->text;
+        out.number = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
         return true;
     }
+    case Op::Len: out.number = static_cast<double>(args[0].value->text.size()); return true;
+    case Op::Substr:
+        substring(args[0].value->text, args[1].number, count > 2 ? &args[2].number : nullptr, scratch);
+        out.value = &scratch;
+        return true;
+    case Op::Chr:
+        makeText(scratch);
+        scratch.text.assign(1, static_cast<char>(toInt64(args[0].number) & 0xFF));
+        out.value = &scratch;
+        return true;
+    default:
+        out.number = numericResult(node.op, args[0].number, count > 1 ? args[1].number : 0, count > 2 ? args[2].number : 0);
+        return true;
     }
 }
 

@@ -2,11 +2,13 @@
 // string functions and the converters ADC, DAC, BCD, BIN, BIT and LIMIT.
 #pragma once
 
+#include "interpreter/evaluate.h"
 #include "program/runtime.h"
 
 namespace velmo {
 
-// Evaluates the Expr::Call `node` into `out`; false after reporting an error.
-bool callBuiltin(Runtime& rt, const Expr& node, Value& out);
+// Evaluates the Expr::Call `node` into `out` (a string result lands in
+// `scratch`); false after reporting an error.
+bool callBuiltin(Runtime& rt, const Expr& node, Operand& out, Value& scratch);
 
 }  // namespace velmo

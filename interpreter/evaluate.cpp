@@ -1,12 +1,12 @@
 #include "interpreter/evaluate.h"
 
-#include <cmath>
 #include <string>
 #include <utility>
 
 #include "interpreter/builtins.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/operators.h"
+#include "interpreter/rounding.h"
 #include "interpreter/system_values.h"
 #include "interpreter/value_fill.h"
 #include "program/numeric.h"
@@ -15,9 +15,26 @@ namespace velmo {
 
 namespace {
 
+bool isPlainNumber(const Value& v) { return !v.isString && v.prevLevel == -2 && !v.isEdge && v.strength == -1; }
+
+// Hands `v` on as an operand: plain numbers by value, the rest by pointer.
+void setOperand(Operand& out, const Value& v) {
+    if (isPlainNumber(v)) {
+        out.number = v.number;
+        out.value = nullptr;
+    } else {
+        out.value = &v;
+    }
+}
+
+void setNumberOperand(Operand& out, double x) {
+    out.number = x;
+    out.value = nullptr;
+}
+
 // Bool and Pin arrays read as a bus: element `first` is bit 0. Bits past
 // the 64th add nothing.
-void readBus(Runtime& rt, const Variable& var, int32_t first, int32_t last, Value& out) {
+double readBus(Runtime& rt, const Variable& var, int32_t first, int32_t last) {
     uint64_t bits = 0;
     const int32_t count = std::min(last - first + 1, 64);
     for (int32_t k = 0; k < count; ++k) {
@@ -25,160 +42,208 @@ void readBus(Runtime& rt, const Variable& var, int32_t first, int32_t last, Valu
                                                    : var.cells[first + k].number != 0;
         if (high) bits |= uint64_t{1} << k;
     }
-    setNumber(out, static_cast<double>(bits));
+    return static_cast<double>(bits);
 }
 
 // S[i], S[a..b], S[a, n] of a STRING scalar: 1-based, indices truncated,
 // cut at the end of the text.
-const Value* substringRef(Runtime& rt, const Expr& node, const Variable& var, Value& scratch) {
-    const Value* first = evaluateRef(rt, *node.index1, scratch);
-    if (first == nullptr) return nullptr;
-    const int64_t start = toInt32(first->number);
+bool readSubstring(Runtime& rt, const Expr& node, const Variable& var, Operand& out, Value& scratch) {
+    Operand first;
+    if (!evaluateOperand(rt, *node.index1, first, scratch)) return false;
+    const int64_t start = toInt32(first.asNumber());
     int64_t length = 1;
     if (node.index2) {
-        const Value* second = evaluateRef(rt, *node.index2, scratch);
-        if (second == nullptr) return nullptr;
-        const int64_t n = toInt32(second->number);
+        Operand second;
+        if (!evaluateOperand(rt, *node.index2, second, scratch)) return false;
+        const int64_t n = toInt32(second.asNumber());
         length = node.isCount ? n : n - start + 1;
     }
     const std::string& text = var.cells[0].text;
     const int64_t from = std::max<int64_t>(start, 1);
-    const auto size = static_cast<int64_t>(text.size());
     std::string part;
-    if (length > 0 && size >= from) part.assign(text, static_cast<size_t>(from - 1), static_cast<size_t>(length));
+    if (length > 0 && static_cast<int64_t>(text.size()) >= from)
+        part.assign(text, static_cast<size_t>(from - 1), static_cast<size_t>(length));
     makeText(scratch);
     scratch.text = std::move(part);
-    return &scratch;
+    out.value = &scratch;
+    return true;
 }
 
-// Reads of a variable written with an index suffix, or of a whole array.
-const Value* indexedRef(Runtime& rt, const Expr& node, const Variable& var, Value& scratch) {
-    if (!var.isArray) {
-        if (!node.index1) {
-            if (var.cls != VarClass::Pin) return &var.cells[0];
-            readPinValue(rt, var.firstPin, scratch);
-            return &scratch;
-        }
-        if (var.cls == VarClass::String) return substringRef(rt, node, var, scratch);
-        reportError(rt, node.line, var.name + " is not an array");
-        return nullptr;
-    }
-    if (node.isCount) {
-        reportError(rt, node.line, "use [a..b] for a range of " + var.name);
-        return nullptr;
-    }
-    int32_t first = 0;
-    int32_t last = var.high - var.low;
-    if (node.index1) {
-        if (!cellIndex(rt, var, *node.index1, first)) return nullptr;
-        if (!node.isRange) {
-            if (var.cls != VarClass::Pin) return &var.cells[first];
-            readPinValue(rt, var.firstPin + first, scratch);
-            return &scratch;
-        }
-        if (!cellIndex(rt, var, *node.index2, last)) return nullptr;
-        if (last < first) std::swap(first, last);
-    }
-    if (var.cls != VarClass::Bool && var.cls != VarClass::Pin) {
-        reportError(rt, node.line, "array " + var.name + " used as a single value (give an index)");
-        return nullptr;
-    }
-    readBus(rt, var, first, last, scratch);
-    return &scratch;
-}
-
-const Value* variableRef(Runtime& rt, const Expr& node, Value& scratch) {
+// Every variable read except the plain INT and FLOAT ones.
+bool readVariableOperand(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
     const Variable& var = rt.variables[node.var];
     switch (var.cls) {
     case VarClass::Int:
     case VarClass::Float:
     case VarClass::Bool:
     case VarClass::String:
-        if (!node.index1 && !var.isArray) return &var.cells[0];
-        return indexedRef(rt, node, var, scratch);
-    case VarClass::Pin: return indexedRef(rt, node, var, scratch);
+    case VarClass::Pin: break;
     case VarClass::Constant:
     case VarClass::EventId:
-    case VarClass::Power: return &var.cells[0];
-    default:
-        setNumber(scratch, computedValue(rt, var));
-        return &scratch;
+    case VarClass::Power: setOperand(out, var.cells[0]); return true;
+    default: setNumberOperand(out, computedValue(rt, var)); return true;
     }
+    if (!var.isArray) {
+        if (node.index1) {
+            if (var.cls == VarClass::String) return readSubstring(rt, node, var, out, scratch);
+            return reportError(rt, node.line, var.name + " is not an array");
+        }
+        if (var.cls != VarClass::Pin) {
+            setOperand(out, var.cells[0]);
+            return true;
+        }
+        readPinValue(rt, var.firstPin, scratch);
+        out.value = &scratch;
+        return true;
+    }
+    if (node.isCount) return reportError(rt, node.line, "use [a..b] for a range of " + var.name);
+    int32_t first = 0;
+    int32_t last = var.high - var.low;
+    if (node.index1) {
+        if (!cellIndex(rt, var, *node.index1, first, scratch)) return false;
+        if (!node.isRange) {
+            if (var.cls != VarClass::Pin) {
+                setOperand(out, var.cells[first]);
+                return true;
+            }
+            readPinValue(rt, var.firstPin + first, scratch);
+            out.value = &scratch;
+            return true;
+        }
+        if (!cellIndex(rt, var, *node.index2, last, scratch)) return false;
+        if (last < first) std::swap(first, last);
+    }
+    if (var.cls != VarClass::Bool && var.cls != VarClass::Pin)
+        return reportError(rt, node.line, "array " + var.name + " used as a single value (give an index)");
+    setNumberOperand(out, readBus(rt, var, first, last));
+    return true;
 }
 
-const Value* unaryRef(Runtime& rt, const Expr& node, Value& scratch) {
-    const Value* operand = evaluateRef(rt, *node.args[0], scratch);
-    if (operand == nullptr) return nullptr;
-    if (operand->isString) {
-        reportError(rt, node.line, "operator " + node.text + " cannot be used on a string");
-        return nullptr;
+bool readVariableFast(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
+    const Variable& var = rt.variables[node.var];
+    // INT and FLOAT cells only ever hold plain numbers.
+    if (var.cls == VarClass::Int || var.cls == VarClass::Float) {
+        if (!node.index1 && !var.isArray) {
+            setNumberOperand(out, var.cells[0].number);
+            return true;
+        }
+        if (node.index1 && var.isArray && !node.isRange && !node.isCount) {
+            int32_t cell = 0;
+            if (!cellIndex(rt, var, *node.index1, cell, scratch)) return false;
+            setNumberOperand(out, var.cells[cell].number);
+            return true;
+        }
     }
-    const double x = operand->number;
-    double result = 0;
+    return readVariableOperand(rt, node, out, scratch);
+}
+
+bool unaryOperand(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
+    Operand operand;
+    if (!evaluateOperand(rt, *node.args[0], operand, scratch)) return false;
+    if (operand.value != nullptr && operand.value->isString)
+        return reportError(rt, node.line, "operator " + node.text + " cannot be used on a string");
+    const double x = operand.asNumber();
     switch (node.op) {
-    case Op::Negate: result = -x; break;
-    case Op::Not: result = x == 0 ? 1 : 0; break;
-    default: result = static_cast<double>(~toInt64(x)); break;
+    case Op::Negate: setNumberOperand(out, -x); return true;
+    case Op::Not: setNumberOperand(out, x == 0 ? 1 : 0); return true;
+    default: setNumberOperand(out, static_cast<double>(~toInt64(x))); return true;
     }
-    setNumber(scratch, result);
-    return &scratch;
 }
 
-const Value* binaryRef(Runtime& rt, const Expr& node, Value& scratch) {
-    Value leftScratch;
-    const Value* left = evaluateRef(rt, *node.args[0], leftScratch);
-    if (left == nullptr) return nullptr;
-    if (node.op == Op::And && !isTrue(*left)) {
-        setNumber(scratch, 0);
-        return &scratch;
-    }
-    if (node.op == Op::Or && isTrue(*left)) {
-        setNumber(scratch, 1);
-        return &scratch;
-    }
-    // The right operand may land in `scratch`; every branch below reads
-    // both operands before it writes the result.
-    const Value* right = evaluateRef(rt, *node.args[1], scratch);
-    if (right == nullptr) return nullptr;
-    const bool plainNumbers = !left->isString && !right->isString;
+// The operator on two evaluated values; the result goes to `scratch`,
+// which may be one of them.
+bool combine(Runtime& rt, const Expr& node, const Value& left, const Value& right, Operand& out, Value& scratch) {
     if (node.op == Op::Eq || node.op == Op::Ne) {
-        const bool equal = plainNumbers && !left->isEdge && !right->isEdge ? left->number == right->number
-                                                                         : valuesEqual(*left, *right);
-        setNumber(scratch, equal == (node.op == Op::Eq) ? 1 : 0);
-        return &scratch;
+        setNumberOperand(out, valuesEqual(left, right) == (node.op == Op::Eq) ? 1 : 0);
+        return true;
     }
     OperatorOutcome outcome;
-    if (plainNumbers) {
+    if (!left.isString && !right.isString) {
         double result = 0;
-        outcome = applyNumeric(node.op, left->number, right->number, result);
-        if (outcome == OperatorOutcome::Ok) setNumber(scratch, result);
+        outcome = applyNumeric(node.op, left.number, right.number, result);
+        setNumberOperand(out, result);
     } else {
-        outcome = applyText(node.op, *left, *right, scratch);
+        outcome = applyText(node.op, left, right, scratch);
+        setOperand(out, scratch);
     }
     switch (outcome) {
-    case OperatorOutcome::Ok: return &scratch;
-    case OperatorOutcome::DivisionByZero: reportError(rt, node.line, "division by zero"); break;
+    case OperatorOutcome::Ok: return true;
+    case OperatorOutcome::DivisionByZero: return reportError(rt, node.line, "division by zero");
     case OperatorOutcome::NotForStrings:
-        reportError(rt, node.line, "operator " + node.text + " cannot be used on strings");
-        break;
+        return reportError(rt, node.line, "operator " + node.text + " cannot be used on strings");
     }
-    return nullptr;
+    return false;
+}
+
+// A binary operator whose left operand is not a plain number (held by
+// `leftRef`, possibly in `scratch`).
+bool binaryAfterValueLeft(Runtime& rt, const Expr& node, const Value* leftRef, Operand& out, Value& scratch) {
+    if (node.op == Op::And && !isTrue(*leftRef)) {
+        setNumberOperand(out, 0);
+        return true;
+    }
+    if (node.op == Op::Or && isTrue(*leftRef)) {
+        setNumberOperand(out, 1);
+        return true;
+    }
+    // Evaluating the right operand writes no cell, so only a left value in
+    // `scratch` has to move out of the way.
+    Value saved;
+    const Value* left = leftRef;
+    if (leftRef == &scratch) {
+        saved = std::move(scratch);
+        left = &saved;
+    }
+    const Value* right = evaluateRef(rt, *node.args[1], scratch);
+    if (right == nullptr) return false;
+    return combine(rt, node, *left, *right, out, scratch);
+}
+
+bool binaryOperand(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
+    Operand left;
+    if (!evaluateOperand(rt, *node.args[0], left, scratch)) return false;
+    if (left.value != nullptr) return binaryAfterValueLeft(rt, node, left.value, out, scratch);
+    const double a = left.number;
+    const int32_t op = node.op;
+    if (op == Op::And || op == Op::Or) {
+        // The short circuit: the right operand is not evaluated.
+        if ((op == Op::And) == (a == 0)) {
+            setNumberOperand(out, op == Op::Or ? 1 : 0);
+            return true;
+        }
+    }
+    Operand right;
+    if (!evaluateOperand(rt, *node.args[1], right, scratch)) return false;
+    if (right.value != nullptr) return combine(rt, node, Value::ofNumber(a), *right.value, out, scratch);
+    out.value = nullptr;
+    if (applyNumeric(op, a, right.number, out.number) == OperatorOutcome::DivisionByZero)
+        return reportError(rt, node.line, "division by zero");
+    return true;
 }
 
 }  // namespace
 
-const Value* evaluateRef(Runtime& rt, const Expr& node, Value& scratch) {
+bool evaluateTree(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
     switch (node.kind) {
-    case Expr::Number: setNumber(scratch, node.number); return &scratch;
+    case Expr::Number: setNumberOperand(out, node.number); return true;
     case Expr::Text:
         makeText(scratch);
         scratch.text = node.text;
-        return &scratch;
-    case Expr::Var: return variableRef(rt, node, scratch);
-    case Expr::Unary: return unaryRef(rt, node, scratch);
-    case Expr::Binary: return binaryRef(rt, node, scratch);
-    default: return callBuiltin(rt, node, scratch) ? &scratch : nullptr;
+        out.value = &scratch;
+        return true;
+    case Expr::Var: return readVariableFast(rt, node, out, scratch);
+    case Expr::Unary: return unaryOperand(rt, node, out, scratch);
+    case Expr::Binary: return binaryOperand(rt, node, out, scratch);
+    default: return callBuiltin(rt, node, out, scratch);
     }
+}
+
+const Value* evaluateRef(Runtime& rt, const Expr& node, Value& scratch) {
+    Operand x;
+    if (!evaluateOperand(rt, node, x, scratch)) return nullptr;
+    if (x.value != nullptr) return x.value;
+    setNumber(scratch, x.number);
+    return &scratch;
 }
 
 bool evaluate(Runtime& rt, const Expr& node, Value& out) {
@@ -189,18 +254,26 @@ bool evaluate(Runtime& rt, const Expr& node, Value& out) {
 }
 
 bool readVariable(Runtime& rt, const Expr& node, Value& out) {
-    const Value* value = variableRef(rt, node, out);
-    if (value == nullptr) return false;
-    if (value != &out) copyValue(out, *value);
+    Operand x;
+    if (!readVariableOperand(rt, node, x, out)) return false;
+    if (x.value == nullptr)
+        setNumber(out, x.number);
+    else if (x.value != &out)
+        copyValue(out, *x.value);
     return true;
 }
 
 bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell) {
     Value scratch;
-    const Value* x = evaluateRef(rt, index, scratch);
-    if (x == nullptr) return false;
-    if (x->isString) return reportError(rt, index.line, "array index must be a number");
-    const int32_t i = toInt32(std::floor(x->number + 0.5));
+    return cellIndex(rt, var, index, cell, scratch);
+}
+
+bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell, Value& scratch) {
+    Operand x;
+    if (!evaluateOperand(rt, index, x, scratch)) return false;
+    if (x.value != nullptr && x.value->isString)
+        return reportError(rt, index.line, "array index must be a number");
+    const int32_t i = nearestIndex(x.asNumber());
     if (i < var.low || i > var.high)
         return reportError(rt, index.line, "index " + std::to_string(i) + " outside " + var.name + "[" +
                                                std::to_string(var.low) + ".." + std::to_string(var.high) + "]");

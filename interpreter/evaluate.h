@@ -7,6 +7,40 @@
 
 namespace velmo {
 
+// An evaluated operand: either a plain number (not a string, and with no
+// previous level, edge or drive strength), held in `number` so numeric
+// expressions never build a Value, or any other value through `value`.
+struct Operand {
+    double number = 0;
+    const Value* value = nullptr;  // nullptr: the plain number in `number`
+
+    double asNumber() const { return value != nullptr ? value->number : number; }
+};
+
+// Evaluates any node into `out`; see evaluateOperand.
+bool evaluateTree(Runtime& rt, const Expr& node, Operand& out, Value& scratch);
+
+// Evaluates `node` into `out`; other values land in `scratch` or are a
+// variable's cell itself (valid until a cell is written). False after
+// reporting an error. The two commonest leaves, a number and a plain INT or
+// FLOAT variable, are taken in line: most nodes of a numeric expression
+// then cost no call.
+inline bool evaluateOperand(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
+    if (node.kind == Expr::Number) {
+        out.number = node.number;
+        out.value = nullptr;
+        return true;
+    }
+    if (node.kind == Expr::Var && !node.index1) {
+        const Variable& var = rt.variables[node.var];
+        if ((var.cls == VarClass::Int || var.cls == VarClass::Float) && !var.isArray) {
+            out.number = var.cells[0].number;  // INT and FLOAT cells hold plain numbers only
+            out.value = nullptr;
+            return true;
+        }
+    }
+    return evaluateTree(rt, node, out, scratch);
+}
 // Evaluates `node` into `out`; false after reporting an error.
 bool evaluate(Runtime& rt, const Expr& node, Value& out);
 // The value of `node` without copying it: a stored variable's cell itself
@@ -17,5 +51,7 @@ const Value* evaluateRef(Runtime& rt, const Expr& node, Value& scratch);
 bool readVariable(Runtime& rt, const Expr& node, Value& out);
 // The cell offset (0 = element `low`) that `index` selects in `var`.
 bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell);
+// The same, evaluating the index in the caller's `scratch`.
+bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell, Value& scratch);
 
 }  // namespace velmo

@@ -3,6 +3,7 @@
 #include "interpreter/assign.h"
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/rounding.h"
 #include "interpreter/statements.h"
 #include "program/numeric.h"
 
@@ -34,21 +35,20 @@ bool runOnEvent(Runtime& rt, const Instr& s) {
 // limit. The body has already run once: FOR tests only here.
 bool runForNext(Runtime& rt, const Instr& s) {
     Value scratch;
-    const Value* limitValue = evaluateRef(rt, *s.expr1, scratch);
-    if (limitValue == nullptr) return false;
-    const double limit = limitValue->number;
-    double step = 1;
-    if (s.expr2) {
-        const Value* stepValue = evaluateRef(rt, *s.expr2, scratch);
-        if (stepValue == nullptr) return false;
-        step = stepValue->number;
-    }
-    if (step == 0) return reportError(rt, s.line, "FOR STEP is zero");
+    Operand limit;
+    if (!evaluateOperand(rt, *s.expr1, limit, scratch)) return false;
+    const double end = limit.asNumber();
+    Operand step;
+    step.number = 1;
+    if (s.expr2 && !evaluateOperand(rt, *s.expr2, step, scratch)) return false;
+    const double by = step.asNumber();
+    if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
+    // The loop variable is a scalar INT or FLOAT.
     const int32_t var = s.target->var;
-    const Value stepped = Value::ofNumber(step + rt.variables[var].cells[0].number);
-    if (!storeElement(rt, var, 0, stepped, Timing{}, s.line)) return false;
+    const double stepped = by + rt.variables[var].cells[0].number;
+    rt.writeNumber(var, 0, rt.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
     const double x = rt.variables[var].cells[0].number;
-    if (step > 0 ? x <= limit : x >= limit) rt.pc = s.jumpTo;
+    if (by > 0 ? x <= end : x >= end) rt.pc = s.jumpTo;
     return true;
 }
 

@@ -25,9 +25,9 @@ int runProgram(Runtime& rt) {
         case Instr::Assign: ok = runAssign(rt, s); break;
         case Instr::Jump: rt.pc = s.jumpTo; break;
         case Instr::JumpIfFalse: {
-            const Value* condition = evaluateRef(rt, *s.expr1, scratch);
-            if (condition == nullptr) return -1;
-            if (!isTrue(*condition)) rt.pc = s.jumpTo;
+            Operand condition;
+            if (!evaluateOperand(rt, *s.expr1, condition, scratch)) return -1;
+            if (condition.value != nullptr ? !isTrue(*condition.value) : condition.number == 0) rt.pc = s.jumpTo;
             break;
         }
         case Instr::OnEvent: ok = runOnEvent(rt, s); break;

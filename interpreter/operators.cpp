@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "interpreter/value_fill.h"
+#include "program/numeric.h"
 
 namespace velmo {
 
@@ -15,6 +16,25 @@ std::string_view textOf(const Value& v, char* buffer) {
 }
 
 }  // namespace
+
+OperatorOutcome applyIntegerView(int32_t op, double a, double b, double& result) {
+    const int64_t x = toInt64(a);
+    const int64_t y = toInt64(b);
+    switch (op) {
+    case Op::Mod:
+        if (y == 0) return OperatorOutcome::DivisionByZero;
+        result = static_cast<double>(intRem(x, y));
+        return OperatorOutcome::Ok;
+    // Shifts by 64 or more, or by a negative count, shift everything out.
+    case Op::Shl: result = y >= 0 && y <= 63 ? static_cast<double>(shiftLeft(x, static_cast<int>(y))) : 0; break;
+    case Op::Shr: result = y >= 0 && y <= 63 ? static_cast<double>(x >> y) : (x < 0 ? -1 : 0); break;
+    case Op::BitAnd: result = static_cast<double>(x & y); break;
+    case Op::BitOr: result = static_cast<double>(x | y); break;
+    case Op::BitXor: result = static_cast<double>(x ^ y); break;
+    default: result = 0; break;
+    }
+    return OperatorOutcome::Ok;
+}
 
 OperatorOutcome applyText(int32_t op, const Value& left, const Value& right, Value& result) {
     char leftBuffer[kNumberTextMax];

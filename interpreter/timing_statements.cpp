@@ -10,11 +10,12 @@ namespace velmo {
 
 namespace {
 
+// The number of an expression's value; a string counts as 0.
 bool numberOf(Runtime& rt, const Expr& node, double& x) {
     Value scratch;
-    const Value* value = evaluateRef(rt, node, scratch);
-    if (value == nullptr) return false;
-    x = value->number;
+    Operand value;
+    if (!evaluateOperand(rt, node, value, scratch)) return false;
+    x = value.asNumber();
     return true;
 }
 

@@ -163,12 +163,12 @@ struct Runtime {
     // analogue evaluations can be undone.
     void writeCell(int32_t var, int32_t cell, const Value& v) {
         Value& slot = variables[var].cells[cell];
-        if (journaling) journal.push_back({var, cell, slot});
+        if (journaling) [[unlikely]] journal.push_back({var, cell, slot});
         slot = v;
     }
     void writeNumber(int32_t var, int32_t cell, double x) {
         Value& slot = variables[var].cells[cell];
-        if (journaling) journal.push_back({var, cell, slot});
+        if (journaling) [[unlikely]] journal.push_back({var, cell, slot});
         slot.number = x;
         slot.prevLevel = -2;
         slot.isEdge = false;
@@ -184,7 +184,7 @@ struct Runtime {
     // view the cell's own text.
     void writeText(int32_t var, int32_t cell, std::string_view text) {
         Value& slot = variables[var].cells[cell];
-        if (journaling) journal.push_back({var, cell, slot});
+        if (journaling) [[unlikely]] journal.push_back({var, cell, slot});
         slot.text.assign(text.data(), text.size());
         slot.number = 0;
         slot.isString = true;
