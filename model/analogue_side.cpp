@@ -62,9 +62,14 @@ bool HdlModel::runAtTime(double time, bool live) {
     return false;
 }
 
+// Scripts without NODEs are digital scripts: the analogue solver still
+// serves the part (it is an analogue primitive), but such a script is run by
+// its digital events only, never booted or evaluated at timepoints.
+bool HdlModel::servesAnalogue() const { return ready && engine.hasNodes(); }
+
 void HdlModel::load(double time, int, double* solution, double*) {
     guarded([&] {
-        if (!ready || analogCircuit == nullptr) return;
+        if (!servesAnalogue() || analogCircuit == nullptr) return;
         const std::vector<int>& inputs = engine.analogInputs();
         const size_t outputCount = engine.analogOutputs().size();
         const size_t inputCount = inputs.size();
@@ -176,7 +181,7 @@ int HdlModel::solverNode(int node) const {
 
 void HdlModel::acLoad(double, double* realRhs, double*) {
     guarded([&] {
-        if (!ready || analogCircuit == nullptr) return;
+        if (!servesAnalogue() || analogCircuit == nullptr) return;
         const std::vector<velmo::NodeOutput>& outputs = engine.analogOutputs();
         for (size_t k = 0; k < outputs.size(); ++k) {
             const velmo::NodeOutput& o = outputs[k];
@@ -195,7 +200,7 @@ void HdlModel::acLoad(double, double* realRhs, double*) {
 
 void HdlModel::timestepLimit(double time, double* step) {
     guarded([&] {
-        if (!ready || step == nullptr) return;
+        if (!servesAnalogue() || step == nullptr) return;
         double s = *step;
         // Land exactly on the next ramp end or analogue timer.
         const double next = engine.nextBreakTime(time);
@@ -208,7 +213,7 @@ void HdlModel::timestepLimit(double time, double* step) {
 
 void HdlModel::accept(double time, double* solution) {
     guarded([&] {
-        if (!ready) return;
+        if (!servesAnalogue()) return;
         // The voltages so far become the earlier point of the extrapolation
         // line, once per new accepted time.
         if (lastAcceptTime >= 0 && time > lastAcceptTime) {

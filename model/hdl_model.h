@@ -66,6 +66,7 @@ private:
     // Reads, compiles and checks the script once per model; true when ready.
     bool setupCommon(PartInstance* part);
     void bootDigital();
+    bool servesAnalogue() const;   // ready, and the script has NODEs
     // Evaluates the analogue script at `time`; false (model inert) on error.
     bool runAtTime(double time, bool live);
     void stampOutput(size_t output, double sourceValue, bool withRhs);

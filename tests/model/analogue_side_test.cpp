@@ -236,6 +236,22 @@ TEST(AnalogueRuns, TimepointRequestsOnlyForLaterTimes) {
     EXPECT_EQ(sim.analog.timepoints, Solution{3e-6});
 }
 
+TEST(AnalogueRuns, ADigitalScriptIsNotEvaluatedAtTimepoints) {
+    AnaloguePart sim("PIN CLK\nPRINT EVTID\n");
+    sim.part.addPins({"CLK"});
+    sim.setupDigital();
+    sim.deliverUntil(0);
+    sim.load(0);
+    sim.accept(0);
+    sim.load(1e-6);
+    sim.accept(1e-6);
+    double step = 1e-3;
+    sim.model.timestepLimit(1e-6, &step);
+    sim.input("CLK", 1, 2000000);
+    EXPECT_EQ(sim.part.texts("log"), (Strings{"-1", "-3"}));
+    EXPECT_EQ(step, 1e-3);
+}
+
 TEST(AnalogueRuns, ARunErrorStopsAllStamping) {
     AnaloguePart sim("NODE V(A) = 1\nCALLBACK 0 AFTER 1m\n");
     EXPECT_TRUE(sim.load(0).empty());
