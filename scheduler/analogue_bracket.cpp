@@ -61,10 +61,10 @@ bool deliverDueTimers(Runtime& rt, std::multimap<double, int32_t>& due, double l
         auto node = due.extract(due.begin());
         const double time = node.key();
         const int32_t id = node.mapped();
-        rt.armedTimers.erase(id);
         const auto period = rt.periodOf.find(id);
         if (period != rt.periodOf.end() && period->second > 0) {
-            // EVERY: the repetition counts from the due time, not from t.
+            // EVERY: the timer stays armed, and the repetition counts from
+            // the due time, not from t.
             rt.armedTimers.insert(id);
             const double next = time + period->second;
             node.key() = next;
@@ -73,6 +73,8 @@ bool deliverDueTimers(Runtime& rt, std::multimap<double, int32_t>& due, double l
             // one whose period is too small to move the time waits.
             if (next > time && next <= limit) due.insert(std::move(node));
             else rt.analogTimers.insert(std::move(node));
+        } else {
+            rt.armedTimers.erase(id);
         }
         if (!deliverEvent(rt, id)) {
             rt.analogTimers.merge(due);

@@ -37,13 +37,14 @@ bool sampleUart(Runtime& rt, int32_t id) {
 bool fireTimer(Runtime& rt, int32_t id) {
     // Analogue timers come due in the timepoint scan, not as callbacks.
     if (rt.hasNodes) return true;
-    rt.armedTimers.erase(id);
     const auto period = rt.periodOf.find(id);
     if (period != rt.periodOf.end() && period->second > 0) {
-        // Measured from this callback, the instant the timer was due, so
-        // the period does not drift.
+        // EVERY: the timer stays armed; the period is measured from this
+        // callback, the instant the timer was due, so it does not drift.
         rt.armedTimers.insert(id);
         rt.host->setCallback(period->second, id);
+    } else {
+        rt.armedTimers.erase(id);
     }
     return deliverEvent(rt, id);
 }
