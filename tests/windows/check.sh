@@ -21,7 +21,7 @@ fail() { echo "windows check: FAILED: $*" >&2; exit 1; }
 ensure_tools() {
     local missing=()
     command -v i686-w64-mingw32-g++ >/dev/null || missing+=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
-    command -v wine >/dev/null && dpkg -s wine32 >/dev/null 2>&1 || missing+=(wine wine32)
+    command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1 || missing+=(wine wine32:i386)
     [ ${#missing[@]} -eq 0 ] && return
     [ "$(id -u)" = 0 ] || fail "missing ${missing[*]} (install them, or run as root)"
     echo "windows check: installing ${missing[*]}"
