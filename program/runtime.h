@@ -3,6 +3,7 @@
 // engines own the run-state half.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -140,9 +141,14 @@ struct Runtime {
     int32_t dataPointer = 0;            // next DATA item
     std::string printLine;              // PRINT line not yet finished
 
-    // Cell journal of analogue evaluations (see Checkpoint).
+    // Cell journal of analogue evaluations (see Checkpoint). A cell enters
+    // a journal once, with its first old value, which is all an undo needs:
+    // a journal never outgrows the cells its evaluation touched, however
+    // often a loop writes them.
     bool journaling = false;
     std::vector<CellWrite> journal;
+    uint32_t journalEpoch = 1;                        // number of the present journal
+    std::vector<std::vector<uint32_t>> journalMarks;  // per variable and cell: journal it is in
 
     // ---- Analogue step control -------------------------------------------
     double stepMemory = 0;              // last step the control shortened or capped
@@ -163,12 +169,12 @@ struct Runtime {
     // analogue evaluations can be undone.
     void writeCell(int32_t var, int32_t cell, const Value& v) {
         Value& slot = variables[var].cells[cell];
-        if (journaling) [[unlikely]] journal.push_back({var, cell, slot});
+        if (journaling) [[unlikely]] journalCell(var, cell, slot);
         slot = v;
     }
     void writeNumber(int32_t var, int32_t cell, double x) {
         Value& slot = variables[var].cells[cell];
-        if (journaling) [[unlikely]] journal.push_back({var, cell, slot});
+        if (journaling) [[unlikely]] journalCell(var, cell, slot);
         slot.number = x;
         slot.prevLevel = -2;
         slot.isEdge = false;
@@ -184,13 +190,31 @@ struct Runtime {
     // view the cell's own text.
     void writeText(int32_t var, int32_t cell, std::string_view text) {
         Value& slot = variables[var].cells[cell];
-        if (journaling) [[unlikely]] journal.push_back({var, cell, slot});
+        if (journaling) [[unlikely]] journalCell(var, cell, slot);
         slot.text.assign(text.data(), text.size());
         slot.number = 0;
         slot.isString = true;
         slot.prevLevel = -2;
         slot.isEdge = false;
         slot.strength = -1;
+    }
+
+    void journalCell(int32_t var, int32_t cell, const Value& old) {
+        if (static_cast<size_t>(var) >= journalMarks.size()) journalMarks.resize(variables.size());
+        std::vector<uint32_t>& marks = journalMarks[var];
+        if (marks.size() < variables[var].cells.size()) marks.resize(variables[var].cells.size(), 0);
+        if (marks[cell] == journalEpoch) return;
+        marks[cell] = journalEpoch;
+        journal.push_back({var, cell, old});
+    }
+    // Empties the journal and starts a new one.
+    void startJournal() {
+        journal.clear();
+        if (++journalEpoch == 0) {
+            // The numbers wrapped: no cell may look journalled by accident.
+            for (auto& marks : journalMarks) std::fill(marks.begin(), marks.end(), 0);
+            journalEpoch = 1;
+        }
     }
 
     // Script time: the trial time during a trial, else the host's time.
