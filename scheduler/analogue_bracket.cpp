@@ -37,7 +37,7 @@ void undoCells(Runtime& rt, const std::vector<CellWrite>& journal) {
 
 void restoreCommitted(Runtime& rt) {
     undoCells(rt, rt.journal);
-    rt.journal.clear();
+    rt.startJournal();
     loadState(rt, rt.committed);
     rt.pendingDrives.clear();
     rt.messageQueue.clear();
@@ -48,7 +48,7 @@ void commitEvaluation(Runtime& rt) {
     for (const std::string& line : rt.messageQueue) rt.host->logMessage(line);
     rt.messageQueue.clear();
     saveState(rt, rt.committed);
-    rt.journal.clear();
+    rt.startJournal();
 }
 
 namespace {

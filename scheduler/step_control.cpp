@@ -29,6 +29,7 @@ PresentState setAside(Runtime& rt) {
     for (const CellWrite& write : rt.asideJournal)
         rt.asideCells.push_back({write.var, write.cell, rt.variables[write.var].cells[write.cell]});
     undoCells(rt, rt.asideJournal);
+    rt.startJournal();
     rt.asideDrives.swap(rt.pendingDrives);
     rt.asideMessages.swap(rt.messageQueue);
     PresentState present{rt.pc, rt.runState, rt.stepCount, {}};
@@ -38,12 +39,12 @@ PresentState setAside(Runtime& rt) {
 
 void putBack(Runtime& rt, PresentState& present) {
     undoCells(rt, rt.journal);
-    rt.journal.clear();
-    // Every entry of one cell holds the same present value, so the order
-    // of these writes does not matter.
+    rt.startJournal();
     for (CellWrite& cell : rt.asideCells)
         rt.variables[cell.var].cells[cell.cell] = std::move(cell.old);
     rt.asideCells.clear();
+    // The present journal comes back under the new journal number: a cell
+    // written again would enter it twice, which undoes correctly.
     rt.journal.swap(rt.asideJournal);
     loadState(rt, rt.trialScratch);
     rt.pendingDrives.clear();

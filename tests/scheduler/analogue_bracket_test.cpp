@@ -3,6 +3,7 @@
 // at once) makes drives, PRINT lines and state last.
 #include <gtest/gtest.h>
 
+#include "program/runtime.h"
 #include "tests/support/timeline.h"
 
 namespace velmo::testing {
@@ -22,6 +23,20 @@ TEST(AnalogueBracket, OnlyAcceptedEvaluationsPrintAndKeepTheirState) {
     ASSERT_TRUE(tl.accept(2e-6)) << tl.error();
     ASSERT_TRUE(tl.load(3e-6)) << tl.error();
     EXPECT_EQ(tl.log(), Lines({"0 1 x at 0", "2u 2 xx at 2e-06"}));
+}
+
+// A load that rewrites an array in a loop journals each cell once, so the
+// undo costs what the load touched, not what it did.
+TEST(AnalogueBracket, ALoopRewritingAnArrayIsUndoneFromOneEntryPerCell) {
+    Timeline tl("NODE V(OUT)\n"
+                "INT BUF[1000], I, K\n"
+                "K = K + 1\n"
+                "FOR I = 1 TO 200\n BUF = I * K\nNEXT I\n"
+                "PRINT BUF[0]; \" \"; BUF[999]\n");
+    ASSERT_TRUE(tl.accept(0) && tl.load(1e-6)) << tl.error();
+    EXPECT_LE(tl.engine.runtime().journal.size(), 1010u);
+    ASSERT_TRUE(tl.load(1e-6) && tl.accept(1e-6)) << tl.error();
+    EXPECT_EQ(tl.log(), Lines({"0 200 200", "1u 400 400"}));
 }
 
 TEST(AnalogueBracket, ALoadThatIsNotAcceptedLeavesTheRampsAsCommitted) {
