@@ -201,6 +201,18 @@ const TimelineCase kTimers[] = {
 INSTANTIATE_TEST_SUITE_P(Timers, EventTimeline, ::testing::ValuesIn(kTimers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// One input change: the bus engine's event first, a run of its own with its
+// drives flushed at once, then EI_INPUT.
+TEST(Events, BusEventsComeBeforeTheInputEvent) {
+    Timeline tl("PIN CS, SCK, MOSI, MISO, LED\n"
+                "SPI CS, SCK, MOSI, MISO\n"
+                "ON EVENT EI_SPISTART\n LED = 1\nENDON\n"
+                "ON EVENT\n PRINT EVTID\nENDON\n");
+    ASSERT_TRUE(tl.play({{1e-6, {{"CS", 1}, {"SCK", 0}}}, {2e-6, {{"CS", 0}}}})) << tl.error();
+    EXPECT_EQ(tl.log(), Lines({"0 -1", "1u -3", "2u -14", "2u -3"}));
+    EXPECT_EQ(tl.drives(), Lines({"0 MISO=2", "2u LED=6", "2u MISO=0"}));
+}
+
 TEST(Events, TheFirstSleepIdIsTheCounterAfterItsIncrease) {
     Timeline tl("PIN IN\nSLEEP FOR 1m\n");
     ASSERT_TRUE(tl.boot()) << tl.error();
