@@ -7,6 +7,7 @@
 
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/numeric_store.h"
 #include "interpreter/rounding.h"
 #include "interpreter/system_values.h"
 #include "interpreter/value_fill.h"
@@ -55,6 +56,16 @@ bool copyArray(Runtime& rt, int32_t targetVar, int32_t first, int32_t last, cons
     if (have < need)
         return reportError(rt, line, "not enough elements in " + source.name + " for " + target.name + " (" +
                                          std::to_string(have) + " < " + std::to_string(need) + ")");
+    const bool numbersOnly = (source.cls == VarClass::Int || source.cls == VarClass::Float) &&
+                             (target.cls == VarClass::Int || target.cls == VarClass::Float);
+    if (numbersOnly && sourceRef.var != targetVar) {
+        // INT and FLOAT cells hold plain numbers: store them as storeElement would.
+        for (int32_t k = 0; k < need; ++k) {
+            const double x = source.cells[from + k].number;
+            rt.writeNumber(targetVar, first + k, target.cls == VarClass::Int ? truncate(x) : x);
+        }
+        return true;
+    }
     Value scratch;
     if (sourceRef.var != targetVar) {
         // Distinct variables cannot overlap, so elements go across directly.
@@ -127,6 +138,8 @@ bool storeNumber(Runtime& rt, int32_t var, int32_t first, int32_t last, double x
 
 bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* ready, const Timing& timing,
             int32_t line) {
+    bool ok = true;
+    if (ready == nullptr && storeNumericExpression(rt, target, *source, ok)) return ok;
     const Variable& var = rt.variables[target.var];
     int32_t first = 0;
     int32_t last = 0;

@@ -55,7 +55,7 @@ double currentThrough(Runtime& rt, const Variable& node) {
     return rt.host->nodeCurrent(node.output);
 }
 
-double analogueProbe(Runtime& rt, const Expr& node) {
+double probe(Runtime& rt, const Expr& node) {
     const auto& args = node.args;
     if (args.empty()) return 0;
     const Variable& first = rt.variables[args[0]->var];
@@ -144,10 +144,21 @@ double numericResult(int32_t op, double x, double y, double z) {
 
 }  // namespace
 
+double analogueProbe(Runtime& rt, const Expr& node) { return probe(rt, node); }
+
+bool takesNumbersOnly(int32_t op) { return op != Op::Asc && op != Op::Len && op != Op::Substr && op != Op::Chr; }
+
+bool arityFits(int32_t op, size_t count) {
+    const Arity arity = arityOf(op);
+    return count >= static_cast<size_t>(arity.min) && count <= static_cast<size_t>(arity.max);
+}
+
+double numericFunction(int32_t op, double x, double y, double z) { return numericResult(op, x, y, z); }
+
 bool callBuiltin(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
     out.value = nullptr;
     if (node.op == Op::V || node.op == Op::I) {
-        out.number = analogueProbe(rt, node);
+        out.number = probe(rt, node);
         return true;
     }
     const Arity arity = arityOf(node.op);

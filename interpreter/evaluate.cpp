@@ -246,6 +246,14 @@ const Value* evaluateRef(Runtime& rt, const Expr& node, Value& scratch) {
     return &scratch;
 }
 
+bool numberOfValue(Runtime& rt, const Expr& node, double& x) {
+    Value scratch;
+    Operand value;
+    if (!evaluateOperand(rt, node, value, scratch)) return false;
+    x = value.asNumber();
+    return true;
+}
+
 bool evaluate(Runtime& rt, const Expr& node, Value& out) {
     const Value* value = evaluateRef(rt, node, out);
     if (value == nullptr) return false;

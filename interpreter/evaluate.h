@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "interpreter/numeric_eval.h"
 #include "program/runtime.h"
 
 namespace velmo {
@@ -31,6 +32,12 @@ inline bool evaluateOperand(Runtime& rt, const Expr& node, Operand& out, Value& 
         out.value = nullptr;
         return true;
     }
+    if (node.numericCode) {
+        const NumberResult x = evaluateNumber(rt, node);
+        out.number = x.value;
+        out.value = nullptr;
+        return x.ok;
+    }
     if (node.kind == Expr::Var && !node.index1) {
         const Variable& var = rt.variables[node.var];
         if ((var.cls == VarClass::Int || var.cls == VarClass::Float) && !var.isArray) {
@@ -41,6 +48,24 @@ inline bool evaluateOperand(Runtime& rt, const Expr& node, Operand& out, Value& 
     }
     return evaluateTree(rt, node, out, scratch);
 }
+// The number of a value that is not a plain number: strings count as 0.
+bool numberOfValue(Runtime& rt, const Expr& node, double& x);
+
+// The number of `node`'s value (a string counts as 0), for statements that
+// take numbers: times, ids, limits, steps.
+inline bool numberOf(Runtime& rt, const Expr& node, double& x) {
+    if (node.kind == Expr::Number) {
+        x = node.number;
+        return true;
+    }
+    if (node.numericCode) {
+        const NumberResult result = evaluateNumber(rt, node);
+        x = result.value;
+        return result.ok;
+    }
+    return numberOfValue(rt, node, x);
+}
+
 // Evaluates `node` into `out`; false after reporting an error.
 bool evaluate(Runtime& rt, const Expr& node, Value& out);
 // The value of `node` without copying it: a stored variable's cell itself

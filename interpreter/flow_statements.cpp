@@ -34,14 +34,10 @@ bool runOnEvent(Runtime& rt, const Instr& s) {
 // NEXT: step the loop variable, then loop while it has not passed the
 // limit. The body has already run once: FOR tests only here.
 bool runForNext(Runtime& rt, const Instr& s) {
-    Value scratch;
-    Operand limit;
-    if (!evaluateOperand(rt, *s.expr1, limit, scratch)) return false;
-    const double end = limit.asNumber();
-    Operand step;
-    step.number = 1;
-    if (s.expr2 && !evaluateOperand(rt, *s.expr2, step, scratch)) return false;
-    const double by = step.asNumber();
+    double end = 0;
+    if (!numberOf(rt, *s.expr1, end)) return false;
+    double by = 1;
+    if (s.expr2 && !numberOf(rt, *s.expr2, by)) return false;
     if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
     // The loop variable is a scalar INT or FLOAT.
     const int32_t var = s.target->var;
@@ -52,18 +48,24 @@ bool runForNext(Runtime& rt, const Instr& s) {
     return true;
 }
 
+bool operandsEqual(const Operand& a, const Operand& b) {
+    if (a.value == nullptr && b.value == nullptr) return a.number == b.number;
+    return valuesEqual(a.value != nullptr ? *a.value : Value::ofNumber(a.number),
+                       b.value != nullptr ? *b.value : Value::ofNumber(b.number));
+}
+
 // SWITCH: the first CASE value equal to the selector wins; later CASE
 // values are not evaluated.
 bool runSwitch(Runtime& rt, const Instr& s) {
     Value selectorScratch;
-    const Value* selector = evaluateRef(rt, *s.expr1, selectorScratch);
-    if (selector == nullptr) return false;
+    Operand selector;
+    if (!evaluateOperand(rt, *s.expr1, selector, selectorScratch)) return false;
     int32_t target = s.defaultTarget >= 0 ? s.defaultTarget : s.jumpTo;
     Value caseScratch;
     for (size_t i = 0; i < s.items.size(); ++i) {
-        const Value* candidate = evaluateRef(rt, *s.items[i], caseScratch);
-        if (candidate == nullptr) return false;
-        if (valuesEqual(*selector, *candidate)) {
+        Operand candidate;
+        if (!evaluateOperand(rt, *s.items[i], candidate, caseScratch)) return false;
+        if (operandsEqual(selector, candidate)) {
             target = s.caseTargets[i];
             break;
         }

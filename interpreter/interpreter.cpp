@@ -1,11 +1,14 @@
 #include "interpreter/interpreter.h"
 
 #include "interpreter/evaluate.h"
+#include "interpreter/numeric_eval.h"
+#include "interpreter/numeric_store.h"
 #include "interpreter/statements.h"
 
 namespace velmo {
 
 int runProgram(Runtime& rt) {
+    if (!rt.numericCodeReady) prepareNumericCode(rt);
     // A jump target outside the program ends the run like the end of the
     // program does; the unsigned view makes a negative one do the same.
     const auto size = static_cast<uint32_t>(rt.code.size());
@@ -22,9 +25,17 @@ int runProgram(Runtime& rt) {
         ++rt.stepCount;
         bool ok = true;
         switch (s.kind) {
-        case Instr::Assign: ok = runAssign(rt, s); break;
+        case Instr::Assign:
+            if (s.timing != 0 || !storeNumericExpression(rt, *s.target, *s.expr1, ok)) ok = runAssign(rt, s);
+            break;
         case Instr::Jump: rt.pc = s.jumpTo; break;
         case Instr::JumpIfFalse: {
+            if (s.expr1->numericCode) {
+                const NumberResult condition = evaluateNumber(rt, *s.expr1);
+                if (!condition.ok) return -1;
+                if (condition.value == 0) rt.pc = s.jumpTo;
+                break;
+            }
             Operand condition;
             if (!evaluateOperand(rt, *s.expr1, condition, scratch)) return -1;
             if (condition.value != nullptr ? !isTrue(*condition.value) : condition.number == 0) rt.pc = s.jumpTo;

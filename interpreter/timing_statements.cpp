@@ -8,18 +8,6 @@
 
 namespace velmo {
 
-namespace {
-
-// The number of an expression's value; a string counts as 0.
-bool numberOf(Runtime& rt, const Expr& node, double& x) {
-    Value scratch;
-    Operand value;
-    if (!evaluateOperand(rt, node, value, scratch)) return false;
-    x = value.asNumber();
-    return true;
-}
-
-}  // namespace
 
 // target = value [AFTER t1 [, t2] | AT t]: the times are evaluated before
 // the value.

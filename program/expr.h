@@ -11,6 +11,8 @@
 
 namespace velmo {
 
+struct NumericCode;  // interpreter/numeric_code.h
+
 struct Expr {
     enum Kind : int32_t {
         Number = 0,  // `number`
@@ -32,6 +34,10 @@ struct Expr {
     bool isCount = false;                // Var: written name[a, n]
     std::vector<std::unique_ptr<Expr>> args;  // operands or call arguments
     int32_t line = 0;                    // source line for run-time messages
+    // Set by the interpreter before the first run on the largest subtrees
+    // that always yield a plain number: their postfix code, which evaluates
+    // them without building Values. Null on every other node.
+    std::shared_ptr<const NumericCode> numericCode;
 };
 
 using ExprPtr = std::unique_ptr<Expr>;

@@ -138,6 +138,7 @@ struct Runtime {
     std::map<int32_t, double> periodOf;        // timer id -> EVERY period
     std::set<int32_t> armedTimers;             // ids of armed TIMER statements
     std::multimap<double, int32_t> analogTimers;  // analogue mode: due time -> timer id
+    bool numericCodeReady = false;      // the interpreter has made the numeric code of the expressions
     int32_t dataPointer = 0;            // next DATA item
     std::string printLine;              // PRINT line not yet finished
 

@@ -1,0 +1,29 @@
+// Rounding on the hot paths (INT stores, array indices) without calls into
+// the maths library, with the same results as std::trunc and std::floor.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "program/numeric.h"
+
+namespace velmo {
+
+// Truncation toward zero, keeping the double: -0.5 gives -0, NaN and the
+// infinities stay, and every double of 2^52 or more is already whole.
+inline double truncate(double x) {
+    if (!(std::fabs(x) < 4503599627370496.0)) return x;
+    return std::copysign(static_cast<double>(static_cast<int64_t>(x)), x);
+}
+
+// floor(x + 0.5) as an int32, saturating, NaN giving 0: the element an
+// array index selects.
+inline int32_t nearestIndex(double x) {
+    const double y = x + 0.5;
+    if (!(std::fabs(y) < 2147483648.0)) return toInt32(std::floor(y));
+    auto i = static_cast<int64_t>(y);
+    if (static_cast<double>(i) > y) --i;
+    return toInt32(static_cast<double>(i));
+}
+
+}  // namespace velmo
