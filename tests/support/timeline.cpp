@@ -78,7 +78,10 @@ bool Timeline::input(double t, const PinLevels& levels) {
     if (!deliverBefore(ps, false)) return false;
     setNow(ps);
     host.settlePins();
-    for (const auto& [name, level] : levels) host.setPin(pin(name), level);
+    for (const auto& [name, level] : levels) {
+        if (pin(name) < 0) return ok(false, "the script has no pin " + name);
+        host.setPin(pin(name), level);
+    }
     std::string message;
     return ok(engine.onInputChange(host, message), message);
 }
