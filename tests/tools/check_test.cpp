@@ -205,6 +205,19 @@ TEST_F(CheckTool, UnreadableFileExitsWithTwoAndTheOthersAreStillChecked) {
     EXPECT_EQ(velmo({"check", "good.velmo"}).status, 0);
 }
 
+// The shipped examples are what part authors copy from: they must compile
+// without a single warning.
+TEST_F(CheckTool, EveryExampleCompilesWithoutWarnings) {
+    std::vector<std::string> args{"check"};
+    for (const auto& entry : fs::directory_iterator(VELMO_EXAMPLES))
+        if (entry.path().extension() == ".velmo") args.push_back(entry.path().string());
+    ASSERT_GE(args.size(), 6u);
+    const Result r = velmo(args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(CheckTool, CommandLineMistakesExitWithTwo) {
     const std::vector<std::vector<std::string>> mistakes = {
         {}, {"check"}, {"check", "--bogus", "good.velmo"}, {"frobnicate"}};
