@@ -45,6 +45,8 @@ std::string formatTime(int64_t ps) {
 }
 
 int64_t toPicoseconds(double seconds) { return toInt64(seconds / 1e-12); }
+// A time the user gave, to the nearest picosecond.
+int64_t roundToPicoseconds(double seconds) { return toInt64(std::round(seconds * 1e12)); }
 
 // The part with nothing connected to it, and the simulator's clock.
 class UnconnectedPart : public Host {
@@ -64,7 +66,9 @@ public:
     }
     void setCallback(double delay, int id) override {
         const int64_t ps = delay > 0 ? toPicoseconds(delay) : 0;
-        callbacks.insert({nowPs + ps, id});
+        // A delay beyond the end of time never comes due.
+        const int64_t due = ps > INT64_MAX - nowPs ? INT64_MAX : nowPs + ps;
+        callbacks.insert({due, id});
     }
     double timeNow() override { return nowSeconds; }
     bool getProperty(const std::string& name, std::string& text) override {
@@ -151,7 +155,7 @@ int runScript(const RunOptions& options) {
         std::cerr << "velmo run: --until wants a time such as 10m, not '" << options.until << "'\n";
         return 2;
     }
-    if (!parseTime(options.step, step) || !(std::llround(step * 1e12) >= 1)) {
+    if (!parseTime(options.step, step) || roundToPicoseconds(step) < 1) {
         std::cerr << "velmo run: --step wants a positive time such as 1u, not '" << options.step << "'\n";
         return 2;
     }
@@ -169,7 +173,7 @@ int runScript(const RunOptions& options) {
     UnconnectedPart part(engine, std::move(properties), options.drives);
     std::string error;
     const int64_t untilPs = toPicoseconds(until);
-    const bool ok = engine.hasNodes() ? runAnalogue(engine, part, untilPs, std::llround(step * 1e12), error)
+    const bool ok = engine.hasNodes() ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), error)
                                       : runDigital(engine, part, untilPs, error);
     if (!ok) {
         std::cout << "[VELMO] runtime error, " << error << '\n';

@@ -8,7 +8,7 @@
 namespace velmo::testing {
 
 namespace {
-int64_t toPs(double seconds) { return std::llround(seconds * 1e12); }
+int64_t toPs(double seconds) { return toInt64(std::round(seconds * 1e12)); }
 }  // namespace
 
 std::string formatTime(int64_t ps) {
@@ -48,8 +48,9 @@ void Timeline::collectRequests() {
     // The simulator counts a delay in whole picoseconds from the call.
     for (; requestsSeen_ < host.callbacks.size(); ++requestsSeen_) {
         const auto& request = host.callbacks[requestsSeen_];
-        const int64_t delay = toInt64(request.delay / 1e-12);
-        queue_.push_back({now_ + std::max<int64_t>(delay, 0), nextOrder_++, request.id});
+        const int64_t delay = std::max<int64_t>(toInt64(request.delay / 1e-12), 0);
+        const int64_t due = delay > INT64_MAX - now_ ? INT64_MAX : now_ + delay;
+        queue_.push_back({due, nextOrder_++, request.id});
     }
     std::stable_sort(queue_.begin(), queue_.end());
 }
