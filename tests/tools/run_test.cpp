@@ -104,6 +104,9 @@ TEST_F(RunTool, PrintsTheLogAndDrivesInTimeOrder) {
          "0s: drive P 6\n0s: evaluation 1\n1us: drive P 5\n"
          "2us: drive P 6\n2us: evaluation 3\n3us: drive P 5\n"
          "4us: drive P 6\n4us: evaluation 5\n", 0},
+        {"a callback too far away never comes",
+         "PIN P\nON TIMER AFTER 1m\n PRINT \"once\"\n CALLBACK 2 AFTER 1e300\n TIMER 3 AFTER 1e300\nENDON\n",
+         {"--until", "5m"}, "1ms: once\n2ms: once\n3ms: once\n4ms: once\n5ms: once\n", 0},
         {"a bad property value", kTicker, {"--prop", "PERIOD=fast"},
          "[VELMO] runtime error, property PERIOD has a bad value 'fast'\n", 1},
         {"a run-time error ends the run", "PIN P\nON TIMER AFTER 1m\n PRINT \"late\"\n ABORT \"stop\"\nENDON\n",
