@@ -114,6 +114,15 @@ const TimelineCase kWaitAndSleep[] = {
         ENDON)",
      {{3e-3}},
      {"500u woke 7", "1500u timeout 0"}},
+    {"SleepOnATimerIdEndsOnlyByItsTime",
+     R"(PIN IN
+        ON BOOT
+          CALLBACK 7 AFTER 0.5m
+          SLEEP 7 FOR 1m
+          PRINT "woke", EVTID
+        ENDON)",
+     {{3e-3}},
+     {"1m woke 7"}},
     {"SleepUntilAPastTimeEndsAtOnce",
      R"(PIN IN
         ON EVENT EI_INPUT
