@@ -277,11 +277,19 @@ bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cel
 }
 
 bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell, Value& scratch) {
-    Operand x;
-    if (!evaluateOperand(rt, index, x, scratch)) return false;
-    if (x.value != nullptr && x.value->isString)
-        return reportError(rt, index.line, "array index must be a number");
-    const int32_t i = nearestIndex(x.asNumber());
+    double x = 0;
+    NumberResult plain;
+    if (evaluatePlainNumber(rt, index, plain)) {
+        if (!plain.ok) return false;
+        x = plain.value;
+    } else {
+        Operand value;
+        if (!evaluateOperand(rt, index, value, scratch)) return false;
+        if (value.value != nullptr && value.value->isString)
+            return reportError(rt, index.line, "array index must be a number");
+        x = value.asNumber();
+    }
+    const int32_t i = nearestIndex(x);
     if (i < var.low || i > var.high)
         return reportError(rt, index.line, "index " + std::to_string(i) + " outside " + var.name + "[" +
                                                std::to_string(var.low) + ".." + std::to_string(var.high) + "]");

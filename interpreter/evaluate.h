@@ -48,6 +48,28 @@ inline bool evaluateOperand(Runtime& rt, const Expr& node, Operand& out, Value& 
     }
     return evaluateTree(rt, node, out, scratch);
 }
+// When `node` is a number, a plain INT or FLOAT scalar or has numeric code,
+// evaluates it into `x` and returns true; else returns false having
+// evaluated nothing.
+inline bool evaluatePlainNumber(Runtime& rt, const Expr& node, NumberResult& x) {
+    if (node.kind == Expr::Number) {
+        x = {node.number, true};
+        return true;
+    }
+    if (node.numericCode) {
+        x = evaluateNumber(rt, node);
+        return true;
+    }
+    if (node.kind == Expr::Var && !node.index1) {
+        const Variable& var = rt.variables[node.var];
+        if ((var.cls == VarClass::Int || var.cls == VarClass::Float) && !var.isArray) {
+            x = {var.cells[0].number, true};
+            return true;
+        }
+    }
+    return false;
+}
+
 // The number of a value that is not a plain number: strings count as 0.
 bool numberOfValue(Runtime& rt, const Expr& node, double& x);
 

@@ -3,7 +3,6 @@
 #include "interpreter/assign.h"
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
-#include "interpreter/rounding.h"
 #include "interpreter/statements.h"
 #include "program/numeric.h"
 
@@ -31,46 +30,53 @@ bool runOnEvent(Runtime& rt, const Instr& s) {
     return true;
 }
 
-// NEXT: step the loop variable, then loop while it has not passed the
-// limit. The body has already run once: FOR tests only here.
-bool runForNext(Runtime& rt, const Instr& s) {
-    double end = 0;
-    if (!numberOf(rt, *s.expr1, end)) return false;
-    double by = 1;
-    if (s.expr2 && !numberOf(rt, *s.expr2, by)) return false;
-    if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
-    // The loop variable is a scalar INT or FLOAT.
-    const int32_t var = s.target->var;
-    const double stepped = by + rt.variables[var].cells[0].number;
-    rt.writeNumber(var, 0, rt.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
-    const double x = rt.variables[var].cells[0].number;
-    if (by > 0 ? x <= end : x >= end) rt.pc = s.jumpTo;
-    return true;
-}
-
-bool operandsEqual(const Operand& a, const Operand& b) {
-    if (a.value == nullptr && b.value == nullptr) return a.number == b.number;
+bool valuesOfOperandsEqual(const Operand& a, const Operand& b) {
     return valuesEqual(a.value != nullptr ? *a.value : Value::ofNumber(a.number),
                        b.value != nullptr ? *b.value : Value::ofNumber(b.number));
 }
 
+inline bool operandsEqual(const Operand& a, const Operand& b) {
+    if (a.value == nullptr && b.value == nullptr) return a.number == b.number;
+    return valuesOfOperandsEqual(a, b);
+}
+
 // SWITCH: the first CASE value equal to the selector wins; later CASE
 // values are not evaluated.
-bool runSwitch(Runtime& rt, const Instr& s) {
-    Value selectorScratch;
-    Operand selector;
-    if (!evaluateOperand(rt, *s.expr1, selector, selectorScratch)) return false;
-    int32_t target = s.defaultTarget >= 0 ? s.defaultTarget : s.jumpTo;
+// The CASE values from `from` on, compared as values.
+bool finishSwitch(Runtime& rt, const Instr& s, const Operand& selector, size_t from) {
     Value caseScratch;
-    for (size_t i = 0; i < s.items.size(); ++i) {
+    for (size_t i = from; i < s.items.size(); ++i) {
         Operand candidate;
         if (!evaluateOperand(rt, *s.items[i], candidate, caseScratch)) return false;
         if (operandsEqual(selector, candidate)) {
-            target = s.caseTargets[i];
-            break;
+            rt.pc = s.caseTargets[i];
+            return true;
         }
     }
-    rt.pc = target;
+    rt.pc = s.defaultTarget >= 0 ? s.defaultTarget : s.jumpTo;
+    return true;
+}
+
+bool runSwitch(Runtime& rt, const Instr& s) {
+    NumberResult number;
+    if (!evaluatePlainNumber(rt, *s.expr1, number)) {
+        Value selectorScratch;
+        Operand selector;
+        if (!evaluateOperand(rt, *s.expr1, selector, selectorScratch)) return false;
+        return finishSwitch(rt, s, selector, 0);
+    }
+    // A numeric selector: numeric CASE values compare without Values.
+    if (!number.ok) return false;
+    const double selector = number.value;
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        if (!evaluatePlainNumber(rt, *s.items[i], number)) return finishSwitch(rt, s, Operand{selector, nullptr}, i);
+        if (!number.ok) return false;
+        if (number.value == selector) {
+            rt.pc = s.caseTargets[i];
+            return true;
+        }
+    }
+    rt.pc = s.defaultTarget >= 0 ? s.defaultTarget : s.jumpTo;
     return true;
 }
 

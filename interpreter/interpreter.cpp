@@ -3,64 +3,119 @@
 #include "interpreter/evaluate.h"
 #include "interpreter/numeric_eval.h"
 #include "interpreter/numeric_store.h"
+#include "interpreter/rounding.h"
 #include "interpreter/statements.h"
 
 namespace velmo {
 
+namespace {
+
+// The statements that need more than the loop gives them in line. They
+// read and set rt.pc themselves.
+bool runOther(Runtime& rt, const Instr& s, int& result) {
+    switch (s.kind) {
+    case Instr::Assign: return runAssign(rt, s);
+    case Instr::OnEvent: return runOnEvent(rt, s);
+    case Instr::Callback:
+    case Instr::Timer: return runSchedule(rt, s);
+    case Instr::Print: return runPrint(rt, s);
+    case Instr::Wait:
+        result = 1;
+        return runWait(rt, s);
+    case Instr::Sleep:
+        result = 1;
+        return runSleep(rt, s);
+    case Instr::Read: return runRead(rt, s);
+    case Instr::Restore: rt.dataPointer = 0; return true;
+    case Instr::Seed: return runSeed(rt, s);
+    case Instr::Abort: runAbort(rt, s); return false;
+    case Instr::Switch: return runSwitch(rt, s);
+    case Instr::MapOn: runMapOn(rt, s); return true;
+    case Instr::Send: return runSend(rt, s);
+    default: return true;
+    }
+}
+
+// NEXT: step the loop variable (a scalar INT or FLOAT), then loop while it
+// has not passed the limit. The body has already run once: FOR tests only
+// here. Sets `loops` when the loop goes on.
+inline bool stepForLoop(Runtime& rt, const Instr& s, bool& loops) {
+    double end = 0;
+    if (!numberOf(rt, *s.expr1, end)) return false;
+    double by = 1;
+    if (s.expr2 && !numberOf(rt, *s.expr2, by)) return false;
+    if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
+    const int32_t var = s.target->var;
+    const double stepped = by + rt.variables[var].cells[0].number;
+    rt.writeNumber(var, 0, rt.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
+    const double x = rt.variables[var].cells[0].number;
+    loops = by > 0 ? x <= end : x >= end;
+    return true;
+}
+
+}  // namespace
+
 int runProgram(Runtime& rt) {
     if (!rt.numericCodeReady) prepareNumericCode(rt);
+    const Instr* const code = rt.code.data();
     // A jump target outside the program ends the run like the end of the
     // program does; the unsigned view makes a negative one do the same.
     const auto size = static_cast<uint32_t>(rt.code.size());
+    // The program counter and the statement count live in locals while the
+    // loop runs the common statements itself, and go back to the Runtime
+    // before anything else can look at them.
+    auto pc = static_cast<uint32_t>(rt.pc);
+    int32_t steps = rt.stepCount;
+    int result = 0;
+    bool ok = true;
     Value scratch;
-    while (static_cast<uint32_t>(rt.pc) < size) {
-        const Instr& s = rt.code[rt.pc];
-        ++rt.pc;
+    while (ok && result == 0 && pc < size) {
+        const Instr& s = code[pc++];
         // The only guard against a script that never yields: the simulator
         // call it runs in would otherwise never return.
-        if (rt.stepCount >= kMaxStatementsPerRun) {
-            reportError(rt, s.line, "script ran too long without WAIT / SLEEP (endless loop?)");
-            return -1;
-        }
-        ++rt.stepCount;
-        bool ok = true;
-        switch (s.kind) {
-        case Instr::Assign:
-            if (s.timing != 0 || !storeNumericExpression(rt, *s.target, *s.expr1, ok)) ok = runAssign(rt, s);
+        if (steps >= kMaxStatementsPerRun) {
+            ok = reportError(rt, s.line, "script ran too long without WAIT / SLEEP (endless loop?)");
             break;
-        case Instr::Jump: rt.pc = s.jumpTo; break;
+        }
+        ++steps;
+        switch (s.kind) {
+        case Instr::Jump: pc = static_cast<uint32_t>(s.jumpTo); continue;
         case Instr::JumpIfFalse: {
-            if (s.expr1->numericCode) {
-                const NumberResult condition = evaluateNumber(rt, *s.expr1);
-                if (!condition.ok) return -1;
-                if (condition.value == 0) rt.pc = s.jumpTo;
-                break;
+            NumberResult number;
+            if (evaluatePlainNumber(rt, *s.expr1, number)) {
+                ok = number.ok;
+                if (ok && number.value == 0) pc = static_cast<uint32_t>(s.jumpTo);
+                continue;
             }
             Operand condition;
-            if (!evaluateOperand(rt, *s.expr1, condition, scratch)) return -1;
-            if (condition.value != nullptr ? !isTrue(*condition.value) : condition.number == 0) rt.pc = s.jumpTo;
-            break;
+            ok = evaluateOperand(rt, *s.expr1, condition, scratch);
+            if (ok && !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0))
+                pc = static_cast<uint32_t>(s.jumpTo);
+            continue;
         }
-        case Instr::OnEvent: ok = runOnEvent(rt, s); break;
-        case Instr::ForNext: ok = runForNext(rt, s); break;
-        case Instr::Callback:
-        case Instr::Timer: ok = runSchedule(rt, s); break;
-        case Instr::Print: ok = runPrint(rt, s); break;
-        case Instr::End: return 0;
-        case Instr::Wait: return runWait(rt, s) ? 1 : -1;
-        case Instr::Sleep: return runSleep(rt, s) ? 1 : -1;
-        case Instr::Read: ok = runRead(rt, s); break;
-        case Instr::Restore: rt.dataPointer = 0; break;
-        case Instr::Seed: ok = runSeed(rt, s); break;
-        case Instr::Abort: runAbort(rt, s); return -1;
-        case Instr::Switch: ok = runSwitch(rt, s); break;
-        case Instr::MapOn: runMapOn(rt, s); break;
-        case Instr::Send: ok = runSend(rt, s); break;
+        case Instr::Assign:
+            if (s.timing == 0 && storeNumericExpression(rt, *s.target, *s.expr1, ok)) continue;
+            break;
+        case Instr::ForNext: {
+            bool loops = false;
+            ok = stepForLoop(rt, s, loops);
+            if (ok && loops) pc = static_cast<uint32_t>(s.jumpTo);
+            continue;
+        }
+        case Instr::End:
+            rt.pc = static_cast<int32_t>(pc);
+            rt.stepCount = steps;
+            return 0;
         default: break;
         }
-        if (!ok) return -1;
+        rt.pc = static_cast<int32_t>(pc);
+        rt.stepCount = steps;
+        ok = runOther(rt, s, result);
+        pc = static_cast<uint32_t>(rt.pc);
     }
-    return 0;
+    rt.pc = static_cast<int32_t>(pc);
+    rt.stepCount = steps;
+    return ok ? result : -1;
 }
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {

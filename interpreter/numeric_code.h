@@ -13,6 +13,13 @@
 
 namespace velmo {
 
+// The binary operators that are one double operation. Each has three step
+// kinds: the right operand b from the stack, from `number` (a constant) or
+// from `cell` (a variable), so that `K + 1` or `N > LIMIT` is two steps.
+#define VELMO_DOUBLE_OPERATORS(X)                                                          \
+    X(Add, a + b) X(Sub, a - b) X(Mul, a * b) X(Less, a < b) X(LessEqual, a <= b)          \
+    X(Greater, a > b) X(GreaterEqual, a >= b) X(Equal, a == b) X(NotEqual, a != b)
+
 struct NumericStep {
     enum Kind : uint8_t {
         Constant,     // push `number`
@@ -22,10 +29,14 @@ struct NumericStep {
         Probe,        // push V() / I() of `node`
         Call,         // pop `count` arguments, push function `op` of them
         Unary,        // apply unary `op` to the top
-        // Pop b, combine the top a with it. The commonest operators have a
-        // kind of their own, so that one dispatch does the whole step.
-        Add, Sub, Mul, Div, Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual,
-        Binary,       // any other binary `op` (%, shifts, bit operators)
+        // Combine the top a with b; see VELMO_DOUBLE_OPERATORS.
+#define VELMO_STEP_KINDS(name, expression) name, name##Constant, name##Cell,
+        VELMO_DOUBLE_OPERATORS(VELMO_STEP_KINDS)
+#undef VELMO_STEP_KINDS
+        Div,          // pop b, divide the top by it
+        Modulo,       // pop b, the remainder of the top's integer view by b's
+        ModuloConstant,  // the same with b from `number`
+        Binary,       // pop b, any other binary `op` (%, shifts, bit operators)
         AndJump,      // top is 0: leave 0 and continue at `jump`; else pop
         OrJump,       // top is not 0: make it 1 and continue at `jump`; else pop
         Truth,        // top becomes 1 when not 0, else 0
@@ -44,6 +55,17 @@ struct NumericStep {
 
 struct NumericCode {
     std::vector<NumericStep> steps;
+    // The commonest code of all, a variable and one double operator with a
+    // constant or variable right operand (K + 1, N > LIMIT), also as three
+    // fields that evaluateNumber uses without running the steps.
+    NumericStep::Kind pairKind = NumericStep::Return;  // the operator step's kind; Return: not a pair
+    const double* pairLeft = nullptr;                  // the variable's number
+    const NumericStep* pairRight = nullptr;            // the operator step
+    // For the value of an assignment to a plain INT or FLOAT scalar: the
+    // variable, so the statement stores the result without looking at its
+    // target again. -1 otherwise.
+    int32_t storeVar = -1;
+    bool storeTruncates = false;  // the variable is an INT
 };
 
 }  // namespace velmo

@@ -1,5 +1,6 @@
 #include "interpreter/numeric_eval.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,7 @@ NumericStep::Kind binaryKind(int32_t op) {
     case Op::Sub: return NumericStep::Sub;
     case Op::Mul: return NumericStep::Mul;
     case Op::Div: return NumericStep::Div;
+    case Op::Mod: return NumericStep::Modulo;
     case Op::Lt: return NumericStep::Less;
     case Op::Le: return NumericStep::LessEqual;
     case Op::Gt: return NumericStep::Greater;
@@ -55,6 +57,57 @@ NumericStep::Kind binaryKind(int32_t op) {
     case Op::Eq: return NumericStep::Equal;
     case Op::Ne: return NumericStep::NotEqual;
     default: return NumericStep::Binary;
+    }
+}
+
+bool hasOperandForms(NumericStep::Kind kind) {
+    switch (kind) {
+#define VELMO_FORMS(name, expression) case NumericStep::name:
+        VELMO_DOUBLE_OPERATORS(VELMO_FORMS)
+#undef VELMO_FORMS
+        return true;
+    default: return false;
+    }
+}
+
+// When the right operand came out as one constant or cell step, the
+// operator takes it itself and that step goes.
+void fuseRightOperand(NumericStep& step, std::vector<NumericStep>& steps, size_t right) {
+    if (steps.size() != right + 1) return;
+    const NumericStep& operand = steps.back();
+    if (step.kind == NumericStep::Modulo && operand.kind == NumericStep::Constant) {
+        step.kind = NumericStep::ModuloConstant;
+        step.number = operand.number;
+        steps.pop_back();
+        return;
+    }
+    if (!hasOperandForms(step.kind)) return;
+    if (operand.kind == NumericStep::Constant) {
+        step.kind = static_cast<NumericStep::Kind>(step.kind + 1);
+        step.number = operand.number;
+    } else if (operand.kind == NumericStep::Cell) {
+        step.kind = static_cast<NumericStep::Kind>(step.kind + 2);
+        step.cell = operand.cell;
+    } else {
+        return;
+    }
+    steps.pop_back();
+}
+
+// Marks a code of the shape Cell, operator with a fused right operand,
+// Return (see NumericCode::pairKind).
+void markPair(NumericCode& code) {
+    if (code.steps.size() != 3 || code.steps[0].kind != NumericStep::Cell) return;
+    const NumericStep::Kind kind = code.steps[1].kind;
+    switch (kind) {
+#define VELMO_PAIR_KINDS(name, expression) case NumericStep::name##Constant: case NumericStep::name##Cell:
+        VELMO_DOUBLE_OPERATORS(VELMO_PAIR_KINDS)
+#undef VELMO_PAIR_KINDS
+        code.pairKind = kind;
+        code.pairLeft = code.steps[0].cell;
+        code.pairRight = &code.steps[1];
+        break;
+    default: break;
     }
 }
 
@@ -104,16 +157,19 @@ public:
         return numeric;
     }
 
-    // Gives `node` its code when it is numeric.
-    void rootIf(bool numeric, Expr* node) {
+    // Gives `node` its code when it is numeric; returns the code, if any.
+    NumericCode* rootIf(bool numeric, Expr* node) {
         // A lone number or variable is read in line without code.
-        if (!numeric || node->kind == Expr::Number || (node->kind == Expr::Var && !node->index1)) return;
+        if (!numeric || node->kind == Expr::Number || (node->kind == Expr::Var && !node->index1)) return nullptr;
         auto code = std::make_shared<NumericCode>();
         int depth = 0;
         int deepest = 0;
         emit(*node, code->steps, depth, deepest);
         code->steps.push_back({});
-        if (deepest <= kStackDepth) node->numericCode = std::move(code);
+        if (deepest > kStackDepth) return nullptr;
+        markPair(*code);
+        node->numericCode = code;
+        return code.get();
     }
 
 private:
@@ -158,7 +214,7 @@ private:
             emit(*node.args[0], steps, depth, deepest);
             step.kind = NumericStep::Unary;
             break;
-        case Expr::Binary:
+        case Expr::Binary: {
             emit(*node.args[0], steps, depth, deepest);
             if (node.op == Op::And || node.op == Op::Or) {
                 // a && b: a, AndJump, b, Truth; the jump lands after Truth.
@@ -172,10 +228,13 @@ private:
                 steps[jumpStep].jump = static_cast<int32_t>(steps.size());
                 return;
             }
+            const size_t right = steps.size();
             emit(*node.args[1], steps, depth, deepest);
             step.kind = binaryKind(node.op);
             --depth;
+            fuseRightOperand(step, steps, right);
             break;
+        }
         default:
             if (node.op == Op::V || node.op == Op::I) {
                 step.kind = NumericStep::Probe;
@@ -195,16 +254,56 @@ private:
     Runtime& rt_;
 };
 
-void prepare(Translator& translator, Expr* node) { translator.rootIf(translator.visit(node), node); }
+NumericCode* prepare(Translator& translator, Expr* node) { return translator.rootIf(translator.visit(node), node); }
 
 void prepareAll(Translator& translator, const std::vector<ExprPtr>& nodes) {
     for (const ExprPtr& node : nodes) prepare(translator, node.get());
 }
 
-bool indexError(Runtime& rt, const NumericStep& step, int32_t i) {
+// The rarer steps stay out of line, so that the frame of evaluateNumber
+// stays small for the common ones.
+[[gnu::noinline]] bool indexError(Runtime& rt, const NumericStep& step, int32_t i) {
     const Variable& var = *step.var;
     return reportError(rt, step.node->index1->line, "index " + std::to_string(i) + " outside " + var.name + "[" +
                                                         std::to_string(var.low) + ".." + std::to_string(var.high) + "]");
+}
+
+[[gnu::noinline]] bool divisionByZero(Runtime& rt, const NumericStep& step) {
+    return reportError(rt, step.node->line, "division by zero");
+}
+
+[[gnu::noinline]] double callFunction(const NumericStep& step, const double* args) {
+    const double x = step.count > 0 ? args[0] : 0;
+    const double y = step.count > 1 ? args[1] : 0;
+    const double z = step.count > 2 ? args[2] : 0;
+    return numericFunction(step.op, x, y, z);
+}
+
+[[gnu::noinline]] bool integerOperator(Runtime& rt, const NumericStep& step, double a, double b, double* result) {
+    if (applyIntegerView(step.op, a, b, *result) == OperatorOutcome::DivisionByZero) return divisionByZero(rt, step);
+    return true;
+}
+
+// a % b in line when both lie well inside the 64-bit range, where the
+// plain casts are exact; NaN, the infinities and huge values go the long way.
+inline bool modulo(Runtime& rt, const NumericStep& step, double a, double b, double* result) {
+    constexpr double kRange = 9.0e18;
+    if (!(std::fabs(a) < kRange && std::fabs(b) < kRange)) return integerOperator(rt, step, a, b, result);
+    const auto divisor = static_cast<int64_t>(b);
+    if (divisor == 0) return divisionByZero(rt, step);
+    *result = static_cast<double>(intRem(static_cast<int64_t>(a), divisor));
+    return true;
+}
+
+
+// An assignment of numeric code to a plain INT or FLOAT scalar stores
+// straight from the code (storeNumericExpression).
+void planStore(const Runtime& rt, const Instr& s, NumericCode* value) {
+    if (s.kind != Instr::Assign || value == nullptr || s.target->index1) return;
+    const Variable& var = rt.variables[s.target->var];
+    if (var.isArray || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return;
+    value->storeVar = s.target->var;
+    value->storeTruncates = var.cls == VarClass::Int;
 }
 
 }  // namespace
@@ -213,21 +312,22 @@ void prepareNumericCode(Runtime& rt) {
     Translator translator(rt);
     for (Instr& s : rt.code) {
         prepare(translator, s.target.get());
-        prepare(translator, s.expr1.get());
+        NumericCode* value = prepare(translator, s.expr1.get());
         prepare(translator, s.expr2.get());
         prepare(translator, s.expr3.get());
         prepareAll(translator, s.items);
+        planStore(rt, s, value);
     }
     prepareAll(translator, rt.dataItems);
     prepareAll(translator, rt.defaults);
     rt.numericCodeReady = true;
 }
 
-NumberResult evaluateNumber(Runtime& rt, const Expr& node) {
+NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
     constexpr NumberResult failed{0, false};
     double stack[kStackDepth + 1];
     double* top = stack - 1;  // the topmost value
-    const NumericStep* steps = node.numericCode->steps.data();
+    const NumericStep* steps = code.steps.data();
     for (const NumericStep* step = steps;; ++step) {
         switch (step->kind) {
         case NumericStep::Constant: *++top = step->number; break;
@@ -244,42 +344,54 @@ NumberResult evaluateNumber(Runtime& rt, const Expr& node) {
         }
         case NumericStep::Computed: *++top = computedValue(rt, *step->var); break;
         case NumericStep::Probe: *++top = analogueProbe(rt, *step->node); break;
-        case NumericStep::Call: {
+        case NumericStep::Call:
             top -= step->count - 1;
-            const double x = step->count > 0 ? top[0] : 0;
-            const double y = step->count > 1 ? top[1] : 0;
-            const double z = step->count > 2 ? top[2] : 0;
-            *top = numericFunction(step->op, x, y, z);
+            *top = callFunction(*step, top);
             break;
-        }
         case NumericStep::Unary: {
             const double x = *top;
             *top = step->op == Op::Negate ? -x : step->op == Op::Not ? (x == 0 ? 1 : 0) : static_cast<double>(~toInt64(x));
             break;
         }
-        case NumericStep::Add: --top; top[0] += top[1]; break;
-        case NumericStep::Sub: --top; top[0] -= top[1]; break;
-        case NumericStep::Mul: --top; top[0] *= top[1]; break;
+#define VELMO_STEP_CASES(name, expression)                  \
+    case NumericStep::name: {                                  \
+        const double b = *top--;                               \
+        const double a = *top;                                 \
+        *top = (expression);                                   \
+        break;                                                 \
+    }                                                          \
+    case NumericStep::name##Constant: {                        \
+        const double b = step->number;                         \
+        const double a = *top;                                 \
+        *top = (expression);                                   \
+        break;                                                 \
+    }                                                          \
+    case NumericStep::name##Cell: {                            \
+        const double b = *step->cell;                          \
+        const double a = *top;                                 \
+        *top = (expression);                                   \
+        break;                                                 \
+    }
+        VELMO_DOUBLE_OPERATORS(VELMO_STEP_CASES)
+#undef VELMO_STEP_CASES
         case NumericStep::Div:
             --top;
             if (top[1] == 0) {
-                reportError(rt, step->node->line, "division by zero");
+                divisionByZero(rt, *step);
                 return failed;
             }
             top[0] /= top[1];
             break;
-        case NumericStep::Less: --top; top[0] = top[0] < top[1]; break;
-        case NumericStep::LessEqual: --top; top[0] = top[0] <= top[1]; break;
-        case NumericStep::Greater: --top; top[0] = top[0] > top[1]; break;
-        case NumericStep::GreaterEqual: --top; top[0] = top[0] >= top[1]; break;
-        case NumericStep::Equal: --top; top[0] = top[0] == top[1]; break;
-        case NumericStep::NotEqual: --top; top[0] = top[0] != top[1]; break;
+        case NumericStep::Modulo:
+            --top;
+            if (!modulo(rt, *step, top[0], top[1], top)) return failed;
+            break;
+        case NumericStep::ModuloConstant:
+            if (!modulo(rt, *step, *top, step->number, top)) return failed;
+            break;
         case NumericStep::Binary:
             --top;
-            if (applyIntegerView(step->op, top[0], top[1], top[0]) == OperatorOutcome::DivisionByZero) {
-                reportError(rt, step->node->line, "division by zero");
-                return failed;
-            }
+            if (!integerOperator(rt, *step, top[0], top[1], top)) return failed;
             break;
         case NumericStep::AndJump:
             if (*top == 0) {

@@ -3,6 +3,7 @@
 // the first run, and run it into a double instead of walking the tree.
 #pragma once
 
+#include "interpreter/numeric_code.h"
 #include "program/runtime.h"
 
 namespace velmo {
@@ -17,7 +18,35 @@ struct NumberResult {
     bool ok;   // false after a run error was reported; `value` is then meaningless
 };
 
-// Runs the numeric code of `node`; evaluation stops at the first error.
-NumberResult evaluateNumber(Runtime& rt, const Expr& node);
+// Runs numeric code; evaluation stops at the first error.
+NumberResult runNumericCode(Runtime& rt, const NumericCode& code);
+
+// A variable and one double operator, the shape of most conditions and
+// counters, in line.
+inline NumberResult evaluatePair(const NumericCode& code) {
+    const double a = *code.pairLeft;
+    const NumericStep& op = *code.pairRight;
+    switch (code.pairKind) {
+#define VELMO_PAIR_CASES(name, expression)                       \
+    case NumericStep::name##Constant: {                          \
+        const double b = op.number;                              \
+        return {static_cast<double>(expression), true};          \
+    }                                                            \
+    case NumericStep::name##Cell: {                              \
+        const double b = *op.cell;                               \
+        return {static_cast<double>(expression), true};          \
+    }
+        VELMO_DOUBLE_OPERATORS(VELMO_PAIR_CASES)
+#undef VELMO_PAIR_CASES
+    default: return {0, false};
+    }
+}
+
+// Evaluates the numeric code of `node`.
+inline NumberResult evaluateNumber(Runtime& rt, const Expr& node) {
+    const NumericCode& code = *node.numericCode;
+    if (code.pairKind != NumericStep::Return) return evaluatePair(code);
+    return runNumericCode(rt, code);
+}
 
 }  // namespace velmo

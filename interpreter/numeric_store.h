@@ -3,6 +3,7 @@
 #pragma once
 
 #include "interpreter/evaluate.h"
+#include "interpreter/numeric_code.h"
 #include "interpreter/numeric_eval.h"
 #include "interpreter/rounding.h"
 #include "program/runtime.h"
@@ -13,6 +14,13 @@ namespace velmo {
 // otherwise it is done and `ok` tells whether it succeeded. The target's
 // index is evaluated before the value, as assign() does.
 inline bool storeNumericExpression(Runtime& rt, const Expr& target, const Expr& source, bool& ok) {
+    if (source.numericCode && source.numericCode->storeVar >= 0) {
+        const NumericCode& code = *source.numericCode;
+        const NumberResult x = evaluateNumber(rt, source);
+        ok = x.ok;
+        if (ok) rt.writeNumber(code.storeVar, 0, code.storeTruncates ? truncate(x.value) : x.value);
+        return true;
+    }
     const Variable& var = rt.variables[target.var];
     if (!source.numericCode || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return false;
     int32_t cell = 0;

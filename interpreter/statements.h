@@ -6,9 +6,9 @@
 
 namespace velmo {
 
-// Control flow: handler heads, NEXT, SWITCH and MAP ON set rt.pc.
+// Control flow: handler heads, SWITCH and MAP ON set rt.pc (NEXT is run
+// by the loop itself).
 bool runOnEvent(Runtime& rt, const Instr& s);
-bool runForNext(Runtime& rt, const Instr& s);
 bool runSwitch(Runtime& rt, const Instr& s);
 void runMapOn(Runtime& rt, const Instr& s);
 
