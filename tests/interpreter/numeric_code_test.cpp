@@ -1,0 +1,81 @@
+// Numeric subtrees run as numeric code; everything else walks the tree.
+// Both must give the same text, the same errors and the same lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interpreter/numeric_eval.h"
+#include "tests/interpreter/script_run.h"
+
+namespace velmo::testing {
+namespace {
+
+void forgetCode(Expr* node) {
+    if (node == nullptr) return;
+    node->numericCode.reset();
+    forgetCode(node->index1.get());
+    forgetCode(node->index2.get());
+    for (ExprPtr& arg : node->args) forgetCode(arg.get());
+}
+
+// Boots "PIN P / declarations / SEED 5 / PRINT expression" with or without
+// numeric code; the printed line or the run error.
+std::string run(const std::string& expression, bool withCode, bool* hadCode = nullptr) {
+    ScriptRun script;
+    const std::string text = "PIN P\nINT I = 7, A[0..3]\nFLOAT X = -2.5\nA[1] = 10 : A[2] = -3\nSEED 5\nPRINT " +
+                             expression + "\n";
+    if (!script.engine.compile(text, script.error)) return "compile: " + script.error;
+    Runtime& rt = script.rt();
+    prepareNumericCode(rt);
+    Expr& printed = *rt.code.back().items.at(0);
+    if (hadCode != nullptr) *hadCode = printed.numericCode != nullptr;
+    if (!withCode)
+        for (Instr& s : rt.code) {
+            forgetCode(s.expr1.get());
+            for (ExprPtr& item : s.items) forgetCode(item.get());
+        }
+    if (!script.engine.boot(script.host, script.error)) return script.error;
+    return script.log().empty() ? "" : script.log().back();
+}
+
+TEST(NumericCode, AgreesWithTheTreeWalk) {
+    const char* expressions[] = {
+        "I + 1", "I - X", "X * 3", "I / 2", "I / 0", "7 / (I - 7)", "I % 3", "-I % 3", "X % 2", "I % 0.5",
+        "1e19 % 7", "-9e18 % 7", "9.3e18 % 4", "(0 - SQRT(-1)) % 3", "(1e300 * 1e300) % 3", "I % -1",
+        "I << 2", "I >> 1", "-1 >> 99", "1 << 64", "I & 3", "I | 8", "I ^ 5", "~I", "-X", "!I", "NOT 0",
+        "I < X", "I <= 7", "X > -3", "X >= X", "I = 7", "I != 7", "SQRT(-1) = SQRT(-1)", "SQRT(-1) != 1",
+        "0 AND 1 / 0", "I OR 1 / 0", "I AND X", "0 OR 0", "I AND 1 / 0",
+        "A[1] + A[2]", "A[I - 6]", "A[1.5]", "A[I]", "A[-1]", "A[SQRT(-1)]",
+        "SIN(X) + COS(I)", "MIN(I, X)", "MAX(SQRT(-1), I)", "ABS(X) * 2", "LIMIT(I, 0, 5)", "ADC(X + 5, 5, 8)",
+        "BIT(I, 1)", "BCD(I * 9)", "POW(2, I)", "INT(X) + FRAC(X)", "ROUND(X)", "RANDOM + RANDOM", "EVTID * 2",
+        "PI * 2", "TRUE + FALSE", "TIME + 1", "1 + (2 + (3 + (4 + (5 + (6 + (7 + (8 + (9 + (10 + (11 + (12 + "
+        "(13 + (14 + (15 + (16 + (17 + (18 + (19 + (20 + (21 + (22 + (23 + (24 + (25 + (26 + (27 + (28 + (29 + "
+        "(30 + (31 + (32 + (33 + I))))))))))))))))))))))))))))))))",
+    };
+    for (const char* expression : expressions) {
+        bool hadCode = false;
+        const std::string withCode = run(expression, true, &hadCode);
+        EXPECT_EQ(withCode, run(expression, false)) << expression;
+        EXPECT_FALSE(withCode.empty()) << expression;
+    }
+    bool hadCode = false;
+    run("I + 1", true, &hadCode);
+    EXPECT_TRUE(hadCode);
+    run("\"A\" + 1", true, &hadCode);
+    EXPECT_FALSE(hadCode);
+}
+
+TEST(NumericCode, ErrorsKeepTheirMessages) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"I / 0", "line 6: division by zero"},
+        {"I % 0.5", "line 6: division by zero"},
+        {"A[I]", "line 6: index 7 outside A[0..3]"},
+        {"0 AND 1 / 0", "0"},
+        {"A[1] + A[2]", "7"},
+        {"9.3e18 % 4", "3"},
+    };
+    for (const auto& [expression, expected] : cases) EXPECT_EQ(run(expression, true), expected) << expression;
+}
+
+}  // namespace
+}  // namespace velmo::testing
