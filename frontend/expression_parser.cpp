@@ -100,7 +100,7 @@ std::string powerPinMessage(const std::string& name) {
 // V '(' node [',' node] ')'   -- the cursor is on the '('
 ExprPtr parseVoltageCall(Compiler& c) {
     ExprPtr call = c.newExpr(Expr::Call);
-    call->text = "V";
+    call->text = 'V';
     call->op = Op::V;
     c.advance();
     for (;;) {
@@ -144,7 +144,7 @@ ExprPtr parseCurrentCall(Compiler& c) {
         return nullptr;
     }
     ExprPtr call = c.newExpr(Expr::Call);
-    call->text = "I";
+    call->text = 'I';
     call->op = Op::I;
     call->args.push_back(c.varRef(index));
     c.advance();

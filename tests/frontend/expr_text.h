@@ -18,7 +18,7 @@ inline std::string exprText(const Runtime& rt, const Expr* e) {
         case Expr::Var: {
             std::string s = rt.variables[e->var].name;
             if (e->index1) {
-                s += "[" + exprText(rt, e->index1.get());
+                s += '[' + exprText(rt, e->index1.get());
                 if (e->index2) s += (e->isRange ? ".." : ",") + exprText(rt, e->index2.get());
                 s += "]";
             }
@@ -26,7 +26,7 @@ inline std::string exprText(const Runtime& rt, const Expr* e) {
         }
         default: {
             std::string s = "(" + e->text;
-            for (const auto& arg : e->args) s += " " + exprText(rt, arg.get());
+            for (const auto& arg : e->args) s += ' ' + exprText(rt, arg.get());
             return s + ")";
         }
     }

@@ -14,7 +14,7 @@
 namespace velmo::testing_support {
 
 inline std::string idText(const Runtime& rt, const Instr& in) {
-    return in.hasConstId ? "#" + std::to_string(in.constId) : in.expr1 ? exprText(rt, in.expr1.get()) : "any";
+    return in.hasConstId ? '#' + std::to_string(in.constId) : in.expr1 ? exprText(rt, in.expr1.get()) : "any";
 }
 
 inline std::string recordText(const Runtime& rt, const Instr& in) {
@@ -44,7 +44,7 @@ inline std::string recordText(const Runtime& rt, const Instr& in) {
         case Instr::Read: {
             std::string s = in.kind == Instr::Print ? "Print" : in.kind == Instr::Send ? "Send" : "Read";
             for (size_t i = 0; i < in.items.size(); ++i) {
-                s += " " + x(in.items[i]);
+                s += ' ' + x(in.items[i]);
                 if (i < in.separators.size() && in.separators[i]) s += in.separators[i];
             }
             return s;
