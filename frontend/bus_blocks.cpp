@@ -38,6 +38,14 @@ bool parseSetting(Compiler& c, int32_t low, int32_t high, const char* message, i
     return true;
 }
 
+// pin ',' pin WORD expression: the head that I2C and UART share.
+bool parseBusHead(Compiler& c, int32_t& firstPin, int32_t& secondPin, const char* word, ExprPtr& value) {
+    if (!parsePinReference(c, firstPin) || !c.expectOperator(",") || !parsePinReference(c, secondPin)) return false;
+    if (!c.expectWord(word)) return false;
+    value = c.parseExpression();
+    return value != nullptr;
+}
+
 }  // namespace
 
 // I2C sda ',' scl ADDRESS expression [REGISTERS name]
@@ -45,11 +53,7 @@ bool Compiler::parseI2cBlock() {
     advance();
     if (rt.i2c.declared) return error("only one I2C block per part");
     I2cSetup& setup = rt.i2c;
-    if (!parsePinReference(*this, setup.sdaPin) || !expectOperator(",") || !parsePinReference(*this, setup.sclPin))
-        return false;
-    if (!expectWord("ADDRESS")) return false;
-    setup.address = parseExpression();
-    if (!setup.address) return false;
+    if (!parseBusHead(*this, setup.sdaPin, setup.sclPin, "ADDRESS", setup.address)) return false;
     if (isWord("REGISTERS")) {
         advance();
         const int32_t index = current().kind == TokenKind::Word ? findName(current().text) : -1;
@@ -96,11 +100,7 @@ bool Compiler::parseUartBlock() {
     advance();
     if (rt.uart.declared) return error("only one UART block per part");
     UartSetup& setup = rt.uart;
-    if (!parsePinReference(*this, setup.txPin) || !expectOperator(",") || !parsePinReference(*this, setup.rxPin))
-        return false;
-    if (!expectWord("BAUD")) return false;
-    setup.baud = parseExpression();
-    if (!setup.baud) return false;
+    if (!parseBusHead(*this, setup.txPin, setup.rxPin, "BAUD", setup.baud)) return false;
     for (;;) {
         if (isWord("BITS")) {
             advance();

@@ -83,6 +83,11 @@ public:
     int32_t emit(int32_t kind, int32_t line);
     int32_t statementCount() const { return static_cast<int32_t>(rt.code.size()); }
     void patch(const std::vector<int32_t>& list, int32_t target);
+    // A JumpIfFalse on `condition`; the caller sets its target.
+    int32_t emitTest(ExprPtr condition, int32_t line);
+    // Ends the innermost loop: its BREAKs jump here, its CONTINUEs to
+    // `continueTarget`.
+    void closeLoop(int32_t continueTarget);
 
     // ---- Declaration helpers -----------------------------------------------
     bool parseArrayBound(int32_t& bound);

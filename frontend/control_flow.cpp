@@ -13,6 +13,18 @@ const Terminators kElseBody = {"ENDIF"};
 
 }  // namespace
 
+int32_t Compiler::emitTest(ExprPtr condition, int32_t line) {
+    const int32_t test = emit(Instr::JumpIfFalse, line);
+    rt.code[test].expr1 = std::move(condition);
+    return test;
+}
+
+void Compiler::closeLoop(int32_t continueTarget) {
+    patch(loopStack.back().breaks, statementCount());
+    patch(loopStack.back().continues, continueTarget);
+    loopStack.pop_back();
+}
+
 // IF expr [THEN] NL block {(ELIF | ELSEIF) expr [THEN] block} [ELSE block] (ENDIF | END IF)
 // IF expr [THEN] stmts {(ELIF | ELSEIF) expr [THEN] stmts} [ELSE stmts] [ENDIF]
 bool Compiler::parseIf() {
@@ -21,8 +33,7 @@ bool Compiler::parseIf() {
     ExprPtr condition = parseExpression();
     if (!condition) return false;
     if (isWord("THEN")) advance();
-    const int32_t test = emit(Instr::JumpIfFalse, line);
-    rt.code[test].expr1 = std::move(condition);
+    const int32_t test = emitTest(std::move(condition), line);
     return parseIfBranches(test, !atStatementEnd());
 }
 
@@ -43,8 +54,7 @@ bool Compiler::parseIfBranches(int32_t firstTest, bool oneLine) {
         ExprPtr condition = parseExpression();
         if (!condition) return false;
         if (isWord("THEN")) advance();
-        pendingTest = emit(Instr::JumpIfFalse, line);
-        rt.code[pendingTest].expr1 = std::move(condition);
+        pendingTest = emitTest(std::move(condition), line);
         if (!parseBranch(kIfBody)) return false;
     }
     if (isWord("ELSE")) {
@@ -72,8 +82,7 @@ bool Compiler::parseWhile() {
     const int32_t top = statementCount();
     ExprPtr condition = parseExpression();
     if (!condition) return false;
-    const int32_t test = emit(Instr::JumpIfFalse, line);
-    rt.code[test].expr1 = std::move(condition);
+    const int32_t test = emitTest(std::move(condition), line);
     loopStack.push_back(LoopContext{true, {}, {}});
     if (atStatementEnd()) {
         if (!parseBlock({"WEND", "ENDWHILE"})) return false;
@@ -85,9 +94,7 @@ bool Compiler::parseWhile() {
     }
     rt.code[emit(Instr::Jump, line)].jumpTo = top;
     rt.code[test].jumpTo = statementCount();
-    patch(loopStack.back().breaks, statementCount());
-    patch(loopStack.back().continues, top);
-    loopStack.pop_back();
+    closeLoop(top);
     return true;
 }
 
@@ -103,12 +110,8 @@ bool Compiler::parseRepeat() {
     ExprPtr condition = parseExpression();
     if (!condition) return false;
     // The body repeats while the condition is false.
-    const int32_t test = emit(Instr::JumpIfFalse, untilLine);
-    rt.code[test].expr1 = std::move(condition);
-    rt.code[test].jumpTo = top;
-    patch(loopStack.back().breaks, statementCount());
-    patch(loopStack.back().continues, check);
-    loopStack.pop_back();
+    rt.code[emitTest(std::move(condition), untilLine)].jumpTo = top;
+    closeLoop(check);
     return true;
 }
 
@@ -159,9 +162,7 @@ bool Compiler::parseFor() {
     rt.code[next].expr1 = std::move(limit);
     rt.code[next].expr2 = std::move(step);
     rt.code[next].jumpTo = top;
-    patch(loopStack.back().breaks, statementCount());
-    patch(loopStack.back().continues, check);
-    loopStack.pop_back();
+    closeLoop(check);
     return true;
 }
 

@@ -8,27 +8,27 @@
 
 namespace velmo {
 
-void saveState(const Runtime& rt, Checkpoint& into) {
-    into.dataPointer = rt.dataPointer;
-    into.randomSeed = rt.randomSeed;
-    into.periodOf = rt.periodOf;
-    into.armedTimers = rt.armedTimers;
-    into.analogTimers = rt.analogTimers;
-    into.ramps = rt.ramps;
-    into.printLine = rt.printLine;
-    into.uartState = rt.uartState;
+namespace {
+
+// The one list of the fields that a Checkpoint holds, for both directions:
+// Runtime and Checkpoint name them alike.
+template <typename From, typename Into>
+void copySmallState(const From& from, Into& into) {
+    into.dataPointer = from.dataPointer;
+    into.randomSeed = from.randomSeed;
+    into.periodOf = from.periodOf;
+    into.armedTimers = from.armedTimers;
+    into.analogTimers = from.analogTimers;
+    into.ramps = from.ramps;
+    into.printLine = from.printLine;
+    into.uartState = from.uartState;
 }
 
-void loadState(Runtime& rt, const Checkpoint& from) {
-    rt.dataPointer = from.dataPointer;
-    rt.randomSeed = from.randomSeed;
-    rt.periodOf = from.periodOf;
-    rt.armedTimers = from.armedTimers;
-    rt.analogTimers = from.analogTimers;
-    rt.ramps = from.ramps;
-    rt.printLine = from.printLine;
-    rt.uartState = from.uartState;
-}
+}  // namespace
+
+void saveState(const Runtime& rt, Checkpoint& into) { copySmallState(rt, into); }
+
+void loadState(Runtime& rt, const Checkpoint& from) { copySmallState(from, rt); }
 
 void undoCells(Runtime& rt, const std::vector<CellWrite>& journal) {
     for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry)
