@@ -272,27 +272,27 @@ bool readVariable(Runtime& rt, const Expr& node, Value& out) {
 }
 
 bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell) {
+    bool handled = false;
+    const bool ok = plainCellIndex(rt, var, index, cell, handled);
+    if (handled) return ok;
     Value scratch;
     return cellIndex(rt, var, index, cell, scratch);
 }
 
+bool reportIndexOutside(Runtime& rt, const Variable& var, int32_t i, int32_t line) {
+    return reportError(rt, line, "index " + std::to_string(i) + " outside " + var.name + "[" + std::to_string(var.low) +
+                                     ".." + std::to_string(var.high) + "]");
+}
+
 bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell, Value& scratch) {
-    double x = 0;
-    NumberResult plain;
-    if (evaluatePlainNumber(rt, index, plain)) {
-        if (!plain.ok) return false;
-        x = plain.value;
-    } else {
-        Operand value;
-        if (!evaluateOperand(rt, index, value, scratch)) return false;
-        if (value.value != nullptr && value.value->isString)
-            return reportError(rt, index.line, "array index must be a number");
-        x = value.asNumber();
-    }
-    const int32_t i = nearestIndex(x);
-    if (i < var.low || i > var.high)
-        return reportError(rt, index.line, "index " + std::to_string(i) + " outside " + var.name + "[" +
-                                               std::to_string(var.low) + ".." + std::to_string(var.high) + "]");
+    bool handled = false;
+    const bool ok = plainCellIndex(rt, var, index, cell, handled);
+    if (handled) return ok;
+    Operand value;
+    if (!evaluateOperand(rt, index, value, scratch)) return false;
+    if (value.value != nullptr && value.value->isString) return reportError(rt, index.line, "array index must be a number");
+    const int32_t i = nearestIndex(value.asNumber());
+    if (i < var.low || i > var.high) return reportIndexOutside(rt, var, i, index.line);
     cell = i - var.low;
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "interpreter/numeric_eval.h"
+#include "interpreter/rounding.h"
 #include "program/runtime.h"
 
 namespace velmo {
@@ -68,6 +69,22 @@ inline bool evaluatePlainNumber(Runtime& rt, const Expr& node, NumberResult& x) 
         }
     }
     return false;
+}
+
+// Reports "index I outside NAME[LOW..HIGH]"; always false.
+bool reportIndexOutside(Runtime& rt, const Variable& var, int32_t i, int32_t line);
+
+// cellIndex for an index that is a plain number (evaluatePlainNumber): sets
+// `handled` and gives the cell; otherwise leaves `handled` false and
+// evaluates nothing.
+inline bool plainCellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell, bool& handled) {
+    NumberResult x;
+    handled = evaluatePlainNumber(rt, index, x);
+    if (!handled || !x.ok) return false;
+    const int32_t i = nearestIndex(x.value);
+    if (i < var.low || i > var.high) return reportIndexOutside(rt, var, i, index.line);
+    cell = i - var.low;
+    return true;
 }
 
 // The number of a value that is not a plain number: strings count as 0.

@@ -94,6 +94,10 @@ int runProgram(Runtime& rt) {
             continue;
         }
         case Instr::Assign:
+            if (s.numericCode) {
+                ok = runNumericCode(rt, *s.numericCode).ok;
+                continue;
+            }
             if (s.timing == 0 && storeNumericExpression(rt, *s.target, *s.expr1, ok)) continue;
             break;
         case Instr::ForNext: {

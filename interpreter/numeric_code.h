@@ -40,6 +40,8 @@ struct NumericStep {
         AndJump,      // top is 0: leave 0 and continue at `jump`; else pop
         OrJump,       // top is not 0: make it 1 and continue at `jump`; else pop
         Truth,        // top becomes 1 when not 0, else 0
+        ElementCell,  // pop an index of `var`, push its cell offset (variable `op`)
+        StoreElement, // pop a value and a cell offset, store the value there (variable `op`)
         Return,       // the top is the result
     };
 

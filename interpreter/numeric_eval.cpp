@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interpreter/builtins.h"
+#include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/numeric_code.h"
 #include "interpreter/operators.h"
@@ -172,6 +173,28 @@ public:
         return code.get();
     }
 
+    // target[index] = value for an INT or FLOAT array: the index with its
+    // range check first, then the value, then the store.
+    std::shared_ptr<NumericCode> elementStore(const Expr& target, const Expr& value) {
+        auto code = std::make_shared<NumericCode>();
+        int depth = 0;
+        int deepest = 0;
+        emit(*target.index1, code->steps, depth, deepest);
+        NumericStep offset;
+        offset.kind = NumericStep::ElementCell;
+        offset.node = &target;
+        offset.var = &rt_.variables[target.var];
+        offset.op = target.var;
+        code->steps.push_back(offset);
+        emit(value, code->steps, depth, deepest);
+        NumericStep store = offset;
+        store.kind = NumericStep::StoreElement;
+        code->steps.push_back(store);
+        code->steps.push_back({});
+        if (deepest > kStackDepth) return nullptr;
+        return code;
+    }
+
 private:
     static void grow(int& depth, int& deepest, int by) {
         depth += by;
@@ -263,9 +286,7 @@ void prepareAll(Translator& translator, const std::vector<ExprPtr>& nodes) {
 // The rarer steps stay out of line, so that the frame of evaluateNumber
 // stays small for the common ones.
 [[gnu::noinline]] bool indexError(Runtime& rt, const NumericStep& step, int32_t i) {
-    const Variable& var = *step.var;
-    return reportError(rt, step.node->index1->line, "index " + std::to_string(i) + " outside " + var.name + "[" +
-                                                        std::to_string(var.low) + ".." + std::to_string(var.high) + "]");
+    return reportIndexOutside(rt, *step.var, i, step.node->index1->line);
 }
 
 [[gnu::noinline]] bool divisionByZero(Runtime& rt, const NumericStep& step) {
@@ -298,6 +319,16 @@ inline bool modulo(Runtime& rt, const NumericStep& step, double a, double b, dou
 
 // An assignment of numeric code to a plain INT or FLOAT scalar stores
 // straight from the code (storeNumericExpression).
+// An assignment of a numeric value to an element of an INT or FLOAT array,
+// written name[i] with a numeric index, becomes one numeric code.
+void planElementStore(Runtime& rt, Translator& translator, Instr& s) {
+    if (s.kind != Instr::Assign || s.timing != 0 || !s.expr1 || !s.target->index1 || s.target->isRange) return;
+    const Variable& var = rt.variables[s.target->var];
+    if (!var.isArray || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return;
+    if (!translator.visit(s.target->index1.get()) || !translator.visit(s.expr1.get())) return;
+    s.numericCode = translator.elementStore(*s.target, *s.expr1);
+}
+
 void planStore(const Runtime& rt, const Instr& s, NumericCode* value) {
     if (s.kind != Instr::Assign || value == nullptr || s.target->index1) return;
     const Variable& var = rt.variables[s.target->var];
@@ -317,6 +348,7 @@ void prepareNumericCode(Runtime& rt) {
         prepare(translator, s.expr3.get());
         prepareAll(translator, s.items);
         planStore(rt, s, value);
+        planElementStore(rt, translator, s);
     }
     prepareAll(translator, rt.dataItems);
     prepareAll(translator, rt.defaults);
@@ -409,6 +441,24 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             }
             break;
         case NumericStep::Truth: *top = *top != 0 ? 1 : 0; break;
+        case NumericStep::ElementCell: {
+            const Variable& var = *step->var;
+            const int32_t i = nearestIndex(*top);
+            if (i < var.low || i > var.high) {
+                indexError(rt, *step, i);
+                return failed;
+            }
+            *top = i - var.low;
+            break;
+        }
+        case NumericStep::StoreElement: {
+            const double x = *top--;
+            const auto cell = static_cast<int32_t>(*top--);
+            rt.writeNumber(step->op, cell, step->var->cls == VarClass::Int ? truncate(x) : x);
+            ++top;  // the stored value is the code's result
+            *top = x;
+            break;
+        }
         case NumericStep::Return: return {*top, true};
         }
     }

@@ -18,6 +18,14 @@ void forgetCode(Expr* node) {
     for (ExprPtr& arg : node->args) forgetCode(arg.get());
 }
 
+void forgetAllCode(Runtime& rt) {
+    for (Instr& s : rt.code) {
+        s.numericCode.reset();
+        forgetCode(s.expr1.get());
+        for (ExprPtr& item : s.items) forgetCode(item.get());
+    }
+}
+
 // Boots "PIN P / declarations / SEED 5 / PRINT expression" with or without
 // numeric code; the printed line or the run error.
 std::string run(const std::string& expression, bool withCode, bool* hadCode = nullptr) {
@@ -29,13 +37,24 @@ std::string run(const std::string& expression, bool withCode, bool* hadCode = nu
     prepareNumericCode(rt);
     Expr& printed = *rt.code.back().items.at(0);
     if (hadCode != nullptr) *hadCode = printed.numericCode != nullptr;
-    if (!withCode)
-        for (Instr& s : rt.code) {
-            forgetCode(s.expr1.get());
-            for (ExprPtr& item : s.items) forgetCode(item.get());
-        }
+    if (!withCode) forgetAllCode(rt);
     if (!script.engine.boot(script.host, script.error)) return script.error;
     return script.log().empty() ? "" : script.log().back();
+}
+
+// Boots "PIN P / declarations / statements" with or without numeric code;
+// the log lines joined by "|", then the run error if there is one.
+std::string runStatements(const std::string& statements, bool withCode, bool* hadStoreCode = nullptr) {
+    ScriptRun script;
+    const std::string text = "PIN P\nINT I = 7, A[0..3]\nFLOAT X = -2.5, F[2]\n" + statements + "\n";
+    if (!script.engine.compile(text, script.error)) return "compile: " + script.error;
+    prepareNumericCode(script.rt());
+    if (hadStoreCode != nullptr) *hadStoreCode = script.rt().code.at(0).numericCode != nullptr;
+    if (!withCode) forgetAllCode(script.rt());
+    const bool ok = script.engine.boot(script.host, script.error);
+    std::string out;
+    for (const std::string& line : script.log()) out += line + "|";
+    return ok ? out : out + script.error;
 }
 
 TEST(NumericCode, AgreesWithTheTreeWalk) {
@@ -63,6 +82,29 @@ TEST(NumericCode, AgreesWithTheTreeWalk) {
     EXPECT_TRUE(hadCode);
     run("\"A\" + 1", true, &hadCode);
     EXPECT_FALSE(hadCode);
+}
+
+TEST(NumericCode, ArrayElementStoresAgreeWithTheTreeWalk) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"A[1] = 2.7 : A[2] = -2.7 : PRINT A[1]; A[2]", "2-2|"},
+        {"A[I - 6] = X * 2 : PRINT A[1]", "-5|"},
+        {"F[1] = X / 4 : PRINT F[1]", "-0.625|"},
+        {"A[1] = 1e300 : A[2] = SQRT(-1) : PRINT A[1]; A[2]", "1e+300-nan|"},
+        {"A[3.6] = 1", "line 4: index 4 outside A[0..3]"},
+        {"A[9] = 1 / 0", "line 4: index 9 outside A[0..3]"},
+        {"A[1] = 1 / 0", "line 4: division by zero"},
+        {"FOR I = 0 TO 3\n A[I] = I * I\nNEXT\nPRINT A[0]; A[1]; A[2]; A[3]", "0149|"},
+    };
+    for (const auto& [statements, expected] : cases) {
+        const std::string withCode = runStatements(statements, true);
+        EXPECT_EQ(withCode, runStatements(statements, false)) << statements;
+        EXPECT_EQ(withCode, expected) << statements;
+    }
+    bool hadStoreCode = false;
+    runStatements("A[I - 6] = X * 2", true, &hadStoreCode);
+    EXPECT_TRUE(hadStoreCode);
+    runStatements("A[1] = \"7\"", true, &hadStoreCode);
+    EXPECT_FALSE(hadStoreCode);
 }
 
 TEST(NumericCode, ErrorsKeepTheirMessages) {
