@@ -2,71 +2,18 @@
 // directory, the exact stdout, and the exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "tests/tools/velmo_tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using velmo::testing::ToolResult;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A scratch directory holding the scripts; velmo runs inside it, so file
-// names in the output are the short names given here.
-class CheckTool : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "velmo-check-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-
-    // Runs velmo with `args` in the scratch directory, without a shell, so
-    // that no directory or file name is ever taken as shell syntax.
-    Result velmo(std::vector<std::string> args) {
-        const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-        std::vector<char*> argv{const_cast<char*>(VELMO_TOOL)};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir_.c_str()) != 0) _exit(127);
-            execv(VELMO_TOOL, argv.data());
-            _exit(127);
-        }
-        int raw = 0;
-        if (pid < 0 || waitpid(pid, &raw, 0) != pid) return {-1, "", ""};
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-    }
-
-    fs::path dir_;
-};
+class CheckTool : public velmo::testing::VelmoTool {};
 
 struct Case {
     const char* what;
@@ -117,7 +64,7 @@ TEST_F(CheckTool, ReportsErrorsAndWarningsInEachMode) {
         std::vector<std::string> args{"check"};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
         args.push_back("s.velmo");
-        const Result r = velmo(args);
+        const ToolResult r = velmo(args);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, c.status);
@@ -183,7 +130,7 @@ TEST_F(CheckTool, InterfaceListsWhatThePartMustProvide) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write("part.velmo", c.script);
-        const Result r = velmo({"check", "--interface", "part.velmo"});
+        const ToolResult r = velmo({"check", "--interface", "part.velmo"});
         EXPECT_EQ(r.out, "part.velmo: interface\n" + c.lines);
         EXPECT_EQ(r.status, 0);
     }
@@ -194,7 +141,7 @@ TEST_F(CheckTool, UnreadableFileExitsWithTwoAndTheOthersAreStillChecked) {
     write("bad.velmo", kUndeclared);
     fs::create_directory(dir_ / "folder.velmo");
 
-    const Result r = velmo({"check", "good.velmo", "missing.velmo", "bad.velmo", "folder.velmo"});
+    const ToolResult r = velmo({"check", "good.velmo", "missing.velmo", "bad.velmo", "folder.velmo"});
     EXPECT_EQ(r.out, "bad.velmo:2: error: unknown statement or undeclared variable B\n");
     EXPECT_EQ(r.err,
               "velmo: cannot read missing.velmo: No such file or directory\n"
@@ -212,7 +159,7 @@ TEST_F(CheckTool, EveryExampleCompilesWithoutWarnings) {
     for (const auto& entry : fs::directory_iterator(VELMO_EXAMPLES))
         if (entry.path().extension() == ".velmo") args.push_back(entry.path().string());
     ASSERT_GE(args.size(), 6u);
-    const Result r = velmo(args);
+    const ToolResult r = velmo(args);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -223,11 +170,11 @@ TEST_F(CheckTool, CommandLineMistakesExitWithTwo) {
         {}, {"check"}, {"check", "--bogus", "good.velmo"}, {"frobnicate"}};
     for (const auto& args : mistakes) {
         SCOPED_TRACE(args.empty() ? "(no arguments)" : args.back());
-        const Result r = velmo(args);
+        const ToolResult r = velmo(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err, "");
     }
-    const Result help = velmo({"check", "--help"});
+    const ToolResult help = velmo({"check", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--interface"), std::string::npos);
     EXPECT_NE(help.out.find("--log"), std::string::npos);

@@ -2,65 +2,23 @@
 // the run and the exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/tools/velmo_tool.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using velmo::testing::ToolResult;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class RunTool : public ::testing::Test {
+class RunTool : public velmo::testing::VelmoTool {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "velmo-run-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Writes the script and runs `velmo run s.velmo ARGS` in the scratch
-    // directory, without a shell.
-    Result run(const std::string& script, std::vector<std::string> args) {
-        std::ofstream(dir_ / "s.velmo", std::ios::binary) << script;
+    // Writes the script and runs `velmo run s.velmo ARGS`.
+    ToolResult run(const std::string& script, std::vector<std::string> args) {
+        write("s.velmo", script);
         args.insert(args.begin(), {"run", "s.velmo"});
-        const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-        std::vector<char*> argv{const_cast<char*>(VELMO_TOOL)};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir_.c_str()) != 0) _exit(127);
-            execv(VELMO_TOOL, argv.data());
-            _exit(127);
-        }
-        int raw = 0;
-        if (pid < 0 || waitpid(pid, &raw, 0) != pid) return {-1, "", ""};
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+        return velmo(args);
     }
-
-    fs::path dir_;
 };
 
 struct Case {
@@ -116,7 +74,7 @@ TEST_F(RunTool, PrintsTheLogAndDrivesInTimeOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Result r = run(c.script, c.args);
+        const ToolResult r = run(c.script, c.args);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, c.status);
@@ -128,7 +86,7 @@ TEST_F(RunTool, RefusesBadOptions) {
         {"--until", "1x"}, {"--until", "-1"}, {"--step", "0"}, {"--prop", "NOVALUE"}};
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + " " + args[1]);
-        const Result r = run(kTicker, args);
+        const ToolResult r = run(kTicker, args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("velmo run: "), std::string::npos) << r.err;
