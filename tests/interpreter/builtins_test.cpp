@@ -7,15 +7,6 @@
 namespace velmo::testing {
 namespace {
 
-struct Case {
-    const char* expression;
-    const char* expected;   // printed text, or the error with its line
-};
-
-void expectPrinted(const std::string& declarations, const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(printed(declarations, c.expression), c.expected) << c.expression;
-}
-
 TEST(Builtins, Mathematics) {
     expectPrinted("", {
         {"ABS(-2.5)", "2.5"}, {"SQRT(16)", "4"}, {"SQRT(-1) = 0", "0"}, {"SIN(0)", "0"}, {"COS(0)", "1"},

@@ -5,15 +5,6 @@
 namespace velmo::testing {
 namespace {
 
-struct Case {
-    const char* expression;
-    const char* expected;   // printed text, or the error with its line
-};
-
-void expectPrinted(const std::string& declarations, const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(printed(declarations, c.expression), c.expected) << c.expression;
-}
-
 TEST(Operators, Arithmetic) {
     expectPrinted("", {
         {"7 / 2", "3.5"}, {"1 + 2 * 3", "7"}, {"8 - 3 - 2", "3"}, {"2 / 3", "0.6666666667"},

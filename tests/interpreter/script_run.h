@@ -61,4 +61,14 @@ inline std::string printed(const std::string& declarations, const std::string& e
     return lines.empty() ? "<nothing printed>" : lines.back();
 }
 
+struct PrintedCase {
+    const char* expression;
+    const char* expected;   // printed text, or the error with its line
+};
+
+// Checks each expression's printed line after the same `declarations`.
+inline void expectPrinted(const std::string& declarations, const std::vector<PrintedCase>& cases) {
+    for (const PrintedCase& c : cases) EXPECT_EQ(printed(declarations, c.expression), c.expected) << c.expression;
+}
+
 }  // namespace velmo::testing

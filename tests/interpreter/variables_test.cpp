@@ -5,15 +5,6 @@
 namespace velmo::testing {
 namespace {
 
-struct Case {
-    const char* expression;
-    const char* expected;   // printed text, or the error with its line
-};
-
-void expectPrinted(const std::string& declarations, const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(printed(declarations, c.expression), c.expected) << c.expression;
-}
-
 TEST(Variables, SubstringsAreOneBasedAndTruncate) {
     expectPrinted("STRING S = \"HELLO\"", {
         {"S[2..3]", "EL"}, {"S[4, 9]", "LO"}, {"S[0]", "H"}, {"\"[\" + S[9] + \"]\"", "[]"}, {"S[1.6]", "H"},
