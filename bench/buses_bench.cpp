@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/buses/i2c_master_steps.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
 namespace {
 
 using velmo::Engine;
+using velmo::testing::I2cMasterSteps;
 using velmo::testing::TestHost;
 
 struct Edge {
@@ -24,58 +26,40 @@ struct Edge {
 
 constexpr int kTransfers = 10000;
 
-// The master's side of the bus as a list of pin changes. SDA is the
-// master's own output; the part's pulls are not needed to keep it going.
-class I2cEdges {
+// Records the master's pin changes for replay. SDA is the master's own
+// output; the part's pulls are not needed to keep it going, so the line the
+// master samples is its own SDA.
+class EdgeWire {
 public:
     static constexpr int kSda = 0, kScl = 1;
     std::vector<Edge> edges;
 
-    void start() {
-        if (scl_ == 0) {
-            sda(1);
-            scl(1);
-        }
-        sda(0);
-        scl(0);
-    }
-    void stop() {
-        sda(0);
-        scl(1);
-        sda(1);
-    }
-    void byte(int value, int ackBit) {
-        for (int i = 7; i >= 0; --i) bit((value >> i) & 1);
-        bit(ackBit);
-    }
+    int line() const { return sda_; }
 
-private:
-    void bit(int b) {
-        sda(b);
-        scl(1);
-        scl(0);
-    }
+protected:
     void sda(int level) {
         if (level != sda_) edges.push_back({kSda, sda_ = level});
     }
-    void scl(int level) { edges.push_back({kScl, scl_ = level}); }
-    int sda_ = 1, scl_ = 1;
+    void scl(int level) { edges.push_back({kScl, level}); }
+
+private:
+    int sda_ = 1;
 };
 
 // Transactions of ten bytes: address, register, four data bytes, a repeated
 // START with the read address, three bytes read.
 std::vector<Edge> i2cWorkload() {
-    I2cEdges bus;
+    I2cMasterSteps<EdgeWire> bus;
     for (int t = 0; t < kTransfers / 10; ++t) {
         bus.start();
-        bus.byte(0xA0, 1);
-        bus.byte(t % 16, 1);
-        for (int i = 0; i < 4; ++i) bus.byte((t + i) & 0xFF, 1);
+        bus.address(0x50, false);
+        bus.writeByte(t % 16);
+        for (int i = 0; i < 4; ++i) bus.writeByte((t + i) & 0xFF);
         bus.start();
-        bus.byte(0xA1, 1);
-        bus.byte(0xFF, 0);
-        bus.byte(0xFF, 0);
-        bus.byte(0xFF, 1);
+        bus.address(0x50, true);
+        bus.readByte(true);
+        bus.readByte(true);
+        bus.readByte(false);
         bus.stop();
     }
     return std::move(bus.edges);
