@@ -3,30 +3,16 @@
 // delayed drives through callbacks the script never sees.
 #include <gtest/gtest.h>
 
-#include "tests/support/timeline.h"
+#include "tests/scheduler/timeline_cases.h"
 
 namespace velmo::testing {
 namespace {
 
-struct DriveCase {
-    const char* name;
-    const char* script;
-    std::vector<Step> steps;
-    Lines drives;
-};
-void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
+class DriveTimeline : public PlayedTimeline<&Timeline::drives> {};
 
-class DriveTimeline : public ::testing::TestWithParam<DriveCase> {};
+TEST_P(DriveTimeline, DrivesThePins) { expectShown(); }
 
-TEST_P(DriveTimeline, DrivesThePins) {
-    const DriveCase& c = GetParam();
-    Timeline tl(c.script);
-    ASSERT_TRUE(tl.compiled()) << tl.error();
-    EXPECT_TRUE(tl.play(c.steps)) << tl.error();
-    EXPECT_EQ(tl.drives(), c.drives);
-}
-
-const DriveCase kDrives[] = {
+const TimelineCase kDrives[] = {
     {"ThreeWritesGiveOneDriveWithTheLastCode",
      "PIN OUT\nON BOOT\n OUT = 1\n OUT = 0\n OUT = WHI\nENDON\n",
      {},
@@ -52,8 +38,7 @@ const DriveCase kDrives[] = {
      {{1e-6, {{"IN", 1}}}, {2e-6, {{"IN", 0}}}, {3e-6}},
      {"1005n OUT=6", "2007n OUT=5"}},
 };
-INSTANTIATE_TEST_SUITE_P(Batching, DriveTimeline, ::testing::ValuesIn(kDrives),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Batching, DriveTimeline, ::testing::ValuesIn(kDrives), CaseName());
 
 TEST(Drives, ADelayedDriveIsACallbackTheScriptDoesNotSee) {
     Timeline tl("PIN OUT\nPRINT EVTID\nON BOOT\n OUT = 1 AFTER 1n\nENDON\n");

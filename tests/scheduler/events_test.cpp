@@ -4,28 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "program/runtime.h"
-#include "tests/support/timeline.h"
+#include "tests/scheduler/timeline_cases.h"
 
 namespace velmo::testing {
 namespace {
 
-struct TimelineCase {
-    const char* name;
-    const char* script;
-    std::vector<Step> steps;
-    Lines log;
-};
-void PrintTo(const TimelineCase& c, std::ostream* os) { *os << c.name; }
+class EventTimeline : public PlayedTimeline<&Timeline::log> {};
 
-class EventTimeline : public ::testing::TestWithParam<TimelineCase> {};
-
-TEST_P(EventTimeline, PrintsAtTheExpectedTimes) {
-    const TimelineCase& c = GetParam();
-    Timeline tl(c.script);
-    ASSERT_TRUE(tl.compiled()) << tl.error();
-    EXPECT_TRUE(tl.play(c.steps)) << tl.error();
-    EXPECT_EQ(tl.log(), c.log);
-}
+TEST_P(EventTimeline, PrintsAtTheExpectedTimes) { expectShown(); }
 
 const TimelineCase kHandlers[] = {
     {"CodeOutsideHandlersRunsAtEveryDelivery",
@@ -56,8 +42,7 @@ const TimelineCase kHandlers[] = {
      {{1e-6, {{"IN", 0}, {"CLK", 0}}}, {2e-6, {{"IN", 1}}}, {3e-6}},
      {"1u input 0 0", "2u input 1 0", "3u timer 0 1"}},
 };
-INSTANTIATE_TEST_SUITE_P(Handlers, EventTimeline, ::testing::ValuesIn(kHandlers),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Handlers, EventTimeline, ::testing::ValuesIn(kHandlers), CaseName());
 
 const TimelineCase kWaitAndSleep[] = {
     {"WaitWithAFilterDropsOtherEvents",
@@ -132,8 +117,7 @@ const TimelineCase kWaitAndSleep[] = {
      {{2e-3, {{"IN", 1}}}, {3e-3}},
      {"2m woke -4"}},
 };
-INSTANTIATE_TEST_SUITE_P(WaitAndSleep, EventTimeline, ::testing::ValuesIn(kWaitAndSleep),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WaitAndSleep, EventTimeline, ::testing::ValuesIn(kWaitAndSleep), CaseName());
 
 const TimelineCase kTimers[] = {
     {"EveryRepeatsFromTheDueTime",
@@ -207,8 +191,7 @@ const TimelineCase kTimers[] = {
      {{6e-3}},
      {"1m tick", "3m tick", "5m tick"}},
 };
-INSTANTIATE_TEST_SUITE_P(Timers, EventTimeline, ::testing::ValuesIn(kTimers),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timers, EventTimeline, ::testing::ValuesIn(kTimers), CaseName());
 
 // One input change: the bus engine's event first, a run of its own with its
 // drives flushed at once, then EI_INPUT.

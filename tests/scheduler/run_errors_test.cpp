@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "program/runtime.h"
-#include "tests/support/timeline.h"
+#include "tests/scheduler/timeline_cases.h"
 
 namespace velmo::testing {
 namespace {
@@ -49,8 +49,7 @@ const ErrorCase kErrors[] = {
      {{2e-3}},
      "line 4: ABORT 42"},
 };
-INSTANTIATE_TEST_SUITE_P(Digital, RunError, ::testing::ValuesIn(kErrors),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Digital, RunError, ::testing::ValuesIn(kErrors), CaseName());
 
 }  // namespace
 }  // namespace velmo::testing
