@@ -3,6 +3,7 @@
 #include "interpreter/evaluate.h"
 #include "interpreter/numeric_eval.h"
 #include "interpreter/numeric_store.h"
+#include "interpreter/quick_statements.h"
 #include "interpreter/rounding.h"
 #include "interpreter/statements.h"
 
@@ -47,17 +48,26 @@ inline bool stepForLoop(Runtime& rt, const Instr& s, bool& loops) {
     if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
     const int32_t var = s.target->var;
     const double stepped = by + rt.variables[var].cells[0].number;
-    rt.writeNumber(var, 0, rt.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
+    rt.writeNumber(var, 0, s.stepTruncates && rt.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
     const double x = rt.variables[var].cells[0].number;
     loops = by > 0 ? x <= end : x >= end;
     return true;
 }
 
+// The store of a quick statement; INT and FLOAT cells hold plain numbers.
+inline void storeQuick(Runtime& rt, const QuickStatement& q, double x) {
+    rt.writeNumber(q.var, 0, q.truncates ? truncate(x) : x);
+}
+
 }  // namespace
 
 int runProgram(Runtime& rt) {
+    // Both forms are made once, before the first run: the numeric code,
+    // then the quick statements from it.
     if (!rt.numericCodeReady) prepareNumericCode(rt);
+    if (rt.quick.size() != rt.code.size()) prepareQuickStatements(rt);
     const Instr* const code = rt.code.data();
+    const QuickStatement* const quick = rt.quick.data();
     // A jump target outside the program ends the run like the end of the
     // program does; the unsigned view makes a negative one do the same.
     const auto size = static_cast<uint32_t>(rt.code.size());
@@ -70,23 +80,49 @@ int runProgram(Runtime& rt) {
     bool ok = true;
     Value scratch;
     while (ok && result == 0 && pc < size) {
-        const Instr& s = code[pc++];
         // The only guard against a script that never yields: the simulator
         // call it runs in would otherwise never return.
-        if (steps >= kMaxStatementsPerRun) {
-            ok = reportError(rt, s.line, "script ran too long without WAIT / SLEEP (endless loop?)");
+        if (steps >= kMaxStatementsPerRun) [[unlikely]] {
+            ok = reportError(rt, code[pc].line, "script ran too long without WAIT / SLEEP (endless loop?)");
             break;
         }
         ++steps;
+        const QuickStatement& q = quick[pc];
+        const Instr& s = code[pc++];
+        switch (q.kind) {
+        case QuickStatement::Jump: pc = static_cast<uint32_t>(q.jumpTo); continue;
+#define VELMO_QUICK_CASES(name, expression)                                       \
+    case QuickStatement::Test##name: {                                            \
+        const double a = *q.left;                                                 \
+        const double b = *q.right;                                                \
+        if (static_cast<double>(expression) == 0) pc = static_cast<uint32_t>(q.jumpTo); \
+        continue;                                                                 \
+    }                                                                             \
+    case QuickStatement::Store##name: {                                           \
+        const double a = *q.left;                                                 \
+        const double b = *q.right;                                                \
+        storeQuick(rt, q, static_cast<double>(expression));                       \
+        continue;                                                                 \
+    }
+            VELMO_DOUBLE_OPERATORS(VELMO_QUICK_CASES)
+#undef VELMO_QUICK_CASES
+        case QuickStatement::TestCode: {
+            const NumberResult x = runNumericCode(rt, *q.code);
+            ok = x.ok;
+            if (ok && x.value == 0) pc = static_cast<uint32_t>(q.jumpTo);
+            continue;
+        }
+        case QuickStatement::StoreCode: {
+            const NumberResult x = runNumericCode(rt, *q.code);
+            ok = x.ok;
+            if (ok) storeQuick(rt, q, x.value);
+            continue;
+        }
+        case QuickStatement::ElementStore: ok = runNumericCode(rt, *q.code).ok; continue;
+        case QuickStatement::General: break;
+        }
         switch (s.kind) {
-        case Instr::Jump: pc = static_cast<uint32_t>(s.jumpTo); continue;
         case Instr::JumpIfFalse: {
-            NumberResult number;
-            if (evaluatePlainNumber(rt, *s.expr1, number)) {
-                ok = number.ok;
-                if (ok && number.value == 0) pc = static_cast<uint32_t>(s.jumpTo);
-                continue;
-            }
             Operand condition;
             ok = evaluateOperand(rt, *s.expr1, condition, scratch);
             if (ok && !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0))
@@ -94,10 +130,6 @@ int runProgram(Runtime& rt) {
             continue;
         }
         case Instr::Assign:
-            if (s.numericCode) {
-                ok = runNumericCode(rt, *s.numericCode).ok;
-                continue;
-            }
             if (s.timing == 0 && storeNumericExpression(rt, *s.target, *s.expr1, ok)) continue;
             break;
         case Instr::ForNext: {

@@ -9,16 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "program/quick_statement.h"
 #include "program/runtime.h"
 
 namespace velmo {
-
-// The binary operators that are one double operation. Each has three step
-// kinds: the right operand b from the stack, from `number` (a constant) or
-// from `cell` (a variable), so that `K + 1` or `N > LIMIT` is two steps.
-#define VELMO_DOUBLE_OPERATORS(X)                                                          \
-    X(Add, a + b) X(Sub, a - b) X(Mul, a * b) X(Less, a < b) X(LessEqual, a <= b)          \
-    X(Greater, a > b) X(GreaterEqual, a >= b) X(Equal, a == b) X(NotEqual, a != b)
 
 struct NumericStep {
     enum Kind : uint8_t {
@@ -29,7 +23,10 @@ struct NumericStep {
         Probe,        // push V() / I() of `node`
         Call,         // pop `count` arguments, push function `op` of them
         Unary,        // apply unary `op` to the top
-        // Combine the top a with b; see VELMO_DOUBLE_OPERATORS.
+        // Combine the top a with b (VELMO_DOUBLE_OPERATORS). Each operator
+        // has three step kinds: the right operand b from the stack, from
+        // `number` (a constant) or from `cell` (a variable), so that `K + 1`
+        // or `N > LIMIT` is two steps.
 #define VELMO_STEP_KINDS(name, expression) name, name##Constant, name##Cell,
         VELMO_DOUBLE_OPERATORS(VELMO_STEP_KINDS)
 #undef VELMO_STEP_KINDS
@@ -42,6 +39,7 @@ struct NumericStep {
         Truth,        // top becomes 1 when not 0, else 0
         ElementCell,  // pop an index of `var`, push its cell offset (variable `op`)
         StoreElement, // pop a value and a cell offset, store the value there (variable `op`)
+        StoreIntElement,  // the same, truncating the value
         Return,       // the top is the result
     };
 

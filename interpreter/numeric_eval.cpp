@@ -44,6 +44,39 @@ bool readsPlainNumber(const Runtime& rt, const Expr& node, bool indexNumeric) {
     }
 }
 
+// Whether `node` always yields a whole number (or an infinity or NaN, which
+// truncation leaves as they are), so that storing it into an INT needs no
+// truncation. INT cells only ever hold such numbers: every store truncates.
+// Sums, differences and products of whole numbers are whole, and so is
+// every integer-view and truth result.
+bool yieldsWhole(const Runtime& rt, const Expr& node) {
+    switch (node.kind) {
+    case Expr::Number: return !(std::fabs(node.number) < 4503599627370496.0) || node.number == truncate(node.number);
+    case Expr::Var: {
+        const Variable& var = rt.variables[node.var];
+        return var.cls == VarClass::Int && !node.isRange && !node.isCount && (var.isArray == (node.index1 != nullptr));
+    }
+    case Expr::Unary: return node.op != Op::Negate || yieldsWhole(rt, *node.args[0]);
+    case Expr::Binary:
+        switch (node.op) {
+        case Op::Add:
+        case Op::Sub:
+        case Op::Mul: return yieldsWhole(rt, *node.args[0]) && yieldsWhole(rt, *node.args[1]);
+        case Op::Div: return false;
+        default: return true;  // integer-view operators and truths
+        }
+    case Expr::Call:
+        switch (node.op) {
+        case Op::Int: return true;
+        case Op::Abs: return yieldsWhole(rt, *node.args[0]);
+        case Op::Min:
+        case Op::Max: return yieldsWhole(rt, *node.args[0]) && yieldsWhole(rt, *node.args[1]);
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
 NumericStep::Kind binaryKind(int32_t op) {
     switch (op) {
     case Op::Add: return NumericStep::Add;
@@ -188,7 +221,8 @@ public:
         code->steps.push_back(offset);
         emit(value, code->steps, depth, deepest);
         NumericStep store = offset;
-        store.kind = NumericStep::StoreElement;
+        store.kind = offset.var->cls == VarClass::Int && !yieldsWhole(rt_, value) ? NumericStep::StoreIntElement
+                                                                                 : NumericStep::StoreElement;
         code->steps.push_back(store);
         code->steps.push_back({});
         if (deepest > kStackDepth) return nullptr;
@@ -334,7 +368,13 @@ void planStore(const Runtime& rt, const Instr& s, NumericCode* value) {
     const Variable& var = rt.variables[s.target->var];
     if (var.isArray || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return;
     value->storeVar = s.target->var;
-    value->storeTruncates = var.cls == VarClass::Int;
+    value->storeTruncates = var.cls == VarClass::Int && !yieldsWhole(rt, *s.expr1);
+}
+
+// NEXT of an INT loop variable stepped by a whole number needs no truncation.
+void planLoopStep(const Runtime& rt, Instr& s) {
+    if (s.kind != Instr::ForNext) return;
+    s.stepTruncates = rt.variables[s.target->var].cls == VarClass::Int && s.expr2 && !yieldsWhole(rt, *s.expr2);
 }
 
 }  // namespace
@@ -349,117 +389,137 @@ void prepareNumericCode(Runtime& rt) {
         prepareAll(translator, s.items);
         planStore(rt, s, value);
         planElementStore(rt, translator, s);
+        planLoopStep(rt, s);
     }
     prepareAll(translator, rt.dataItems);
     prepareAll(translator, rt.defaults);
     rt.numericCodeReady = true;
 }
 
+// The top of the stack lives in `top`, a register, and only the values
+// below it in `stack`: most steps then combine registers and never wait on
+// a store and a load of their own operand.
 NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
     constexpr NumberResult failed{0, false};
     double stack[kStackDepth + 1];
-    double* top = stack - 1;  // the topmost value
+    double* below = stack - 1;  // the value under the top
+    double top = 0;             // pushed into stack[0] by the first push, never read
     const NumericStep* steps = code.steps.data();
     for (const NumericStep* step = steps;; ++step) {
         switch (step->kind) {
-        case NumericStep::Constant: *++top = step->number; break;
-        case NumericStep::Cell: *++top = *step->cell; break;
+        case NumericStep::Constant:
+            *++below = top;
+            top = step->number;
+            break;
+        case NumericStep::Cell:
+            *++below = top;
+            top = *step->cell;
+            break;
         case NumericStep::Element: {
             const Variable& var = *step->var;
-            const int32_t i = nearestIndex(*top);
+            const int32_t i = nearestIndex(top);
             if (i < var.low || i > var.high) {
                 indexError(rt, *step, i);
                 return failed;
             }
-            *top = var.cells[i - var.low].number;
+            top = var.cells[i - var.low].number;
             break;
         }
-        case NumericStep::Computed: *++top = computedValue(rt, *step->var); break;
-        case NumericStep::Probe: *++top = analogueProbe(rt, *step->node); break;
+        case NumericStep::Computed:
+            *++below = top;
+            top = computedValue(rt, *step->var);
+            break;
+        case NumericStep::Probe:
+            *++below = top;
+            top = analogueProbe(rt, *step->node);
+            break;
         case NumericStep::Call:
-            top -= step->count - 1;
-            *top = callFunction(*step, top);
+            // The arguments lie in order in the stack once the top is there too.
+            *++below = top;
+            below -= step->count;
+            top = callFunction(*step, below + 1);
             break;
-        case NumericStep::Unary: {
-            const double x = *top;
-            *top = step->op == Op::Negate ? -x : step->op == Op::Not ? (x == 0 ? 1 : 0) : static_cast<double>(~toInt64(x));
+        case NumericStep::Unary:
+            top = step->op == Op::Negate ? -top
+                  : step->op == Op::Not  ? (top == 0 ? 1 : 0)
+                                         : static_cast<double>(~toInt64(top));
             break;
-        }
-#define VELMO_STEP_CASES(name, expression)                  \
+#define VELMO_STEP_CASES(name, expression)                     \
     case NumericStep::name: {                                  \
-        const double b = *top--;                               \
-        const double a = *top;                                 \
-        *top = (expression);                                   \
+        const double b = top;                                  \
+        const double a = *below--;                             \
+        top = (expression);                                    \
         break;                                                 \
     }                                                          \
     case NumericStep::name##Constant: {                        \
         const double b = step->number;                         \
-        const double a = *top;                                 \
-        *top = (expression);                                   \
+        const double a = top;                                  \
+        top = (expression);                                    \
         break;                                                 \
     }                                                          \
     case NumericStep::name##Cell: {                            \
         const double b = *step->cell;                          \
-        const double a = *top;                                 \
-        *top = (expression);                                   \
+        const double a = top;                                  \
+        top = (expression);                                    \
         break;                                                 \
     }
         VELMO_DOUBLE_OPERATORS(VELMO_STEP_CASES)
 #undef VELMO_STEP_CASES
-        case NumericStep::Div:
-            --top;
-            if (top[1] == 0) {
+        case NumericStep::Div: {
+            const double a = *below--;
+            if (top == 0) {
                 divisionByZero(rt, *step);
                 return failed;
             }
-            top[0] /= top[1];
+            top = a / top;
             break;
-        case NumericStep::Modulo:
-            --top;
-            if (!modulo(rt, *step, top[0], top[1], top)) return failed;
+        }
+        case NumericStep::Modulo: {
+            const double a = *below--;
+            if (!modulo(rt, *step, a, top, &top)) return failed;
             break;
+        }
         case NumericStep::ModuloConstant:
-            if (!modulo(rt, *step, *top, step->number, top)) return failed;
+            if (!modulo(rt, *step, top, step->number, &top)) return failed;
             break;
-        case NumericStep::Binary:
-            --top;
-            if (!integerOperator(rt, *step, top[0], top[1], top)) return failed;
+        case NumericStep::Binary: {
+            const double a = *below--;
+            if (!integerOperator(rt, *step, a, top, &top)) return failed;
             break;
+        }
         case NumericStep::AndJump:
-            if (*top == 0) {
+            if (top == 0) {
                 step = steps + step->jump - 1;
             } else {
-                --top;
+                top = *below--;
             }
             break;
         case NumericStep::OrJump:
-            if (*top != 0) {
-                *top = 1;
+            if (top != 0) {
+                top = 1;
                 step = steps + step->jump - 1;
             } else {
-                --top;
+                top = *below--;
             }
             break;
-        case NumericStep::Truth: *top = *top != 0 ? 1 : 0; break;
+        case NumericStep::Truth: top = top != 0 ? 1 : 0; break;
         case NumericStep::ElementCell: {
             const Variable& var = *step->var;
-            const int32_t i = nearestIndex(*top);
+            const int32_t i = nearestIndex(top);
             if (i < var.low || i > var.high) {
                 indexError(rt, *step, i);
                 return failed;
             }
-            *top = i - var.low;
+            top = i - var.low;
             break;
         }
-        case NumericStep::StoreElement: {
-            const double x = *top--;
-            const auto cell = static_cast<int32_t>(*top--);
-            rt.writeNumber(step->op, cell, step->var->cls == VarClass::Int ? truncate(x) : x);
-            ++top;  // the stored value is the code's result
-            *top = x;
-            break;
+        case NumericStep::StoreElement:
+        case NumericStep::StoreIntElement: {
+            const auto cell = static_cast<int32_t>(*below--);
+            rt.writeNumber(step->op, cell, step->kind == NumericStep::StoreIntElement ? truncate(top) : top);
+            break;  // the stored value is the code's result
         }
-        case NumericStep::Return: return {*top, true};
+        case NumericStep::Return: return {top, true};
         }
     }
 }

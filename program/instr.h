@@ -55,6 +55,9 @@ struct Instr {
     // numeric value to one INT or FLOAT array element: index, value and
     // store as one numeric code. Null on every other statement.
     std::shared_ptr<const NumericCode> numericCode;
+    // Set the same way on ForNext: the stepped value must be truncated (an
+    // INT loop variable with a step that need not be whole).
+    bool stepTruncates = true;
 };
 
 }  // namespace velmo

@@ -15,6 +15,7 @@
 #include "program/bus_setup.h"
 #include "program/expr.h"
 #include "program/instr.h"
+#include "program/quick_statement.h"
 #include "program/value.h"
 #include "program/variable.h"
 #include "velmo/engine.h"
@@ -139,6 +140,7 @@ struct Runtime {
     std::set<int32_t> armedTimers;             // ids of armed TIMER statements
     std::multimap<double, int32_t> analogTimers;  // analogue mode: due time -> timer id
     bool numericCodeReady = false;      // the interpreter has made the numeric code of the expressions
+    std::vector<QuickStatement> quick;  // parallel to `code`
     int32_t dataPointer = 0;            // next DATA item
     std::string printLine;              // PRINT line not yet finished
 

@@ -1,0 +1,43 @@
+// The statement loop's own form of each statement. The commonest
+// statements (jumps, conditions and stores of numeric code, in particular a
+// variable and one double operator such as K < 500 or N = N + 1) run from
+// it with one dispatch and no pointer chasing through the expression tree;
+// every other statement is General and runs from its Instr.
+#pragma once
+
+#include <cstdint>
+
+namespace velmo {
+
+struct NumericCode;  // interpreter/numeric_code.h
+
+// The binary operators that are one double operation, a op b: numeric code
+// and quick statements take them in line.
+#define VELMO_DOUBLE_OPERATORS(X)                                                    \
+    X(Add, a + b) X(Sub, a - b) X(Mul, a * b) X(Less, a < b) X(LessEqual, a <= b)  \
+    X(Greater, a > b) X(GreaterEqual, a >= b) X(Equal, a == b) X(NotEqual, a != b)
+
+struct QuickStatement {
+    enum Kind : uint8_t {
+        General,       // run from the Instr
+        Jump,          // continue at `jumpTo`
+        TestCode,      // continue at `jumpTo` when `code` gives 0
+        StoreCode,     // `code` into cell 0 of `var`
+        ElementStore,  // `code` stores into an array element itself
+        // Test##op: continue at `jumpTo` when *left op *right is 0.
+        // Store##op: *left op *right into cell 0 of `var`.
+#define VELMO_QUICK_KINDS(name, expression) Test##name, Store##name,
+        VELMO_DOUBLE_OPERATORS(VELMO_QUICK_KINDS)
+#undef VELMO_QUICK_KINDS
+    };
+
+    Kind kind = General;
+    bool truncates = false;          // Store: the variable is an INT and the value may not be whole
+    int32_t jumpTo = -1;
+    int32_t var = -1;                // Store: the INT or FLOAT scalar stored into
+    const double* left = nullptr;    // Test##op, Store##op: a variable's number
+    const double* right = nullptr;   // a constant's or a variable's number
+    const NumericCode* code = nullptr;
+};
+
+}  // namespace velmo
