@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "program/runtime.h"
+#include "tests/frontend/compile_cases.h"
 #include "tests/frontend/expr_text.h"
 #include "velmo/engine.h"
 
 namespace velmo {
 namespace {
 
+using testing_support::expectCompileResult;
 using testing_support::exprText;
+using testing_support::MessageCase;
 
 // Pins and arrays the bus statements below may name.
 const char* const kPins =
@@ -18,70 +21,59 @@ const char* const kPins =
     "FLOAT FREG[16]\n"
     "STRING SREG[4]\n";
 
-struct BusCase {
-    const char* statement;
-    const char* message;  // empty: compiles
-};
+class BusBlockMessages : public testing::TestWithParam<MessageCase> {};
 
-class BusBlockMessages : public testing::TestWithParam<BusCase> {};
-
-TEST_P(BusBlockMessages, Result) {
-    Engine engine;
-    std::string message;
-    const bool ok = engine.compile(std::string(kPins) + GetParam().statement, message);
-    EXPECT_EQ(ok, *GetParam().message == 0) << GetParam().statement << ": " << message;
-    EXPECT_EQ(message, GetParam().message) << GetParam().statement;
-}
+TEST_P(BusBlockMessages, Result) { expectCompileResult(std::string(kPins) + GetParam().script, GetParam().message); }
 
 INSTANTIATE_TEST_SUITE_P(I2c, BusBlockMessages, testing::Values(
-    BusCase{"I2C SDA, SCL ADDRESS $50", ""},
-    BusCase{"i2c sda, scl address $50 registers freg", ""},
-    BusCase{"I2C SDA, SCL ADDRESS $50\nI2C SDA, SCL ADDRESS $50", "line 6: only one I2C block per part"},
-    BusCase{"I2C SDA SCL ADDRESS 1", "line 5: ',' expected, found 'SCL'"},
-    BusCase{"I2C 1, SCL ADDRESS 1", "line 5: PIN name expected, found '1'"},
-    BusCase{"I2C SDA, LATER ADDRESS 1\nPIN LATER", "line 5: LATER must be declared as a single PIN first (PIN LATER)"},
-    BusCase{"I2C D, SCL ADDRESS 1", "line 5: D must be declared as a single PIN first (PIN D)"},
-    BusCase{"I2C X, SCL ADDRESS 1", "line 5: X must be declared as a single PIN first (PIN X)"},
-    BusCase{"I2C SDA, SCL", "line 5: 'ADDRESS' expected, found end of script"},
-    BusCase{"I2C SDA, SCL ADDRESS", "line 5: expression expected, found end of script"},
-    BusCase{"I2C SDA, SCL ADDRESS $50 REGISTERS X", "line 5: REGISTERS needs an INT array, e.g. INT REG[64]"},
-    BusCase{"I2C SDA, SCL ADDRESS $50 REGISTERS SREG", "line 5: REGISTERS needs an INT array, e.g. INT REG[64]"},
-    BusCase{"I2C SDA, SCL ADDRESS $50 REGISTERS", "line 5: REGISTERS needs an INT array, e.g. INT REG[64]"},
-    BusCase{"I2C SDA, SCL ADDRESS $50 REGISTERS NOPE", "line 5: REGISTERS needs an INT array, e.g. INT REG[64]"}));
+    MessageCase{"I2C SDA, SCL ADDRESS $50", ""},
+    MessageCase{"i2c sda, scl address $50 registers freg", ""},
+    MessageCase{"I2C SDA, SCL ADDRESS $50\nI2C SDA, SCL ADDRESS $50", "line 6: only one I2C block per part"},
+    MessageCase{"I2C SDA SCL ADDRESS 1", "line 5: ',' expected, found 'SCL'"},
+    MessageCase{"I2C 1, SCL ADDRESS 1", "line 5: PIN name expected, found '1'"},
+    MessageCase{"I2C SDA, LATER ADDRESS 1\nPIN LATER", "line 5: LATER must be declared as a single PIN first (PIN LATER)"},
+    MessageCase{"I2C D, SCL ADDRESS 1", "line 5: D must be declared as a single PIN first (PIN D)"},
+    MessageCase{"I2C X, SCL ADDRESS 1", "line 5: X must be declared as a single PIN first (PIN X)"},
+    MessageCase{"I2C SDA, SCL", "line 5: 'ADDRESS' expected, found end of script"},
+    MessageCase{"I2C SDA, SCL ADDRESS", "line 5: expression expected, found end of script"},
+    MessageCase{"I2C SDA, SCL ADDRESS $50 REGISTERS X", "line 5: REGISTERS needs an INT array, e.g. INT REG[64]"},
+    MessageCase{"I2C SDA, SCL ADDRESS $50 REGISTERS SREG", "line 5: REGISTERS needs an INT array, e.g. INT REG[64]"},
+    MessageCase{"I2C SDA, SCL ADDRESS $50 REGISTERS", "line 5: REGISTERS needs an INT array, e.g. INT REG[64]"},
+    MessageCase{"I2C SDA, SCL ADDRESS $50 REGISTERS NOPE", "line 5: REGISTERS needs an INT array, e.g. INT REG[64]"}));
 
 INSTANTIATE_TEST_SUITE_P(Spi, BusBlockMessages, testing::Values(
-    BusCase{"SPI CS, SCK, MOSI, MISO", ""},
-    BusCase{"SPI CS, SCK, MOSI, MISO MODE 3 BITS 16 LSBFIRST", ""},
-    BusCase{"SPI CS, SCK, MOSI, MISO\nSPI CS, SCK, MOSI, MISO", "line 6: only one SPI block per part"},
-    BusCase{"SPI CS, SCK, MOSI MISO", "line 5: ',' expected, found 'MISO'"},
-    BusCase{"SPI CS, SCK, MOSI", "line 5: ',' expected, found end of script"},
-    BusCase{"SPI CS, SCK, MOSI, MISO MODE 4", "line 5: SPI MODE is 0, 1, 2 or 3"},
-    BusCase{"SPI CS, SCK, MOSI, MISO MODE -1", "line 5: SPI MODE is 0, 1, 2 or 3"},
-    BusCase{"SPI CS, SCK, MOSI, MISO MODE X", "line 5: SPI MODE is 0, 1, 2 or 3"},
-    BusCase{"SPI CS, SCK, MOSI, MISO MODE 1.5", "line 5: SPI MODE is 0, 1, 2 or 3"},
-    BusCase{"SPI CS, SCK, MOSI, MISO MODE", "line 5: SPI MODE is 0, 1, 2 or 3"},
-    BusCase{"SPI CS, SCK, MOSI, MISO MODE 4294967296", "line 5: SPI MODE is 0, 1, 2 or 3"},
-    BusCase{"SPI CS, SCK, MOSI, MISO MODE -4294967299", "line 5: SPI MODE is 0, 1, 2 or 3"},
-    BusCase{"SPI CS, SCK, MOSI, MISO MODE 1e999", "line 5: SPI MODE is 0, 1, 2 or 3"},
-    BusCase{"SPI CS, SCK, MOSI, MISO BITS 0", "line 5: SPI BITS is 1 to 32"},
-    BusCase{"SPI CS, SCK, MOSI, MISO BITS 33", "line 5: SPI BITS is 1 to 32"},
-    BusCase{"SPI CS, SCK, MOSI, MISO BITS 1 BITS 32", ""},
-    BusCase{"SPI CS, SCK, MOSI, MISO X = 1", "line 5: end of statement expected, found 'X'"}));
+    MessageCase{"SPI CS, SCK, MOSI, MISO", ""},
+    MessageCase{"SPI CS, SCK, MOSI, MISO MODE 3 BITS 16 LSBFIRST", ""},
+    MessageCase{"SPI CS, SCK, MOSI, MISO\nSPI CS, SCK, MOSI, MISO", "line 6: only one SPI block per part"},
+    MessageCase{"SPI CS, SCK, MOSI MISO", "line 5: ',' expected, found 'MISO'"},
+    MessageCase{"SPI CS, SCK, MOSI", "line 5: ',' expected, found end of script"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO MODE 4", "line 5: SPI MODE is 0, 1, 2 or 3"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO MODE -1", "line 5: SPI MODE is 0, 1, 2 or 3"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO MODE X", "line 5: SPI MODE is 0, 1, 2 or 3"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO MODE 1.5", "line 5: SPI MODE is 0, 1, 2 or 3"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO MODE", "line 5: SPI MODE is 0, 1, 2 or 3"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO MODE 4294967296", "line 5: SPI MODE is 0, 1, 2 or 3"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO MODE -4294967299", "line 5: SPI MODE is 0, 1, 2 or 3"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO MODE 1e999", "line 5: SPI MODE is 0, 1, 2 or 3"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO BITS 0", "line 5: SPI BITS is 1 to 32"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO BITS 33", "line 5: SPI BITS is 1 to 32"},
+    MessageCase{"SPI CS, SCK, MOSI, MISO BITS 1 BITS 32", ""},
+    MessageCase{"SPI CS, SCK, MOSI, MISO X = 1", "line 5: end of statement expected, found 'X'"}));
 
 INSTANTIATE_TEST_SUITE_P(Uart, BusBlockMessages, testing::Values(
-    BusCase{"UART TX, RX BAUD 9600", ""},
-    BusCase{"uart tx, rx baud 115200 bits 7 parity e stop 2", ""},
-    BusCase{"UART TX, RX BAUD 9600\nUART TX, RX BAUD 9600", "line 6: only one UART block per part"},
-    BusCase{"UART TX, RX", "line 5: 'BAUD' expected, found end of script"},
-    BusCase{"UART TX, RX BAUD )", "line 5: expression expected, found ')'"},
-    BusCase{"UART TX, RX BAUD 9600 BITS 4", "line 5: UART BITS is 5 to 9"},
-    BusCase{"UART TX, RX BAUD 9600 BITS 10", "line 5: UART BITS is 5 to 9"},
-    BusCase{"UART TX, RX BAUD 9600 BITS -9", "line 5: UART BITS is 5 to 9"},
-    BusCase{"UART TX, RX BAUD 9600 PARITY X", "line 5: PARITY is N, E or O"},
-    BusCase{"UART TX, RX BAUD 9600 PARITY 1", "line 5: PARITY is N, E or O"},
-    BusCase{"UART TX, RX BAUD 9600 STOP 3", "line 5: UART STOP is 1 or 2"},
-    BusCase{"UART TX, RX BAUD 9600 STOP 99999999999999999999", "line 5: UART STOP is 1 or 2"},
-    BusCase{"UART TX, RX BAUD 9600 STOP", "line 5: UART STOP is 1 or 2"}));
+    MessageCase{"UART TX, RX BAUD 9600", ""},
+    MessageCase{"uart tx, rx baud 115200 bits 7 parity e stop 2", ""},
+    MessageCase{"UART TX, RX BAUD 9600\nUART TX, RX BAUD 9600", "line 6: only one UART block per part"},
+    MessageCase{"UART TX, RX", "line 5: 'BAUD' expected, found end of script"},
+    MessageCase{"UART TX, RX BAUD )", "line 5: expression expected, found ')'"},
+    MessageCase{"UART TX, RX BAUD 9600 BITS 4", "line 5: UART BITS is 5 to 9"},
+    MessageCase{"UART TX, RX BAUD 9600 BITS 10", "line 5: UART BITS is 5 to 9"},
+    MessageCase{"UART TX, RX BAUD 9600 BITS -9", "line 5: UART BITS is 5 to 9"},
+    MessageCase{"UART TX, RX BAUD 9600 PARITY X", "line 5: PARITY is N, E or O"},
+    MessageCase{"UART TX, RX BAUD 9600 PARITY 1", "line 5: PARITY is N, E or O"},
+    MessageCase{"UART TX, RX BAUD 9600 STOP 3", "line 5: UART STOP is 1 or 2"},
+    MessageCase{"UART TX, RX BAUD 9600 STOP 99999999999999999999", "line 5: UART STOP is 1 or 2"},
+    MessageCase{"UART TX, RX BAUD 9600 STOP", "line 5: UART STOP is 1 or 2"}));
 
 TEST(BusBlocks, I2cSettings) {
     Engine engine;

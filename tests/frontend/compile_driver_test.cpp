@@ -4,47 +4,40 @@
 #include <gtest/gtest.h>
 
 #include "program/runtime.h"
+#include "tests/frontend/compile_cases.h"
 #include "velmo/engine.h"
 
 namespace velmo {
 namespace {
 
-struct DriverCase {
-    const char* script;
-    const char* message;  // empty: compiles
-};
+using testing_support::expectCompileResult;
+using testing_support::MessageCase;
 
-class CompileDriver : public testing::TestWithParam<DriverCase> {};
+class CompileDriver : public testing::TestWithParam<MessageCase> {};
 
-TEST_P(CompileDriver, Result) {
-    Engine engine;
-    std::string message;
-    const bool ok = engine.compile(GetParam().script, message);
-    EXPECT_EQ(ok, *GetParam().message == 0) << GetParam().script << "\n" << message;
-    EXPECT_EQ(message, GetParam().message) << GetParam().script;
-}
+TEST_P(CompileDriver, Result) { expectCompileResult(GetParam().script, GetParam().message); }
 
 INSTANTIATE_TEST_SUITE_P(Messages, CompileDriver, testing::Values(
-    DriverCase{"", "line 1: the script declares no PIN or NODE"},
-    DriverCase{"\n\nINT X\n", "line 1: the script declares no PIN or NODE"},
-    DriverCase{"POWER VCC", "line 1: the script declares no PIN or NODE"},
-    DriverCase{"CONTROL VOL = 50", ""},
-    DriverCase{"NODE IN", ""},
-    DriverCase{"PIN CTLA0\nCONTROL VOL = 50", "line 2: pin name CTLA0 is used by the CONTROL buses; rename the pin"},
-    DriverCase{"CONTROL VOL = 50\nPIN CTLA19", "line 1: pin name CTLA19 is used by the CONTROL buses; rename the pin"},
-    DriverCase{"CONTROL VOL = 50\nPIN CTLA20, CTLB0", ""},
-    DriverCase{"CONTROL VOL = 50\n\nCONTROL BAL = 5\nPIN CTLB0", "line 3: pin name CTLB0 is used by the CONTROL buses; rename the pin"},
-    DriverCase{"CONTROL A1 = 1\nCONTROL A2 = 1\nCONTROL A3 = 1\nPIN CTLC15", "line 3: pin name CTLC15 is used by the CONTROL buses; rename the pin"},
-    DriverCase{"PIN Q\nGOTO L1\nQ = 1\nL1:\nQ = 0", ""},
-    DriverCase{"PIN Q\nL1: Q = 1\n\nGOTO NOWHERE", "line 4: label NOWHERE not found"},
-    DriverCase{"PIN Q\nGOTO A1\nGOTO B1\nA1:", "line 3: label B1 not found"},
-    DriverCase{"PIN Q\nWAIT\nNODE X", "line 2: WAIT / SLEEP cannot be used in a script with NODE pins (it runs at every analogue timepoint)"},
-    DriverCase{"NODE V(X)\nX = 1\nSLEEP FOR 1m\nWAIT", "line 3: WAIT / SLEEP cannot be used in a script with NODE pins (it runs at every analogue timepoint)"},
-    DriverCase{"PIN Q\nWAIT\nSLEEP FOR 1m", ""},
-    DriverCase{"PIN Q\nGOTO NOWHERE\nNODE X\nWAIT", "line 2: label NOWHERE not found"},
-    DriverCase{"INT X\nX = \"a\" +\n\nPRINT \"abc\nPIN Q", "line 4: unterminated string"},
-    DriverCase{"INT X\nX = 1 +\nPIN Q", "line 2: expression expected, found end of line"},
-    DriverCase{"PIN Q\n\n\nX = 1 # 2", "line 4: unexpected character '#'"}));
+    MessageCase{"", "line 1: the script declares no PIN or NODE"},
+    MessageCase{"\n\nINT X\n", "line 1: the script declares no PIN or NODE"},
+    MessageCase{"POWER VCC", "line 1: the script declares no PIN or NODE"},
+    MessageCase{"CONTROL VOL = 50", ""},
+    MessageCase{"NODE IN", ""},
+    MessageCase{"PIN CTLA0\nCONTROL VOL = 50", "line 2: pin name CTLA0 is used by the CONTROL buses; rename the pin"},
+    MessageCase{"CONTROL VOL = 50\nPIN CTLA19", "line 1: pin name CTLA19 is used by the CONTROL buses; rename the pin"},
+    MessageCase{"CONTROL VOL = 50\nPIN CTLA20, CTLB0", ""},
+    MessageCase{"CONTROL VOL = 50\n\nCONTROL BAL = 5\nPIN CTLB0", "line 3: pin name CTLB0 is used by the CONTROL buses; rename the pin"},
+    MessageCase{"CONTROL A1 = 1\nCONTROL A2 = 1\nCONTROL A3 = 1\nPIN CTLC15", "line 3: pin name CTLC15 is used by the CONTROL buses; rename the pin"},
+    MessageCase{"PIN Q\nGOTO L1\nQ = 1\nL1:\nQ = 0", ""},
+    MessageCase{"PIN Q\nL1: Q = 1\n\nGOTO NOWHERE", "line 4: label NOWHERE not found"},
+    MessageCase{"PIN Q\nGOTO A1\nGOTO B1\nA1:", "line 3: label B1 not found"},
+    MessageCase{"PIN Q\nWAIT\nNODE X", "line 2: WAIT / SLEEP cannot be used in a script with NODE pins (it runs at every analogue timepoint)"},
+    MessageCase{"NODE V(X)\nX = 1\nSLEEP FOR 1m\nWAIT", "line 3: WAIT / SLEEP cannot be used in a script with NODE pins (it runs at every analogue timepoint)"},
+    MessageCase{"PIN Q\nWAIT\nSLEEP FOR 1m", ""},
+    MessageCase{"PIN Q\nGOTO NOWHERE\nNODE X\nWAIT", "line 2: label NOWHERE not found"},
+    MessageCase{"INT X\nX = \"a\" +\n\nPRINT \"abc\nPIN Q", "line 4: unterminated string"},
+    MessageCase{"INT X\nX = 1 +\nPIN Q", "line 2: expression expected, found end of line"},
+    MessageCase{"PIN Q\n\n\nX = 1 # 2", "line 4: unexpected character '#'"}));
 
 const Variable& variableNamed(const Runtime& rt, const std::string& name) {
     return rt.variables.at(rt.names.at(name));

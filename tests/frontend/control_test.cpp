@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "program/runtime.h"
-#include "tests/frontend/script_listing.h"
+#include "tests/frontend/compile_cases.h"
 #include "velmo/engine.h"
 
 namespace velmo {
 namespace {
 
-using testing_support::compileMessage;
+using testing_support::expectMessages;
+using testing_support::MessageCase;
 
 struct RangeCase {
     const char* script;
@@ -58,11 +59,7 @@ TEST(Control, VariableAndRecordShareTheShownName) {
 }
 
 TEST(Control, Messages) {
-    struct Case {
-        const char* script;
-        const char* message;
-    };
-    const Case cases[] = {
+    const MessageCase cases[] = {
         {"CONTROL A = 1\nCONTROL B = 1\nCONTROL C = 1\nCONTROL D = 1", "line 4: at most 3 CONTROL per part"},
         {"CONTROL A = 1\nCONTROL B = 1\nCONTROL C = 1\nCONTROL 5", "line 4: at most 3 CONTROL per part"},
         {"CONTROL 5", "line 1: name expected after CONTROL, found '5'"},
@@ -84,7 +81,7 @@ TEST(Control, Messages) {
         {"CONTROL X = 5, MIN = 10", "line 1: CONTROL default X must be between MIN and MAX"},
         {"CONTROL P = 250, MAX = 200", "line 1: CONTROL default P must be between MIN and MAX"},
     };
-    for (const auto& c : cases) EXPECT_EQ(compileMessage(c.script), c.message) << c.script;
+    expectMessages("", cases);
 }
 
 }  // namespace

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "program/runtime.h"
-#include "tests/frontend/script_listing.h"
+#include "tests/frontend/compile_cases.h"
 #include "velmo/engine.h"
 
 namespace velmo {
 namespace {
 
-using testing_support::compileMessage;
+using testing_support::expectMessages;
+using testing_support::MessageCase;
 
 struct Compiled {
     Engine engine;
@@ -20,11 +21,6 @@ struct Compiled {
     const Variable& var(const std::string& name) const {
         return rt().variables.at(static_cast<size_t>(rt().names.at(name)));
     }
-};
-
-struct MessageCase {
-    const char* script;
-    const char* message;
 };
 
 TEST(Declarations, Messages) {
@@ -70,7 +66,7 @@ TEST(Declarations, Messages) {
         {"ALIAS x-1=PIN3", "line 1: ALIAS name X-1 is not a valid name"},
         {"ALIAS next=PIN3", "line 1: NEXT is a keyword and cannot be a name"},
     };
-    for (const auto& c : cases) EXPECT_EQ(compileMessage(c.script), c.message) << c.script;
+    expectMessages("", cases);
 }
 
 TEST(Declarations, VariablesAndDefaults) {

@@ -3,24 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "program/runtime.h"
-#include "tests/frontend/script_listing.h"
+#include "tests/frontend/compile_cases.h"
 #include "velmo/engine.h"
 
 namespace velmo {
 namespace {
 
-using testing_support::compileListing;
-using testing_support::compileMessage;
+using testing_support::expectListings;
+using testing_support::expectMessages;
+using testing_support::ListingCase;
+using testing_support::MessageCase;
 
 constexpr const char* kDecls = "PIN P\nINT A, B, X\nNPROP F = 1\n";
 
-struct LayoutCase {
-    const char* body;      // compiled after kDecls
-    const char* listing;
-};
-
 TEST(Handlers, Layouts) {
-    const LayoutCase cases[] = {
+    const ListingCase cases[] = {
         {"ON BOOT\nA = 1\nENDON\nB = 2", "0 OnEvent #-1 ->2\n1 Assign A = 1\n2 Assign B = 2\n"},
         {"ON BOOT\nEND ON", "0 OnEvent #-1 ->1\n"},
         {"ON EVENT\nENDON", "0 OnEvent any ->1\n"},
@@ -62,8 +59,7 @@ TEST(Handlers, Layouts) {
         // DATA emits nothing wherever it stands.
         {"IF A THEN\nDATA 1\nENDIF\nEND\nDATA 2", "0 JumpIfFalse A ->1\n1 End\n"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(compileListing(std::string(kDecls) + c.body), c.listing) << c.body;
+    expectListings(kDecls, cases);
 }
 
 TEST(Handlers, HiddenIdVariables) {
@@ -111,11 +107,8 @@ TEST(Handlers, DataItems) {
 }
 
 TEST(Handlers, Messages) {
-    struct Case {
-        const char* body;   // compiled after kDecls (3 lines)
-        const char* message;
-    };
-    const Case cases[] = {
+    // Compiled after kDecls (3 lines).
+    const MessageCase cases[] = {
         {"ON", "line 4: BOOT, EVENT or TIMER expected after ON"},
         {"ON INPUT", "line 4: BOOT, EVENT or TIMER expected after ON"},
         {"ON BOOT\nA = 1", "line 5: 'ENDON' expected, found end of script"},
@@ -144,7 +137,7 @@ TEST(Handlers, Messages) {
         {"SEED", "line 4: expression expected, found end of script"},
         {"ABORT", "line 4: expression expected, found end of script"},
     };
-    for (const auto& c : cases) EXPECT_EQ(compileMessage(std::string(kDecls) + c.body), c.message) << c.body;
+    expectMessages(kDecls, cases);
 }
 
 }  // namespace

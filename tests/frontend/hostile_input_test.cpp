@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/frontend/compile_cases.h"
 #include "velmo/engine.h"
 
 namespace velmo {
@@ -126,11 +127,7 @@ TEST(HostileInput, OddBytes) {
         {"PIN Q\n\xE2\x80\x9CX\xE2\x80\x9D", "line 2: unexpected character '\xE2'"},
         {"PIN Q\r\nQ = 1\r\n\r\n", ""},
     };
-    for (const Case& c : cases) {
-        const Result r = compile(c.script);
-        EXPECT_EQ(r.ok, c.message.empty()) << r.message;
-        EXPECT_EQ(r.message, c.message);
-    }
+    for (const Case& c : cases) testing_support::expectCompileResult(c.script, c.message);
 }
 
 TEST(HostileInput, LongLinesAndLargeScripts) {

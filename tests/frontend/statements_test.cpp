@@ -3,24 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "program/runtime.h"
-#include "tests/frontend/script_listing.h"
+#include "tests/frontend/compile_cases.h"
 #include "velmo/engine.h"
 
 namespace velmo {
 namespace {
 
-using testing_support::compileListing;
 using testing_support::compileMessage;
+using testing_support::expectListings;
+using testing_support::expectMessages;
+using testing_support::ListingCase;
+using testing_support::MessageCase;
 
 constexpr const char* kDecls = "PIN P, Q\nINT A, B, I, J, K, N[4]\nSTRING S\n";
 
-struct LayoutCase {
-    const char* body;      // compiled after kDecls
-    const char* listing;
-};
-
 TEST(Statements, Layouts) {
-    const LayoutCase cases[] = {
+    const ListingCase cases[] = {
         // IF, block and one-line forms
         {"IF A THEN\nB = 1\nENDIF", "0 JumpIfFalse A ->2\n1 Assign B = 1\n"},
         {"IF A THEN\nB = 1\nEND IF", "0 JumpIfFalse A ->2\n1 Assign B = 1\n"},
@@ -79,8 +77,7 @@ TEST(Statements, Layouts) {
         // A predefined name may be a label
         {"TRUE: A = 1", "0 Assign A = 1\n"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(compileListing(std::string(kDecls) + c.body), c.listing) << c.body;
+    expectListings(kDecls, cases);
 }
 
 TEST(Statements, RecordLines) {
@@ -99,11 +96,8 @@ TEST(Statements, RecordLines) {
 }
 
 TEST(Statements, Messages) {
-    struct Case {
-        const char* body;   // compiled after kDecls (3 lines)
-        const char* message;
-    };
-    const Case cases[] = {
+    // Compiled after kDecls (3 lines).
+    const MessageCase cases[] = {
         {"5", "line 4: statement expected, found '5'"},
         {"\"text\"", "line 4: statement expected, found \"text\""},
         {"LATER:\nLATER:", "line 5: label LATER defined twice"},
@@ -156,7 +150,7 @@ TEST(Statements, Messages) {
         {"CONTINUE", "line 4: CONTINUE outside a loop"},
         {"SWITCH A\nCASE 1:\nCONTINUE\nENDSW", "line 6: CONTINUE outside a loop"},
     };
-    for (const auto& c : cases) EXPECT_EQ(compileMessage(std::string(kDecls) + c.body), c.message) << c.body;
+    expectMessages(kDecls, cases);
 }
 
 // Constructs are parsed by recursion on the simulator's thread; more than 256
