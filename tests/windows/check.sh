@@ -9,12 +9,13 @@
 # Needs: i686-w64-mingw32-g++ and wine with 32-bit support (Debian packages
 # g++-mingw-w64-i686 and wine, wine32 with the i386 architecture); installs
 # them with apt-get when they are missing and this runs as root.
+# JOBS sets the build parallelism (default: the number of cores).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="$root/build-win"
 check="$out/check"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 fail() { echo "windows check: FAILED: $*" >&2; exit 1; }
 
