@@ -48,15 +48,16 @@ inline bool stepForLoop(Runtime& rt, const Instr& s, bool& loops) {
     if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
     const int32_t var = s.target->var;
     const double stepped = by + rt.variables[var].cells[0].number;
-    rt.writeNumber(var, 0, s.stepTruncates && rt.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
+    rt.writePlainNumber(var, 0, s.stepTruncates && rt.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
     const double x = rt.variables[var].cells[0].number;
     loops = by > 0 ? x <= end : x >= end;
     return true;
 }
 
-// The store of a quick statement; INT and FLOAT cells hold plain numbers.
+// The store of a quick statement into its INT or FLOAT scalar.
 inline void storeQuick(Runtime& rt, const QuickStatement& q, double x) {
-    rt.writeNumber(q.var, 0, q.truncates ? truncate(x) : x);
+    if (rt.journaling) [[unlikely]] return rt.journalThenWrite(q.var, 0, x);
+    *q.target = x;
 }
 
 }  // namespace
@@ -101,7 +102,8 @@ int runProgram(Runtime& rt) {
     case QuickStatement::Store##name: {                                           \
         const double a = *q.left;                                                 \
         const double b = *q.right;                                                \
-        storeQuick(rt, q, static_cast<double>(expression));                       \
+        const auto x = static_cast<double>(expression);                           \
+        storeQuick(rt, q, q.truncates ? truncate(x) : x);                         \
         continue;                                                                 \
     }
             VELMO_DOUBLE_OPERATORS(VELMO_QUICK_CASES)
@@ -115,10 +117,18 @@ int runProgram(Runtime& rt) {
         case QuickStatement::StoreCode: {
             const NumberResult x = runNumericCode(rt, *q.code);
             ok = x.ok;
-            if (ok) storeQuick(rt, q, x.value);
+            if (ok) storeQuick(rt, q, q.truncates ? truncate(x.value) : x.value);
             continue;
         }
         case QuickStatement::ElementStore: ok = runNumericCode(rt, *q.code).ok; continue;
+        case QuickStatement::Next: {
+            const double limit = *q.right;
+            const double stepped = q.by + *q.target;
+            const double x = q.truncates ? truncate(stepped) : stepped;
+            storeQuick(rt, q, x);
+            if (q.by > 0 ? x <= limit : x >= limit) pc = static_cast<uint32_t>(q.jumpTo);
+            continue;
+        }
         case QuickStatement::General: break;
         }
         switch (s.kind) {

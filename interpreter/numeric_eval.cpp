@@ -474,17 +474,26 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             top = a / top;
             break;
         }
+        // The results come back through a local of their own: `top` has
+        // its address taken nowhere, so it stays in a register.
         case NumericStep::Modulo: {
             const double a = *below--;
-            if (!modulo(rt, *step, a, top, &top)) return failed;
+            double r;
+            if (!modulo(rt, *step, a, top, &r)) return failed;
+            top = r;
             break;
         }
-        case NumericStep::ModuloConstant:
-            if (!modulo(rt, *step, top, step->number, &top)) return failed;
+        case NumericStep::ModuloConstant: {
+            double r;
+            if (!modulo(rt, *step, top, step->number, &r)) return failed;
+            top = r;
             break;
+        }
         case NumericStep::Binary: {
             const double a = *below--;
-            if (!integerOperator(rt, *step, a, top, &top)) return failed;
+            double r;
+            if (!integerOperator(rt, *step, a, top, &r)) return failed;
+            top = r;
             break;
         }
         case NumericStep::AndJump:
@@ -516,7 +525,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
         case NumericStep::StoreElement:
         case NumericStep::StoreIntElement: {
             const auto cell = static_cast<int32_t>(*below--);
-            rt.writeNumber(step->op, cell, step->kind == NumericStep::StoreIntElement ? truncate(top) : top);
+            rt.writePlainNumber(step->op, cell, step->kind == NumericStep::StoreIntElement ? truncate(top) : top);
             break;  // the stored value is the code's result
         }
         case NumericStep::Return: return {top, true};

@@ -18,7 +18,7 @@ inline bool storeNumericExpression(Runtime& rt, const Expr& target, const Expr& 
         const NumericCode& code = *source.numericCode;
         const NumberResult x = evaluateNumber(rt, source);
         ok = x.ok;
-        if (ok) rt.writeNumber(code.storeVar, 0, code.storeTruncates ? truncate(x.value) : x.value);
+        if (ok) rt.writePlainNumber(code.storeVar, 0, code.storeTruncates ? truncate(x.value) : x.value);
         return true;
     }
     const Variable& var = rt.variables[target.var];
@@ -33,7 +33,7 @@ inline bool storeNumericExpression(Runtime& rt, const Expr& target, const Expr& 
     }
     const NumberResult x = evaluateNumber(rt, source);
     ok = x.ok;
-    if (ok) rt.writeNumber(target.var, cell, var.cls == VarClass::Int ? truncate(x.value) : x.value);
+    if (ok) rt.writePlainNumber(target.var, cell, var.cls == VarClass::Int ? truncate(x.value) : x.value);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "interpreter/quick_statements.h"
 
 #include "interpreter/numeric_code.h"
+#include "program/opcodes.h"
 
 namespace velmo {
 
@@ -24,7 +25,47 @@ bool takePair(const NumericCode& code, bool test, QuickStatement& q) {
     return true;
 }
 
-QuickStatement quickForm(const Instr& s) {
+void takeTarget(Runtime& rt, int32_t var, QuickStatement& q) {
+    q.var = var;
+    q.target = &rt.variables[var].cells[0].number;
+}
+
+// A number written in the script, also with a minus sign: its address.
+const double* writtenNumber(const Expr& node, double& negated) {
+    if (node.kind == Expr::Number) return &node.number;
+    if (node.kind == Expr::Unary && node.op == Op::Negate && node.args[0]->kind == Expr::Number) {
+        negated = -node.args[0]->number;
+        return &negated;
+    }
+    return nullptr;
+}
+
+// NEXT whose limit is a number or a plain INT or FLOAT scalar and whose step
+// is a number other than 0: nothing to evaluate, nothing that can fail.
+void takeNext(Runtime& rt, const Instr& s, QuickStatement& q) {
+    const Expr& limit = *s.expr1;
+    if (limit.kind == Expr::Number) {
+        q.right = &limit.number;
+    } else if (limit.kind == Expr::Var && !limit.index1) {
+        const Variable& var = rt.variables[limit.var];
+        if ((var.cls != VarClass::Int && var.cls != VarClass::Float) || var.isArray) return;
+        q.right = &var.cells[0].number;
+    } else {
+        return;
+    }
+    if (s.expr2) {
+        double negated = 0;
+        const double* by = writtenNumber(*s.expr2, negated);
+        if (by == nullptr || *by == 0) return;
+        q.by = *by;
+    }
+    const Variable& var = rt.variables[s.target->var];
+    q.kind = QuickStatement::Next;
+    takeTarget(rt, s.target->var, q);
+    q.truncates = s.stepTruncates && var.cls == VarClass::Int;
+}
+
+QuickStatement quickForm(Runtime& rt, const Instr& s) {
     QuickStatement q;
     q.jumpTo = s.jumpTo;
     switch (s.kind) {
@@ -47,10 +88,11 @@ QuickStatement quickForm(const Instr& s) {
                 q.kind = QuickStatement::StoreCode;
                 q.code = code;
             }
-            q.var = code->storeVar;
+            takeTarget(rt, code->storeVar, q);
             q.truncates = code->storeTruncates;
         }
         break;
+    case Instr::ForNext: takeNext(rt, s, q); break;
     default: break;
     }
     return q;
@@ -61,7 +103,7 @@ QuickStatement quickForm(const Instr& s) {
 void prepareQuickStatements(Runtime& rt) {
     rt.quick.clear();
     rt.quick.reserve(rt.code.size());
-    for (const Instr& s : rt.code) rt.quick.push_back(quickForm(s));
+    for (const Instr& s : rt.code) rt.quick.push_back(quickForm(rt, s));
 }
 
 }  // namespace velmo

@@ -21,9 +21,11 @@ inline double truncate(double x) {
 inline int32_t nearestIndex(double x) {
     const double y = x + 0.5;
     if (!(std::fabs(y) < 2147483648.0)) return toInt32(std::floor(y));
-    auto i = static_cast<int64_t>(y);
+    // In range: the cast truncates toward zero, and a negative fraction
+    // steps down one to the floor.
+    auto i = static_cast<int32_t>(y);
     if (static_cast<double>(i) > y) --i;
-    return toInt32(static_cast<double>(i));
+    return i;
 }
 
 }  // namespace velmo

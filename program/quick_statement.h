@@ -24,6 +24,7 @@ struct QuickStatement {
         TestCode,      // continue at `jumpTo` when `code` gives 0
         StoreCode,     // `code` into cell 0 of `var`
         ElementStore,  // `code` stores into an array element itself
+        Next,          // NEXT: *target += `by`; loop to `jumpTo` while within *right
         // Test##op: continue at `jumpTo` when *left op *right is 0.
         // Store##op: *left op *right into cell 0 of `var`.
 #define VELMO_QUICK_KINDS(name, expression) Test##name, Store##name,
@@ -32,12 +33,14 @@ struct QuickStatement {
     };
 
     Kind kind = General;
-    bool truncates = false;          // Store: the variable is an INT and the value may not be whole
+    bool truncates = false;          // Store, Next: the variable is an INT and the value may not be whole
     int32_t jumpTo = -1;
-    int32_t var = -1;                // Store: the INT or FLOAT scalar stored into
+    int32_t var = -1;                // Store, Next: the INT or FLOAT scalar stored into
+    double* target = nullptr;        // its number (cell 0)
     const double* left = nullptr;    // Test##op, Store##op: a variable's number
     const double* right = nullptr;   // a constant's or a variable's number
     const NumericCode* code = nullptr;
+    double by = 1;                   // Next: the step, never 0
 };
 
 }  // namespace velmo

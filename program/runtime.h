@@ -175,6 +175,19 @@ struct Runtime {
         if (journaling) [[unlikely]] journalCell(var, cell, slot);
         slot = v;
     }
+    // INT and FLOAT cells only ever hold plain numbers: a store sets the
+    // number alone.
+    void writePlainNumber(int32_t var, int32_t cell, double x) {
+        if (journaling) [[unlikely]] return journalThenWrite(var, cell, x);
+        variables[var].cells[cell].number = x;
+    }
+    // The journaling store of writePlainNumber, out of line: on the common
+    // path the value then need not be kept safe across a call.
+    [[gnu::noinline]] void journalThenWrite(int32_t var, int32_t cell, double x) {
+        Value& slot = variables[var].cells[cell];
+        journalCell(var, cell, slot);
+        slot.number = x;
+    }
     void writeNumber(int32_t var, int32_t cell, double x) {
         Value& slot = variables[var].cells[cell];
         if (journaling) [[unlikely]] journalCell(var, cell, slot);

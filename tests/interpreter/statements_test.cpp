@@ -46,6 +46,7 @@ TEST(Statements, ForLoops) {
         {"INT I\nFOR I = 1 TO 5 STEP 0.0\nNEXT", {}, "line 4: FOR STEP is zero"},
         {"INT I\nFOR I = 1 TO 5 STEP \"2\"\nNEXT", {}, "line 4: FOR STEP is zero"},
         {"INT I\nFOR I = 1 TO \"9\" : PRINT I; : NEXT\nPRINT", {"1"}, ""},
+        {"INT I, N = 5\nFOR I = 1 TO N : N = 3 : PRINT I; : NEXT\nPRINT", {"123"}, ""},
         {"INT I\nFOR I = 1 TO 5 STEP SQRT(-1) : PRINT I; : NEXT\nPRINT", {"1"}, ""},
         // The INT loop variable truncates each step: 1 + 0.5 stays 1 for ever.
         {"INT I\nFOR I = 1 TO 2 STEP 0.5\nNEXT", {}, "line 4: script ran too long without WAIT / SLEEP (endless loop?)"},
