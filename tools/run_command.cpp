@@ -114,29 +114,39 @@ bool parseProperties(const std::vector<std::string>& items, std::map<std::string
     return true;
 }
 
+// A script whose callbacks keep asking for more at the same instant would
+// hold the clock still for ever; past this many in a row the run stops.
+constexpr int kCallbacksAtOneInstant = 1000000;
+
+enum class Delivery { Done, RuntimeError, ClockStandsStill };
+
 // Delivers the callbacks due at or before `limit`, in time order.
-bool deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, std::string& error) {
+Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, std::string& error) {
+    int atThisInstant = 0;
     while (!part.callbacks.empty() && part.callbacks.begin()->first <= limit) {
         const auto [time, id] = *part.callbacks.begin();
         part.callbacks.erase(part.callbacks.begin());
+        atThisInstant = time == part.nowPs ? atThisInstant + 1 : 1;
+        if (atThisInstant > kCallbacksAtOneInstant) return Delivery::ClockStandsStill;
         part.setTime(time);
-        if (!engine.onCallback(part, id, error)) return false;
+        if (!engine.onCallback(part, id, error)) return Delivery::RuntimeError;
     }
-    return true;
+    return Delivery::Done;
 }
 
-bool runDigital(Engine& engine, UnconnectedPart& part, int64_t until, std::string& error) {
+Delivery runDigital(Engine& engine, UnconnectedPart& part, int64_t until, std::string& error) {
     part.setTime(0);
-    return engine.boot(part, error) && deliverCallbacks(engine, part, until, error);
+    if (!engine.boot(part, error)) return Delivery::RuntimeError;
+    return deliverCallbacks(engine, part, until, error);
 }
 
 // Timepoints every `step` picoseconds, each evaluated and committed as an
 // accepted solver timepoint; digital callbacks due by then come first.
-bool runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64_t step, std::string& error) {
+Delivery runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64_t step, std::string& error) {
     for (int64_t t = 0; t <= until; t += step) {
-        if (!deliverCallbacks(engine, part, t, error)) return false;
+        if (const Delivery d = deliverCallbacks(engine, part, t, error); d != Delivery::Done) return d;
         part.setTime(t);
-        if (!engine.runAt(part, part.nowSeconds, error, true)) return false;
+        if (!engine.runAt(part, part.nowSeconds, error, true)) return Delivery::RuntimeError;
         engine.commit(part);
         if (until - t < step) break;
     }
@@ -173,10 +183,16 @@ int runScript(const RunOptions& options) {
     UnconnectedPart part(engine, std::move(properties), options.drives);
     std::string error;
     const int64_t untilPs = toPicoseconds(until);
-    const bool ok = engine.hasNodes() ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), error)
-                                      : runDigital(engine, part, untilPs, error);
-    if (!ok) {
+    const Delivery end = engine.hasNodes() ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), error)
+                                           : runDigital(engine, part, untilPs, error);
+    if (end == Delivery::RuntimeError) {
         std::cout << "[VELMO] runtime error, " << error << '\n';
+        return 1;
+    }
+    if (end == Delivery::ClockStandsStill) {
+        std::cout << std::flush;
+        std::cerr << "velmo run: the clock stands still at " << formatTime(part.nowPs) << ": "
+                  << kCallbacksAtOneInstant << " callbacks in a row came due there\n";
         return 1;
     }
     return 0;
@@ -196,9 +212,10 @@ void addRunCommand(CLI::App& app, int& status) {
         "  TIME: drive PIN CODE   (0 strong low, 1 strong high, 2 floating, 3 weak low,\n"
         "                          4 weak high, 5 low, 6 high)\n"
         "A script error ends with \"[VELMO] script error, line N: ...\", a run-time error with\n"
-        "\"[VELMO] runtime error, line N: ...\".\n"
-        "Exit status: 0 the run reached --until, 1 a script or run-time error, 2 an unreadable\n"
-        "file or a bad command line (message on stderr).");
+        "\"[VELMO] runtime error, line N: ...\". A script whose callbacks keep coming due at one\n"
+        "instant (a million in a row) stops the run with a message on stderr.\n"
+        "Exit status: 0 the run reached --until, 1 a script or run-time error or a clock that\n"
+        "stands still, 2 an unreadable file or a bad command line (message on stderr).");
     cmd->add_option("SCRIPT", options->file, "Script file")->required();
     cmd->add_option("--prop", options->properties, "Part property NAME=VALUE (repeatable)");
     cmd->add_option("--until", options->until, "Simulation time to run to, e.g. 10m (default 1 s)");

@@ -81,6 +81,17 @@ TEST_F(RunTool, PrintsTheLogAndDrivesInTimeOrder) {
     }
 }
 
+// A callback that asks for itself again at once would hold the clock still
+// for ever: the run stops at that instant and says so.
+TEST_F(RunTool, StopsWhenTheClockStandsStill) {
+    const ToolResult r =
+        run("PIN P\nON TIMER AFTER 1m\n CALLBACK 1 AFTER 0\nENDON\nON EVENT 1\n CALLBACK 1 AFTER 0\nENDON\n",
+            {"--until", "5m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "velmo run: the clock stands still at 1ms: 1000000 callbacks in a row came due there\n");
+}
+
 TEST_F(RunTool, RefusesBadOptions) {
     const std::vector<std::vector<std::string>> bad = {
         {"--until", "1x"}, {"--until", "-1"}, {"--step", "0"}, {"--prop", "NOVALUE"}};
