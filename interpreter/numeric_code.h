@@ -34,7 +34,7 @@ struct NumericStep {
         Modulo,       // pop b, the remainder of the top's integer view by b's
         ModuloConstant,  // the same with b from `number`
         Binary,       // pop b, any other binary `op` (%, shifts, bit operators)
-        AndJump,      // top is 0: leave 0 and continue at `jump`; else pop
+        AndJump,      // top is 0: make it 0 (not -0) and continue at `jump`; else pop
         OrJump,       // top is not 0: make it 1 and continue at `jump`; else pop
         Truth,        // top becomes 1 when not 0, else 0
         ElementCell,  // pop an index of `var`, push its cell offset (variable `op`)

@@ -498,6 +498,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
         }
         case NumericStep::AndJump:
             if (top == 0) {
+                top = 0;   // a false -0 still gives 0
                 step = steps + step->jump - 1;
             } else {
                 top = *below--;

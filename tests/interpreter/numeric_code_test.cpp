@@ -63,7 +63,7 @@ TEST(NumericCode, AgreesWithTheTreeWalk) {
         "1e19 % 7", "-9e18 % 7", "9.3e18 % 4", "(0 - SQRT(-1)) % 3", "(1e300 * 1e300) % 3", "I % -1",
         "I << 2", "I >> 1", "-1 >> 99", "1 << 64", "I & 3", "I | 8", "I ^ 5", "~I", "-X", "!I", "NOT 0",
         "I < X", "I <= 7", "X > -3", "X >= X", "I = 7", "I != 7", "SQRT(-1) = SQRT(-1)", "SQRT(-1) != 1",
-        "0 AND 1 / 0", "I OR 1 / 0", "I AND X", "0 OR 0", "I AND 1 / 0",
+        "0 AND 1 / 0", "X * 0 AND 1", "-0 && I", "I OR 1 / 0", "I AND X", "0 OR 0", "I AND 1 / 0",
         "A[1] + A[2]", "A[I - 6]", "A[1.5]", "A[I]", "A[-1]", "A[SQRT(-1)]",
         "SIN(X) + COS(I)", "MIN(I, X)", "MAX(SQRT(-1), I)", "ABS(X) * 2", "LIMIT(I, 0, 5)", "ADC(X + 5, 5, 8)",
         "BIT(I, 1)", "BCD(I * 9)", "POW(2, I)", "INT(X) + FRAC(X)", "ROUND(X)", "RANDOM + RANDOM", "EVTID * 2",

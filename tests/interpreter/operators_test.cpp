@@ -56,7 +56,7 @@ TEST(Operators, LogicShortCircuits) {
     // The right operand is not evaluated when the left decides: 1 / 0 would fail.
     expectPrinted("", {
         {"\"\" && 1 / 0", "0"}, {"\"A\" || 1 / 0", "1"}, {"0 AND 1 / 0", "0"}, {"2 OR 1 / 0", "1"},
-        {"1 && 5", "1"}, {"1 && 0", "0"}, {"0 || SQRT(-1)", "1"},
+        {"1 && 5", "1"}, {"1 && 0", "0"}, {"0 || SQRT(-1)", "1"}, {"-0 && 1", "0"},
         {"\"A\" && 1", "line 3: operator && cannot be used on strings"},
         {"0 || \"A\"", "line 3: operator || cannot be used on strings"},
     });
