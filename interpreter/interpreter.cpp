@@ -1,5 +1,7 @@
 #include "interpreter/interpreter.h"
 
+#include <iterator>
+
 #include "interpreter/evaluate.h"
 #include "interpreter/numeric_eval.h"
 #include "interpreter/numeric_store.h"
@@ -62,7 +64,37 @@ inline void storeQuick(Runtime& rt, const QuickStatement& q, double x) {
 
 }  // namespace
 
+// Under GCC a quick statement ends by going straight on to the next one
+// when the run may go on (no failure, a statement left, statements left in
+// the budget), through a table of label addresses: each kind then has an
+// indirect jump of its own, which the processor predicts far better than
+// the one shared jump of a switch. Anything else goes back to the loop's
+// head, which decides.
+#if defined(__GNUC__)
+#define VELMO_QUICK(kind)      \
+    case QuickStatement::kind: \
+    kind##_quick:
+#define VELMO_NEXT_QUICK                                                  \
+    if (!ok || pc >= size || steps >= kMaxStatementsPerRun) continue; \
+    ++steps;                                                          \
+    q = &quick[pc++];                                                 \
+    goto* kQuickDispatch[q->kind]
+#else
+#define VELMO_QUICK(kind) case QuickStatement::kind:
+#define VELMO_NEXT_QUICK continue
+#endif
+
 int runProgram(Runtime& rt) {
+#if defined(__GNUC__)
+    // In the order of QuickStatement::Kind.
+    static const void* const kQuickDispatch[] = {
+        &&General_quick, &&Jump_quick, &&TestCode_quick, &&StoreCode_quick, &&ElementStore_quick, &&Next_quick,
+#define VELMO_QUICK_LABELS(name, expression) &&Test##name##_quick, &&Store##name##_quick,
+        VELMO_DOUBLE_OPERATORS(VELMO_QUICK_LABELS)
+#undef VELMO_QUICK_LABELS
+    };
+    static_assert(std::size(kQuickDispatch) == QuickStatement::StoreNotEqual + 1);
+#endif
     // Both forms are made once, before the first run: the numeric code,
     // then the quick statements from it.
     if (!rt.numericCodeReady) prepareNumericCode(rt);
@@ -88,49 +120,49 @@ int runProgram(Runtime& rt) {
             break;
         }
         ++steps;
-        const QuickStatement& q = quick[pc];
-        const Instr& s = code[pc++];
-        switch (q.kind) {
-        case QuickStatement::Jump: pc = static_cast<uint32_t>(q.jumpTo); continue;
-#define VELMO_QUICK_CASES(name, expression)                                       \
-    case QuickStatement::Test##name: {                                            \
-        const double a = *q.left;                                                 \
-        const double b = *q.right;                                                \
-        if (static_cast<double>(expression) == 0) pc = static_cast<uint32_t>(q.jumpTo); \
-        continue;                                                                 \
-    }                                                                             \
-    case QuickStatement::Store##name: {                                           \
-        const double a = *q.left;                                                 \
-        const double b = *q.right;                                                \
-        const auto x = static_cast<double>(expression);                           \
-        storeQuick(rt, q, q.truncates ? truncate(x) : x);                         \
-        continue;                                                                 \
+        const QuickStatement* q = &quick[pc++];
+        switch (q->kind) {
+        VELMO_QUICK(Jump) pc = static_cast<uint32_t>(q->jumpTo); VELMO_NEXT_QUICK;
+#define VELMO_QUICK_CASES(name, expression)                                            \
+    VELMO_QUICK(Test##name) {                                                          \
+        const double a = *q->left;                                                     \
+        const double b = *q->right;                                                    \
+        if (static_cast<double>(expression) == 0) pc = static_cast<uint32_t>(q->jumpTo); \
+        VELMO_NEXT_QUICK;                                                              \
+    }                                                                                  \
+    VELMO_QUICK(Store##name) {                                                         \
+        const double a = *q->left;                                                     \
+        const double b = *q->right;                                                    \
+        const auto x = static_cast<double>(expression);                                \
+        storeQuick(rt, *q, q->truncates ? truncate(x) : x);                            \
+        VELMO_NEXT_QUICK;                                                              \
     }
             VELMO_DOUBLE_OPERATORS(VELMO_QUICK_CASES)
 #undef VELMO_QUICK_CASES
-        case QuickStatement::TestCode: {
-            const NumberResult x = runNumericCode(rt, *q.code);
+        VELMO_QUICK(TestCode) {
+            const NumberResult x = runNumericCode(rt, *q->code);
             ok = x.ok;
-            if (ok && x.value == 0) pc = static_cast<uint32_t>(q.jumpTo);
-            continue;
+            if (ok && x.value == 0) pc = static_cast<uint32_t>(q->jumpTo);
+            VELMO_NEXT_QUICK;
         }
-        case QuickStatement::StoreCode: {
-            const NumberResult x = runNumericCode(rt, *q.code);
+        VELMO_QUICK(StoreCode) {
+            const NumberResult x = runNumericCode(rt, *q->code);
             ok = x.ok;
-            if (ok) storeQuick(rt, q, q.truncates ? truncate(x.value) : x.value);
-            continue;
+            if (ok) storeQuick(rt, *q, q->truncates ? truncate(x.value) : x.value);
+            VELMO_NEXT_QUICK;
         }
-        case QuickStatement::ElementStore: ok = runNumericCode(rt, *q.code).ok; continue;
-        case QuickStatement::Next: {
-            const double limit = *q.right;
-            const double stepped = q.by + *q.target;
-            const double x = q.truncates ? truncate(stepped) : stepped;
-            storeQuick(rt, q, x);
-            if (q.by > 0 ? x <= limit : x >= limit) pc = static_cast<uint32_t>(q.jumpTo);
-            continue;
+        VELMO_QUICK(ElementStore) ok = runNumericCode(rt, *q->code).ok; VELMO_NEXT_QUICK;
+        VELMO_QUICK(Next) {
+            const double limit = *q->right;
+            const double stepped = q->by + *q->target;
+            const double x = q->truncates ? truncate(stepped) : stepped;
+            storeQuick(rt, *q, x);
+            if (q->by > 0 ? x <= limit : x >= limit) pc = static_cast<uint32_t>(q->jumpTo);
+            VELMO_NEXT_QUICK;
         }
-        case QuickStatement::General: break;
+        VELMO_QUICK(General) break;
         }
+        const Instr& s = code[pc - 1];
         switch (s.kind) {
         case Instr::JumpIfFalse: {
             Operand condition;
@@ -163,6 +195,9 @@ int runProgram(Runtime& rt) {
     rt.stepCount = steps;
     return ok ? result : -1;
 }
+
+#undef VELMO_QUICK
+#undef VELMO_NEXT_QUICK
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {
     if (rt.errorText.empty()) rt.errorText = "line " + std::to_string(line) + ": " + message;

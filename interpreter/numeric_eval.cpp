@@ -1,6 +1,7 @@
 #include "interpreter/numeric_eval.h"
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -396,10 +397,36 @@ void prepareNumericCode(Runtime& rt) {
     rt.numericCodeReady = true;
 }
 
+// Under GCC each step ends by jumping straight to the code of the next
+// one through a table of label addresses: every step kind then has an
+// indirect jump of its own, which the processor predicts far better than
+// the one shared jump of a switch. Elsewhere the switch does it all.
+#if defined(__GNUC__)
+#define VELMO_STEP(kind) \
+    case NumericStep::kind: \
+    kind##_step:
+#define VELMO_NEXT_STEP goto* kDispatch[(++step)->kind]
+#else
+#define VELMO_STEP(kind) case NumericStep::kind:
+#define VELMO_NEXT_STEP break
+#endif
+
 // The top of the stack lives in `top`, a register, and only the values
 // below it in `stack`: most steps then combine registers and never wait on
 // a store and a load of their own operand.
 NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
+#if defined(__GNUC__)
+    // In the order of NumericStep::Kind.
+    static const void* const kDispatch[] = {
+        &&Constant_step, &&Cell_step, &&Element_step, &&Computed_step, &&Probe_step, &&Call_step, &&Unary_step,
+#define VELMO_STEP_LABELS(name, expression) &&name##_step, &&name##Constant_step, &&name##Cell_step,
+        VELMO_DOUBLE_OPERATORS(VELMO_STEP_LABELS)
+#undef VELMO_STEP_LABELS
+        &&Div_step, &&Modulo_step, &&ModuloConstant_step, &&Binary_step, &&AndJump_step, &&OrJump_step,
+        &&Truth_step, &&ElementCell_step, &&StoreElement_step, &&StoreIntElement_step, &&Return_step,
+    };
+    static_assert(std::size(kDispatch) == NumericStep::Return + 1);
+#endif
     constexpr NumberResult failed{0, false};
     double stack[kStackDepth + 1];
     double* below = stack - 1;  // the value under the top
@@ -407,15 +434,15 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
     const NumericStep* steps = code.steps.data();
     for (const NumericStep* step = steps;; ++step) {
         switch (step->kind) {
-        case NumericStep::Constant:
+        VELMO_STEP(Constant)
             *++below = top;
             top = step->number;
-            break;
-        case NumericStep::Cell:
+            VELMO_NEXT_STEP;
+        VELMO_STEP(Cell)
             *++below = top;
             top = *step->cell;
-            break;
-        case NumericStep::Element: {
+            VELMO_NEXT_STEP;
+        VELMO_STEP(Element) {
             const Variable& var = *step->var;
             const int32_t i = nearestIndex(top);
             if (i < var.low || i > var.high) {
@@ -423,97 +450,97 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
                 return failed;
             }
             top = var.cells[i - var.low].number;
-            break;
+            VELMO_NEXT_STEP;
         }
-        case NumericStep::Computed:
+        VELMO_STEP(Computed)
             *++below = top;
             top = computedValue(rt, *step->var);
-            break;
-        case NumericStep::Probe:
+            VELMO_NEXT_STEP;
+        VELMO_STEP(Probe)
             *++below = top;
             top = analogueProbe(rt, *step->node);
-            break;
-        case NumericStep::Call:
+            VELMO_NEXT_STEP;
+        VELMO_STEP(Call)
             // The arguments lie in order in the stack once the top is there too.
             *++below = top;
             below -= step->count;
             top = callFunction(*step, below + 1);
-            break;
-        case NumericStep::Unary:
+            VELMO_NEXT_STEP;
+        VELMO_STEP(Unary)
             top = step->op == Op::Negate ? -top
                   : step->op == Op::Not  ? (top == 0 ? 1 : 0)
                                          : static_cast<double>(~toInt64(top));
-            break;
+            VELMO_NEXT_STEP;
 #define VELMO_STEP_CASES(name, expression)                     \
-    case NumericStep::name: {                                  \
+    VELMO_STEP(name) {                                         \
         const double b = top;                                  \
         const double a = *below--;                             \
         top = (expression);                                    \
-        break;                                                 \
+        VELMO_NEXT_STEP;                                       \
     }                                                          \
-    case NumericStep::name##Constant: {                        \
+    VELMO_STEP(name##Constant) {                               \
         const double b = step->number;                         \
         const double a = top;                                  \
         top = (expression);                                    \
-        break;                                                 \
+        VELMO_NEXT_STEP;                                       \
     }                                                          \
-    case NumericStep::name##Cell: {                            \
+    VELMO_STEP(name##Cell) {                                   \
         const double b = *step->cell;                          \
         const double a = top;                                  \
         top = (expression);                                    \
-        break;                                                 \
+        VELMO_NEXT_STEP;                                       \
     }
         VELMO_DOUBLE_OPERATORS(VELMO_STEP_CASES)
 #undef VELMO_STEP_CASES
-        case NumericStep::Div: {
+        VELMO_STEP(Div) {
             const double a = *below--;
             if (top == 0) {
                 divisionByZero(rt, *step);
                 return failed;
             }
             top = a / top;
-            break;
+            VELMO_NEXT_STEP;
         }
         // The results come back through a local of their own: `top` has
         // its address taken nowhere, so it stays in a register.
-        case NumericStep::Modulo: {
+        VELMO_STEP(Modulo) {
             const double a = *below--;
             double r;
             if (!modulo(rt, *step, a, top, &r)) return failed;
             top = r;
-            break;
+            VELMO_NEXT_STEP;
         }
-        case NumericStep::ModuloConstant: {
+        VELMO_STEP(ModuloConstant) {
             double r;
             if (!modulo(rt, *step, top, step->number, &r)) return failed;
             top = r;
-            break;
+            VELMO_NEXT_STEP;
         }
-        case NumericStep::Binary: {
+        VELMO_STEP(Binary) {
             const double a = *below--;
             double r;
             if (!integerOperator(rt, *step, a, top, &r)) return failed;
             top = r;
-            break;
+            VELMO_NEXT_STEP;
         }
-        case NumericStep::AndJump:
+        VELMO_STEP(AndJump)
             if (top == 0) {
                 top = 0;   // a false -0 still gives 0
                 step = steps + step->jump - 1;
             } else {
                 top = *below--;
             }
-            break;
-        case NumericStep::OrJump:
+            VELMO_NEXT_STEP;
+        VELMO_STEP(OrJump)
             if (top != 0) {
                 top = 1;
                 step = steps + step->jump - 1;
             } else {
                 top = *below--;
             }
-            break;
-        case NumericStep::Truth: top = top != 0 ? 1 : 0; break;
-        case NumericStep::ElementCell: {
+            VELMO_NEXT_STEP;
+        VELMO_STEP(Truth) top = top != 0 ? 1 : 0; VELMO_NEXT_STEP;
+        VELMO_STEP(ElementCell) {
             const Variable& var = *step->var;
             const int32_t i = nearestIndex(top);
             if (i < var.low || i > var.high) {
@@ -521,17 +548,20 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
                 return failed;
             }
             top = i - var.low;
-            break;
+            VELMO_NEXT_STEP;
         }
-        case NumericStep::StoreElement:
-        case NumericStep::StoreIntElement: {
+        VELMO_STEP(StoreElement)
+        VELMO_STEP(StoreIntElement) {
             const auto cell = static_cast<int32_t>(*below--);
             rt.writePlainNumber(step->op, cell, step->kind == NumericStep::StoreIntElement ? truncate(top) : top);
-            break;  // the stored value is the code's result
+            VELMO_NEXT_STEP;  // the stored value is the code's result
         }
-        case NumericStep::Return: return {top, true};
+        VELMO_STEP(Return) return {top, true};
         }
     }
 }
+
+#undef VELMO_STEP
+#undef VELMO_NEXT_STEP
 
 }  // namespace velmo
