@@ -65,15 +65,20 @@ void BM_Timepoint(benchmark::State& state) {
 }
 BENCHMARK(BM_Timepoint)->Arg(1)->Arg(65536)->Unit(benchmark::kMicrosecond);
 
-// Console output as usual, plus the time per timepoint of each array size.
+// Console output as usual, plus the best CPU time per timepoint of each
+// array size over the rounds: on a shared machine the best run is the one
+// least disturbed.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> timePerIteration;
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                timePerIteration[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            const double time = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            const auto known = timePerIteration.find(run.benchmark_name());
+            if (known == timePerIteration.end() || time < known->second) timePerIteration[run.benchmark_name()] = time;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -82,8 +87,10 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The two sizes take turns, so that a change of load favours neither.
+    constexpr int kRounds = 4;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int round = 0; round < kRounds; ++round) benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto small = reporter.timePerIteration.find("BM_Timepoint/1");
     const auto large = reporter.timePerIteration.find("BM_Timepoint/65536");
     if (small != reporter.timePerIteration.end() && large != reporter.timePerIteration.end())
