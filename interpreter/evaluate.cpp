@@ -261,16 +261,6 @@ bool evaluate(Runtime& rt, const Expr& node, Value& out) {
     return true;
 }
 
-bool readVariable(Runtime& rt, const Expr& node, Value& out) {
-    Operand x;
-    if (!readVariableOperand(rt, node, x, out)) return false;
-    if (x.value == nullptr)
-        setNumber(out, x.number);
-    else if (x.value != &out)
-        copyValue(out, *x.value);
-    return true;
-}
-
 bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell) {
     bool handled = false;
     const bool ok = plainCellIndex(rt, var, index, cell, handled);

@@ -111,8 +111,6 @@ bool evaluate(Runtime& rt, const Expr& node, Value& out);
 // when the node reads one, else `scratch` filled with the result; nullptr
 // after reporting an error. The pointer is valid until a cell is written.
 const Value* evaluateRef(Runtime& rt, const Expr& node, Value& scratch);
-// Reads the variable an Expr::Var names (with its index suffix).
-bool readVariable(Runtime& rt, const Expr& node, Value& out);
 // The cell offset (0 = element `low`) that `index` selects in `var`.
 bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell);
 // The same, evaluating the index in the caller's `scratch`.

@@ -351,9 +351,6 @@ inline bool modulo(Runtime& rt, const NumericStep& step, double a, double b, dou
     return true;
 }
 
-
-// An assignment of numeric code to a plain INT or FLOAT scalar stores
-// straight from the code (storeNumericExpression).
 // An assignment of a numeric value to an element of an INT or FLOAT array,
 // written name[i] with a numeric index, becomes one numeric code.
 void planElementStore(Runtime& rt, Translator& translator, Instr& s) {
@@ -364,6 +361,8 @@ void planElementStore(Runtime& rt, Translator& translator, Instr& s) {
     s.numericCode = translator.elementStore(*s.target, *s.expr1);
 }
 
+// An assignment of numeric code to a plain INT or FLOAT scalar stores
+// straight from the code (as a quick statement).
 void planStore(const Runtime& rt, const Instr& s, NumericCode* value) {
     if (s.kind != Instr::Assign || value == nullptr || s.target->index1) return;
     const Variable& var = rt.variables[s.target->var];

@@ -13,14 +13,9 @@ namespace velmo {
 // False when the assignment is not of that shape (nothing is evaluated);
 // otherwise it is done and `ok` tells whether it succeeded. The target's
 // index is evaluated before the value, as assign() does.
+// (An assignment to a plain scalar whose value has numeric code is a quick
+// statement and never comes here.)
 inline bool storeNumericExpression(Runtime& rt, const Expr& target, const Expr& source, bool& ok) {
-    if (source.numericCode && source.numericCode->storeVar >= 0) {
-        const NumericCode& code = *source.numericCode;
-        const NumberResult x = evaluateNumber(rt, source);
-        ok = x.ok;
-        if (ok) rt.writePlainNumber(code.storeVar, 0, code.storeTruncates ? truncate(x.value) : x.value);
-        return true;
-    }
     const Variable& var = rt.variables[target.var];
     if (!source.numericCode || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return false;
     int32_t cell = 0;

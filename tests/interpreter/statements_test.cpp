@@ -58,6 +58,9 @@ TEST(Statements, SwitchMatchesByValueEquality) {
         {"STRING S = \"1\"\nSWITCH S\nCASE 2: PRINT \"two\"\nCASE 1: PRINT \"one\"\nENDSW", {"one"}, ""},
         {"SWITCH 3\nCASE 1: PRINT \"one\"\nDEFAULT: PRINT \"other\"\nENDSW\nPRINT \"after\"", {"other", "after"}, ""},
         {"SWITCH 3\nCASE 1: PRINT \"one\"\nENDSW\nPRINT \"after\"", {"after"}, ""},
+        {"STRING S = \"x\"\nSWITCH S\nCASE \"y\": PRINT \"y\"\nDEFAULT: PRINT \"other\"\nENDSW\nPRINT \"after\"",
+         {"other", "after"}, ""},
+        {"STRING S = \"x\"\nSWITCH S\nCASE \"y\": PRINT \"y\"\nENDSW\nPRINT \"after\"", {"after"}, ""},
         // Bodies follow one another: the first match falls through the rest.
         {"SWITCH 1\nCASE 1: PRINT \"a\"\nCASE 1 / 0: PRINT \"b\"\nENDSW", {"a", "b"}, ""},
         {"SWITCH 2\nCASE 1 / 0: PRINT \"a\"\nENDSW", {}, "line 3: division by zero"},
