@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "interpreter/assign.h"
@@ -21,6 +22,9 @@ bool runAssign(Runtime& rt, const Instr& s) {
     }
     return assign(rt, *s.target, s.expr1.get(), nullptr, timing, s.line);
 }
+
+// The simulator's time resolution, one picosecond.
+constexpr double kShortestPeriod = 1e-12;
 
 // CALLBACK / TIMER [id] AFTER|AT t [EVERY p]. A TIMER whose id is still
 // armed does nothing, so ON TIMER re-arms only after its timer fired.
@@ -47,7 +51,9 @@ bool runSchedule(Runtime& rt, const Instr& s) {
         if (!numberOf(rt, *s.expr3, period)) return false;
         // NaN is refused too: it would repeat the timer at no defined time.
         if (!(period > 0)) return reportError(rt, s.line, "EVERY period must be positive");
-        rt.periodOf[id] = period;
+        // A period below the simulator's picosecond would repeat the timer
+        // at the same instant for ever and freeze the simulation there.
+        rt.periodOf[id] = std::max(period, kShortestPeriod);
     } else {
         rt.periodOf.erase(id);
     }

@@ -74,6 +74,18 @@ TEST(AnalogueBracket, EveryRepeatsFromTheDueTimeAndCatchesUp) {
     EXPECT_EQ(tl.engine.nextBreakTime(3.5e-3), 4e-3);
 }
 
+// A period below a picosecond repeats every picosecond, so an evaluation
+// catches up a bounded number of repetitions instead of running for ever.
+TEST(AnalogueBracket, APeriodBelowAPicosecondStillMovesOn) {
+    Timeline tl("NODE V(OUT)\n"
+                "ON TIMER AFTER 1u EVERY 1e-20\n PRINT \"tick\"\nENDON\n");
+    ASSERT_TRUE(tl.accept(0) && tl.accept(1e-6) && tl.accept(1.01e-6)) << tl.error();
+    // One tick a picosecond over the 10 ns step, give or take the rounding
+    // of the due times.
+    EXPECT_NEAR(static_cast<double>(tl.log().size()), 10001, 2);
+    EXPECT_NEAR(tl.engine.nextBreakTime(1.01e-6), 1.01e-6, 3e-12);
+}
+
 // A handler that schedules itself again for the same instant must not keep
 // the evaluation from ending: the new timer is due at the next timepoint.
 TEST(AnalogueBracket, ATimerQueuedForNowWaitsForTheNextTimepoint) {

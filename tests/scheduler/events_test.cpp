@@ -183,6 +183,15 @@ const TimelineCase kTimers[] = {
         ENDON)",
      {{3.5e-3}},
      {"1m tick", "2m tick", "3m tick"}},
+    // The simulator cannot repeat faster than its picosecond: a shorter
+    // period would repeat at one instant for ever.
+    {"APeriodBelowAPicosecondRepeatsEveryPicosecond",
+     R"(PIN IN
+        ON TIMER AFTER 1n EVERY 1e-20
+          PRINT "tick"
+        ENDON)",
+     {{1.002e-9}},
+     {"1n tick", "1001p tick", "1002p tick"}},
     {"OnTimerEveryUsesThePeriod",
      R"(PIN IN
         ON TIMER AFTER 1m EVERY 2m
