@@ -128,6 +128,7 @@ struct Runtime {
     uint32_t randomSeed = 1;            // RANDOM state, 1..32768
     int64_t bootTime = 0;               // wall clock at boot, seconds since 1970
     std::vector<PendingDrive> pendingDrives;   // drives of the current run
+    std::vector<int32_t> driveSlot;            // pin -> its entry while drives are flushed, -1 none
     std::map<int32_t, int32_t> lastDrive;      // pin -> code last handed to the host
     std::map<int32_t, PinDrive> delayedDrives; // callback id -> drive waiting for its delay
     int32_t delayedSerial = 0;          // counter for delayed-drive ids (wraps)

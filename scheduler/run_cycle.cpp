@@ -43,7 +43,10 @@ bool deliverEvent(Runtime& rt, int32_t id) {
 void flushDrives(Runtime& rt) {
     // Immediate entries are compacted in place to the front of the list,
     // one per pin in order of first write, holding the pin's last code; the
-    // slot written is never ahead of the entry being read.
+    // slot written is never ahead of the entry being read. driveSlot finds
+    // a pin's entry at once, so a run that drives a wide PIN array costs
+    // one step per drive.
+    if (rt.driveSlot.size() != rt.pinNames.size()) rt.driveSlot.assign(rt.pinNames.size(), -1);
     size_t immediate = 0;
     for (const PendingDrive& entry : rt.pendingDrives) {
         if (entry.delay > 0) {
@@ -53,13 +56,17 @@ void flushDrives(Runtime& rt) {
             rt.host->setCallback(entry.delay, id);
             continue;
         }
-        size_t k = 0;
-        while (k < immediate && rt.pendingDrives[k].pin != entry.pin) ++k;
-        if (k == immediate) rt.pendingDrives[immediate++] = entry;
-        else rt.pendingDrives[k].code = entry.code;
+        int32_t& slot = rt.driveSlot[entry.pin];
+        if (slot < 0) {
+            slot = static_cast<int32_t>(immediate);
+            rt.pendingDrives[immediate++] = entry;
+        } else {
+            rt.pendingDrives[slot].code = entry.code;
+        }
     }
     for (size_t k = 0; k < immediate; ++k) {
         const PendingDrive& drive = rt.pendingDrives[k];
+        rt.driveSlot[drive.pin] = -1;
         rt.host->drivePin(drive.pin, drive.code);
         rt.lastDrive[drive.pin] = drive.code;
     }
