@@ -62,6 +62,14 @@ inline void storeQuick(Runtime& rt, const QuickStatement& q, double x) {
     *q.target = x;
 }
 
+// S = S + X: the text of X, as the + of a string and any value makes it,
+// added to S.
+void appendOperand(Runtime& rt, int32_t var, const Operand& x) {
+    if (x.value != nullptr && x.value->isString) return rt.appendText(var, 0, x.value->text);
+    char buffer[kNumberTextMax];
+    rt.appendText(var, 0, {buffer, formatNumberInto(x.asNumber(), buffer)});
+}
+
 }  // namespace
 
 // Under GCC a quick statement ends by going straight on to the next one
@@ -89,6 +97,7 @@ int runProgram(Runtime& rt) {
     // In the order of QuickStatement::Kind.
     static const void* const kQuickDispatch[] = {
         &&General_quick, &&Jump_quick, &&TestCode_quick, &&StoreCode_quick, &&ElementStore_quick, &&Next_quick,
+        &&AppendText_quick,
 #define VELMO_QUICK_LABELS(name, expression) &&Test##name##_quick, &&Store##name##_quick,
         VELMO_DOUBLE_OPERATORS(VELMO_QUICK_LABELS)
 #undef VELMO_QUICK_LABELS
@@ -158,6 +167,12 @@ int runProgram(Runtime& rt) {
             const double x = q->truncates ? truncate(stepped) : stepped;
             storeQuick(rt, *q, x);
             if (q->by > 0 ? x <= limit : x >= limit) pc = static_cast<uint32_t>(q->jumpTo);
+            VELMO_NEXT_QUICK;
+        }
+        VELMO_QUICK(AppendText) {
+            Operand x;
+            ok = evaluateOperand(rt, *q->appended, x, scratch);
+            if (ok) appendOperand(rt, q->var, x);
             VELMO_NEXT_QUICK;
         }
         VELMO_QUICK(General) break;

@@ -65,6 +65,21 @@ void takeNext(Runtime& rt, const Instr& s, QuickStatement& q) {
     q.truncates = s.stepTruncates && var.cls == VarClass::Int;
 }
 
+// S = S + X with S a STRING scalar: X, whose text the statement appends to
+// S in place instead of copying S into a new string and back at every
+// run, which made a string built up in a loop cost the square of its
+// length.
+const Expr* appendedText(const Runtime& rt, const Instr& s) {
+    const Expr& target = *s.target;
+    const Variable& var = rt.variables[target.var];
+    if (var.cls != VarClass::String || var.isArray || target.index1) return nullptr;
+    const Expr& value = *s.expr1;
+    if (value.kind != Expr::Binary || value.op != Op::Add) return nullptr;
+    const Expr& left = *value.args[0];
+    if (left.kind != Expr::Var || left.var != target.var || left.index1) return nullptr;
+    return value.args[1].get();
+}
+
 QuickStatement quickForm(Runtime& rt, const Instr& s) {
     QuickStatement q;
     q.jumpTo = s.jumpTo;
@@ -90,6 +105,10 @@ QuickStatement quickForm(Runtime& rt, const Instr& s) {
             }
             takeTarget(rt, code->storeVar, q);
             q.truncates = code->storeTruncates;
+        } else if (const Expr* appended = appendedText(rt, s)) {
+            q.kind = QuickStatement::AppendText;
+            q.var = s.target->var;
+            q.appended = appended;
         }
         break;
     case Instr::ForNext: takeNext(rt, s, q); break;

@@ -10,6 +10,7 @@
 namespace velmo {
 
 struct NumericCode;  // interpreter/numeric_code.h
+struct Expr;         // program/expr.h
 
 // The binary operators that are one double operation, a op b: numeric code
 // and quick statements take them in line.
@@ -25,6 +26,7 @@ struct QuickStatement {
         StoreCode,     // `code` into cell 0 of `var`
         ElementStore,  // `code` stores into an array element itself
         Next,          // NEXT: *target += `by`; loop to `jumpTo` while within *right
+        AppendText,    // S = S + X, S a STRING scalar `var`: the text of `appended` added in place
         // Test##op: continue at `jumpTo` when *left op *right is 0.
         // Store##op: *left op *right into cell 0 of `var`.
 #define VELMO_QUICK_KINDS(name, expression) Test##name, Store##name,
@@ -40,6 +42,7 @@ struct QuickStatement {
     const double* left = nullptr;    // Test##op, Store##op: a variable's number
     const double* right = nullptr;   // a constant's or a variable's number
     const NumericCode* code = nullptr;
+    const Expr* appended = nullptr;  // AppendText: X
     double by = 1;                   // Next: the step, never 0
 };
 

@@ -216,6 +216,14 @@ struct Runtime {
         slot.strength = -1;
     }
 
+    // Adds `text` to the end of a string cell. `text` may view the cell's
+    // own text.
+    void appendText(int32_t var, int32_t cell, std::string_view text) {
+        Value& slot = variables[var].cells[cell];
+        if (journaling) [[unlikely]] journalCell(var, cell, slot);
+        slot.text.append(text.data(), text.size());
+    }
+
     void journalCell(int32_t var, int32_t cell, const Value& old) {
         if (static_cast<size_t>(var) >= journalMarks.size()) journalMarks.resize(variables.size());
         std::vector<uint32_t>& marks = journalMarks[var];

@@ -39,6 +39,19 @@ TEST(Assign, DataClassesConvertOnStore) {
                                                    "0.6666666667 12 x0.6666666667", "1 0"}));
 }
 
+// S = S + X adds X's text to S in place; S = S + "-" + 2.5 takes the
+// general path. Both must give what + gives, and a failing X leaves S alone.
+TEST(Assign, AppendingToAStringGivesWhatPlusGives) {
+    ScriptRun run;
+    runScript(run, "PIN P\nSTRING S = \"a\"\nINT I\n"
+                   "FOR I = 1 TO 3\n S = S + I\nNEXT\n"
+                   "S = S + S\nS = S + \"-\" + 2.5\nS = S + POSEDGE\nS = S + 1 / 3\nPRINT S\n"
+                   "S = S + 1 / 0\n");
+    EXPECT_EQ(run.log(), (std::vector<std::string>{"a123a123-2.510.3333333333"}));
+    EXPECT_EQ(run.error, "line 12: division by zero");
+    EXPECT_EQ(run.rt().variables[run.rt().names.at("S")].cells[0].text, "a123a123-2.510.3333333333");
+}
+
 TEST(Assign, StringIntoNumbersFails) {
     const std::pair<const char*, const char*> cases[] = {
         {"INT X\nX = \"5\"", "line 3: cannot assign a string to X"},
