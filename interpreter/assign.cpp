@@ -185,14 +185,11 @@ bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, co
         }
         return true;
     }
-    case VarClass::String:
-        if (value.isString) {
-            rt.writeText(var, cell, value.text);
-        } else {
-            char buffer[kNumberTextMax];
-            rt.writeText(var, cell, {buffer, formatNumberInto(value.number, buffer)});
-        }
+    case VarClass::String: {
+        char buffer[kNumberTextMax];
+        rt.writeText(var, cell, valueTextInto(value, buffer));
         return true;
+    }
     case VarClass::Pin: {
         const int32_t code = value.strength >= 0 ? value.strength : value.number != 0 ? 6 : 5;
         queuePinDrive(rt, v.firstPin + cell, code, timing);

@@ -65,9 +65,9 @@ inline void storeQuick(Runtime& rt, const QuickStatement& q, double x) {
 // S = S + X: the text of X, as the + of a string and any value makes it,
 // added to S.
 void appendOperand(Runtime& rt, int32_t var, const Operand& x) {
-    if (x.value != nullptr && x.value->isString) return rt.appendText(var, 0, x.value->text);
     char buffer[kNumberTextMax];
-    rt.appendText(var, 0, {buffer, formatNumberInto(x.asNumber(), buffer)});
+    rt.appendText(var, 0, x.value != nullptr ? valueTextInto(*x.value, buffer)
+                                             : std::string_view(buffer, formatNumberInto(x.number, buffer)));
 }
 
 }  // namespace

@@ -7,16 +7,6 @@
 
 namespace velmo {
 
-namespace {
-
-// The text of an operand; numbers are formatted into `buffer`.
-std::string_view textOf(const Value& v, char* buffer) {
-    if (v.isString) return v.text;
-    return {buffer, formatNumberInto(v.number, buffer)};
-}
-
-}  // namespace
-
 OperatorOutcome applyIntegerView(int32_t op, double a, double b, double& result) {
     const int64_t x = toInt64(a);
     const int64_t y = toInt64(b);
@@ -39,8 +29,8 @@ OperatorOutcome applyIntegerView(int32_t op, double a, double b, double& result)
 OperatorOutcome applyText(int32_t op, const Value& left, const Value& right, Value& result) {
     char leftBuffer[kNumberTextMax];
     char rightBuffer[kNumberTextMax];
-    const std::string_view a = textOf(left, leftBuffer);
-    const std::string_view b = textOf(right, rightBuffer);
+    const std::string_view a = valueTextInto(left, leftBuffer);
+    const std::string_view b = valueTextInto(right, rightBuffer);
     // `result` may be one of the operands: finish reading them first.
     switch (op) {
     case Op::Add: {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velmo {
 
@@ -37,6 +38,12 @@ inline constexpr size_t kNumberTextMax = 32;
 size_t formatNumberInto(double x, char* buffer);
 // The text of a value: strings as they are, numbers by formatNumber.
 std::string valueText(const Value& v);
+// The same without allocating: a number's text is written into `buffer`
+// (kNumberTextMax bytes), a string's is viewed where it stands.
+inline std::string_view valueTextInto(const Value& v, char* buffer) {
+    if (v.isString) return v.text;
+    return {buffer, formatNumberInto(v.number, buffer)};
+}
 
 // A string is true when not empty; a number when not 0 (NaN is true).
 inline bool isTrue(const Value& v) { return v.isString ? !v.text.empty() : v.number != 0; }
