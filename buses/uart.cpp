@@ -73,6 +73,13 @@ void uartSendByte(Runtime& rt, int32_t c) {
     s.transmitterFree = start + static_cast<double>(levels.size()) * s.bitTime;
 }
 
+double uartQueuedCharacters(Runtime& rt) {
+    const UartState& s = rt.uartState;
+    const double frame = static_cast<double>(frameLevels(rt.uart, 0).size()) * s.bitTime;
+    const double ahead = s.transmitterFree - rt.scriptTime();
+    return ahead > 0 ? ahead / frame : 0;
+}
+
 void uartDetectStart(Runtime& rt) {
     UartState& s = rt.uartState;
     int before = 0;

@@ -11,6 +11,9 @@ namespace velmo {
 void uartBoot(Runtime& rt);
 // SEND: queues one character as timed drives on the transmit pin.
 void uartSendByte(Runtime& rt, int32_t c);
+// The characters SEND has queued that the line has not yet carried (a
+// frame under way counts in part).
+double uartQueuedCharacters(Runtime& rt);
 // On every input change: starts receiving at a falling edge of the receive pin.
 void uartDetectStart(Runtime& rt);
 // A callback in the UART sample id space: samples the receive pin and, after

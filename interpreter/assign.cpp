@@ -1,5 +1,6 @@
 #include "interpreter/assign.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/numeric_store.h"
 #include "interpreter/rounding.h"
+#include "interpreter/run_limits.h"
 #include "interpreter/system_values.h"
 #include "interpreter/value_fill.h"
 #include "program/numeric.h"
@@ -56,6 +58,7 @@ bool copyArray(Runtime& rt, int32_t targetVar, int32_t first, int32_t last, cons
     if (have < need)
         return reportError(rt, line, "not enough elements in " + source.name + " for " + target.name + " (" +
                                          std::to_string(have) + " < " + std::to_string(need) + ")");
+    if (!chargeWork(rt, static_cast<size_t>(need), line)) return false;
     const bool numbersOnly = (source.cls == VarClass::Int || source.cls == VarClass::Float) &&
                              (target.cls == VarClass::Int || target.cls == VarClass::Float);
     if (numbersOnly && sourceRef.var != targetVar) {
@@ -88,6 +91,7 @@ bool copyArray(Runtime& rt, int32_t targetVar, int32_t first, int32_t last, cons
 // past the 64th take the sign bit.
 bool spreadBits(Runtime& rt, int32_t var, int32_t first, int32_t last, double x, const Timing& timing,
                 int32_t line) {
+    if (!chargeWork(rt, static_cast<size_t>(last - first + 1), line)) return false;
     const int64_t bits = toInt64(x);
     Value bit;
     for (int32_t k = 0; k <= last - first; ++k) {
@@ -116,6 +120,7 @@ void rampOutput(Runtime& rt, const Variable& var, double x, const Timing& timing
 // without building a Value for INT and FLOAT.
 bool storeNumber(Runtime& rt, int32_t var, int32_t first, int32_t last, double x, const Timing& timing,
                  int32_t line) {
+    if (last > first && !chargeWork(rt, static_cast<size_t>(last - first + 1), line)) return false;
     switch (rt.variables[var].cls) {
     case VarClass::Int:
         x = truncate(x);
@@ -162,6 +167,7 @@ bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* re
     const Value& value = *x.value;
     if ((var.cls == VarClass::Pin || var.cls == VarClass::Bool) && !value.isString && value.strength == -1)
         return spreadBits(rt, target.var, first, last, value.number, timing, line);
+    if (last > first && !chargeWork(rt, static_cast<size_t>(last - first + 1), line)) return false;
     for (int32_t cell = first; cell <= last; ++cell)
         if (!storeElement(rt, target.var, cell, value, timing, line)) return false;
     return true;
@@ -186,14 +192,17 @@ bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, co
         return true;
     }
     case VarClass::String: {
+        // Copying a text costs its characters.
+        if (value.isString && !chargeWork(rt, value.text.size(), line)) return false;
         char buffer[kNumberTextMax];
         rt.writeText(var, cell, valueTextInto(value, buffer));
         return true;
     }
     case VarClass::Pin: {
         const int32_t code = value.strength >= 0 ? value.strength : value.number != 0 ? 6 : 5;
-        queuePinDrive(rt, v.firstPin + cell, code, timing);
-        return true;
+        if (queuePinDrive(rt, v.firstPin + cell, code, timing)) return true;
+        return reportError(rt, line, "too many callbacks pending (" + std::to_string(kMaxPendingCallbacks) +
+                                         " timer events and delayed pin drives)");
     }
     case VarClass::Node: rampOutput(rt, v, value.number, timing); return true;
     case VarClass::Int: rt.writeNumber(var, cell, truncate(value.number)); return true;
@@ -201,7 +210,44 @@ bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, co
     }
 }
 
-void queuePinDrive(Runtime& rt, int32_t pin, int32_t code, const Timing& timing) {
+namespace {
+
+// The run's drive list, as flushing it will hand it on: the immediate
+// drives merged into one per pin (at the pin's first write, with its last
+// code), the delayed ones as they were. Called as the list doubles, it
+// keeps the list within twice the pins written plus the delayed drives,
+// however often a loop writes a wide PIN array. False when the delayed
+// drives pass the limit on pending callbacks.
+bool compactPendingDrives(Runtime& rt) {
+    std::vector<PendingDrive>& drives = rt.pendingDrives;
+    if (rt.driveSlot.size() != rt.pinNames.size()) rt.driveSlot.assign(rt.pinNames.size(), -1);
+    size_t kept = 0;
+    size_t delayed = 0;
+    for (size_t k = 0; k < drives.size(); ++k) {
+        const PendingDrive entry = drives[k];
+        if (entry.delay > 0) {
+            ++delayed;
+            drives[kept++] = entry;
+            continue;
+        }
+        int32_t& slot = rt.driveSlot[entry.pin];
+        if (slot < 0) {
+            slot = static_cast<int32_t>(kept);
+            drives[kept++] = entry;
+        } else {
+            drives[slot].code = entry.code;
+        }
+    }
+    drives.resize(kept);
+    for (const PendingDrive& entry : drives)
+        if (entry.delay <= 0) rt.driveSlot[entry.pin] = -1;
+    rt.compactDrivesAt = std::max<size_t>(4096, 2 * kept);
+    return delayed + pendingCallbacks(rt) <= kMaxPendingCallbacks;
+}
+
+}  // namespace
+
+bool queuePinDrive(Runtime& rt, int32_t pin, int32_t code, const Timing& timing) {
     double delay = 0;
     if (timing.mode == 1) {
         const bool highGoing = code == 1 || code == 4 || code == 6;
@@ -211,6 +257,12 @@ void queuePinDrive(Runtime& rt, int32_t pin, int32_t code, const Timing& timing)
     }
     // A time in the past drives at once; so does a delay that is not a number.
     rt.pendingDrives.push_back({pin, code, delay > 0 ? delay : 0});
+    const size_t size = rt.pendingDrives.size();
+    // A delayed drive is one more pending callback: the list is looked at
+    // when it could pass the limit.
+    if (size < rt.compactDrivesAt && (!(delay > 0) || size + pendingCallbacks(rt) < kMaxPendingCallbacks))
+        return true;
+    return compactPendingDrives(rt);
 }
 
 }  // namespace velmo

@@ -22,6 +22,8 @@ bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* re
             const Timing& timing, int32_t line);
 bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value,
                   const Timing& timing, int32_t line);
-void queuePinDrive(Runtime& rt, int32_t pin, int32_t code, const Timing& timing);
+// Adds a drive to the run's list; false when it is a delayed drive that
+// would pass the limit on pending callbacks.
+bool queuePinDrive(Runtime& rt, int32_t pin, int32_t code, const Timing& timing);
 
 }  // namespace velmo

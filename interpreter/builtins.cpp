@@ -6,6 +6,7 @@
 
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/run_limits.h"
 #include "interpreter/system_values.h"
 #include "interpreter/value_fill.h"
 #include "program/numeric.h"
@@ -191,7 +192,7 @@ bool callBuiltin(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
     case Op::Substr:
         substring(args[0].value->text, args[1].number, count > 2 ? &args[2].number : nullptr, scratch);
         out.value = &scratch;
-        return true;
+        return chargeWork(rt, scratch.text.size(), node.line);
     case Op::Chr:
         makeText(scratch);
         scratch.text.assign(1, static_cast<char>(toInt64(args[0].number) & 0xFF));

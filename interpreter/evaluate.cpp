@@ -1,5 +1,6 @@
 #include "interpreter/evaluate.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/operators.h"
 #include "interpreter/rounding.h"
+#include "interpreter/run_limits.h"
 #include "interpreter/system_values.h"
 #include "interpreter/value_fill.h"
 #include "program/numeric.h"
@@ -61,8 +63,10 @@ bool readSubstring(Runtime& rt, const Expr& node, const Variable& var, Operand& 
     const std::string& text = var.cells[0].text;
     const int64_t from = std::max<int64_t>(start, 1);
     std::string part;
-    if (length > 0 && static_cast<int64_t>(text.size()) >= from)
+    if (length > 0 && static_cast<int64_t>(text.size()) >= from) {
         part.assign(text, static_cast<size_t>(from - 1), static_cast<size_t>(length));
+        if (!chargeWork(rt, part.size(), node.line)) return false;
+    }
     makeText(scratch);
     scratch.text = std::move(part);
     out.value = &scratch;
@@ -153,6 +157,13 @@ bool unaryOperand(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
 // The operator on two evaluated values; the result goes to `scratch`,
 // which may be one of them.
 bool combine(Runtime& rt, const Expr& node, const Value& left, const Value& right, Operand& out, Value& scratch) {
+    // Joining and comparing strings costs their characters; a joined
+    // string may not outgrow the string limit.
+    if (left.isString || right.isString) {
+        const size_t characters = (left.isString ? left.text.size() : 0) + (right.isString ? right.text.size() : 0);
+        if (!(node.op == Op::Add ? chargeText(rt, characters, node.line) : chargeWork(rt, characters, node.line)))
+            return false;
+    }
     if (node.op == Op::Eq || node.op == Op::Ne) {
         setNumberOperand(out, valuesEqual(left, right) == (node.op == Op::Eq) ? 1 : 0);
         return true;
@@ -227,6 +238,7 @@ bool evaluateTree(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
     switch (node.kind) {
     case Expr::Number: setNumberOperand(out, node.number); return true;
     case Expr::Text:
+        if (!chargeWork(rt, node.text.size(), node.line)) return false;
         makeText(scratch);
         scratch.text = node.text;
         out.value = &scratch;
@@ -269,9 +281,14 @@ bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cel
     return cellIndex(rt, var, index, cell, scratch);
 }
 
-bool reportIndexOutside(Runtime& rt, const Variable& var, int32_t i, int32_t line) {
-    return reportError(rt, line, "index " + std::to_string(i) + " outside " + var.name + "[" + std::to_string(var.low) +
-                                     ".." + std::to_string(var.high) + "]");
+bool reportIndexOutside(Runtime& rt, const Variable& var, double x, int32_t line) {
+    // The element number when the index names one; otherwise (NaN, or
+    // beyond the integer range) the index as the script computed it.
+    const double nearest = std::floor(x + 0.5);
+    const std::string shown =
+        std::fabs(nearest) < 2147483648.0 ? std::to_string(static_cast<int32_t>(nearest)) : formatNumber(x);
+    return reportError(rt, line, "index " + shown + " outside " + var.name + "[" + std::to_string(var.low) + ".." +
+                                     std::to_string(var.high) + "]");
 }
 
 bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cell, Value& scratch) {
@@ -281,8 +298,9 @@ bool cellIndex(Runtime& rt, const Variable& var, const Expr& index, int32_t& cel
     Operand value;
     if (!evaluateOperand(rt, index, value, scratch)) return false;
     if (value.value != nullptr && value.value->isString) return reportError(rt, index.line, "array index must be a number");
-    const int32_t i = nearestIndex(value.asNumber());
-    if (i < var.low || i > var.high) return reportIndexOutside(rt, var, i, index.line);
+    const double x = value.asNumber();
+    const int32_t i = nearestIndex(x);
+    if (indexOutside(var, i, x)) return reportIndexOutside(rt, var, x, index.line);
     cell = i - var.low;
     return true;
 }

@@ -71,8 +71,15 @@ inline bool evaluatePlainNumber(Runtime& rt, const Expr& node, NumberResult& x) 
     return false;
 }
 
-// Reports "index I outside NAME[LOW..HIGH]"; always false.
-bool reportIndexOutside(Runtime& rt, const Variable& var, int32_t i, int32_t line);
+// Reports "index I outside NAME[LOW..HIGH]" for the computed index `x`;
+// always false.
+bool reportIndexOutside(Runtime& rt, const Variable& var, double x, int32_t line);
+
+// Whether element i = nearestIndex(x) lies outside `var`; a NaN index
+// names no element at all.
+inline bool indexOutside(const Variable& var, int32_t i, double x) {
+    return i < var.low || i > var.high || (i == kNanIndex && std::isnan(x));
+}
 
 // cellIndex for an index that is a plain number (evaluatePlainNumber): sets
 // `handled` and gives the cell; otherwise leaves `handled` false and
@@ -82,7 +89,7 @@ inline bool plainCellIndex(Runtime& rt, const Variable& var, const Expr& index, 
     handled = evaluatePlainNumber(rt, index, x);
     if (!handled || !x.ok) return false;
     const int32_t i = nearestIndex(x.value);
-    if (i < var.low || i > var.high) return reportIndexOutside(rt, var, i, index.line);
+    if (indexOutside(var, i, x.value)) return reportIndexOutside(rt, var, x.value, index.line);
     cell = i - var.low;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "interpreter/assign.h"
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "program/numeric.h"
 
@@ -48,6 +49,11 @@ bool finishSwitch(Runtime& rt, const Instr& s, const Operand& selector, size_t f
     for (size_t i = from; i < s.items.size(); ++i) {
         Operand candidate;
         if (!evaluateOperand(rt, *s.items[i], candidate, caseScratch)) return false;
+        // Comparing texts costs their characters.
+        if (selector.value != nullptr && candidate.value != nullptr && selector.value->isString &&
+            candidate.value->isString &&
+            !chargeWork(rt, std::min(selector.value->text.size(), candidate.value->text.size()), s.line))
+            return false;
         if (operandsEqual(selector, candidate)) {
             rt.pc = s.caseTargets[i];
             return true;

@@ -7,6 +7,7 @@
 #include "interpreter/numeric_store.h"
 #include "interpreter/quick_statements.h"
 #include "interpreter/rounding.h"
+#include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 
 namespace velmo {
@@ -63,11 +64,17 @@ inline void storeQuick(Runtime& rt, const QuickStatement& q, double x) {
 }
 
 // S = S + X: the text of X, as the + of a string and any value makes it,
-// added to S.
-void appendOperand(Runtime& rt, int32_t var, const Operand& x) {
+// added to S. The characters added count as work, and S may not outgrow
+// the string limit.
+bool appendOperand(Runtime& rt, int32_t var, const Operand& x, int32_t line) {
     char buffer[kNumberTextMax];
-    rt.appendText(var, 0, x.value != nullptr ? valueTextInto(*x.value, buffer)
-                                             : std::string_view(buffer, formatNumberInto(x.number, buffer)));
+    const std::string_view text = x.value != nullptr ? valueTextInto(*x.value, buffer)
+                                                     : std::string_view(buffer, formatNumberInto(x.number, buffer));
+    if (rt.variables[var].cells[0].text.size() + text.size() > kMaxStringLength)
+        return chargeText(rt, rt.variables[var].cells[0].text.size() + text.size(), line);
+    if (!chargeWork(rt, text.size(), line)) return false;
+    rt.appendText(var, 0, text);
+    return true;
 }
 
 }  // namespace
@@ -125,7 +132,7 @@ int runProgram(Runtime& rt) {
         // The only guard against a script that never yields: the simulator
         // call it runs in would otherwise never return.
         if (steps >= kMaxStatementsPerRun) [[unlikely]] {
-            ok = reportError(rt, code[pc].line, "script ran too long without WAIT / SLEEP (endless loop?)");
+            ok = reportError(rt, code[pc].line, kRanTooLong);
             break;
         }
         ++steps;
@@ -171,8 +178,9 @@ int runProgram(Runtime& rt) {
         }
         VELMO_QUICK(AppendText) {
             Operand x;
-            ok = evaluateOperand(rt, *q->appended, x, scratch);
-            if (ok) appendOperand(rt, q->var, x);
+            rt.stepCount = steps;
+            ok = evaluateOperand(rt, *q->appended, x, scratch) && appendOperand(rt, q->var, x, code[pc - 1].line);
+            steps = rt.stepCount;
             VELMO_NEXT_QUICK;
         }
         VELMO_QUICK(General) break;
@@ -181,7 +189,10 @@ int runProgram(Runtime& rt) {
         switch (s.kind) {
         case Instr::JumpIfFalse: {
             Operand condition;
+            // A condition on strings charges their characters to the run.
+            rt.stepCount = steps;
             ok = evaluateOperand(rt, *s.expr1, condition, scratch);
+            steps = rt.stepCount;
             if (ok && !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0))
                 pc = static_cast<uint32_t>(s.jumpTo);
             continue;
@@ -205,6 +216,7 @@ int runProgram(Runtime& rt) {
         rt.stepCount = steps;
         ok = runOther(rt, s, result);
         pc = static_cast<uint32_t>(rt.pc);
+        steps = rt.stepCount;   // with the statement's bulk work
     }
     rt.pc = static_cast<int32_t>(pc);
     rt.stepCount = steps;

@@ -4,6 +4,7 @@
 #include "interpreter/assign.h"
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "interpreter/system_values.h"
 #include "program/numeric.h"
@@ -20,12 +21,19 @@ bool runPrint(Runtime& rt, const Instr& s) {
     for (size_t i = 0; i < count; ++i) {
         const Value* item = evaluateRef(rt, *s.items[i], scratch);
         if (item == nullptr) return false;
-        if (item->isString)
+        if (item->isString) {
+            // The open line may not outgrow the string limit either.
+            if (rt.printLine.size() + text.size() + item->text.size() > kMaxStringLength)
+                return reportError(rt, s.line, "PRINT line longer than " + std::to_string(kMaxStringLength) + " characters");
+            if (!chargeWork(rt, item->text.size(), s.line)) return false;
             text += item->text;
-        else
+        } else {
             appendNumber(text, item->number);
+        }
         if (i + 1 < count && i < s.separators.size() && s.separators[i] == ',') text += ' ';
     }
+    if (rt.printLine.size() + text.size() > kMaxStringLength)
+        return reportError(rt, s.line, "PRINT line longer than " + std::to_string(kMaxStringLength) + " characters");
     rt.printLine += text;
     const bool lineOpen = count > 0 && count <= s.separators.size() && s.separators[count - 1] != 0;
     if (lineOpen) return true;
@@ -55,6 +63,22 @@ bool runRead(Runtime& rt, const Instr& s) {
     return true;
 }
 
+namespace {
+
+// One character onto the UART's transmit queue, which holds at most
+// kMaxUartQueue characters ahead of the line; each costs a statement of
+// work, as its frame becomes several delayed drives.
+bool sendCharacter(Runtime& rt, int32_t c, int32_t line) {
+    if (uartQueuedCharacters(rt) >= static_cast<double>(kMaxUartQueue))
+        return reportError(rt, line, "UART transmit queue full (" + std::to_string(kMaxUartQueue) +
+                                         " characters wait to be sent)");
+    if (!chargeWork(rt, kWorkPerStatement, line)) return false;
+    uartSendByte(rt, c);
+    return true;
+}
+
+}  // namespace
+
 // SEND items: strings byte by byte, numbers as one character of the
 // UART's data width.
 bool runSend(Runtime& rt, const Instr& s) {
@@ -65,9 +89,10 @@ bool runSend(Runtime& rt, const Instr& s) {
         const Value* item = evaluateRef(rt, *node, scratch);
         if (item == nullptr) return false;
         if (item->isString) {
-            for (const char c : item->text) uartSendByte(rt, static_cast<unsigned char>(c));
-        } else {
-            uartSendByte(rt, static_cast<int32_t>(toInt32(item->number) & mask));
+            for (const char c : item->text)
+                if (!sendCharacter(rt, static_cast<unsigned char>(c), s.line)) return false;
+        } else if (!sendCharacter(rt, static_cast<int32_t>(toInt32(item->number) & mask), s.line)) {
+            return false;
         }
     }
     return true;

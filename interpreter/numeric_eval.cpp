@@ -320,8 +320,8 @@ void prepareAll(Translator& translator, const std::vector<ExprPtr>& nodes) {
 
 // The rarer steps stay out of line, so that the frame of evaluateNumber
 // stays small for the common ones.
-[[gnu::noinline]] bool indexError(Runtime& rt, const NumericStep& step, int32_t i) {
-    return reportIndexOutside(rt, *step.var, i, step.node->index1->line);
+[[gnu::noinline]] bool indexError(Runtime& rt, const NumericStep& step, double x) {
+    return reportIndexOutside(rt, *step.var, x, step.node->index1->line);
 }
 
 [[gnu::noinline]] bool divisionByZero(Runtime& rt, const NumericStep& step) {
@@ -427,9 +427,11 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
     static_assert(std::size(kDispatch) == NumericStep::Return + 1);
 #endif
     constexpr NumberResult failed{0, false};
-    double stack[kStackDepth + 1];
-    double* below = stack - 1;  // the value under the top
-    double top = 0;             // pushed into stack[0] by the first push, never read
+    // stack[0] is never used: `below` may point at it, but not before the
+    // array, as it would if the first push went to stack[0].
+    double stack[kStackDepth + 2];
+    double* below = stack;      // the value under the top
+    double top = 0;             // pushed into stack[1] by the first push, never read
     const NumericStep* steps = code.steps.data();
     for (const NumericStep* step = steps;; ++step) {
         switch (step->kind) {
@@ -444,8 +446,8 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
         VELMO_STEP(Element) {
             const Variable& var = *step->var;
             const int32_t i = nearestIndex(top);
-            if (i < var.low || i > var.high) {
-                indexError(rt, *step, i);
+            if (indexOutside(var, i, top)) {
+                indexError(rt, *step, top);
                 return failed;
             }
             top = var.cells[i - var.low].number;
@@ -542,8 +544,8 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
         VELMO_STEP(ElementCell) {
             const Variable& var = *step->var;
             const int32_t i = nearestIndex(top);
-            if (i < var.low || i > var.high) {
-                indexError(rt, *step, i);
+            if (indexOutside(var, i, top)) {
+                indexError(rt, *step, top);
                 return failed;
             }
             top = i - var.low;

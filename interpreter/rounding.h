@@ -16,11 +16,15 @@ inline double truncate(double x) {
     return std::copysign(static_cast<double>(static_cast<int64_t>(x)), x);
 }
 
-// floor(x + 0.5) as an int32, saturating, NaN giving 0: the element an
-// array index selects.
+// What nearestIndex gives for NaN: below every array, but for one that
+// starts at the lowest int32 (indexOutside tells that case apart).
+inline constexpr int32_t kNanIndex = INT32_MIN;
+
+// floor(x + 0.5) as an int32, saturating: the element an array index
+// selects.
 inline int32_t nearestIndex(double x) {
     const double y = x + 0.5;
-    if (!(std::fabs(y) < 2147483648.0)) return toInt32(std::floor(y));
+    if (!(std::fabs(y) < 2147483648.0)) return std::isnan(y) ? kNanIndex : toInt32(std::floor(y));
     // In range: the cast truncates toward zero, and a negative fraction
     // steps down one to the floor.
     auto i = static_cast<int32_t>(y);

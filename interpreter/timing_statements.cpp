@@ -4,6 +4,7 @@
 #include "interpreter/assign.h"
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "program/numeric.h"
 
@@ -44,7 +45,15 @@ bool runSchedule(Runtime& rt, const Instr& s) {
     double delay = 0;
     if (!numberOf(rt, *s.expr2, delay)) return false;
     const double now = rt.scriptTime();
-    if (s.timing == 2) delay -= now;
+    if (s.timing == 2) {
+        delay -= now;
+    } else if (s.kind == Instr::Timer) {
+        // A TIMER re-arms whenever its handler runs: AFTER 0 would repeat
+        // it at one instant for ever, as EVERY 0 would, and a delay below
+        // the simulator's picosecond would too.
+        if (!(delay > 0)) return reportError(rt, s.line, "TIMER AFTER delay must be positive");
+        delay = std::max(delay, kShortestPeriod);
+    }
     if (!(delay > 0)) delay = 0;
     if (s.expr3) {
         double period = 0;
@@ -57,11 +66,15 @@ bool runSchedule(Runtime& rt, const Instr& s) {
     } else {
         rt.periodOf.erase(id);
     }
+    if (pendingCallbacks(rt) >= kMaxPendingCallbacks)
+        return reportError(rt, s.line, "too many callbacks pending (" + std::to_string(kMaxPendingCallbacks) +
+                                           " timer events and delayed pin drives)");
     if (s.kind == Instr::Timer) rt.armedTimers.insert(id);
     if (rt.hasNodes) {
         rt.analogTimers.insert({now + delay, id});
         if (!rt.trialMode) rt.host->requestBreak(now + delay);
     } else {
+        ++rt.timerCallbacks;
         rt.host->setCallback(delay, id);
     }
     return true;

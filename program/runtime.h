@@ -124,11 +124,13 @@ struct Runtime {
     int32_t sleepFilter = 0;            // event that ends a SLEEP early / is delivered at its end
     int32_t sleepSerial = 0;            // low 24 bits form the SLEEP wake-up id (wraps)
     int32_t stepCount = 0;              // statements in the current run
+    int64_t workUnits = 0;              // bulk work of the run not yet counted as a statement
     std::string errorText;              // first run error of the run, "line N: ..."
     uint32_t randomSeed = 1;            // RANDOM state, 1..32768
     int64_t bootTime = 0;               // wall clock at boot, seconds since 1970
     std::vector<PendingDrive> pendingDrives;   // drives of the current run
     std::vector<int32_t> driveSlot;            // pin -> its entry while drives are flushed, -1 none
+    size_t compactDrivesAt = 4096;             // pendingDrives size at which its pin drives are merged
     std::map<int32_t, int32_t> lastDrive;      // pin -> code last handed to the host
     std::map<int32_t, PinDrive> delayedDrives; // callback id -> drive waiting for its delay
     int32_t delayedSerial = 0;          // counter for delayed-drive ids (wraps)
@@ -138,6 +140,7 @@ struct Runtime {
     double timeOverride = -1;           // script time during a trial, -1 none
     bool liveInputs = false;            // the evaluation may read live solver voltages
     std::map<int32_t, double> periodOf;        // timer id -> EVERY period
+    size_t timerCallbacks = 0;                 // digital mode: timer callbacks asked for, not yet come
     std::set<int32_t> armedTimers;             // ids of armed TIMER statements
     std::multimap<double, int32_t> analogTimers;  // analogue mode: due time -> timer id
     bool numericCodeReady = false;      // the interpreter has made the numeric code of the expressions

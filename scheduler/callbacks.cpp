@@ -37,11 +37,13 @@ bool sampleUart(Runtime& rt, int32_t id) {
 bool fireTimer(Runtime& rt, int32_t id) {
     // Analogue timers come due in the timepoint scan, not as callbacks.
     if (rt.hasNodes) return true;
+    if (rt.timerCallbacks > 0) --rt.timerCallbacks;
     const auto period = rt.periodOf.find(id);
     if (period != rt.periodOf.end() && period->second > 0) {
         // EVERY: the timer stays armed; the period is measured from this
         // callback, the instant the timer was due, so it does not drift.
         rt.armedTimers.insert(id);
+        ++rt.timerCallbacks;
         rt.host->setCallback(period->second, id);
     } else {
         rt.armedTimers.erase(id);

@@ -10,6 +10,7 @@ bool runEvent(Runtime& rt, int32_t id) {
     if (rt.evtIdVar >= 0) rt.writeNumber(rt.evtIdVar, 0, id);
     rt.runState = Idle;
     rt.stepCount = 0;
+    rt.workUnits = 0;
     rt.errorText.clear();
     if (runProgram(rt) < 0) {
         rt.pendingDrives.clear();

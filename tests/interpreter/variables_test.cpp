@@ -18,7 +18,10 @@ TEST(Variables, ArrayElementsRangesAndTheirErrors) {
         {"A[3]", "7"}, {"A[2.5]", "7"}, {"R[-2]", "0"}, {"A[-0.5]", "7"},
         {"A[4]", "line 5: index 4 outside A[0..3]"}, {"A[3.5]", "line 5: index 4 outside A[0..3]"},
         {"A[-1]", "line 5: index -1 outside A[0..3]"}, {"R[3]", "line 5: index 3 outside R[-2..2]"},
-        {"A[1e300]", "line 5: index 2147483647 outside A[0..3]"}, {"A[SQRT(-1)]", "7"},
+        // An index that names no element is shown as the script computed it.
+        {"A[1e300]", "line 5: index 1e+300 outside A[0..3]"}, {"A[SQRT(-1)]", "line 5: index -nan outside A[0..3]"},
+        {"R[-1e10]", "line 5: index -1e+10 outside R[-2..2]"}, {"B[0..SQRT(-1)]", "line 5: index -nan outside B[0..2]"},
+        {"A[2147483647.4]", "line 5: index 2147483647 outside A[0..3]"},
         {"A[\"1\"]", "line 5: array index must be a number"},
         {"A", "line 5: array A used as a single value (give an index)"},
         {"A[0..1]", "line 5: array A used as a single value (give an index)"},
@@ -26,6 +29,26 @@ TEST(Variables, ArrayElementsRangesAndTheirErrors) {
         {"B", "0"}, {"A[1 / 0]", "line 5: division by zero"},
     });
     expectPrinted("INT X = 3\nSTRING S", {{"X[0]", "line 4: X is not an array"}});
+}
+
+// Assignments reach their cells through a path of their own.
+TEST(Variables, AnIndexThatNamesNoElementFailsAnAssignment) {
+    const struct {
+        const char* statement;
+        const char* error;
+    } cases[] = {
+        {"B[SQRT(-1)] = 1", "line 3: index -nan outside B[5..8]"},
+        {"B[5..1e10] = 1", "line 3: index 1e+10 outside B[5..8]"},
+        {"B[N] = 1", "line 3: index -nan outside B[5..8]"},
+        {"S[N] = \"x\"", "line 3: index -nan outside S[0..1]"},
+    };
+    for (const auto& c : cases) {
+        ScriptRun run;
+        runScript(run, std::string("PIN P : INT B[5..8]\nFLOAT N = SQRT(-1) : STRING S[2]\n") + c.statement + "\n");
+        ASSERT_TRUE(run.compiled) << run.error;
+        EXPECT_FALSE(run.ok) << c.statement;
+        EXPECT_EQ(run.error, c.error) << c.statement;
+    }
 }
 
 TEST(Variables, BoolArraysReadAsBuses) {

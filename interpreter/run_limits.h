@@ -1,0 +1,61 @@
+// What one part may cost: every delivered event ends within a bounded
+// amount of work, and the state a script builds up has a bounded size,
+// whatever the script does. docs/language.md states these limits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "interpreter/interpreter.h"
+#include "program/runtime.h"
+
+namespace velmo {
+
+// Bulk work (array copies and fills by cells, string building, copying
+// and comparing by characters) counts toward the statement limit of a
+// run: this many cells or characters cost one statement.
+inline constexpr int64_t kWorkPerStatement = 64;
+
+// The longest string a script may build, in bytes; the open PRINT line
+// too.
+inline constexpr size_t kMaxStringLength = size_t{1} << 20;
+
+// Characters SEND may queue on the UART transmitter ahead of the line.
+inline constexpr int64_t kMaxUartQueue = 4096;
+
+// Callbacks a part may have pending at once: its CALLBACK and TIMER
+// events and its pin drives waiting for their delay (the UART's frames
+// among them).
+inline constexpr size_t kMaxPendingCallbacks = 65536;
+
+inline const char* const kRanTooLong = "script ran too long without WAIT / SLEEP (endless loop?)";
+
+// Adds `units` cells or characters of work to the run; false, after
+// reporting the endless-loop error at `line`, once the run has used up
+// its statements.
+inline bool chargeWork(Runtime& rt, size_t units, int32_t line) {
+    rt.workUnits += static_cast<int64_t>(units);
+    if (rt.workUnits < kWorkPerStatement) [[likely]] return true;
+    const int64_t steps = rt.stepCount + rt.workUnits / kWorkPerStatement;
+    rt.workUnits %= kWorkPerStatement;
+    rt.stepCount = static_cast<int32_t>(steps > kMaxStatementsPerRun ? kMaxStatementsPerRun + 1 : steps);
+    if (rt.stepCount > kMaxStatementsPerRun) return reportError(rt, line, kRanTooLong);
+    return true;
+}
+
+// A string of `length` bytes is being built: charges its characters and
+// refuses one longer than kMaxStringLength.
+inline bool chargeText(Runtime& rt, size_t length, int32_t line) {
+    if (length > kMaxStringLength) [[unlikely]]
+        return reportError(rt, line, "string longer than " + std::to_string(kMaxStringLength) + " characters");
+    return chargeWork(rt, length, line);
+}
+
+// Pending callbacks counted against kMaxPendingCallbacks, besides the pin
+// drives of the present run.
+inline size_t pendingCallbacks(const Runtime& rt) {
+    return rt.delayedDrives.size() + (rt.hasNodes ? rt.analogTimers.size() : rt.timerCallbacks);
+}
+
+}  // namespace velmo
