@@ -50,15 +50,14 @@ void Timeline::collectRequests() {
         const auto& request = host.callbacks[requestsSeen_];
         const int64_t delay = std::max<int64_t>(toInt64(request.delay / 1e-12), 0);
         const int64_t due = delay > INT64_MAX - now_ ? INT64_MAX : now_ + delay;
-        queue_.push_back({due, nextOrder_++, request.id});
+        queue_.insert({due, nextOrder_++, request.id});
     }
-    std::stable_sort(queue_.begin(), queue_.end());
 }
 
 bool Timeline::deliverBefore(int64_t ps, bool inclusive) {
     while (!failed() && !queue_.empty() &&
-           (queue_.front().time < ps || (inclusive && queue_.front().time == ps))) {
-        const Due due = queue_.front();
+           (queue_.begin()->time < ps || (inclusive && queue_.begin()->time == ps))) {
+        const Due due = *queue_.begin();
         queue_.erase(queue_.begin());
         setNow(due.time);
         host.settlePins();

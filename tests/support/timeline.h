@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,7 +96,7 @@ private:
     int64_t now_ = 0;
     size_t requestsSeen_ = 0;
     uint64_t nextOrder_ = 0;
-    std::vector<Due> queue_;   // pending callbacks, kept sorted
+    std::set<Due> queue_;      // pending callbacks in delivery order
 };
 
 }  // namespace velmo::testing
