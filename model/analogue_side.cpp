@@ -41,8 +41,11 @@ void HdlModel::setup(PartInstance* part, AnalogCircuit* circuit) {
         nodeNumbers.clear();
         for (const std::string& name : engine.nodeNames()) nodeNumbers.push_back(instance->analogNode(name.c_str(), 0));
         nodeVoltages.assign(nodeNumbers.size(), 0.0);
-        // Sized once here, so that loads and accepts never allocate.
-        trialSetpoints.assign(engine.analogOutputs().size(), 0.0);
+        // Room made once here, so that loads and accepts never allocate.
+        // The trial values stay empty until the first load: before it a
+        // resistance output has no value yet and leaves its nodes open.
+        trialSetpoints.clear();
+        trialSetpoints.reserve(engine.analogOutputs().size());
         acceptedSetpoints.assign(engine.analogOutputs().size(), 0.0);
 
         std::string text;

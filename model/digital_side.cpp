@@ -2,6 +2,7 @@
 // booting a digital script, and turning simulate and callback calls into
 // engine deliveries at the simulator's time.
 #include <cctype>
+#include <string>
 
 #include "model/hdl_model.h"
 
@@ -65,6 +66,17 @@ void HdlModel::simulate(int64_t timePs, int) {
 void HdlModel::callback(int64_t timePs, int32_t id) {
     guarded([&] {
         if (!ready) return;
+        // Callbacks that keep coming due at one instant would hold the
+        // simulation there for ever: the part stops instead.
+        callbacksAtThatTime = timePs == lastCallbackPs ? callbacksAtThatTime + 1 : 1;
+        lastCallbackPs = timePs;
+        if (callbacksAtThatTime > velmo::kMaxCallbacksAtOneInstant) {
+            const std::string text = "the clock stands still at " + std::to_string(timePs) + " ps: " +
+                                     std::to_string(velmo::kMaxCallbacksAtOneInstant) +
+                                     " callbacks in a row came due there";
+            failRun(text.c_str());
+            return;
+        }
         setTime(timePs);
         if (id == bootCallbackId) {
             if (!booted) bootDigital();

@@ -119,4 +119,6 @@ private:
     bool ready = false;                     // script compiled and checked, no run error
     bool booted = false;                    // digital boot started
     double lastAcceptTime = -1;             // time of the latest accept, -1 before the first
+    int64_t lastCallbackPs = -1;            // time of the latest digital callback
+    int32_t callbacksAtThatTime = 0;        // callbacks in a row at lastCallbackPs
 };

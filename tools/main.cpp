@@ -3,6 +3,9 @@
 // `status`; a command line that does not parse exits with 2.
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+#include <new>
+
 #include "tools/commands.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +29,12 @@ int main(int argc, char** argv) {
         // --help and --version arrive here too, with exit code 0.
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
+    } catch (const std::bad_alloc&) {
+        // The commands run inside parse: a script that needs more memory
+        // than there is ends here, with a message instead of an abort.
+        std::cout << std::flush;
+        std::cerr << "velmo: out of memory\n";
+        return 1;
     }
     return status;
 }

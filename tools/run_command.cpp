@@ -116,7 +116,7 @@ bool parseProperties(const std::vector<std::string>& items, std::map<std::string
 
 // A script whose callbacks keep asking for more at the same instant would
 // hold the clock still for ever; past this many in a row the run stops.
-constexpr int kCallbacksAtOneInstant = 1000000;
+constexpr int kCallbacksAtOneInstant = kMaxCallbacksAtOneInstant;
 
 enum class Delivery { Done, RuntimeError, ClockStandsStill };
 

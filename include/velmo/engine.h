@@ -18,6 +18,11 @@ struct SensePair { int nodeA = -1; int nodeB = -1; };
 
 struct Runtime;
 
+// A part whose callbacks keep coming due at one instant holds the
+// simulation's clock still; past this many in a row, the model stops it
+// with a run error (and `velmo run` stops).
+inline constexpr int kMaxCallbacksAtOneInstant = 1000000;
+
 class Engine {
 public:
     Engine(); ~Engine();                    // not copyable

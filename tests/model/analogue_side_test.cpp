@@ -136,6 +136,16 @@ TEST(AnalogueStamps, AcLoadMakesEveryOutputAnAcSource) {
                                          G(2, 4, -1000)}));
 }
 
+// An AC analysis may come before any load: a resistance output has no
+// value yet and is stamped open (1e12 Ohm), not as the 1 mOhm floor.
+TEST(AnalogueStamps, AcLoadBeforeAnyLoadLeavesAResistanceOpen) {
+    AnaloguePart sim("NODE R(A) = 50\n", {{"ACMAG", "1"}}, {{"A", 1}});
+    Solution real(2, 0.0), imaginary(2, 0.0);
+    sim.model.acLoad(1e3, real.data(), imaginary.data());
+    EXPECT_EQ(sim.analog.contributions(), (std::vector<Contribution>{G(1, 1, 1e-12)}));
+    EXPECT_EQ(real, (Solution{0, 0}));
+}
+
 TEST(AnalogueReadings, SenseAndVoltageOutputCurrents) {
     AnaloguePart sim("NODE SENSE(A, B), V(OUT) = 5\nPRINT I(A); \" \"; I(OUT)\n", {{"ROUT", "10"}},
                      {{"A", 1}, {"B", 2}, {"OUT", 3}});

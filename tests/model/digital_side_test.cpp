@@ -183,6 +183,19 @@ TEST(RunErrors, AreReportedOnceAndTheModelGoesInert) {
               (Strings{"log: ran", "error: [VELMO] runtime error, line 2: callback id must be between 1 and 16777215"}));
 }
 
+// Callbacks that keep coming due at one instant would hold the simulator's
+// clock still: after a million in a row the part stops with a run error.
+TEST(RunErrors, CallbacksThatHoldTheClockStillStopThePart) {
+    SimulatedPart sim("PIN A\nINT N\nON TIMER AFTER 1m\n CALLBACK 1 AFTER 0\nENDON\n"
+                      "ON EVENT 1\n N = N + 1\n CALLBACK 1 AFTER 0\nENDON\n", {"A"});
+    sim.setupDigital();
+    sim.deliverUntil(5000000000);
+    EXPECT_EQ(sim.part.allTexts(),
+              (Strings{"error: [VELMO] runtime error, the clock stands still at 1000000000 ps: 1000000 callbacks in "
+                       "a row came due there"}));
+    EXPECT_LE(sim.digital.pending.size(), 2u);
+}
+
 // Sets the bus pins of one CONTROL: bit i of `code` on pin CTL<letter>i.
 void presentCode(SimulatedPart& sim, char letter, int width, uint32_t code) {
     for (int i = 0; i < width; ++i) {

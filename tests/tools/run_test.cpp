@@ -105,3 +105,32 @@ TEST_F(RunTool, RefusesBadOptions) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMO_TOOL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMO_TOOL_UNDER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// A part that keeps whole mebibyte strings, 64 of them an event, until the
+// memory runs out: the run ends with a message, not an abort.
+TEST_F(RunTool, SaysOutOfMemoryAndFails) {
+#ifdef VELMO_TOOL_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+    memoryLimit_ = rlim_t{256} << 20;
+    const ToolResult r = run("PIN P\nSTRING S[4096], T = \"x\"\nINT I, K\n"
+                             "WHILE LEN(T) < 1000000 : T = T + T : WEND\n"
+                             "ON TIMER AFTER 1m\n FOR I = 1 TO 64 : S[K] = T : K = K + 1 : NEXT\nENDON\n",
+                             {"--until", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "velmo: out of memory\n");
+#endif
+}
+
+}  // namespace

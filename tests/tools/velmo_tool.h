@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,10 @@ protected:
             if (i < 0 || o < 0 || e < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
                 chdir(dir_.c_str()) != 0)
                 _exit(127);
+            if (memoryLimit_ != 0) {
+                const rlimit limit{memoryLimit_, memoryLimit_};
+                if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+            }
             execv(VELMO_TOOL, argv.data());
             _exit(127);
         }
@@ -70,6 +75,7 @@ protected:
     }
 
     std::filesystem::path dir_;
+    rlim_t memoryLimit_ = 0;   // address space velmo may use, bytes; 0 no limit
 };
 
 }  // namespace velmo::testing
