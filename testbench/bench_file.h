@@ -1,0 +1,145 @@
+// A bench file as parsed: what the circuit holds and what to check, with
+// the line each item came from. Names are kept as written; nets and parts
+// are looked up without regard to case. Times are picoseconds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testbench/kernel.h"
+
+namespace velmo::testbench {
+
+// A net or bus written as a level or a number. `undefinedBits` /
+// `floatingBits` mark the bits written x / z.
+struct LevelValue {
+    uint64_t bits = 0;
+    uint64_t undefinedBits = 0;
+    uint64_t floatingBits = 0;
+    bool operator==(const LevelValue&) const = default;
+};
+
+// How a stimulus drives its net.
+enum class StimulusDrive : uint8_t { Strong, Weak, OpenDrain, OpenSource };
+
+// Xname [SCRIPT] PIN=NET ... [PARAMS: NAME=VALUE ...]
+struct PartLine {
+    int line = 0;
+    std::string name;
+    std::string script;        // path as written; empty when PARAMS carry HDL / HDLFILE
+    std::string scriptPath;    // resolved beside the bench file
+    struct Pin {
+        std::string pin;       // as written, one per pin (ranges expanded)
+        std::string net;
+    };
+    std::vector<Pin> pins;
+    std::vector<std::pair<std::string, std::string>> properties;
+};
+
+// .opendrain / .opensource PART PIN...
+struct PinModeLine {
+    int line = 0;
+    std::string part;
+    std::string pin;
+    bool openSource = false;
+};
+
+// .bus NAME[MSB:LSB]  or  .bus NAME NET... (most significant first)
+struct BusLine {
+    int line = 0;
+    std::string name;
+    std::vector<std::string> nets;   // most significant first
+};
+
+// Every stimulus is a list of timed values on a net or bus.
+//   .level NET VALUE
+//   .clock NET PERIOD [DUTY=] [DELAY=] [COUNT=] [INIT=]
+//   .pattern NET|BUS T V [T V]...
+//   .pulse NET T WIDTH [LEVEL=]
+// The clock keeps its parameters so it can run for ever without a list.
+struct StimulusLine {
+    int line = 0;
+    enum class Kind { Level, Clock, Pattern, Pulse } kind = Kind::Level;
+    std::string target;                 // net or bus
+    StimulusDrive drive = StimulusDrive::Strong;
+    std::vector<std::pair<Picoseconds, LevelValue>> steps;   // Level, Pattern, Pulse
+    // Clock
+    Picoseconds period = 0, highTime = 0, delay = 0;
+    int64_t count = -1;                 // periods; -1 for ever
+    Level initial = Level::Low;
+};
+
+// .pullup / .pulldown NET...
+struct PullLine {
+    int line = 0;
+    std::string net;
+    Level level = Level::High;
+};
+
+// .control PART NAME VALUE [AT T]
+struct ControlLine {
+    int line = 0;
+    std::string part;
+    std::string control;
+    double value = 0;
+    Picoseconds at = 0;
+};
+
+// .check ...
+struct CheckLine {
+    int line = 0;
+    enum class Kind { Value, Defined, Edges, Log } kind = Kind::Value;
+    std::string text;                    // the check as written, for its report
+    // Value: the nets or buses and what each must read at `at`.
+    std::vector<std::pair<std::string, LevelValue>> values;
+    Picoseconds at = 0;
+    // Defined, Edges: the nets and the window.
+    std::vector<std::string> nets;
+    Picoseconds from = 0, to = kEndOfTime;
+    // Edges
+    enum class Edge { Rising, Falling, Both } edge = Edge::Both;
+    int64_t edges = 0;
+    // Log: the line, exact or a pattern with * and ?, at / before / after.
+    std::string logText;
+    bool pattern = false;
+    enum class When { Any, At, Before, After } when = When::Any;
+    Picoseconds time = 0;
+};
+
+// R, C, L, V, I as SPICE writes them. Parsed so that the line is checked
+// and kept; the digital bench does not simulate them.
+struct AnalogueLine {
+    int line = 0;
+    char letter = 0;
+    std::string name;
+    std::vector<std::string> nodes;
+    double value = 0;                    // R C L: the value; V I: the DC value
+    bool hasValue = false;
+    // V, I: a transient form, e.g. PULSE with its parameters in order.
+    std::string form;                    // "", PULSE, PWL, SIN, EXP
+    std::vector<double> parameters;
+};
+
+struct BenchFile {
+    std::string path;                    // as given
+    std::string directory;               // scripts are found relative to it
+    Picoseconds stop = -1;               // .tran: run up to and including this
+    Picoseconds step = 0;                // .tran's print step (kept for the analogue side)
+    int tranLine = 0;
+    Picoseconds timescale = 0;           // .timescale, 0 when not given
+    double tdScale = 1.0;                // .tdscale
+    std::vector<PartLine> parts;
+    std::vector<PinModeLine> pinModes;
+    std::vector<BusLine> buses;
+    std::vector<StimulusLine> stimuli;
+    std::vector<PullLine> pulls;
+    std::vector<ControlLine> controls;
+    std::vector<CheckLine> checks;
+    std::vector<AnalogueLine> analogue;
+    // Every time written in the file, so the VCD timescale can be chosen
+    // to show them all exactly.
+    std::vector<Picoseconds> timesWritten;
+};
+
+}  // namespace velmo::testbench

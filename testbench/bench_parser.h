@@ -1,0 +1,98 @@
+// Reads a bench file: SPICE-flavoured, one element per line.
+//
+//   * comment line            ; comment to the end of a line
+//   + continues the line above
+//   Xname ...                 an element: its kind is its first letter
+//   .command ...              a dot-command
+//   .end                      the rest of the file is ignored
+//
+// Keywords, element letters, dot-commands and net names ignore case.
+// Numbers take the script language's engineering suffixes (10n, 1.5u, 2MEG,
+// 0x1F, 0b101). Every mistake is reported as "FILE:LINE: error: ..." and
+// the first one stops the parse.
+//
+// Adding an element or a dot-command (the one place to do it):
+//   1. give what it holds a struct in testbench/bench_file.h and a vector
+//      in BenchFile;
+//   2. write its line reader in bench_parser.cpp, a function
+//        bool readThing(BenchLine& line, BenchFile& bench)
+//      that takes its words with the BenchLine helpers (net(), time(),
+//      number(), level(), option(), ...) and returns line.fail(...) on a
+//      mistake;
+//   3. add one row to kElements (by letter) or kCommands (by name) at the
+//      top of bench_parser.cpp;
+//   4. place it in the circuit in testbench/bench_circuit.cpp, and
+//      document it in docs/bench.md.
+// The analogue elements R, C, L, V and I are read (nodes, value, DC /
+// PULSE / PWL / SIN / EXP) into BenchFile::analogue; building the circuit
+// refuses them until the bench has an analogue solver.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "testbench/bench_file.h"
+
+namespace velmo::testbench {
+
+// One word of a line: text and where it starts (for messages).
+struct BenchWord {
+    std::string text;
+    bool quoted = false;   // was "..."; keeps spaces and case
+};
+
+// A logical line (continuations joined) and the reading position in it.
+class BenchLine {
+public:
+    BenchLine(std::string file, int line, std::vector<BenchWord> words)
+        : file_(std::move(file)), line_(line), words_(std::move(words)) {}
+
+    int lineNumber() const { return line_; }
+    bool atEnd() const { return next_ >= words_.size(); }
+    const BenchWord& peek() const { return words_[next_]; }
+    BenchWord take() { return words_[next_++]; }
+    // The rest of the line as written, for reports.
+    std::string text() const;
+
+    // Word readers: each takes one word, or fails with a message that says
+    // what was wanted (`what`, e.g. "the clock period").
+    bool word(std::string& out, const char* what);
+    bool name(std::string& out, const char* what);      // a net, part or bus name
+    bool time(Picoseconds& out, const char* what);     // a time, not negative
+    bool number(double& out, const char* what);        // a number, sign allowed
+    bool count(int64_t& out, const char* what);        // a whole number >= 0
+    bool value(LevelValue& out, const char* what);     // 0 1 x z, or a number
+    // Keyword `KEY=VALUE` taken apart when the next word is one.
+    bool keyValue(std::string& key, std::string& value);
+    // Parses `text` as a time or number in the same way as the readers.
+    bool timeText(const std::string& text, Picoseconds& out, const char* what);
+    bool numberText(const std::string& text, double& out, const char* what);
+    bool valueText(const std::string& text, LevelValue& out, const char* what);
+    bool endOfLine();                                  // fails on words left over
+
+    // Records the message (the first one counts) and returns false.
+    bool fail(const std::string& message);
+    const std::string& error() const { return error_; }
+    const std::string& file() const { return file_; }
+
+private:
+    std::string file_;
+    int line_;
+    std::vector<BenchWord> words_;
+    size_t next_ = 0;
+    std::string error_;
+};
+
+// Parses `text` as the bench file `path`. On failure `error` holds
+// "FILE:LINE: error: message" (or "FILE: error: message" for the file as a
+// whole) and `bench` is not to be used.
+bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, std::string& error);
+
+// Reads and parses the file.
+bool readBench(const std::string& path, BenchFile& bench, std::string& error);
+
+// True when `path` names a bench file rather than a script: .cir, .sp,
+// .spice or .bench.
+bool isBenchPath(const std::string& path);
+
+}  // namespace velmo::testbench

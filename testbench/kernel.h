@@ -1,0 +1,202 @@
+// The bench's digital kernel: nets, the drivers on them, resolution by
+// strength, and the event queue that runs the circuit in picoseconds.
+//
+// Who uses it: stimuli, pulls, parts (through their pins), and any future
+// bench element such as a bus master. An element
+//   - registers a driver on a net with addDriver() and sets its drive with
+//     drive(driver, value, at);
+//   - asks to be called back with wakeAt(time, element, tag);
+//   - reads a net's resolved level with level(net) / state(net);
+//   - hears about level changes of a net with watch(net, watcher);
+//   - asks to look at the circuit after an instant has settled with
+//     sampleAt(time, element, tag) (checks do this).
+//
+// One instant t runs as delta cycles. Each delta has two phases:
+//   1. process: the elements due act, in bench order (Element::order),
+//      one element's wake-ups in the order it asked for them. In delta 0
+//      these are the wake-ups due at t; in later deltas, the wake-ups asked
+//      for at t during the previous delta (parts whose inputs changed ask
+//      for one).
+//   2. update: every drive due at t is applied (those scheduled earlier for
+//      t, and those just made at t), in the order made; then each net that
+//      a drive touched is resolved once, and the watchers of each net whose
+//      level changed are told.
+// The instant ends when a delta leaves nothing to do at t; then the samples
+// due at t are taken, and time moves on to the next event. A drive or
+// wake-up asked for at a time before now counts as now.
+//
+// Resolution: strong beats weak beats floating. Strong drivers that
+// disagree, or (with no strong one) weak drivers that disagree, or any
+// driver driving an undefined level at the winning strength, give an
+// undefined level. A net with only floating drivers (or none) floats.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmo::testbench {
+
+using Picoseconds = int64_t;
+constexpr Picoseconds kEndOfTime = INT64_MAX;
+
+// The four levels a net can have; VCD shows them as 0 1 x z.
+enum class Level : uint8_t { Low, High, Undefined, Floating };
+char vcdChar(Level level);
+
+enum class Strength : uint8_t { Floating, Weak, Strong };
+
+// What one driver puts on its net.
+struct Drive {
+    Level level = Level::Floating;
+    Strength strength = Strength::Floating;
+
+    static constexpr Drive strong(Level l) { return {l, Strength::Strong}; }
+    static constexpr Drive weak(Level l) { return {l, Strength::Weak}; }
+    static constexpr Drive released() { return {Level::Floating, Strength::Floating}; }
+    bool operator==(const Drive&) const = default;
+};
+
+// A net's resolved value: its level and the strength that won.
+struct NetState {
+    Level level = Level::Floating;
+    Strength strength = Strength::Floating;
+    bool operator==(const NetState&) const = default;
+};
+
+using NetId = int32_t;
+using DriverId = int32_t;
+
+class Kernel;
+
+// Something that acts at times of its own choosing.
+class Element {
+public:
+    virtual ~Element() = default;
+    // A wake-up or sample asked for with this tag has come due.
+    virtual void wake(Kernel& kernel, int64_t tag) = 0;
+    // Elements act in this order within a delta (the bench line, for
+    // elements of the bench file).
+    int32_t order = 0;
+};
+
+// Told, in the update phase, of each level change of a watched net.
+class NetWatcher {
+public:
+    virtual ~NetWatcher() = default;
+    virtual void netChanged(Kernel& kernel, NetId net, Level before) = 0;
+};
+
+// Told of every applied drive that changed a driver's value (the VCD shows
+// part pins' own drives this way).
+class DriveObserver {
+public:
+    virtual ~DriveObserver() = default;
+    virtual void driveChanged(Kernel& kernel, DriverId driver, Drive before) = 0;
+};
+
+// How a run ended.
+enum class RunEnd { Finished, Unsettled, Stopped };
+
+class Kernel {
+public:
+    // ---- building the circuit ---------------------------------------------
+    NetId addNet(std::string name);
+    DriverId addDriver(NetId net, std::string owner);
+    void watch(NetId net, NetWatcher* watcher);
+    void observeDrives(DriveObserver* observer) { driveObserver_ = observer; }
+
+    size_t netCount() const { return nets_.size(); }
+    const std::string& netName(NetId net) const { return nets_[net].name; }
+    size_t driverCount() const { return drivers_.size(); }
+    NetId driverNet(DriverId driver) const { return drivers_[driver].net; }
+    const std::string& driverOwner(DriverId driver) const { return drivers_[driver].owner; }
+
+    // ---- what elements do while it runs --------------------------------------
+    void drive(DriverId driver, Drive value, Picoseconds at);
+    void wakeAt(Picoseconds at, Element* element, int64_t tag);
+    void sampleAt(Picoseconds at, Element* element, int64_t tag);
+    // Ends the run after the current instant (a fatal part error, say).
+    void stop() { stopRequested_ = true; }
+
+    Picoseconds now() const { return now_; }
+    int delta() const { return delta_; }
+    Level level(NetId net) const { return nets_[net].state.level; }
+    NetState state(NetId net) const { return nets_[net].state; }
+    Drive driverValue(DriverId driver) const { return drivers_[driver].value; }
+
+    // ---- running -----------------------------------------------------------------
+    // Runs every instant up to and including `until`. An instant that is
+    // still changing after kMaxDeltas delta cycles (or kMaxEventsAtInstant
+    // events) ends the run as Unsettled at that instant.
+    RunEnd run(Picoseconds until);
+    static constexpr int kMaxDeltas = 10000;
+    static constexpr int64_t kMaxEventsAtInstant = 10000000;
+
+    // Called about every `every` events with the current time, so a caller
+    // can show progress; nothing when unset.
+    void onProgress(void (*report)(void* context, Picoseconds now), void* context);
+
+    uint64_t eventCount() const { return events_; }
+
+private:
+    struct Net {
+        std::string name;
+        NetState state;
+        // Drivers by strength (weak, strong) and level (low, high, undefined).
+        int32_t count[2][3] = {};
+        bool dirty = false;
+        std::vector<NetWatcher*> watchers;
+    };
+    struct Driver {
+        NetId net;
+        std::string owner;
+        Drive value;
+    };
+    enum class EventKind : uint8_t { Wake, Drive, Sample };
+    struct Event {
+        Picoseconds time;
+        uint64_t sequence;
+        EventKind kind;
+        Element* element;   // Wake, Sample
+        int64_t tag;        // Wake, Sample: the tag; Drive: the driver
+        Drive value;        // Drive
+    };
+    struct Later {
+        bool operator()(const Event& a, const Event& b) const {
+            return a.time != b.time ? a.time > b.time : a.sequence > b.sequence;
+        }
+    };
+    struct WakeUp {
+        Element* element;
+        int64_t tag;
+        uint64_t sequence;
+    };
+
+    void push(Event event);
+    void takeDueEvents();
+    void processPhase();
+    void updatePhase();
+    void apply(DriverId driver, Drive value);
+    void resolve(NetId net);
+    void takeSamples();
+
+    std::vector<Net> nets_;
+    std::vector<Driver> drivers_;
+    std::vector<Event> queue_;                  // a heap ordered by Later
+    std::vector<WakeUp> wakesNow_, wakesNext_;  // this delta's, the next delta's
+    std::vector<std::pair<DriverId, Drive>> drivesNow_;
+    std::vector<NetId> dirtyNets_;
+    std::vector<WakeUp> samplesNow_;
+    bool inUpdate_ = false;
+    bool stopRequested_ = false;
+    Picoseconds now_ = 0;
+    int delta_ = 0;
+    uint64_t sequence_ = 0;
+    uint64_t events_ = 0;
+    DriveObserver* driveObserver_ = nullptr;
+    void (*progress_)(void*, Picoseconds) = nullptr;
+    void* progressContext_ = nullptr;
+};
+
+}  // namespace velmo::testbench

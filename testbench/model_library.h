@@ -1,0 +1,46 @@
+// The model library, loaded by path exactly as the simulator loads it:
+// dlopen of libroduvu.so on Linux, LoadLibrary of RODUVU.DLL on Windows,
+// and nothing but its two exported entry points.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/simulator_interfaces.h"
+
+namespace velmo::testbench {
+
+class ModelLibrary {
+public:
+    ModelLibrary() = default;
+    ~ModelLibrary();   // unloads the library
+    ModelLibrary(const ModelLibrary&) = delete;
+    ModelLibrary& operator=(const ModelLibrary&) = delete;
+
+    // Loads the library at `path` and finds createmixedmodel and
+    // deletemixedmodel; false with the reason in `error`.
+    bool open(const std::string& path, std::string& error);
+
+    IMIXEDMODEL* create(const char* device) const { return create_(device, nullptr); }
+    void destroy(IMIXEDMODEL* model) const { destroy_(model); }
+    const std::string& path() const { return path_; }
+
+    // The library file's name on this system (libroduvu.so, RODUVU.DLL).
+    static const char* fileName();
+    // Where the velmo tool looks for the library, in order: beside the
+    // tool, in the build tree's model folder, in the installed library
+    // folder. The first that exists wins.
+    static std::vector<std::string> placesBeside(const std::string& toolPath);
+    // The running program's own file, or empty when the system will not say.
+    static std::string runningProgram();
+
+private:
+    using Create = IMIXEDMODEL*(VELMO_CDECL*)(const char*, void*);
+    using Destroy = void(VELMO_CDECL*)(IMIXEDMODEL*);
+    void* handle_ = nullptr;
+    Create create_ = nullptr;
+    Destroy destroy_ = nullptr;
+    std::string path_;
+};
+
+}  // namespace velmo::testbench
