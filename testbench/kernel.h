@@ -96,7 +96,7 @@ public:
 };
 
 // How a run ended.
-enum class RunEnd { Finished, Unsettled, Stopped };
+enum class RunEnd { Finished, Unsettled };
 
 class Kernel {
 public:
@@ -116,8 +116,6 @@ public:
     void drive(DriverId driver, Drive value, Picoseconds at);
     void wakeAt(Picoseconds at, Element* element, int64_t tag);
     void sampleAt(Picoseconds at, Element* element, int64_t tag);
-    // Ends the run after the current instant (a fatal part error, say).
-    void stop() { stopRequested_ = true; }
 
     Picoseconds now() const { return now_; }
     int delta() const { return delta_; }
@@ -188,8 +186,6 @@ private:
     std::vector<std::pair<DriverId, Drive>> drivesNow_;
     std::vector<NetId> dirtyNets_;
     std::vector<WakeUp> samplesNow_;
-    bool inUpdate_ = false;
-    bool stopRequested_ = false;
     Picoseconds now_ = 0;
     int delta_ = 0;
     uint64_t sequence_ = 0;

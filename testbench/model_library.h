@@ -29,8 +29,9 @@ public:
     static const char* fileName();
     // Where the velmo tool looks for the library, in order: beside the
     // tool, in the build tree's model folder, in the installed library
-    // folder. The first that exists wins.
-    static std::vector<std::string> placesBeside(const std::string& toolPath);
+    // folder. Returns the first that exists, or empty with every place
+    // tried in `tried`.
+    static std::string locate(const std::string& toolPath, std::vector<std::string>& tried);
     // The running program's own file, or empty when the system will not say.
     static std::string runningProgram();
 

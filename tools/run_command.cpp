@@ -1,9 +1,16 @@
-// velmo run SCRIPT: runs a script as a part with nothing connected. Pins
-// read as no valid level, part properties come from --prop, and the run
-// goes on until --until: callbacks and timers arrive in time order on a
-// picosecond clock as in the digital simulator; a script with NODE pins is
-// evaluated and committed at every --step. Each log line is printed behind
-// its simulation time, and with --drives each pin drive too.
+// velmo run FILE: runs a bench file (.cir, .sp, .spice, .bench) on the test
+// bench, or a plain script as a part with nothing connected.
+//
+// A bench loads the model library and plays each part through the
+// simulator's slots; see testbench/bench_run.h for what it prints.
+//
+// A plain script: pins read as no valid level (CONTROL bus pins present the
+// CONTROL's start value), part properties come from --prop, and the run
+// goes on up to and including --until: callbacks and timers arrive in time
+// order on a picosecond clock as in the digital simulator; a script with
+// NODE pins is evaluated and committed at every --step. Each log line is
+// printed behind its simulation time, and with --drives each pin drive too.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +26,13 @@
 #include "frontend/number.h"
 #include "program/numeric.h"
 #include "program/value.h"
+#include "program/runtime.h"
+#include "testbench/bench_parser.h"
+#include "testbench/bench_run.h"
+#include "testbench/part_script.h"
+#include "testbench/stimuli.h"
 #include "tools/commands.h"
+#include "tools/model_library_option.h"
 #include "velmo/engine.h"
 
 namespace velmo::tool {
@@ -28,21 +41,19 @@ namespace {
 
 struct RunOptions {
     std::string file;
+    // Plain scripts
     std::vector<std::string> properties;   // NAME=VALUE
     std::string until = "1";
     std::string step = "1u";
     bool drives = false;
+    // Benches
+    std::string vcd;
+    std::string timescale;
+    std::string library;
+    bool trace = false;
 };
 
-// A time as text: the largest unit that keeps the number at 1 or more.
-std::string formatTime(int64_t ps) {
-    static const std::pair<double, const char*> units[] = {
-        {1e12, "s"}, {1e9, "ms"}, {1e6, "us"}, {1e3, "ns"}};
-    if (ps == 0) return "0s";
-    for (const auto& [size, unit] : units)
-        if (ps >= size || -ps >= size) return formatNumber(static_cast<double>(ps) / size) + unit;
-    return std::to_string(ps) + "ps";
-}
+using testbench::formatTime;
 
 int64_t toPicoseconds(double seconds) { return toInt64(seconds / 1e-12); }
 // A time the user gave, to the nearest picosecond.
@@ -54,7 +65,14 @@ public:
     UnconnectedPart(const Engine& engine, std::map<std::string, std::string> properties, bool showDrives)
         : engine_(engine), properties_(std::move(properties)), showDrives_(showDrives) {}
 
-    int readPin(int, int& previous) override {
+    // Nothing is connected, but a CONTROL's bus shows its start value, as
+    // the part's buttons would before anyone presses them.
+    int readPin(int pin, int& previous) override {
+        for (const ControlRecord& c : engine_.runtime().controls) {
+            if (pin < c.firstPin || pin >= c.firstPin + c.pinCount) continue;
+            const uint64_t code = testbench::controlCode(c.start, c.min, c.max, c.pinCount);
+            return previous = static_cast<int>((code >> (pin - c.firstPin)) & 1);
+        }
         previous = -1;
         return -1;
     }
@@ -180,9 +198,16 @@ int runScript(const RunOptions& options) {
     }
     for (const auto& warning : engine.warnings()) std::cout << "[VELMO] " << warning << '\n';
 
+    const std::vector<std::string> read = testbench::propertiesReadBy(engine.runtime());
+    for (const auto& [name, value] : properties)
+        if (std::find(read.begin(), read.end(), name) == read.end() && !testbench::isModelProperty(name))
+            std::cerr << "velmo run: warning: the script reads no property " << name << '\n';
+
     UnconnectedPart part(engine, std::move(properties), options.drives);
     std::string error;
-    const int64_t untilPs = toPicoseconds(until);
+    // Inclusive, and to the nearest picosecond: --until 30u runs the
+    // callbacks due at 30 us.
+    const int64_t untilPs = roundToPicoseconds(until);
     const Delivery end = engine.hasNodes() ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), error)
                                            : runDigital(engine, part, untilPs, error);
     if (end == Delivery::RuntimeError) {
@@ -198,15 +223,74 @@ int runScript(const RunOptions& options) {
     return 0;
 }
 
+int runBenchFile(const RunOptions& options) {
+    testbench::BenchFile bench;
+    std::string error;
+    if (!testbench::readBench(options.file, bench, error)) {
+        std::cout << error << '\n';
+        return 2;
+    }
+    testbench::BenchOptions run;
+    run.vcdPath = options.vcd;
+    run.trace = options.trace;
+    run.progress = true;
+    if (!options.timescale.empty()) {
+        double seconds = 0;
+        const int64_t ps = parseTime(options.timescale, seconds) ? roundToPicoseconds(seconds) : 0;
+        int64_t power = 1;
+        while (power < ps && power < 1000000000000) power *= 10;
+        if (ps <= 0 || power != ps) {
+            std::cerr << "velmo run: --timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s, not '"
+                      << options.timescale << "'\n";
+            return 2;
+        }
+        run.timescale = ps;
+    }
+    testbench::ModelLibrary library;
+    if (!openModelLibrary(options.library, library, error)) {
+        std::cerr << "velmo run: " << error << '\n';
+        return 2;
+    }
+    const testbench::BenchOutcome outcome = testbench::runBench(bench, library, run, std::cout);
+    std::cout.flush();
+    return outcome.exitCode();
+}
+
+int runFile(const RunOptions& options, const std::vector<std::string>& given) {
+    const bool bench = testbench::isBenchPath(options.file);
+    static const char* const scriptOnly[] = {"--prop", "--until", "--step", "--drives"};
+    static const char* const benchOnly[] = {"--vcd", "--timescale", "--trace", "--library"};
+    for (const std::string& g : given) {
+        for (const char* o : bench ? scriptOnly : benchOnly) {
+            if (g != o) continue;
+            std::cerr << "velmo run: " << o
+                      << (bench ? " is for plain scripts; a bench sets its parts and run time itself\n"
+                                : " is for benches (.cir files); a plain script runs unconnected\n");
+            return 2;
+        }
+    }
+    return bench ? runBenchFile(options) : runScript(options);
+}
+
 }  // namespace
 
 void addRunCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<RunOptions>();
-    CLI::App* cmd = app.add_subcommand("run", "Run a script as a part with nothing connected and print its log");
+    CLI::App* cmd = app.add_subcommand(
+        "run", "Run a bench file (.cir) on the test bench, or a script as a part with nothing connected");
     cmd->footer(
-        "Pins read as no valid level (-1). Callbacks and timers are delivered in time order\n"
-        "up to --until; a script with NODE pins is evaluated and committed every --step.\n"
-        "Each log line is printed as\n"
+        "A bench (.cir, .sp, .spice, .bench) places parts from the model library, drives them with\n"
+        "its stimuli and prints\n"
+        "  TIME: PART: TEXT                      each line a part logs\n"
+        "  FILE:LINE: pass: WHAT                 each check\n"
+        "  FILE:LINE: FAIL: WHAT: expected E, got A\n"
+        "  N passed, M failed\n"
+        "Exit status: 0 every check passed, 1 a check failed or a part reported an error,\n"
+        "2 a mistake in the bench or a script (FILE:LINE: error: ...), nothing run.\n"
+        "\n"
+        "A plain script runs with pins reading no valid level. Callbacks and timers are delivered\n"
+        "in time order up to and including --until; a script with NODE pins is evaluated and\n"
+        "committed every --step. Each log line is printed as\n"
         "  TIME: TEXT\n"
         "and with --drives each pin drive as\n"
         "  TIME: drive PIN CODE   (0 strong low, 1 strong high, 2 floating, 3 weak low,\n"
@@ -216,12 +300,24 @@ void addRunCommand(CLI::App& app, int& status) {
         "instant (a million in a row) stops the run with a message on stderr.\n"
         "Exit status: 0 the run reached --until, 1 a script or run-time error or a clock that\n"
         "stands still, 2 an unreadable file or a bad command line (message on stderr).");
-    cmd->add_option("SCRIPT", options->file, "Script file")->required();
-    cmd->add_option("--prop", options->properties, "Part property NAME=VALUE (repeatable)");
-    cmd->add_option("--until", options->until, "Simulation time to run to, e.g. 10m (default 1 s)");
-    cmd->add_option("--step", options->step, "Timepoint spacing for scripts with NODE pins, at least 1p (default 1u)");
-    cmd->add_flag("--drives", options->drives, "Print every pin drive");
-    cmd->callback([options, &status] { status = runScript(*options); });
+    cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required();
+    cmd->add_option("--vcd", options->vcd, "Bench: write the waveforms to this VCD file");
+    cmd->add_option("--timescale", options->timescale,
+                    "Bench: the VCD's timescale, e.g. 1ns or 10ps (default 1ns, finer when the bench needs it)");
+    cmd->add_flag("--trace", options->trace, "Bench: print every slot call between bench and parts");
+    cmd->add_option("--library", options->library,
+                    "Bench: the model library to load (default: the one beside velmo)");
+    cmd->add_option("--prop", options->properties, "Script: part property NAME=VALUE (repeatable)");
+    cmd->add_option("--until", options->until, "Script: simulation time to run to, e.g. 10m (default 1 s)");
+    cmd->add_option("--step", options->step,
+                    "Script: timepoint spacing for scripts with NODE pins, at least 1p (default 1u)");
+    cmd->add_flag("--drives", options->drives, "Script: print every pin drive");
+    cmd->callback([options, cmd, &status] {
+        std::vector<std::string> given;
+        for (const char* o : {"--prop", "--until", "--step", "--drives", "--vcd", "--timescale", "--trace", "--library"})
+            if (cmd->count(o) > 0) given.push_back(o);
+        status = runFile(*options, given);
+    });
 }
 
 }  // namespace velmo::tool

@@ -1,0 +1,343 @@
+#include "testbench/bench_circuit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "program/value.h"
+#include "testbench/part_script.h"
+#include "testbench/stimuli.h"
+
+namespace velmo::testbench {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& s : items) out += (out.empty() ? "" : ", ") + s;
+    return out;
+}
+
+class Builder {
+public:
+    Builder(const BenchFile& bench, const ModelLibrary& library, PartObserver& observer, BenchCircuit& circuit,
+            std::string& error)
+        : bench_(bench), library_(library), observer_(observer), c_(circuit), error_(error) {}
+
+    bool build() {
+        if (!bench_.analogue.empty())
+            return fail(bench_.analogue.front().line, "analogue elements are not supported yet (" +
+                                                          bench_.analogue.front().name +
+                                                          "): the bench simulates digital circuits only");
+        for (const BusLine& bus : bench_.buses) {
+            std::vector<NetId> nets;
+            for (const std::string& n : bus.nets) nets.push_back(net(n));
+            buses_[lower(bus.name)] = {bus.name, nets};
+        }
+        for (const PartLine& part : bench_.parts)
+            if (!placePart(part)) return false;
+        for (const PinModeLine& m : bench_.pinModes)
+            if (!knownPin(m.line, m.part, m.pin)) return false;
+        for (const ControlLine& control : bench_.controls)
+            if (controlsSeen_.count(&control) == 0)
+                return fail(control.line, "no part named " + control.part);
+        for (const StimulusLine& s : bench_.stimuli)
+            if (!placeStimulusLine(s)) return false;
+        for (const PullLine& p : bench_.pulls)
+            placePull(c_.kernel, net(p.net), p.level, p.level == Level::High ? ".pullup" : ".pulldown");
+        for (const CheckLine& check : bench_.checks)
+            if (!placeCheck(check)) return false;
+        listSignals();
+        return true;
+    }
+
+private:
+    struct Bus {
+        std::string name;
+        std::vector<NetId> nets;   // most significant first
+    };
+
+    bool fail(int line, const std::string& message) {
+        error_ = bench_.path + ":" + std::to_string(line) + ": error: " + message;
+        return false;
+    }
+
+    NetId net(const std::string& name) {
+        const std::string key = lower(name);
+        const auto found = nets_.find(key);
+        if (found != nets_.end()) return found->second;
+        const NetId id = c_.kernel.addNet(name);
+        nets_[key] = id;
+        netOrder_.push_back(id);
+        return id;
+    }
+
+    // A net or bus the bench already has; false when there is none.
+    bool target(const std::string& name, CheckTarget& t) {
+        const auto bus = buses_.find(lower(name));
+        if (bus != buses_.end()) {
+            t = {bus->second.name, bus->second.nets};
+            return true;
+        }
+        const auto found = nets_.find(lower(name));
+        if (found == nets_.end()) return false;
+        t = {c_.kernel.netName(found->second), {found->second}};
+        return true;
+    }
+
+    const PartLine* partNamed(const std::string& name) const {
+        for (const PartLine& p : bench_.parts)
+            if (lower(p.name) == lower(name)) return &p;
+        return nullptr;
+    }
+
+    bool knownPin(int line, const std::string& part, const std::string& pin) {
+        const PartLine* p = partNamed(part);
+        if (p == nullptr) return fail(line, "no part named " + part);
+        for (const PartLine::Pin& q : p->pins)
+            if (canonicalPinName(q.pin) == canonicalPinName(pin)) return true;
+        return fail(line, part + " has no pin " + pin + " on its part line");
+    }
+
+    PinDrive pinMode(const PartLine& part, const std::string& pin) const {
+        for (const PinModeLine& m : bench_.pinModes)
+            if (lower(m.part) == lower(part.name) && canonicalPinName(m.pin) == canonicalPinName(pin))
+                return m.openSource ? PinDrive::OpenSource : PinDrive::OpenDrain;
+        return PinDrive::PushPull;
+    }
+
+    bool placePart(const PartLine& line) {
+        std::map<std::string, std::string> properties;
+        for (const auto& [key, value] : line.properties) properties[upper(key)] = value;
+        PartScript script;
+        std::string why;
+        if (!loadPartScript(line.scriptPath, properties, script, why)) {
+            // A script's own error keeps its own file and line.
+            if (why.find(": error: ") != std::string::npos && !line.scriptPath.empty()) {
+                error_ = why;
+                return false;
+            }
+            return fail(line.line, line.name + ": " + why);
+        }
+        if (!script.nodes.empty())
+            return fail(line.line, line.name + ": the script declares NODE pins (" + joined(script.nodes) +
+                                       "); analogue parts are not supported yet");
+
+        // Every pin the script uses must be on the part line, and every pin
+        // on the line must be one the script uses.
+        std::set<std::string> scriptPins, linePins;
+        for (const std::string& p : script.pins) scriptPins.insert(canonicalPinName(p));
+        std::set<std::string> controlPins;
+        for (const ControlRecord& control : script.controls)
+            for (int i = 0; i < control.pinCount; ++i)
+                controlPins.insert(std::string("CTL") + control.letter + std::to_string(i));
+        for (const PartLine::Pin& p : line.pins) {
+            const std::string canonical = canonicalPinName(p.pin);
+            if (controlPins.count(canonical) != 0)
+                return fail(line.line, line.name + ": " + p.pin + " is a CONTROL bus pin; the bench drives it, "
+                                           "set the CONTROL with .control");
+            if (scriptPins.count(canonical) == 0)
+                return fail(line.line, line.name + ": the script has no pin " + p.pin + " (its pins: " +
+                                           joined(script.pins) + ")");
+            if (!linePins.insert(canonical).second)
+                return fail(line.line, line.name + ": pin " + p.pin + " is connected twice");
+        }
+        for (const std::string& p : script.pins)
+            if (linePins.count(canonicalPinName(p)) == 0)
+                return fail(line.line, line.name + ": script pin " + p + " is not connected; name it on the part "
+                                           "line, e.g. " + p + "=" + lower(p) + " (see velmo check --interface)");
+        for (const auto& [key, value] : properties) {
+            (void)value;
+            const bool read = std::find_if(script.propertiesRead.begin(), script.propertiesRead.end(),
+                                           [&](const std::string& n) { return upper(n) == key; }) !=
+                              script.propertiesRead.end();
+            if (!read && !isModelProperty(key))
+                c_.warnings.push_back(bench_.path + ":" + std::to_string(line.line) + ": warning: " + line.name +
+                                      ": the script reads no property " + key);
+        }
+
+        PartSetup setup;
+        setup.name = line.name;
+        setup.properties = script.properties;
+        setup.tdScale = bench_.tdScale;
+        for (const PartLine::Pin& p : line.pins) setup.pins.push_back({p.pin, net(p.net), pinMode(line, p.pin)});
+
+        // CONTROL buses: nets of their own, driven with the settings.
+        struct ControlBus {
+            std::vector<NetId> bits;
+            std::vector<ControlSetting> settings;
+            std::string owner;
+        };
+        std::vector<ControlBus> controlBuses;
+        for (const ControlRecord& control : script.controls) {
+            ControlBus bus;
+            bus.owner = line.name + "." + control.pinName;
+            for (int i = 0; i < control.pinCount; ++i) {
+                const std::string pin = std::string("CTL") + control.letter + std::to_string(i);
+                const NetId id = c_.kernel.addNet(line.name + "." + pin);
+                bus.bits.push_back(id);
+                setup.pins.push_back({pin, id, PinDrive::PushPull});
+            }
+            auto code = [&](double v) { return controlCode(v, control.min, control.max, control.pinCount); };
+            bool setAtZero = false;
+            std::vector<const ControlLine*> lines;
+            for (const ControlLine& c : bench_.controls)
+                if (lower(c.part) == lower(line.name) && upper(c.control) == upper(control.pinName)) lines.push_back(&c);
+            for (const ControlLine* c : lines) {
+                if (c->value < std::min(control.min, control.max) || c->value > std::max(control.min, control.max))
+                    return fail(c->line, line.name + " " + control.pinName + " = " + formatNumber(c->value) +
+                                             " is outside MIN " + formatNumber(control.min) + " .. MAX " +
+                                             formatNumber(control.max));
+                setAtZero = setAtZero || c->at == 0;
+            }
+            // The start value the script declares, unless the bench sets one at 0.
+            if (!setAtZero) bus.settings.push_back({0, code(control.start)});
+            std::vector<const ControlLine*> ordered = lines;
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [](const ControlLine* a, const ControlLine* b) { return a->at < b->at; });
+            for (const ControlLine* c : ordered) bus.settings.push_back({c->at, code(c->value)});
+            controlBuses.push_back(std::move(bus));
+        }
+        for (const ControlLine& c : bench_.controls) {
+            if (lower(c.part) != lower(line.name)) continue;
+            controlsSeen_.insert(&c);
+            const bool known = std::any_of(script.controls.begin(), script.controls.end(), [&](const ControlRecord& r) {
+                return upper(r.pinName) == upper(c.control);
+            });
+            if (!known) {
+                std::vector<std::string> names;
+                for (const ControlRecord& r : script.controls) names.push_back(r.pinName);
+                return fail(c.line, line.name + " has no CONTROL " + c.control +
+                                        (names.empty() ? std::string(" (its script declares none)")
+                                                       : " (its CONTROLs: " + joined(names) + ")"));
+            }
+        }
+
+        auto part = std::make_unique<BenchPart>(library_, c_.kernel, std::move(setup), observer_);
+        part->order = line.line;
+        if (part->model() == nullptr) return fail(line.line, line.name + ": the library made no model (out of memory?)");
+        for (const ControlBus& bus : controlBuses) placeControl(c_.kernel, bus.bits, bus.settings, bus.owner);
+        c_.parts.push_back(std::move(part));
+        return true;
+    }
+
+    bool placeStimulusLine(const StimulusLine& s) {
+        std::vector<NetId> nets;
+        const auto bus = buses_.find(lower(s.target));
+        if (bus != buses_.end()) {
+            if (s.kind == StimulusLine::Kind::Clock || s.kind == StimulusLine::Kind::Pulse)
+                return fail(s.line, s.target + " is a bus; a clock or pulse drives one net");
+            nets = bus->second.nets;
+        } else {
+            nets.push_back(net(s.target));
+        }
+        if (nets.size() == 1)
+            for (const auto& [at, value] : s.steps)
+                if (value.bits > 1 && value.undefinedBits == 0 && value.floatingBits == 0)
+                    return fail(s.line, s.target + " is one net: its values are 0, 1, x or z (declare a .bus for numbers)");
+        const uint64_t limit = nets.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << nets.size()) - 1;
+        for (const auto& [at, value] : s.steps)
+            if ((value.bits & ~limit) != 0)
+                return fail(s.line, "the value " + std::to_string(value.bits) + " does not fit in the " +
+                                        std::to_string(nets.size()) + " nets of " + s.target);
+        static const char* const kinds[] = {".level", ".clock", ".pattern", ".pulse"};
+        auto element = placeStimulus(c_.kernel, s, nets, kinds[static_cast<int>(s.kind)] + std::string(" ") + s.target);
+        if (element) c_.elements.push_back(std::move(element));
+        return true;
+    }
+
+    bool placeCheck(const CheckLine& check) {
+        auto targetOf = [&](const std::string& name, CheckTarget& t) {
+            return target(name, t) || fail(check.line, "no net or bus named " + name + " in the bench");
+        };
+        switch (check.kind) {
+        case CheckLine::Kind::Value: {
+            std::vector<CheckTarget> targets;
+            for (const auto& [name, value] : check.values) {
+                CheckTarget t;
+                if (!targetOf(name, t)) return false;
+                const uint64_t limit = t.nets.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << t.nets.size()) - 1;
+                if ((value.bits & ~limit) != 0)
+                    return fail(check.line, "the value " + std::to_string(value.bits) + " does not fit in " + name);
+                targets.push_back(std::move(t));
+            }
+            c_.checks.push_back(makeValueCheck(c_.kernel, check, std::move(targets)));
+            return true;
+        }
+        case CheckLine::Kind::Defined: {
+            std::vector<CheckTarget> targets;
+            for (const std::string& name : check.nets) {
+                CheckTarget t;
+                if (!targetOf(name, t)) return false;
+                targets.push_back(std::move(t));
+            }
+            c_.checks.push_back(makeDefinedCheck(c_.kernel, check, std::move(targets), bench_.stop));
+            return true;
+        }
+        case CheckLine::Kind::Edges: {
+            CheckTarget t;
+            if (!targetOf(check.nets.front(), t)) return false;
+            if (t.nets.size() != 1) return fail(check.line, check.nets.front() + " is a bus; edges are counted on one net");
+            c_.checks.push_back(makeEdgeCheck(c_.kernel, check, std::move(t), bench_.stop));
+            return true;
+        }
+        case CheckLine::Kind::Log: c_.checks.push_back(makeLogCheck(check)); return true;
+        }
+        return true;
+    }
+
+    // Nets in the order first named, except those of a declared bus, which
+    // show as the bus; then each part's own pins.
+    void listSignals() {
+        std::set<NetId> inBus;
+        for (const BusLine& b : bench_.buses) {
+            const Bus& bus = buses_[lower(b.name)];
+            for (NetId n : bus.nets) inBus.insert(n);
+        }
+        for (NetId n : netOrder_)
+            if (inBus.count(n) == 0) c_.signals.push_back({"bench", c_.kernel.netName(n), {n}, -1});
+        for (const BusLine& b : bench_.buses) {
+            const Bus& bus = buses_[lower(b.name)];
+            c_.signals.push_back({"bench", bus.name, bus.nets, -1});
+        }
+        for (size_t i = 0; i < c_.parts.size(); ++i) {
+            const PartLine& line = bench_.parts[i];
+            for (const auto& pin : c_.parts[i]->pins()) {
+                const bool onLine = std::any_of(line.pins.begin(), line.pins.end(), [&](const PartLine::Pin& p) {
+                    return canonicalPinName(p.pin) == canonicalPinName(pin->name());
+                });
+                if (onLine) c_.signals.push_back({line.name, pin->name(), {pin->net()}, pin->driver()});
+            }
+        }
+    }
+
+    const BenchFile& bench_;
+    const ModelLibrary& library_;
+    PartObserver& observer_;
+    BenchCircuit& c_;
+    std::string& error_;
+    std::map<std::string, NetId> nets_;   // by lower-case name
+    std::vector<NetId> netOrder_;
+    std::map<std::string, Bus> buses_;
+    std::set<const ControlLine*> controlsSeen_;
+};
+
+}  // namespace
+
+bool buildCircuit(const BenchFile& bench, const ModelLibrary& library, PartObserver& observer, BenchCircuit& circuit,
+                  std::string& error) {
+    return Builder(bench, library, observer, circuit, error).build();
+}
+
+}  // namespace velmo::testbench

@@ -1,0 +1,34 @@
+// Turns a parsed bench into a circuit on the kernel: nets by name, buses,
+// parts loaded from the library with their pins and CONTROL buses,
+// stimuli, pulls and checks, and the list of signals a VCD shows.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testbench/bench_file.h"
+#include "testbench/bench_part.h"
+#include "testbench/checks.h"
+#include "testbench/kernel.h"
+#include "testbench/model_library.h"
+#include "testbench/vcd_writer.h"
+
+namespace velmo::testbench {
+
+struct BenchCircuit {
+    Kernel kernel;
+    std::vector<std::unique_ptr<BenchPart>> parts;      // bench order
+    std::vector<std::unique_ptr<Element>> elements;     // clocks and the like
+    std::vector<std::unique_ptr<BenchCheck>> checks;    // bench order
+    std::vector<VcdSignal> signals;                     // what a VCD shows
+    std::vector<std::string> warnings;                  // "FILE:LINE: warning: ..."
+};
+
+// Builds everything but does not call the parts' setup slots yet. On
+// failure `error` is one "FILE:LINE: error: ..." message (or a script's own
+// "SCRIPT:N: error: ...").
+bool buildCircuit(const BenchFile& bench, const ModelLibrary& library, PartObserver& observer,
+                  BenchCircuit& circuit, std::string& error);
+
+}  // namespace velmo::testbench

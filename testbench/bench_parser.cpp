@@ -1,0 +1,890 @@
+#include "testbench/bench_parser.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/number.h"
+
+namespace velmo::testbench {
+
+namespace {
+
+bool readElementPart(BenchLine& line, BenchFile& bench);
+bool readElementAnalogue(BenchLine& line, BenchFile& bench);
+bool readTran(BenchLine& line, BenchFile& bench);
+bool readTimescale(BenchLine& line, BenchFile& bench);
+bool readTdScale(BenchLine& line, BenchFile& bench);
+bool readTitle(BenchLine& line, BenchFile& bench);
+bool readBus(BenchLine& line, BenchFile& bench);
+bool readLevel(BenchLine& line, BenchFile& bench);
+bool readClock(BenchLine& line, BenchFile& bench);
+bool readPattern(BenchLine& line, BenchFile& bench);
+bool readPulse(BenchLine& line, BenchFile& bench);
+bool readPullUp(BenchLine& line, BenchFile& bench);
+bool readPullDown(BenchLine& line, BenchFile& bench);
+bool readOpenDrain(BenchLine& line, BenchFile& bench);
+bool readOpenSource(BenchLine& line, BenchFile& bench);
+bool readControl(BenchLine& line, BenchFile& bench);
+bool readCheck(BenchLine& line, BenchFile& bench);
+
+using LineReader = bool (*)(BenchLine&, BenchFile&);
+
+// Elements by their first letter.
+struct ElementRule {
+    char letter;
+    LineReader read;
+};
+const ElementRule kElements[] = {
+    {'X', readElementPart},
+    {'R', readElementAnalogue}, {'C', readElementAnalogue}, {'L', readElementAnalogue},
+    {'V', readElementAnalogue}, {'I', readElementAnalogue},
+};
+
+// Dot-commands by name (lower case, without the dot).
+struct CommandRule {
+    const char* name;
+    LineReader read;
+};
+const CommandRule kCommands[] = {
+    {"tran", readTran},           {"timescale", readTimescale}, {"tdscale", readTdScale},
+    {"title", readTitle},         {"bus", readBus},             {"level", readLevel},
+    {"clock", readClock},         {"pattern", readPattern},     {"pulse", readPulse},
+    {"pullup", readPullUp},       {"pulldown", readPullDown},   {"opendrain", readOpenDrain},
+    {"opensource", readOpenSource}, {"control", readControl},   {"check", readCheck},
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool is(const BenchWord& w, const char* keyword) { return !w.quoted && lower(w.text) == keyword; }
+
+// "q[3:0]" -> stem "q", 3, 0. False when the text is no range.
+bool splitRange(const std::string& text, std::string& stem, int& first, int& last) {
+    const size_t open = text.find('[');
+    if (open == std::string::npos || open == 0 || text.back() != ']') return false;
+    const size_t colon = text.find(':', open);
+    if (colon == std::string::npos) return false;
+    auto whole = [](const std::string& s, int& out) {
+        if (s.empty() || s.size() > 6) return false;
+        for (char c : s)
+            if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        out = std::stoi(s);
+        return true;
+    };
+    stem = text.substr(0, open);
+    return whole(text.substr(open + 1, colon - open - 1), first) &&
+           whole(text.substr(colon + 1, text.size() - colon - 2), last);
+}
+
+// The names of a range, in the order written: q[3:0] -> q[3] q[2] q[1] q[0].
+std::vector<std::string> rangeNames(const std::string& stem, int first, int last) {
+    std::vector<std::string> names;
+    const int step = first <= last ? 1 : -1;
+    for (int i = first;; i += step) {
+        names.push_back(stem + "[" + std::to_string(i) + "]");
+        if (i == last) break;
+    }
+    return names;
+}
+
+int rangeWidth(int first, int last) { return (first > last ? first - last : last - first) + 1; }
+
+bool validName(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (std::isspace(static_cast<unsigned char>(c)) || c == '=' || c == '"') return false;
+    return true;
+}
+
+// ---- StimulusDrive and other keyword values ------------------------------------
+
+bool driveOption(BenchLine& line, const std::string& value, StimulusDrive& drive) {
+    const std::string v = lower(value);
+    if (v == "strong") drive = StimulusDrive::Strong;
+    else if (v == "weak") drive = StimulusDrive::Weak;
+    else if (v == "opendrain") drive = StimulusDrive::OpenDrain;
+    else if (v == "opensource") drive = StimulusDrive::OpenSource;
+    else return line.fail("DRIVE wants strong, weak, opendrain or opensource, not '" + value + "'");
+    return true;
+}
+
+bool levelOption(BenchLine& line, const std::string& value, Level& level, const char* what) {
+    if (value == "0") level = Level::Low;
+    else if (value == "1") level = Level::High;
+    else return line.fail(std::string(what) + " wants 0 or 1, not '" + value + "'");
+    return true;
+}
+
+bool noteTime(BenchFile& bench, Picoseconds t) {
+    bench.timesWritten.push_back(t);
+    return true;
+}
+
+// ---- elements ------------------------------------------------------------------
+
+// Xname [SCRIPT] PIN=NET ... [PARAMS: NAME=VALUE ...]
+bool readElementPart(BenchLine& line, BenchFile& bench) {
+    PartLine part;
+    part.line = line.lineNumber();
+    part.name = line.take().text;
+    if (part.name.size() < 2) return line.fail("a part needs a name after X, e.g. XU1");
+    bool inParams = false;
+    while (!line.atEnd()) {
+        const BenchWord w = line.peek();
+        if (is(w, "params:") || is(w, "params")) {
+            line.take();
+            if (inParams) return line.fail("PARAMS: is given twice");
+            inParams = true;
+            continue;
+        }
+        std::string key, value;
+        if (!line.keyValue(key, value)) {
+            line.take();
+            if (inParams) return line.fail("PARAMS: wants NAME=VALUE, not '" + w.text + "'");
+            if (!part.script.empty()) return line.fail("a part has one script; '" + w.text + "' is a second");
+            if (!part.pins.empty()) return line.fail("the script file comes before the pins, not after them");
+            part.script = w.text;
+            continue;
+        }
+        if (inParams) {
+            part.properties.emplace_back(key, value);
+            continue;
+        }
+        std::string pinStem, netStem;
+        int first = 0, last = 0, netFirst = 0, netLast = 0;
+        if (splitRange(key, pinStem, first, last)) {
+            std::vector<std::string> nets;
+            if (splitRange(value, netStem, netFirst, netLast)) {
+                if (rangeWidth(first, last) != rangeWidth(netFirst, netLast))
+                    return line.fail("pins " + key + " and nets " + value + " differ in width");
+                nets = rangeNames(netStem, netFirst, netLast);
+            } else {
+                if (!validName(value)) return line.fail("'" + value + "' is not a net name");
+                nets = rangeNames(value, first, last);
+            }
+            const auto pins = rangeNames(pinStem, first, last);
+            for (size_t i = 0; i < pins.size(); ++i) part.pins.push_back({pins[i], nets[i]});
+            continue;
+        }
+        if (splitRange(value, netStem, netFirst, netLast))
+            return line.fail("pin " + key + " is one pin, but " + value + " is a range of nets");
+        if (!validName(value)) return line.fail("'" + value + "' is not a net name");
+        part.pins.push_back({key, value});
+    }
+    for (const PartLine& other : bench.parts)
+        if (lower(other.name) == lower(part.name))
+            return line.fail("part " + part.name + " is already placed on line " + std::to_string(other.line));
+    if (!part.script.empty()) {
+        const bool absolute = part.script[0] == '/' || part.script[0] == '\\' ||
+                              (part.script.size() > 1 && part.script[1] == ':');
+        part.scriptPath = absolute ? part.script : bench.directory + part.script;
+    }
+    bench.parts.push_back(std::move(part));
+    return true;
+}
+
+// Rname n1 n2 VALUE; Cname, Lname alike; Vname / Iname n+ n- [DC] [VALUE]
+// [PULSE|PWL|SIN|EXP ( ... )].
+bool readElementAnalogue(BenchLine& line, BenchFile& bench) {
+    AnalogueLine element;
+    element.line = line.lineNumber();
+    element.name = line.take().text;
+    element.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(element.name[0])));
+    for (int i = 0; i < 2; ++i) {
+        std::string node;
+        if (!line.name(node, "a node")) return false;
+        element.nodes.push_back(node);
+    }
+    const bool source = element.letter == 'V' || element.letter == 'I';
+    if (!source) {
+        if (!line.number(element.value, "the element's value")) return false;
+        element.hasValue = true;
+        if (!line.endOfLine()) return false;
+    } else {
+        while (!line.atEnd()) {
+            const std::string w = lower(line.peek().text);
+            if (w == "dc") {
+                line.take();
+                if (!line.number(element.value, "the DC value")) return false;
+                element.hasValue = true;
+            } else if (w == "pulse" || w == "pwl" || w == "sin" || w == "exp") {
+                if (!element.form.empty()) return line.fail("a source has one transient form");
+                element.form = line.take().text;
+                for (char& c : element.form) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                while (!line.atEnd()) {
+                    double p = 0;
+                    if (!line.number(p, "a parameter of the source")) return false;
+                    element.parameters.push_back(p);
+                }
+            } else {
+                if (element.hasValue) return line.fail("unexpected '" + line.peek().text + "'");
+                if (!line.number(element.value, "the source's value")) return false;
+                element.hasValue = true;
+            }
+        }
+    }
+    bench.analogue.push_back(std::move(element));
+    return true;
+}
+
+// ---- dot-commands ------------------------------------------------------------------
+
+// .tran TSTOP  or  .tran TSTEP TSTOP
+bool readTran(BenchLine& line, BenchFile& bench) {
+    if (bench.tranLine != 0)
+        return line.fail(".tran is already given on line " + std::to_string(bench.tranLine));
+    Picoseconds first = 0, second = 0;
+    if (!line.time(first, "the stop time")) return false;
+    if (line.atEnd()) {
+        bench.stop = first;
+    } else {
+        if (!line.time(second, "the stop time")) return false;
+        bench.step = first;
+        bench.stop = second;
+        if (!line.atEnd()) return line.fail(".tran takes TSTOP or TSTEP TSTOP; TSTART and TMAX are not supported");
+    }
+    bench.tranLine = line.lineNumber();
+    return noteTime(bench, bench.stop) && noteTime(bench, bench.step);
+}
+
+// .timescale 1ns: a power of ten of picoseconds, up to 1 s.
+bool readTimescale(BenchLine& line, BenchFile& bench) {
+    Picoseconds t = 0;
+    if (!line.time(t, "the VCD timescale")) return false;
+    Picoseconds p = 1;
+    while (p < t && p < 1000000000000) p *= 10;
+    if (t == 0 || p != t) return line.fail(".timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s");
+    bench.timescale = t;
+    return line.endOfLine();
+}
+
+bool readTdScale(BenchLine& line, BenchFile& bench) {
+    double v = 0;
+    if (!line.number(v, "the time-dilation value")) return false;
+    if (!(v > 0) || !std::isfinite(v)) return line.fail(".tdscale wants a positive number");
+    bench.tdScale = v;
+    return line.endOfLine();
+}
+
+bool readTitle(BenchLine& line, BenchFile&) {
+    while (!line.atEnd()) line.take();
+    return true;
+}
+
+// .bus NAME[MSB:LSB]  or  .bus NAME NET... (most significant first)
+bool readBus(BenchLine& line, BenchFile& bench) {
+    BusLine bus;
+    bus.line = line.lineNumber();
+    std::string first;
+    if (!line.name(first, "the bus name")) return false;
+    std::string stem;
+    int msb = 0, lsb = 0;
+    if (splitRange(first, stem, msb, lsb)) {
+        bus.name = stem;
+        bus.nets = rangeNames(stem, msb, lsb);
+        if (!line.endOfLine()) return false;
+    } else {
+        bus.name = first;
+        while (!line.atEnd()) {
+            std::string net;
+            if (!line.name(net, "a net of the bus")) return false;
+            bus.nets.push_back(net);
+        }
+        if (bus.nets.empty()) return line.fail(".bus wants NAME[MSB:LSB] or NAME and its nets, most significant first");
+    }
+    if (bus.nets.size() > 64) return line.fail("a bus has at most 64 nets");
+    for (const BusLine& other : bench.buses)
+        if (lower(other.name) == lower(bus.name))
+            return line.fail("bus " + bus.name + " is already declared on line " + std::to_string(other.line));
+    bench.buses.push_back(std::move(bus));
+    return true;
+}
+
+// Takes KEY=VALUE options anywhere on a stimulus line; `handle` says
+// whether it knows the key. Other words stay, in order, in `rest`.
+template <class Handle>
+bool stimulusWords(BenchLine& line, StimulusLine& s, std::vector<BenchWord>& rest, Handle handle) {
+    while (!line.atEnd()) {
+        std::string key, value;
+        if (!line.keyValue(key, value)) {
+            rest.push_back(line.take());
+            continue;
+        }
+        const std::string k = lower(key);
+        if (k == "drive") {
+            if (!driveOption(line, value, s.drive)) return false;
+        } else if (!handle(k, value)) {
+            return line.error().empty() ? line.fail("unknown option " + key) : false;
+        }
+    }
+    return true;
+}
+
+bool readLevel(BenchLine& line, BenchFile& bench) {
+    StimulusLine s;
+    s.line = line.lineNumber();
+    s.kind = StimulusLine::Kind::Level;
+    std::vector<BenchWord> rest;
+    if (!stimulusWords(line, s, rest, [](const std::string&, const std::string&) { return false; })) return false;
+    if (rest.size() != 2) return line.fail(".level wants a net (or bus) and its value, e.g. .level en 1");
+    s.target = rest[0].text;
+    LevelValue v;
+    if (!line.valueText(rest[1].text, v, "the level")) return false;
+    s.steps.emplace_back(0, v);
+    bench.stimuli.push_back(std::move(s));
+    return true;
+}
+
+// .clock NET PERIOD [DUTY=0.5] [DELAY=0] [COUNT=n] [INIT=0]
+bool readClock(BenchLine& line, BenchFile& bench) {
+    StimulusLine s;
+    s.line = line.lineNumber();
+    s.kind = StimulusLine::Kind::Clock;
+    double duty = 0.5;
+    std::vector<BenchWord> rest;
+    const bool ok = stimulusWords(line, s, rest, [&](const std::string& k, const std::string& v) {
+        if (k == "duty") {
+            std::string text = v;
+            const bool percent = !text.empty() && text.back() == '%';
+            if (percent) text.pop_back();
+            if (!line.numberText(text, duty, "DUTY")) return false;
+            if (percent) duty /= 100;
+            if (!(duty > 0 && duty < 1)) return line.fail("DUTY wants a fraction between 0 and 1, or a percentage");
+            return true;
+        }
+        if (k == "delay") return line.timeText(v, s.delay, "DELAY");
+        if (k == "count") {
+            double n = 0;
+            if (!line.numberText(v, n, "COUNT")) return false;
+            if (!(n >= 1 && n <= 1e15) || n != std::floor(n)) return line.fail("COUNT wants a whole number of periods, 1 or more");
+            s.count = static_cast<int64_t>(n);
+            return true;
+        }
+        if (k == "init") return levelOption(line, v, s.initial, "INIT");
+        return false;
+    });
+    if (!ok) return false;
+    if (rest.size() != 2) return line.fail(".clock wants a net and a period, e.g. .clock clk 100n");
+    s.target = rest[0].text;
+    if (!line.timeText(rest[1].text, s.period, "the clock period")) return false;
+    if (s.period < 2) return line.fail("the clock period must be at least 2ps");
+    s.highTime = std::llround(static_cast<double>(s.period) * duty);
+    if (s.highTime < 1 || s.highTime >= s.period)
+        return line.fail("DUTY leaves no time high or no time low at this period");
+    noteTime(bench, s.period);
+    noteTime(bench, s.highTime);
+    noteTime(bench, s.delay);
+    bench.stimuli.push_back(std::move(s));
+    return true;
+}
+
+// .pattern NET|BUS T V [T V]...
+bool readPattern(BenchLine& line, BenchFile& bench) {
+    StimulusLine s;
+    s.line = line.lineNumber();
+    s.kind = StimulusLine::Kind::Pattern;
+    std::vector<BenchWord> rest;
+    if (!stimulusWords(line, s, rest, [](const std::string&, const std::string&) { return false; })) return false;
+    if (rest.size() < 3 || rest.size() % 2 == 0)
+        return line.fail(".pattern wants a net or bus, then pairs of time and value, e.g. .pattern d 0 0 10n 1");
+    s.target = rest[0].text;
+    for (size_t i = 1; i + 1 < rest.size(); i += 2) {
+        Picoseconds t = 0;
+        LevelValue v;
+        if (!line.timeText(rest[i].text, t, "a time of the pattern")) return false;
+        if (!line.valueText(rest[i + 1].text, v, "a value of the pattern")) return false;
+        if (!s.steps.empty() && t <= s.steps.back().first)
+            return line.fail("the pattern's times must increase: " + rest[i].text + " comes after a later time");
+        s.steps.emplace_back(t, v);
+        noteTime(bench, t);
+    }
+    bench.stimuli.push_back(std::move(s));
+    return true;
+}
+
+// .pulse NET T WIDTH [LEVEL=1]
+bool readPulse(BenchLine& line, BenchFile& bench) {
+    StimulusLine s;
+    s.line = line.lineNumber();
+    s.kind = StimulusLine::Kind::Pulse;
+    Level level = Level::High;
+    std::vector<BenchWord> rest;
+    const bool ok = stimulusWords(line, s, rest, [&](const std::string& k, const std::string& v) {
+        return k == "level" && levelOption(line, v, level, "LEVEL");
+    });
+    if (!ok) return false;
+    if (rest.size() != 3) return line.fail(".pulse wants a net, a start time and a width, e.g. .pulse rst 0 100n");
+    s.target = rest[0].text;
+    Picoseconds at = 0, width = 0;
+    if (!line.timeText(rest[1].text, at, "the pulse's start") || !line.timeText(rest[2].text, width, "the pulse's width"))
+        return false;
+    if (width == 0) return line.fail("the pulse's width must be more than 0");
+    if (at > kEndOfTime - width) return line.fail("the pulse ends after the end of time");
+    LevelValue on, off;
+    on.bits = level == Level::High ? 1 : 0;
+    off.bits = level == Level::High ? 0 : 1;
+    if (at > 0) s.steps.emplace_back(0, off);
+    s.steps.emplace_back(at, on);
+    s.steps.emplace_back(at + width, off);
+    noteTime(bench, at);
+    noteTime(bench, width);
+    bench.stimuli.push_back(std::move(s));
+    return true;
+}
+
+bool readPull(BenchLine& line, BenchFile& bench, Level level) {
+    if (line.atEnd()) return line.fail("name the nets to pull");
+    while (!line.atEnd()) {
+        PullLine p;
+        p.line = line.lineNumber();
+        p.level = level;
+        if (!line.name(p.net, "a net")) return false;
+        bench.pulls.push_back(std::move(p));
+    }
+    return true;
+}
+bool readPullUp(BenchLine& line, BenchFile& bench) { return readPull(line, bench, Level::High); }
+bool readPullDown(BenchLine& line, BenchFile& bench) { return readPull(line, bench, Level::Low); }
+
+bool readPinMode(BenchLine& line, BenchFile& bench, bool openSource) {
+    std::string part;
+    if (!line.name(part, "the part")) return false;
+    if (line.atEnd()) return line.fail("name the part's pins after the part");
+    while (!line.atEnd()) {
+        PinModeLine m;
+        m.line = line.lineNumber();
+        m.part = part;
+        m.openSource = openSource;
+        if (!line.name(m.pin, "a pin")) return false;
+        std::string stem;
+        int first = 0, last = 0;
+        if (splitRange(m.pin, stem, first, last)) {
+            for (const std::string& pin : rangeNames(stem, first, last)) {
+                m.pin = pin;
+                bench.pinModes.push_back(m);
+            }
+            continue;
+        }
+        bench.pinModes.push_back(std::move(m));
+    }
+    return true;
+}
+bool readOpenDrain(BenchLine& line, BenchFile& bench) { return readPinMode(line, bench, false); }
+bool readOpenSource(BenchLine& line, BenchFile& bench) { return readPinMode(line, bench, true); }
+
+// .control PART NAME VALUE [AT T]
+bool readControl(BenchLine& line, BenchFile& bench) {
+    ControlLine c;
+    c.line = line.lineNumber();
+    if (!line.name(c.part, "the part") || !line.name(c.control, "the CONTROL's name") ||
+        !line.number(c.value, "the CONTROL's value"))
+        return false;
+    if (!line.atEnd()) {
+        if (!is(line.peek(), "at")) return line.fail("after the value comes AT TIME or nothing");
+        line.take();
+        if (!line.time(c.at, "the time of the setting")) return false;
+        noteTime(bench, c.at);
+    }
+    if (!line.endOfLine()) return false;
+    bench.controls.push_back(std::move(c));
+    return true;
+}
+
+// FROM T1 / TO T2 at the end of a check.
+bool window(BenchLine& line, BenchFile& bench, CheckLine& c) {
+    while (!line.atEnd()) {
+        if (is(line.peek(), "from")) {
+            line.take();
+            if (!line.time(c.from, "the start of the window")) return false;
+            noteTime(bench, c.from);
+        } else if (is(line.peek(), "to")) {
+            line.take();
+            if (!line.time(c.to, "the end of the window")) return false;
+            noteTime(bench, c.to);
+        } else {
+            return line.fail("unexpected '" + line.peek().text + "'; a window is FROM T1 TO T2");
+        }
+    }
+    if (c.to < c.from) return line.fail("the window ends before it starts");
+    return true;
+}
+
+// .check AT T NAME=VALUE...
+// .check DEFINED NET... [FROM T1] [TO T2]
+// .check EDGES NET [RISING|FALLING|BOTH] N [FROM T1] [TO T2]
+// .check LOG [MATCH] "TEXT" [AT|BEFORE|AFTER T]
+bool readCheck(BenchLine& line, BenchFile& bench) {
+    CheckLine c;
+    c.line = line.lineNumber();
+    c.text = line.text();
+    std::string kind;
+    if (!line.word(kind, "the kind of check (AT, DEFINED, EDGES or LOG)")) return false;
+    kind = lower(kind);
+    if (kind == "at") {
+        c.kind = CheckLine::Kind::Value;
+        if (!line.time(c.at, "the time of the check")) return false;
+        noteTime(bench, c.at);
+        if (line.atEnd()) return line.fail("say what to check, e.g. .check at 100n q=1");
+        while (!line.atEnd()) {
+            std::string key, value;
+            if (!line.keyValue(key, value)) return line.fail("a check of values wants NET=VALUE, not '" + line.peek().text + "'");
+            LevelValue v;
+            if (!line.valueText(value, v, "the value to check")) return false;
+            c.values.emplace_back(key, v);
+        }
+    } else if (kind == "defined") {
+        c.kind = CheckLine::Kind::Defined;
+        while (!line.atEnd() && !is(line.peek(), "from") && !is(line.peek(), "to")) {
+            std::string net;
+            if (!line.name(net, "a net")) return false;
+            c.nets.push_back(net);
+        }
+        if (c.nets.empty()) return line.fail("name the nets that must stay defined");
+        if (!window(line, bench, c)) return false;
+    } else if (kind == "edges") {
+        c.kind = CheckLine::Kind::Edges;
+        std::string net;
+        if (!line.name(net, "the net")) return false;
+        c.nets.push_back(net);
+        if (!line.atEnd()) {
+            const std::string e = lower(line.peek().text);
+            if (e == "rising" || e == "falling" || e == "both") {
+                line.take();
+                c.edge = e == "rising" ? CheckLine::Edge::Rising : e == "falling" ? CheckLine::Edge::Falling
+                                                                                    : CheckLine::Edge::Both;
+            }
+        }
+        if (!line.count(c.edges, "the number of edges")) return false;
+        if (!window(line, bench, c)) return false;
+    } else if (kind == "log") {
+        c.kind = CheckLine::Kind::Log;
+        if (!line.atEnd() && is(line.peek(), "match")) {
+            line.take();
+            c.pattern = true;
+        }
+        if (line.atEnd()) return line.fail("give the log line, in quotes");
+        c.logText = line.take().text;
+        if (!line.atEnd()) {
+            const std::string w = lower(line.take().text);
+            if (w == "at") c.when = CheckLine::When::At;
+            else if (w == "before") c.when = CheckLine::When::Before;
+            else if (w == "after") c.when = CheckLine::When::After;
+            else return line.fail("after the log line comes AT, BEFORE or AFTER a time");
+            if (!line.time(c.time, "the time")) return false;
+            noteTime(bench, c.time);
+        }
+        if (!line.endOfLine()) return false;
+    } else {
+        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, EDGES or LOG");
+    }
+    bench.checks.push_back(std::move(c));
+    return true;
+}
+
+// ---- the file --------------------------------------------------------------------
+
+// Splits a logical line into words: blanks, '(' ')' and ',' separate;
+// "..." is one word; ';' starts a comment; NAME = VALUE becomes NAME=VALUE.
+bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::string& error) {
+    std::vector<BenchWord> raw;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == ';') break;
+        if (std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == ',') {
+            ++i;
+            continue;
+        }
+        BenchWord w;
+        while (i < text.size()) {
+            const char d = text[i];
+            if (d == '"') {
+                const size_t close = text.find('"', i + 1);
+                if (close == std::string::npos) {
+                    error = "a quoted text has no closing \"";
+                    return false;
+                }
+                w.text += text.substr(i + 1, close - i - 1);
+                w.quoted = true;
+                i = close + 1;
+                continue;
+            }
+            if (std::isspace(static_cast<unsigned char>(d)) || d == '(' || d == ')' || d == ',' || d == ';') break;
+            w.text.push_back(d);
+            ++i;
+        }
+        raw.push_back(std::move(w));
+    }
+    // Join "A = B", "A= B" and "A =B".
+    for (size_t k = 0; k < raw.size(); ++k) {
+        BenchWord w = raw[k];
+        if (!w.quoted && k + 1 < raw.size() && raw[k + 1].text.size() > 0 && raw[k + 1].text[0] == '=' &&
+            !raw[k + 1].quoted) {
+            w.text += raw[++k].text;
+        }
+        if (!w.quoted && !w.text.empty() && w.text.back() == '=' && k + 1 < raw.size()) {
+            w.text += raw[++k].text;
+            w.quoted = false;
+        }
+        words.push_back(std::move(w));
+    }
+    return true;
+}
+
+std::string trimLeft(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    return s.substr(i);
+}
+
+bool dispatch(BenchLine& line, BenchFile& bench) {
+    const std::string& head = line.peek().text;
+    if (head[0] == '.') {
+        const std::string name = lower(head.substr(1));
+        for (const CommandRule& rule : kCommands) {
+            if (name == rule.name) {
+                line.take();
+                return rule.read(line, bench);
+            }
+        }
+        return line.fail("unknown command " + head);
+    }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(head[0])));
+    for (const ElementRule& rule : kElements)
+        if (letter == rule.letter) return rule.read(line, bench);
+    return line.fail("unknown element '" + head + "': elements are X (a part) and R, C, L, V, I; "
+                     "digital stimuli and checks are dot-commands such as .clock and .check");
+}
+
+}  // namespace
+
+// ---- BenchLine -------------------------------------------------------------------------
+
+std::string BenchLine::text() const {
+    std::string out;
+    for (size_t i = next_; i < words_.size(); ++i) {
+        if (!out.empty()) out += ' ';
+        out += words_[i].quoted ? "\"" + words_[i].text + "\"" : words_[i].text;
+    }
+    return out;
+}
+
+bool BenchLine::fail(const std::string& message) {
+    if (error_.empty()) error_ = file_ + ":" + std::to_string(line_) + ": error: " + message;
+    return false;
+}
+
+bool BenchLine::word(std::string& out, const char* what) {
+    if (atEnd()) return fail(std::string("missing ") + what);
+    out = take().text;
+    return true;
+}
+
+bool BenchLine::name(std::string& out, const char* what) {
+    if (atEnd()) return fail(std::string("missing ") + what);
+    const BenchWord w = take();
+    if (w.quoted || !validName(w.text)) return fail("'" + w.text + "' is not a name (" + what + ")");
+    out = w.text;
+    return true;
+}
+
+bool BenchLine::numberText(const std::string& text, double& out, const char* what) {
+    size_t start = 0;
+    double sign = 1;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        sign = text[0] == '-' ? -1 : 1;
+        start = 1;
+    }
+    double v = 0;
+    const size_t n = text.size() > start ? parseNumber(text.c_str() + start, v) : 0;
+    if (n == 0 || start + n != text.size() || !std::isfinite(v))
+        return fail(std::string(what) + " wants a number, not '" + text + "'");
+    out = sign * v;
+    return true;
+}
+
+bool BenchLine::timeText(const std::string& text, Picoseconds& out, const char* what) {
+    double seconds = 0;
+    if (!numberText(text, seconds, what)) return false;
+    if (seconds < 0) return fail(std::string(what) + " must not be negative");
+    const double ps = std::round(seconds * 1e12);
+    if (!(ps < 9.2e18)) return fail(std::string(what) + " is beyond the end of time");
+    out = static_cast<Picoseconds>(ps);
+    return true;
+}
+
+bool BenchLine::valueText(const std::string& text, LevelValue& out, const char* what) {
+    out = {};
+    const std::string t = lower(text);
+    if (t == "x") {
+        out.undefinedBits = ~uint64_t{0};
+        return true;
+    }
+    if (t == "z") {
+        out.floatingBits = ~uint64_t{0};
+        return true;
+    }
+    // Whole numbers are read exactly, so a 64-bit bus value keeps its bits.
+    int base = 10;
+    size_t start = 0;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'b')) {
+        base = t[1] == 'x' ? 16 : 2;
+        start = 2;
+    }
+    bool digitsOnly = start < t.size();
+    uint64_t v = 0;
+    for (size_t i = start; i < t.size() && digitsOnly; ++i) {
+        const char c = t[i];
+        int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : 99;
+        if (d >= base) {
+            digitsOnly = false;
+            break;
+        }
+        if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base))
+            return fail(std::string(what) + " does not fit in 64 bits: '" + text + "'");
+        v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    }
+    if (digitsOnly) {
+        out.bits = v;
+        return true;
+    }
+    double d = 0;
+    if (!numberText(text, d, what)) return false;
+    if (d < 0 || d != std::floor(d) || d >= 9007199254740992.0)
+        return fail(std::string(what) + " wants 0, 1, x, z or a whole number, not '" + text + "'");
+    out.bits = static_cast<uint64_t>(d);
+    return true;
+}
+
+bool BenchLine::time(Picoseconds& out, const char* what) {
+    if (atEnd()) return fail(std::string("missing ") + what);
+    return timeText(take().text, out, what);
+}
+
+bool BenchLine::number(double& out, const char* what) {
+    if (atEnd()) return fail(std::string("missing ") + what);
+    return numberText(take().text, out, what);
+}
+
+bool BenchLine::count(int64_t& out, const char* what) {
+    if (atEnd()) return fail(std::string("missing ") + what);
+    double v = 0;
+    const std::string text = take().text;
+    if (!numberText(text, v, what)) return false;
+    if (v < 0 || v != std::floor(v) || v > 1e15) return fail(std::string(what) + " wants a whole number, not '" + text + "'");
+    out = static_cast<int64_t>(v);
+    return true;
+}
+
+bool BenchLine::value(LevelValue& out, const char* what) {
+    if (atEnd()) return fail(std::string("missing ") + what);
+    return valueText(take().text, out, what);
+}
+
+bool BenchLine::keyValue(std::string& key, std::string& value) {
+    if (atEnd() || peek().quoted) return false;
+    const std::string& t = peek().text;
+    const size_t equals = t.find('=');
+    if (equals == std::string::npos || equals == 0) return false;
+    key = t.substr(0, equals);
+    value = t.substr(equals + 1);
+    take();
+    return true;
+}
+
+bool BenchLine::endOfLine() {
+    if (atEnd()) return true;
+    return fail("unexpected '" + peek().text + "' at the end of the line");
+}
+
+// ---- entry points -------------------------------------------------------------------------
+
+bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, std::string& error) {
+    bench = BenchFile{};
+    bench.path = path;
+    const size_t separator = path.find_last_of("\\/");
+    bench.directory = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+
+    // Physical lines, joined where a '+' line continues the one before.
+    struct Logical {
+        int line;
+        std::string text;
+    };
+    std::vector<Logical> lines;
+    size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string physical = text.substr(start, end - start);
+        if (!physical.empty() && physical.back() == '\r') physical.pop_back();
+        start = end + 1;
+        ++number;
+        const std::string body = trimLeft(physical);
+        if (body.empty() || body[0] == '*') continue;
+        if (body[0] == '+') {
+            if (lines.empty()) {
+                error = path + ":" + std::to_string(number) + ": error: a '+' line continues nothing";
+                return false;
+            }
+            lines.back().text += " " + body.substr(1);
+            continue;
+        }
+        lines.push_back({number, body});
+    }
+
+    for (const Logical& l : lines) {
+        std::vector<BenchWord> words;
+        std::string splitError;
+        if (!splitWords(l.text, words, splitError)) {
+            error = path + ":" + std::to_string(l.line) + ": error: " + splitError;
+            return false;
+        }
+        if (words.empty()) continue;
+        if (is(words[0], ".end")) break;
+        BenchLine line(path, l.line, std::move(words));
+        if (!dispatch(line, bench)) {
+            error = line.error();
+            return false;
+        }
+    }
+    if (bench.tranLine == 0) {
+        error = path + ": error: the bench has no .tran line; say how long to run, e.g. .tran 10u";
+        return false;
+    }
+    return true;
+}
+
+bool readBench(const std::string& path, BenchFile& bench, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        error = path + ": error: cannot read the bench: " + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        error = path + ": error: cannot read the bench";
+        return false;
+    }
+    return parseBench(path, text, bench, error);
+}
+
+bool isBenchPath(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t separator = path.find_last_of("\\/");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return false;
+    const std::string ext = lower(path.substr(dot + 1));
+    return ext == "cir" || ext == "sp" || ext == "spice" || ext == "bench";
+}
+
+}  // namespace velmo::testbench

@@ -1,0 +1,238 @@
+#include "testbench/bench_part.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+
+namespace velmo::testbench {
+
+namespace {
+
+const char* levelText(Level level) {
+    static const char* const texts[] = {"0", "1", "x", "z"};
+    return texts[static_cast<int>(level)];
+}
+
+}  // namespace
+
+int stateCode(NetState s) {
+    if (s.level == Level::Floating || s.strength == Strength::Floating) return 2;
+    const int strength = s.strength == Strength::Strong ? 12 : 4;
+    const int level = s.level == Level::Low ? 1 : s.level == Level::High ? 3 : 0;
+    return strength | level;
+}
+
+Drive driveOfStateCode(int code) {
+    const int levelBits = code & 3, strengthBits = code & 12;
+    if (levelBits == 2 || strengthBits == 0) return Drive::released();
+    const Level level = levelBits == 1 ? Level::Low : levelBits == 3 ? Level::High : Level::Undefined;
+    return {level, strengthBits == 12 ? Strength::Strong : Strength::Weak};
+}
+
+std::string canonicalPinName(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == '[' || c == ']') continue;
+        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return out;
+}
+
+// ---- BenchPin ----------------------------------------------------------------
+
+BenchPin::BenchPin(BenchPart& part, std::string name, NetId net, DriverId driver, PinDrive mode)
+    : part_(part), name_(std::move(name)), net_(net), driver_(driver), mode_(mode) {}
+
+int BenchPin::state() {
+    const int code = stateCode(part_.kernel_.state(net_));
+    if (part_.observer_.tracing) part_.trace(name_ + " state " + std::to_string(code));
+    return code;
+}
+
+bool BenchPin::isRising() {
+    if (part_.observer_.tracing) part_.trace(name_ + " rising " + (rising_ ? "1" : "0"));
+    return rising_;
+}
+
+bool BenchPin::isFalling() {
+    if (part_.observer_.tracing) part_.trace(name_ + " falling " + (falling_ ? "1" : "0"));
+    return falling_;
+}
+
+void BenchPin::driveLevel(int64_t timePs, bool level) {
+    if (part_.observer_.tracing)
+        part_.trace(name_ + " driveLevel " + (level ? "1" : "0") + " @" + std::to_string(timePs));
+    const Level l = level ? Level::High : Level::Low;
+    switch (mode_) {
+    case PinDrive::PushPull: drive(timePs, Drive::strong(l)); break;
+    case PinDrive::OpenDrain: drive(timePs, level ? Drive::released() : Drive::strong(l)); break;
+    case PinDrive::OpenSource: drive(timePs, level ? Drive::strong(l) : Drive::released()); break;
+    }
+}
+
+void BenchPin::driveState(int64_t timePs, int state) {
+    if (part_.observer_.tracing)
+        part_.trace(name_ + " driveState " + std::to_string(state) + " @" + std::to_string(timePs));
+    drive(timePs, driveOfStateCode(state));
+}
+
+void BenchPin::drive(int64_t timePs, Drive value) { part_.kernel_.drive(driver_, value, timePs); }
+
+// ---- BenchPart ---------------------------------------------------------------
+
+BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setup, PartObserver& observer)
+    : library_(library), kernel_(kernel), setup_(std::move(setup)), observer_(observer) {
+    for (const PartSetup::Pin& p : setup_.pins) {
+        const DriverId driver = kernel_.addDriver(p.net, setup_.name + "." + p.name);
+        auto pin = std::make_unique<BenchPin>(*this, p.name, p.net, driver, p.mode);
+        if (pinsOnNet_.count(p.net) == 0) kernel_.watch(p.net, this);
+        pinsOnNet_.emplace(p.net, pin.get());
+        pinsByName_[canonicalPinName(p.name)] = pin.get();
+        pins_.push_back(std::move(pin));
+    }
+    std::string device = "VELMO";
+    for (const std::string& analogue : setup_.analoguePins) device += "|" + analogue;
+    model_ = library_.create(device.c_str());
+}
+
+BenchPart::~BenchPart() {
+    if (model_ != nullptr) library_.destroy(model_);
+}
+
+bool BenchPart::setupDigital() {
+    if (model_ == nullptr) return false;
+    trace("setup");
+    digitalModel()->setup(this, this);
+    return true;
+}
+
+void BenchPart::trace(const std::string& call) const {
+    if (observer_.tracing) observer_.partTrace(*this, call);
+}
+
+const char* BenchPart::propertyText(const char* name, int) {
+    const auto found = name != nullptr ? setup_.properties.find(canonicalPinName(name)) : setup_.properties.end();
+    const char* text = found == setup_.properties.end() ? nullptr : found->second.c_str();
+    if (observer_.tracing) {
+        // A script carried in HDL is long; its start is enough to see it.
+        std::string shown = text != nullptr ? text : "";
+        if (shown.size() > 40) shown = shown.substr(0, 40) + "... (" + std::to_string(shown.size()) + " characters)";
+        trace(std::string("property ") + (name != nullptr ? name : "(null)") +
+              (text != nullptr ? " = " + shown : std::string(" absent")));
+    }
+    return text;
+}
+
+int BenchPart::analogNode(const char* pinName, int) {
+    const auto found = pinName != nullptr ? analogueNodes.find(canonicalPinName(pinName)) : analogueNodes.end();
+    const int node = found == analogueNodes.end() ? 0 : found->second;
+    if (observer_.tracing) trace(std::string("analogNode ") + (pinName ? pinName : "(null)") + " = " + std::to_string(node));
+    return node;
+}
+
+DigitalPin* BenchPart::digitalPin(const char* pinName, int) {
+    const auto found = pinName != nullptr ? pinsByName_.find(canonicalPinName(pinName)) : pinsByName_.end();
+    BenchPin* pin = found == pinsByName_.end() ? nullptr : found->second;
+    if (observer_.tracing)
+        trace(std::string("digitalPin ") + (pinName ? pinName : "(null)") + (pin ? " found" : " absent"));
+    return pin;
+}
+
+void BenchPart::message(PartObserver::Kind kind, const char* format, va_list args) {
+    if (format == nullptr) return;
+    va_list again;
+    va_copy(again, args);
+    char small[1024];
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    std::string text;
+    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+        text.assign(small, static_cast<size_t>(n));
+    } else if (n > 0) {
+        text.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<size_t>(n));
+    }
+    va_end(again);
+    observer_.partMessage(*this, kind, text);
+}
+
+void BenchPart::logMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    message(PartObserver::Kind::Log, format, args);
+    va_end(args);
+}
+
+void BenchPart::warningMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    message(PartObserver::Kind::Warning, format, args);
+    va_end(args);
+}
+
+void BenchPart::errorMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    message(PartObserver::Kind::Error, format, args);
+    va_end(args);
+}
+
+void BenchPart::systemValue(double* value, int) {
+    if (value != nullptr) *value = setup_.tdScale;
+    if (observer_.tracing) trace("systemValue");
+}
+
+void BenchPart::scheduleCallback(int64_t timePs, IDSIMMODEL*, int32_t id) {
+    if (observer_.tracing) trace("scheduleCallback " + std::to_string(id) + " @" + std::to_string(timePs));
+    kernel_.wakeAt(timePs, this, id);
+}
+
+void BenchPart::netChanged(Kernel& kernel, NetId net, Level) {
+    const Level now = kernel.level(net);
+    const auto [first, last] = pinsOnNet_.equal_range(net);
+    for (auto it = first; it != last; ++it) {
+        BenchPin& pin = *it->second;
+        // A pin the part drives strongly is its output: its own change
+        // does not wake the part.
+        if (kernel.driverValue(pin.driver_).strength == Strength::Strong) {
+            pin.seen_ = now;
+            pin.changed_ = false;
+            continue;
+        }
+        pin.changed_ = true;
+        if (!simulatePending_) {
+            simulatePending_ = true;
+            kernel.wakeAt(kernel.now(), this, kInputsChanged);
+        }
+    }
+}
+
+void BenchPart::wake(Kernel& kernel, int64_t tag) {
+    if (tag != kInputsChanged) {
+        if (observer_.tracing) trace("callback " + std::to_string(tag));
+        digitalModel()->callback(kernel.now(), static_cast<int32_t>(tag));
+        return;
+    }
+    simulatePending_ = false;
+    std::vector<BenchPin*> changed;
+    for (auto& pin : pins_) {
+        if (!pin->changed_) continue;
+        const Level now = kernel.level(pin->net_);
+        pin->rising_ = pin->seen_ == Level::Low && now == Level::High;
+        pin->falling_ = pin->seen_ == Level::High && now == Level::Low;
+        pin->seen_ = now;
+        pin->changed_ = false;
+        changed.push_back(pin.get());
+    }
+    if (changed.empty()) return;   // changed back before the part looked
+    if (observer_.tracing) {
+        std::string call = "simulate";
+        for (BenchPin* pin : changed) call += std::string(" ") + pin->name_ + "=" + levelText(pin->seen_);
+        trace(call);
+    }
+    digitalModel()->simulate(kernel.now(), 0);
+    for (BenchPin* pin : changed) pin->rising_ = pin->falling_ = false;
+}
+
+}  // namespace velmo::testbench

@@ -1,0 +1,195 @@
+#include "testbench/kernel.h"
+
+#include <algorithm>
+
+namespace velmo::testbench {
+
+namespace {
+
+constexpr int strengthIndex(Strength s) { return s == Strength::Strong ? 1 : 0; }
+constexpr int levelIndex(Level l) { return l == Level::Low ? 0 : l == Level::High ? 1 : 2; }
+
+// A floating driver counts nowhere; every other one counts once under its
+// strength and level.
+bool counts(Drive d) { return d.strength != Strength::Floating && d.level != Level::Floating; }
+
+}  // namespace
+
+char vcdChar(Level level) {
+    switch (level) {
+    case Level::Low: return '0';
+    case Level::High: return '1';
+    case Level::Undefined: return 'x';
+    case Level::Floating: break;
+    }
+    return 'z';
+}
+
+NetId Kernel::addNet(std::string name) {
+    nets_.push_back(Net{std::move(name), {}, {}, false, {}});
+    return static_cast<NetId>(nets_.size() - 1);
+}
+
+DriverId Kernel::addDriver(NetId net, std::string owner) {
+    drivers_.push_back(Driver{net, std::move(owner), Drive::released()});
+    return static_cast<DriverId>(drivers_.size() - 1);
+}
+
+void Kernel::watch(NetId net, NetWatcher* watcher) { nets_[net].watchers.push_back(watcher); }
+
+void Kernel::onProgress(void (*report)(void*, Picoseconds), void* context) {
+    progress_ = report;
+    progressContext_ = context;
+}
+
+void Kernel::push(Event event) {
+    event.sequence = sequence_++;
+    queue_.push_back(event);
+    std::push_heap(queue_.begin(), queue_.end(), Later{});
+}
+
+void Kernel::drive(DriverId driver, Drive value, Picoseconds at) {
+    if (at <= now_) {
+        drivesNow_.emplace_back(driver, value);
+        return;
+    }
+    push(Event{at, 0, EventKind::Drive, nullptr, driver, value});
+}
+
+void Kernel::wakeAt(Picoseconds at, Element* element, int64_t tag) {
+    if (at <= now_) {
+        wakesNext_.push_back(WakeUp{element, tag, sequence_++});
+        return;
+    }
+    push(Event{at, 0, EventKind::Wake, element, tag, {}});
+}
+
+void Kernel::sampleAt(Picoseconds at, Element* element, int64_t tag) {
+    if (at < now_) at = now_;
+    push(Event{at, 0, EventKind::Sample, element, tag, {}});
+}
+
+// Moves every queued event due now into this instant's lists: wake-ups for
+// delta 0, drives for its update phase, samples for the end.
+void Kernel::takeDueEvents() {
+    while (!queue_.empty() && queue_.front().time == now_) {
+        std::pop_heap(queue_.begin(), queue_.end(), Later{});
+        const Event e = queue_.back();
+        queue_.pop_back();
+        switch (e.kind) {
+        case EventKind::Wake: wakesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
+        case EventKind::Drive: drivesNow_.emplace_back(static_cast<DriverId>(e.tag), e.value); break;
+        case EventKind::Sample: samplesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
+        }
+    }
+}
+
+void Kernel::processPhase() {
+    // Bench order; an element's own wake-ups in the order it asked.
+    std::stable_sort(wakesNow_.begin(), wakesNow_.end(), [](const WakeUp& a, const WakeUp& b) {
+        return a.element->order != b.element->order ? a.element->order < b.element->order
+                                                    : a.sequence < b.sequence;
+    });
+    for (const WakeUp& w : wakesNow_) {
+        ++events_;
+        w.element->wake(*this, w.tag);
+    }
+    wakesNow_.clear();
+}
+
+void Kernel::apply(DriverId driver, Drive value) {
+    Driver& d = drivers_[driver];
+    if (d.value == value) return;
+    const Drive before = d.value;
+    Net& net = nets_[d.net];
+    if (counts(before)) --net.count[strengthIndex(before.strength)][levelIndex(before.level)];
+    if (counts(value)) ++net.count[strengthIndex(value.strength)][levelIndex(value.level)];
+    d.value = value;
+    if (!net.dirty) {
+        net.dirty = true;
+        dirtyNets_.push_back(d.net);
+    }
+    if (driveObserver_ != nullptr) driveObserver_->driveChanged(*this, driver, before);
+}
+
+void Kernel::resolve(NetId id) {
+    Net& net = nets_[id];
+    net.dirty = false;
+    NetState next;
+    for (int s = 1; s >= 0; --s) {
+        const int32_t* c = net.count[s];
+        if (c[0] + c[1] + c[2] == 0) continue;
+        next.strength = s == 1 ? Strength::Strong : Strength::Weak;
+        next.level = c[2] > 0 || (c[0] > 0 && c[1] > 0) ? Level::Undefined : c[1] > 0 ? Level::High : Level::Low;
+        break;
+    }
+    if (next == net.state) return;
+    const Level before = net.state.level;
+    net.state = next;
+    if (before == next.level) return;
+    for (NetWatcher* w : net.watchers) w->netChanged(*this, id, before);
+}
+
+void Kernel::updatePhase() {
+    // Drives made by watchers while this phase runs belong to the next
+    // delta; swapping keeps them apart from the ones applied here.
+    std::vector<std::pair<DriverId, Drive>> drives;
+    drives.swap(drivesNow_);
+    for (const auto& [driver, value] : drives) {
+        ++events_;
+        apply(driver, value);
+    }
+    for (size_t i = 0; i < dirtyNets_.size(); ++i) resolve(dirtyNets_[i]);
+    dirtyNets_.clear();
+    drives.clear();
+    if (drivesNow_.empty()) drivesNow_.swap(drives);   // keep the capacity
+}
+
+void Kernel::takeSamples() {
+    std::stable_sort(samplesNow_.begin(), samplesNow_.end(),
+                     [](const WakeUp& a, const WakeUp& b) { return a.sequence < b.sequence; });
+    // A sample may ask for another at this instant: take those too.
+    while (!samplesNow_.empty()) {
+        std::vector<WakeUp> samples;
+        samples.swap(samplesNow_);
+        for (const WakeUp& s : samples) s.element->wake(*this, s.tag);
+        takeDueEvents();
+    }
+}
+
+RunEnd Kernel::run(Picoseconds until) {
+    constexpr uint64_t kProgressEvery = 1 << 16;
+    uint64_t nextProgress = events_ + kProgressEvery;
+    for (;;) {
+        // Wake-ups and drives asked for at `now` before the run started (a
+        // part's boot callback at 0, say) belong to this instant.
+        const bool pendingNow = !wakesNext_.empty() || !drivesNow_.empty();
+        if (!pendingNow) {
+            if (queue_.empty() || queue_.front().time > until) break;
+            now_ = queue_.front().time;
+        }
+        const uint64_t eventsBefore = events_;
+        takeDueEvents();
+        wakesNow_.insert(wakesNow_.end(), wakesNext_.begin(), wakesNext_.end());
+        wakesNext_.clear();
+        for (delta_ = 0; !wakesNow_.empty() || !drivesNow_.empty(); ++delta_) {
+            if (delta_ >= kMaxDeltas || static_cast<int64_t>(events_ - eventsBefore) > kMaxEventsAtInstant)
+                return RunEnd::Unsettled;
+            processPhase();
+            updatePhase();
+            wakesNow_.swap(wakesNext_);
+            // Wake-ups asked for at a later time may have been queued for
+            // now by a drive at `now`; those are already in the lists.
+            if (wakesNow_.empty() && drivesNow_.empty()) takeDueEvents();
+        }
+        takeSamples();
+        if (progress_ != nullptr && events_ >= nextProgress) {
+            progress_(progressContext_, now_);
+            nextProgress = events_ + kProgressEvery;
+        }
+    }
+    if (until > now_) now_ = until;
+    return RunEnd::Finished;
+}
+
+}  // namespace velmo::testbench

@@ -1,0 +1,131 @@
+#include "testbench/part_script.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "model/script_source.h"
+#include "program/runtime.h"
+#include "velmo/engine.h"
+
+namespace velmo::testbench {
+
+namespace {
+
+// Only properties, for the model's own script reader.
+class PropertiesOnly final : public PartInstance {
+public:
+    explicit PropertiesOnly(const std::map<std::string, std::string>& p) : properties_(p) {}
+    const char* propertyText(const char* name, int) override {
+        const auto found = properties_.find(name);
+        return found == properties_.end() ? nullptr : found->second.c_str();
+    }
+    int analogNode(const char*, int) override { return 0; }
+    DigitalPin* digitalPin(const char*, int) override { return nullptr; }
+    void logMessage(const char*, ...) override {}
+    void warningMessage(const char*, ...) override {}
+    void errorMessage(const char*, ...) override {}
+
+private:
+    const std::map<std::string, std::string>& properties_;
+};
+
+bool readFile(const std::string& path, std::string& text, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) error = "read error";
+    return !failed;
+}
+
+// "line N: text" -> "FILE:N: error: text".
+std::string scriptMessage(const std::string& file, const std::string& message) {
+    if (message.rfind("line ", 0) == 0) {
+        size_t i = 5;
+        while (i < message.size() && message[i] >= '0' && message[i] <= '9') ++i;
+        if (i > 5 && message.compare(i, 2, ": ") == 0)
+            return file + ":" + message.substr(5, i - 5) + ": error: " + message.substr(i + 2);
+    }
+    return file + ": error: " + message;
+}
+
+}  // namespace
+
+std::vector<std::string> propertiesReadBy(const Runtime& rt) {
+    std::vector<std::string> names;
+    auto add = [&](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    for (int32_t index : rt.declarations) {
+        const Variable& v = rt.variables[index];
+        if (v.isProperty) add(v.pinName);
+    }
+    for (const Instr& s : rt.code)
+        if (s.kind == Instr::MapOn) add(s.propertyName);
+    return names;
+}
+
+bool isModelProperty(const std::string& name) {
+    if (name == "HDL" || name == "HDLFILE" || name == "ROUT" || name == "ACMAG") return true;
+    if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "HDL") != 0) return false;
+    return std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool loadPartScript(const std::string& file, const std::map<std::string, std::string>& properties,
+                    PartScript& script, std::string& error) {
+    script = PartScript{};
+    script.file = file;
+    script.properties = properties;
+    std::string text, why;
+    if (!file.empty()) {
+        if (!readFile(file, text, why)) {
+            error = "cannot read the script " + file + ": " + why;
+            return false;
+        }
+        // The script travels as the part carries it: HDL, HDL1, ... in
+        // Base64. One long property holds any script the bench can read.
+        std::vector<PropertyLine> lines;
+        if (!encodeScriptProperties(text, HdlEncoding::Base64, text.size() + 8, lines, why)) {
+            error = "cannot give the script " + file + " to the part: " + why;
+            return false;
+        }
+        for (auto it = script.properties.begin(); it != script.properties.end();)
+            it = isModelProperty(it->first) && it->first.rfind("HDL", 0) == 0 ? script.properties.erase(it) : ++it;
+        for (const PropertyLine& line : lines) script.properties[line.name] = line.value;
+    } else {
+        PropertiesOnly part(script.properties);
+        if (!readScriptSource(part, text, why)) {
+            error = "the part has no script: give a script file, or an HDL or HDLFILE property (" + why + ")";
+            return false;
+        }
+    }
+
+    Engine engine;
+    std::string message;
+    if (!engine.compile(text, message)) {
+        error = scriptMessage(file.empty() ? "HDL" : file, message);
+        return false;
+    }
+    const Runtime& rt = engine.runtime();
+    std::vector<bool> controlPin(rt.pinNames.size(), false);
+    for (const ControlRecord& c : rt.controls)
+        for (int i = 0; i < c.pinCount; ++i)
+            if (c.firstPin + i >= 0 && static_cast<size_t>(c.firstPin + i) < controlPin.size())
+                controlPin[c.firstPin + i] = true;
+    for (size_t i = 0; i < rt.pinNames.size(); ++i)
+        if (!controlPin[i]) script.pins.push_back(rt.pinNames[i]);
+    script.controls = rt.controls;
+    script.nodes = rt.nodeNames;
+    script.propertiesRead = propertiesReadBy(rt);
+    return true;
+}
+
+}  // namespace velmo::testbench

@@ -1,0 +1,43 @@
+// A part's script as the bench needs to know it before the run: its text,
+// the properties that carry it to the model, and what it asks of the part
+// (pins, CONTROLs, properties, NODEs), learnt by compiling it here. The
+// run itself compiles it again inside the loaded library.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "program/variable.h"
+
+namespace velmo {
+struct Runtime;
+}
+
+namespace velmo::testbench {
+
+struct PartScript {
+    std::string file;                       // the file it came from, for messages; "" for properties
+    std::map<std::string, std::string> properties;   // HDL... carrying the script, and the part's own
+    std::vector<std::string> pins;          // script pins, CONTROL bus pins excluded
+    std::vector<ControlRecord> controls;
+    std::vector<std::string> propertiesRead;   // NPROP / IPROP / TPROP / MAP ON names
+    std::vector<std::string> nodes;
+};
+
+// Reads the script (a file, or the HDL / HDLFILE properties given), then
+// compiles it. `properties` are the part's properties, upper-cased. On
+// failure `error` is a whole message: "FILE:N: error: ..." for a script
+// error, or a text about the part for the bench to place.
+bool loadPartScript(const std::string& file, const std::map<std::string, std::string>& properties,
+                    PartScript& script, std::string& error);
+
+// The part properties a compiled script reads: property variables under
+// the property they are bound to, then MAP ON selectors, in the order the
+// script first names them.
+std::vector<std::string> propertiesReadBy(const Runtime& runtime);
+
+// Properties the model itself reads, never reported as unused.
+bool isModelProperty(const std::string& upperName);
+
+}  // namespace velmo::testbench
