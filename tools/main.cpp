@@ -9,7 +9,7 @@
 #include "tools/commands.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"velmo: check, run and encode the behavioural scripts of RODUVU parts."};
+    CLI::App app{"velmo: check, run, test and encode the behavioural scripts of RODUVU parts."};
     app.name("velmo");
     app.footer(
         "Exit status: 0 success, 1 a script error, 2 an unreadable file or a bad command line.\n"
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     int status = 0;
     velmo::tool::addCheckCommand(app, status);
     velmo::tool::addRunCommand(app, status);
+    velmo::tool::addTestCommand(app, status);
     velmo::tool::addEncodeCommand(app, status);
     velmo::tool::addDecodeCommand(app, status);
 
