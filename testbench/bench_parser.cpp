@@ -589,13 +589,12 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
 // ---- the file --------------------------------------------------------------------
 
 // Splits a logical line into words: blanks, '(' ')' and ',' separate;
-// "..." is one word; ';' starts a comment; NAME = VALUE becomes NAME=VALUE.
+// "..." is one word; NAME = VALUE becomes NAME=VALUE.
 bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::string& error) {
     std::vector<BenchWord> raw;
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == ';') break;
         if (std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == ',') {
             ++i;
             continue;
@@ -614,7 +613,7 @@ bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::str
                 i = close + 1;
                 continue;
             }
-            if (std::isspace(static_cast<unsigned char>(d)) || d == '(' || d == ')' || d == ',' || d == ';') break;
+            if (std::isspace(static_cast<unsigned char>(d)) || d == '(' || d == ')' || d == ',') break;
             w.text.push_back(d);
             ++i;
         }
@@ -634,6 +633,16 @@ bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::str
         words.push_back(std::move(w));
     }
     return true;
+}
+
+// A physical line without its "; comment" (a ';' inside quotes is text).
+std::string withoutComment(const std::string& s) {
+    bool quoted = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '"') quoted = !quoted;
+        if (s[i] == ';' && !quoted) return s.substr(0, i);
+    }
+    return s;
 }
 
 std::string trimLeft(const std::string& s) {
@@ -825,8 +834,9 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
         if (!physical.empty() && physical.back() == '\r') physical.pop_back();
         start = end + 1;
         ++number;
-        const std::string body = trimLeft(physical);
-        if (body.empty() || body[0] == '*') continue;
+        const std::string line = trimLeft(physical);
+        if (line.empty() || line[0] == '*') continue;
+        const std::string body = withoutComment(line);
         if (body[0] == '+') {
             if (lines.empty()) {
                 error = path + ":" + std::to_string(number) + ": error: a '+' line continues nothing";
