@@ -6,9 +6,21 @@
 #include <iostream>
 #include <new>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#endif
+
 #include "tools/commands.h"
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // LF line ends, as on Linux: what velmo prints is compared and diffed
+    // across the two.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CLI::App app{"velmo: check, run, test and encode the behavioural scripts of RODUVU parts."};
     app.name("velmo");
     app.footer(

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Proves RODUVU.DLL on Windows: builds the DLL with the i686 cross compiler,
-# checks that it exports exactly the two entry points and imports only
-# Windows' own DLLs, then plays the same simulator scenarios against the DLL
-# under wine and against the Linux build of the same model, and requires
-# the two runs to print the same lines.
+# Proves RODUVU.DLL and velmo.exe on Windows: builds both with the i686
+# cross compiler, checks that the DLL exports exactly the two entry points
+# and that both import only Windows' own DLLs, then plays the same
+# simulator scenarios against the DLL under wine and against the Linux
+# build of the same model, and runs every example bench with velmo.exe
+# under wine and with the Linux velmo; the two sides must print the same
+# lines and write the same VCD files, byte for byte.
 #
 #   bash tests/windows/check.sh
 # Needs: i686-w64-mingw32-g++ and wine with 32-bit support (Debian packages
@@ -35,18 +37,20 @@ ensure_tools
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
-echo "windows check: building RODUVU.DLL"
+echo "windows check: building RODUVU.DLL and velmo.exe"
 cmake -S "$root" -B "$out" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$out" --target velmo_model -j "$jobs" >/dev/null
+cmake --build "$out" --target velmo_model velmo -j "$jobs" >/dev/null
 dll="$out/model/RODUVU.DLL"
+exe="$out/tools/velmo.exe"
 
-echo "windows check: building the Linux model"
+echo "windows check: building the Linux model and velmo"
 linux="$out/linux-model"
 cmake -S "$root" -B "$linux" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_TOOLS=OFF -DVELMO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$linux" --target velmo_model -j "$jobs" >/dev/null
+    -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_TOOLS=ON -DVELMO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$linux" --target velmo_model velmo -j "$jobs" >/dev/null
 so="$linux/model/libroduvu.so"
+linux_velmo="$linux/tools/velmo"
 
 echo "windows check: checking the DLL's exports and imports"
 headers="$(i686-w64-mingw32-objdump -p "$dll")"
@@ -54,13 +58,16 @@ grep -q 'file format pei-i386' <<<"$headers" || fail "RODUVU.DLL is not a 32-bit
 exports="$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort)"
 [ "$exports" = "$(printf 'createmixedmodel\ndeletemixedmodel')" ] ||
     fail "exports are not exactly createmixedmodel and deletemixedmodel: $(echo $exports)"
-imports="$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)"
-for name in $imports; do
-    case "$name" in
-        kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
-        *) fail "RODUVU.DLL imports $name, which is not a Windows system DLL" ;;
-    esac
+for binary in "$dll" "$exe"; do
+    imports="$(i686-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)"
+    for name in $imports; do
+        case "$name" in
+            kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
+            *) fail "$(basename "$binary") imports $name, which is not a Windows system DLL" ;;
+        esac
+    done
 done
+i686-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-i386' || fail "velmo.exe is not a 32-bit program"
 
 echo "windows check: building the test hosts"
 mkdir -p "$check/run"
@@ -88,3 +95,26 @@ if ! diff -u "$check/linux.txt" "$check/windows.txt" >"$check/difference.txt"; t
 fi
 echo "windows check: passed, $lines lines alike on Windows and Linux"
 
+
+# The example benches, run from the source tree so that both sides name
+# the files alike. Each velmo finds its own library: velmo.exe the DLL in
+# build-win/model, the Linux velmo libroduvu.so in linux-model/model.
+echo "windows check: running the example benches on Linux and under wine"
+benches="$check/benches"
+rm -rf "$benches"
+mkdir -p "$benches/linux" "$benches/windows"
+cd "$root"
+count=0
+for bench in examples/*.cir; do
+    name="$(basename "$bench" .cir)"
+    "$linux_velmo" run "$bench" --vcd "$benches/linux/$name.vcd" >"$benches/linux/$name.txt" || true
+    wine "$exe" run "$bench" --vcd "$benches/windows/$name.vcd" >"$benches/windows/$name.txt" \
+        2>>"$check/wine-stderr.txt" || true
+    [ -s "$benches/linux/$name.txt" ] || fail "the Linux velmo printed nothing for $bench"
+    count=$((count + 1))
+done
+if ! diff -ru "$benches/linux" "$benches/windows" >"$check/bench-difference.txt"; then
+    cat "$check/bench-difference.txt" >&2
+    fail "velmo.exe's bench runs differ from the Linux ones"
+fi
+echo "windows check: passed, $count example benches alike (output and VCD) on Windows and Linux"
