@@ -217,6 +217,8 @@ bool readElementAnalogue(BenchLine& line, BenchFile& bench) {
                 element.form = line.take().text;
                 for (char& c : element.form) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
                 while (!line.atEnd()) {
+                    const std::string next = lower(line.peek().text);
+                    if (next == "dc" || next == "pulse" || next == "pwl" || next == "sin" || next == "exp") break;
                     double p = 0;
                     if (!line.number(p, "a parameter of the source")) return false;
                     element.parameters.push_back(p);
@@ -608,8 +610,10 @@ bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::str
                     error = "a quoted text has no closing \"";
                     return false;
                 }
+                // A word is quoted when it is one quoted text: NAME="a b"
+                // is still a NAME=VALUE word.
+                if (w.text.empty()) w.quoted = true;
                 w.text += text.substr(i + 1, close - i - 1);
-                w.quoted = true;
                 i = close + 1;
                 continue;
             }

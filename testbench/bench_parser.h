@@ -35,10 +35,10 @@
 
 namespace velmo::testbench {
 
-// One word of a line: text and where it starts (for messages).
+// One word of a line.
 struct BenchWord {
     std::string text;
-    bool quoted = false;   // was "..."; keeps spaces and case
+    bool quoted = false;   // was written "...", so it is never a keyword or a name
 };
 
 // A logical line (continuations joined) and the reading position in it.

@@ -160,6 +160,13 @@ void Kernel::takeSamples() {
 RunEnd Kernel::run(Picoseconds until) {
     constexpr uint64_t kProgressEvery = 1 << 16;
     uint64_t nextProgress = events_ + kProgressEvery;
+    // The circuit's first state: drives made before the run at its start
+    // time (constant levels, pulls, CONTROL settings, stimuli from 0) are
+    // in place before anyone acts, so a part's boot sees them.
+    if (!started_) {
+        started_ = true;
+        updatePhase();
+    }
     for (;;) {
         // Wake-ups and drives asked for at `now` before the run started (a
         // part's boot callback at 0, say) belong to this instant.

@@ -23,7 +23,9 @@
 //      level changed are told.
 // The instant ends when a delta leaves nothing to do at t; then the samples
 // due at t are taken, and time moves on to the next event. A drive or
-// wake-up asked for at a time before now counts as now.
+// wake-up asked for at a time before now counts as now. Drives made before
+// the run, for its start, are applied before its first delta: that is the
+// circuit's first state, and the first wake-ups already see it.
 //
 // Resolution: strong beats weak beats floating. Strong drivers that
 // disagree, or (with no strong one) weak drivers that disagree, or any
@@ -188,6 +190,7 @@ private:
     std::vector<WakeUp> samplesNow_;
     Picoseconds now_ = 0;
     int delta_ = 0;
+    bool started_ = false;
     uint64_t sequence_ = 0;
     uint64_t events_ = 0;
     DriveObserver* driveObserver_ = nullptr;

@@ -93,7 +93,7 @@ bool loadPartScript(const std::string& file, const std::map<std::string, std::st
         // The script travels as the part carries it: HDL, HDL1, ... in
         // Base64. One long property holds any script the bench can read.
         std::vector<PropertyLine> lines;
-        if (!encodeScriptProperties(text, HdlEncoding::Base64, text.size() + 8, lines, why)) {
+        if (!encodeScriptProperties(text, HdlEncoding::Base64, text.size() * 2 + 8, lines, why)) {
             error = "cannot give the script " + file + " to the part: " + why;
             return false;
         }

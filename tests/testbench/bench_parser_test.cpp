@@ -1,0 +1,150 @@
+// The bench file as the parser reads it: the forms a line may take, and
+// the exact message every mistake gets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testbench/bench_parser.h"
+
+namespace {
+
+using namespace velmo::testbench;
+
+BenchFile parsed(const std::string& text) {
+    BenchFile bench;
+    std::string error;
+    EXPECT_TRUE(parseBench("dir/b.cir", text, bench, error)) << error;
+    return bench;
+}
+
+TEST(BenchParser, ReadsSpiceLinesWithContinuationsCommentsAndCase) {
+    const BenchFile b = parsed(
+        "* a comment line\n"
+        ".TRAN 1n 2.5u          ; step and stop\r\n"
+        "XU1 part.velmo CLK = clk Q[3:0]=q\n"
+        "+ D[1:0]=bus[5:4] PARAMS: tpd=10n NAME=\"two words\"\n"
+        ".Clock clk 100n duty=25% delay=5n count=3 init=1\n"
+        ".pattern q 0 0  10n 0xA  20n x  30n 0b11\n"
+        ".pulse rst 0 50n LEVEL=0 drive=weak\n"
+        ".end\n"
+        "this is not read\n");
+    EXPECT_EQ(b.stop, 2500000);
+    EXPECT_EQ(b.step, 1000);
+    ASSERT_EQ(b.parts.size(), 1u);
+    const PartLine& p = b.parts[0];
+    EXPECT_EQ(p.scriptPath, "dir/part.velmo");
+    std::vector<std::string> pins;
+    for (const auto& pin : p.pins) pins.push_back(pin.pin + "=" + pin.net);
+    EXPECT_EQ(pins, (std::vector<std::string>{"CLK=clk", "Q[3]=q[3]", "Q[2]=q[2]", "Q[1]=q[1]", "Q[0]=q[0]",
+                                              "D[1]=bus[5]", "D[0]=bus[4]"}));
+    EXPECT_EQ(p.properties, (std::vector<std::pair<std::string, std::string>>{{"tpd", "10n"}, {"NAME", "two words"}}));
+    ASSERT_EQ(b.stimuli.size(), 3u);
+    const StimulusLine& clock = b.stimuli[0];
+    EXPECT_EQ(clock.period, 100000);
+    EXPECT_EQ(clock.highTime, 25000);
+    EXPECT_EQ(clock.delay, 5000);
+    EXPECT_EQ(clock.count, 3);
+    EXPECT_EQ(clock.initial, Level::High);
+    const StimulusLine& pattern = b.stimuli[1];
+    ASSERT_EQ(pattern.steps.size(), 4u);
+    EXPECT_EQ(pattern.steps[1].second.bits, 0xAu);
+    EXPECT_EQ(pattern.steps[2].second.undefinedBits, ~uint64_t{0});
+    EXPECT_EQ(pattern.steps[3].first, 30000);
+    const StimulusLine& pulse = b.stimuli[2];
+    EXPECT_EQ(pulse.drive, StimulusDrive::Weak);
+    ASSERT_EQ(pulse.steps.size(), 2u);   // low from 0 for 50 ns, then high
+    EXPECT_EQ(pulse.steps[0].second.bits, 0u);
+    EXPECT_EQ(pulse.steps[1].first, 50000);
+}
+
+// The analogue elements are read in full for the analogue solver.
+TEST(BenchParser, ReadsAnalogueElements) {
+    const BenchFile b = parsed(
+        ".tran 1m\n"
+        "R1 in out 4.7k\n"
+        "C1 out 0 100n\n"
+        "V1 in 0 DC 5\n"
+        "V2 clk 0 PULSE(0 3.3 1u 1n 1n 5u 10u)\n"
+        "I1 out 0 SIN(0, 1m, 1k)\n");
+    ASSERT_EQ(b.analogue.size(), 5u);
+    EXPECT_EQ(b.analogue[0].letter, 'R');
+    EXPECT_EQ(b.analogue[0].nodes, (std::vector<std::string>{"in", "out"}));
+    EXPECT_DOUBLE_EQ(b.analogue[0].value, 4700);
+    EXPECT_DOUBLE_EQ(b.analogue[2].value, 5);
+    EXPECT_EQ(b.analogue[3].form, "PULSE");
+    const std::vector<double> pulse = {0, 3.3, 1e-6, 1e-9, 1e-9, 5e-6, 10e-6};
+    ASSERT_EQ(b.analogue[3].parameters.size(), pulse.size());
+    for (size_t i = 0; i < pulse.size(); ++i) EXPECT_DOUBLE_EQ(b.analogue[3].parameters[i], pulse[i]);
+    EXPECT_EQ(b.analogue[4].form, "SIN");
+    EXPECT_EQ(b.analogue[4].parameters.size(), 3u);
+}
+
+TEST(BenchParser, EveryMistakeNamesItsLine) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"XU1 a.velmo\n", "b.cir: error: the bench has no .tran line; say how long to run, e.g. .tran 10u"},
+        {".tran 1u\n.tran 2u\n", "b.cir:2: error: .tran is already given on line 1"},
+        {".tran -1u\n", "b.cir:1: error: the stop time must not be negative"},
+        {".tran 1e10\n", "b.cir:1: error: the stop time is beyond the end of time"},
+        {".tran 1u 2u 3u\n", "b.cir:1: error: .tran takes TSTOP or TSTEP TSTOP; TSTART and TMAX are not supported"},
+        {".tran fast\n", "b.cir:1: error: the stop time wants a number, not 'fast'"},
+        {".tran 1u\n.frobnicate\n", "b.cir:2: error: unknown command .frobnicate"},
+        {".tran 1u\nQ1 a b\n", "b.cir:2: error: unknown element 'Q1': elements are X (a part) and R, C, L, V, I; "
+                               "digital stimuli and checks are dot-commands such as .clock and .check"},
+        {"+ continued\n", "b.cir:1: error: a '+' line continues nothing"},
+        {".tran 1u\n.check log \"open\n", "b.cir:2: error: a quoted text has no closing \""},
+        {".tran 1u\nXU1 a.velmo b.velmo\n", "b.cir:2: error: a part has one script; 'b.velmo' is a second"},
+        {".tran 1u\nXU1 A=a s.velmo\n", "b.cir:2: error: the script file comes before the pins, not after them"},
+        {".tran 1u\nXU1 s.velmo Q[3:0]=q[2:0]\n", "b.cir:2: error: pins Q[3:0] and nets q[2:0] differ in width"},
+        {".tran 1u\nXU1 s.velmo Q=q[1:0]\n", "b.cir:2: error: pin Q is one pin, but q[1:0] is a range of nets"},
+        {".tran 1u\nXU1 s.velmo PARAMS: loose\n", "b.cir:2: error: PARAMS: wants NAME=VALUE, not 'loose'"},
+        {".tran 1u\nXU1 s.velmo\nxu1 t.velmo\n", "b.cir:3: error: part xu1 is already placed on line 2"},
+        {".tran 1u\n.clock clk\n", "b.cir:2: error: .clock wants a net and a period, e.g. .clock clk 100n"},
+        {".tran 1u\n.clock clk 1p\n", "b.cir:2: error: the clock period must be at least 2ps"},
+        {".tran 1u\n.clock clk 10n duty=1.5\n",
+         "b.cir:2: error: DUTY wants a fraction between 0 and 1, or a percentage"},
+        {".tran 1u\n.clock clk 10n speed=2\n", "b.cir:2: error: unknown option speed"},
+        {".tran 1u\n.clock clk 10n drive=hard\n",
+         "b.cir:2: error: DRIVE wants strong, weak, opendrain or opensource, not 'hard'"},
+        {".tran 1u\n.pattern d 0 0 10n\n",
+         "b.cir:2: error: .pattern wants a net or bus, then pairs of time and value, e.g. .pattern d 0 0 10n 1"},
+        {".tran 1u\n.pattern d 10n 0 5n 1\n",
+         "b.cir:2: error: the pattern's times must increase: 5n comes after a later time"},
+        {".tran 1u\n.pattern d 0 2.5\n", "b.cir:2: error: a value of the pattern wants 0, 1, x, z or a whole number, not '2.5'"},
+        {".tran 1u\n.pulse rst 0 0\n", "b.cir:2: error: the pulse's width must be more than 0"},
+        {".tran 1u\n.level en\n", "b.cir:2: error: .level wants a net (or bus) and its value, e.g. .level en 1"},
+        {".tran 1u\n.pullup\n", "b.cir:2: error: name the nets to pull"},
+        {".tran 1u\n.opendrain XU1\n", "b.cir:2: error: name the part's pins after the part"},
+        {".tran 1u\n.bus q\n", "b.cir:2: error: .bus wants NAME[MSB:LSB] or NAME and its nets, most significant first"},
+        {".tran 1u\n.bus q[64:0]\n", "b.cir:2: error: a bus has at most 64 nets"},
+        {".tran 1u\n.timescale 3ns\n", "b.cir:2: error: .timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s"},
+        {".tran 1u\n.tdscale 0\n", "b.cir:2: error: .tdscale wants a positive number"},
+        {".tran 1u\n.control XU1 DUTY 5 SOON\n", "b.cir:2: error: after the value comes AT TIME or nothing"},
+        {".tran 1u\n.check soon\n", "b.cir:2: error: unknown check 'soon'; a check is AT, DEFINED, EDGES or LOG"},
+        {".tran 1u\n.check at 1n\n", "b.cir:2: error: say what to check, e.g. .check at 100n q=1"},
+        {".tran 1u\n.check at 1n q\n", "b.cir:2: error: a check of values wants NET=VALUE, not 'q'"},
+        {".tran 1u\n.check defined q from 5n to 1n\n", "b.cir:2: error: the window ends before it starts"},
+        {".tran 1u\n.check edges clk rising\n", "b.cir:2: error: missing the number of edges"},
+        {".tran 1u\n.check log \"x\" during 1n\n", "b.cir:2: error: after the log line comes AT, BEFORE or AFTER a time"},
+        {".tran 1u\nR1 a b\n", "b.cir:2: error: missing the element's value"},
+        {".tran 1u\nV1 a b PULSE(0 1) SIN(0 1 1k)\n", "b.cir:2: error: a source has one transient form"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BenchFile bench;
+        std::string error;
+        EXPECT_FALSE(parseBench("b.cir", c.text, bench, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(BenchParser, KnowsABenchByItsName) {
+    for (const char* p : {"a.cir", "dir/A.CIR", "b.sp", "c.spice", "d.bench"}) EXPECT_TRUE(isBenchPath(p)) << p;
+    for (const char* p : {"a.velmo", "cir", "dir.cir/a", "a.circuit"}) EXPECT_FALSE(isBenchPath(p)) << p;
+}
+
+}  // namespace
