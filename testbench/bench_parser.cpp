@@ -623,17 +623,14 @@ bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::str
         }
         raw.push_back(std::move(w));
     }
-    // Join "A = B", "A= B" and "A =B".
+    // Join "A = B", "A= B" and "A =B" (A being a word without '=').
     for (size_t k = 0; k < raw.size(); ++k) {
         BenchWord w = raw[k];
-        if (!w.quoted && k + 1 < raw.size() && raw[k + 1].text.size() > 0 && raw[k + 1].text[0] == '=' &&
-            !raw[k + 1].quoted) {
+        const bool key = !w.quoted && !w.text.empty() && w.text.find('=') == std::string::npos;
+        if (key && k + 1 < raw.size() && !raw[k + 1].quoted && !raw[k + 1].text.empty() && raw[k + 1].text[0] == '=')
             w.text += raw[++k].text;
-        }
-        if (!w.quoted && !w.text.empty() && w.text.back() == '=' && k + 1 < raw.size()) {
+        if (!w.quoted && w.text.size() > 1 && w.text.find('=') == w.text.size() - 1 && k + 1 < raw.size())
             w.text += raw[++k].text;
-            w.quoted = false;
-        }
         words.push_back(std::move(w));
     }
     return true;

@@ -1,0 +1,270 @@
+// Benches run against the built model library: what parts see and do,
+// what checks report, and how a bench that cannot run says so.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/testbench/bench_fixture.h"
+
+namespace {
+
+using velmo::testing::BenchTest;
+namespace testbench = velmo::testbench;
+
+// One bench reaches every kind of script event: boot, input changes with
+// their edges, a timer, SLEEP and WAIT, a CONTROL change; and a second
+// part hears the first one through a net.
+TEST_F(BenchTest, EveryKindOfScriptEventReachesThePart) {
+    write("follower.velmo",
+          "PIN GO, OUT\n"
+          "ON BOOT\n"
+          "  OUT = 0\n"
+          "  SLEEP FOR 100n\n"
+          "  PRINT \"awake\"\n"
+          "  WAIT EI_INPUT\n"
+          "  PRINT \"go \"; GO\n"
+          "  OUT = 1\n"
+          "ENDON\n");
+    const Run r = run(
+        "PIN A, B\n"
+        "CONTROL LEVEL = 10, MIN = 0, MAX = 100\n"
+        "ON BOOT\n"
+        "  PRINT \"boot: A \"; A; \", level \"; LEVEL\n"
+        "ENDON\n"
+        "ON EVENT EI_INPUT\n"
+        "  IF A = POSEDGE THEN PRINT \"A rose\"\n"
+        "  IF A = NEGEDGE THEN PRINT \"A fell\"\n"
+        "  IF LEVEL <> 10 THEN PRINT \"level \"; LEVEL\n"
+        "  B = A AFTER 10n\n"
+        "ENDON\n"
+        "ON TIMER 5 AFTER 300n\n"
+        "  PRINT \"timer\"\n"
+        "ENDON\n",
+        ".tran 700n\n"
+        "XU1 s.velmo A=a B=b\n"
+        "XU2 follower.velmo GO=b OUT=out\n"
+        ".pattern a 0 0  200n 1  400n 0\n"
+        ".control XU1 LEVEL 25 AT 500n\n"
+        ".check at 205n out=0\n"
+        ".check at 210n b=1 out=1\n");
+    EXPECT_EQ(r.out,
+              "0s: XU1: boot: A 0, level 10\n"
+              "100ns: XU2: awake\n"
+              "200ns: XU1: A rose\n"
+              "210ns: XU2: go 1\n"
+              "300ns: XU1: timer\n"
+              "400ns: XU1: A fell\n"
+              "500ns: XU1: level 25\n"
+              "600ns: XU1: timer\n"
+              "b.cir:6: pass: out at 205ns\n"
+              "b.cir:7: pass: b, out at 210ns\n"
+              "2 passed, 0 failed\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// How the part's drives meet the bench's: open drain with a pull-up, weak
+// drives losing to a strong stimulus, released pins floating, and the
+// time-dilation value the part reads.
+TEST_F(BenchTest, DrivesMeetByStrength) {
+    const Run r = run(
+        "PIN OD, WK, REL\n"
+        "ON BOOT\n"
+        "  OD = 1 : WK = WHI : REL = 1\n"
+        "  OD = 0 AFTER 10n\n"
+        "  WK = WLO AFTER 20n\n"
+        "  REL = FLT AFTER 30n\n"
+        "  PRINT \"tdscale \"; TDSCALE\n"
+        "ENDON\n",
+        ".tran 100n\n"
+        ".tdscale 2.5\n"
+        "XU1 s.velmo OD=od WK=wk REL=rel\n"
+        ".opendrain XU1 OD\n"
+        ".pullup od\n"
+        ".pattern wk 0 z  15n 1  25n z\n"
+        ".check at 5n od=1 wk=1 rel=1\n"
+        ".check at 15n od=0 wk=1\n"
+        ".check at 22n wk=1\n"
+        ".check at 26n wk=0 rel=1\n"
+        ".check at 31n rel=z\n");
+    EXPECT_EQ(r.out,
+              "0s: XU1: tdscale 2.5\n"
+              "b.cir:7: pass: od, wk, rel at 5ns\n"
+              "b.cir:8: pass: od, wk at 15ns\n"
+              "b.cir:9: pass: wk at 22ns\n"
+              "b.cir:10: pass: wk, rel at 26ns\n"
+              "b.cir:11: pass: rel at 31ns\n"
+              "5 passed, 0 failed\n");
+}
+
+TEST_F(BenchTest, FailedChecksSayWhatTheyExpectedAndSaw) {
+    const Run r = run(
+        "PIN CLK, Q[2]\n"
+        "INT N\n"
+        "ON EVENT EI_INPUT\n"
+        "  IF CLK = POSEDGE THEN N = N + 1 : Q = N : PRINT \"count \"; N\n"
+        "ENDON\n",
+        ".tran 1u\n"
+        "XU1 s.velmo CLK=clk Q[1:0]=q\n"
+        ".bus q[1:0]\n"
+        ".clock clk 200n DELAY=100n\n"
+        ".check at 50n q=0\n"
+        ".check at 350n q=3 clk=1\n"
+        ".check edges clk rising 4 to 600n\n"
+        ".check defined q\n"
+        ".check log \"count 2\" before 200n\n"
+        ".check log match \"count 9*\"\n"
+        ".check at 2u q=1\n");
+    EXPECT_EQ(r.out,
+              "100ns: XU1: count 1\n"
+              "300ns: XU1: count 2\n"
+              "500ns: XU1: count 3\n"
+              "700ns: XU1: count 4\n"
+              "900ns: XU1: count 5\n"
+              "b.cir:5: FAIL: q at 50ns: expected 0, got 0bzz\n"
+              "b.cir:6: FAIL: q, clk at 350ns: expected 3, 1, got 2, 1\n"
+              "b.cir:7: FAIL: rising edges of clk from 0s to 600ns: expected 4, got 3\n"
+              "b.cir:8: FAIL: q defined from 0s to 1us: expected 0 or 1 throughout, got q = 0bzz at 0s\n"
+              "b.cir:9: FAIL: log \"count 2\" before 200ns: expected such a line before 200ns, got it at 300ns\n"
+              "b.cir:10: FAIL: log matching \"count 9*\": expected such a line, got no such line\n"
+              "b.cir:11: FAIL: q at 2us: expected 1, got nothing: the run stopped at 1us\n"
+              "0 passed, 7 failed\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// A part's run-time error is printed as the simulator logs it and fails
+// the bench, even with every check passing.
+TEST_F(BenchTest, APartsRunTimeErrorFailsTheBench) {
+    const Run r = run("PIN A\nON EVENT EI_INPUT\n  ABORT \"broken\"\nENDON\n",
+                      ".tran 100n\nXU1 s.velmo A=a\n.pattern a 0 0 50n 1\n");
+    EXPECT_EQ(r.out, "0s: XU1: [VELMO] runtime error, line 3: ABORT broken\n0 passed, 0 failed\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(BenchTest, ACircuitThatNeverSettlesStopsWithAMessage) {
+    const Run r = run("PIN I, O\nON EVENT EI_INPUT\n  O = NOT I\nENDON\n",
+                      ".tran 1u\nXU1 s.velmo I=n O=n\n.pulldown n\n.check at 500n n=0\n");
+    EXPECT_EQ(r.out,
+              "b.cir: error: the circuit does not settle at 0s: still changing after 10000 delta cycles\n"
+              "b.cir:4: FAIL: n at 500ns: expected 0, got nothing: the run stopped at 0s\n"
+              "0 passed, 1 failed\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// Mistakes found while building the circuit: each names its line, nothing
+// runs, and the exit status is 2.
+TEST_F(BenchTest, SetupMistakesStopTheBenchBeforeItRuns) {
+    const std::string script = "PIN CLK, Q[2]\nCONTROL K = 5, MIN = 0, MAX = 10\nNPROP TPD = 1n\n";
+    struct Case {
+        std::string script;
+        std::string bench;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q0=q0\n",
+         "b.cir:2: error: XU1: script pin Q1 is not connected; name it on the part line, e.g. Q1=q1 "
+         "(see velmo check --interface)\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q RST=rst\n",
+         "b.cir:2: error: XU1: the script has no pin RST (its pins: CLK, Q0, Q1)\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk CLK=c2 Q[1:0]=q\n", "b.cir:2: error: XU1: pin CLK is connected twice\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q CTLA0=k\n",
+         "b.cir:2: error: XU1: CTLA0 is a CONTROL bus pin; the bench drives it, set the CONTROL with .control\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU1 KNOB 1\n",
+         "b.cir:3: error: XU1 has no CONTROL KNOB (its CONTROLs: K)\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU1 K 11\n",
+         "b.cir:3: error: XU1 K = 11 is outside MIN 0 .. MAX 10\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU9 K 1\n", "b.cir:3: error: no part named XU9\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.opendrain XU1 Q2\n",
+         "b.cir:3: error: XU1 has no pin Q2 on its part line\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check at 1n r=1\n",
+         "b.cir:3: error: no net or bus named r in the bench\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.bus q[1:0]\n.check edges q 1\n",
+         "b.cir:4: error: q is a bus; edges are counted on one net\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.level clk 2\n",
+         "b.cir:3: error: clk is one net: its values are 0, 1, x or z (declare a .bus for numbers)\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.bus q[1:0]\n.pattern q 0 4\n",
+         "b.cir:4: error: the value 4 does not fit in the 2 nets of q\n"},
+        {"PIN A\nA = (1 +\n", ".tran 1u\nXU1 s.velmo A=a\n", "s.velmo:2: error: expression expected, found end of line\n"},
+        {"", ".tran 1u\nXU1 missing.velmo A=a\n",
+         "b.cir:2: error: XU1: cannot read the script missing.velmo: No such file or directory\n"},
+        {"", ".tran 1u\nXU1 A=a\n",
+         "b.cir:2: error: XU1: the part has no script: give a script file, or an HDL or HDLFILE property "
+         "(the part has no HDL or HDLFILE property)\n"},
+        {"NODE V(OUT)\n", ".tran 1u\nXU1 s.velmo OUT=out\n",
+         "b.cir:2: error: XU1: the script declares NODE pins (OUT); analogue parts are not supported yet\n"},
+        {script, ".tran 1u\nR1 a 0 1k\nXU1 s.velmo CLK=clk Q[1:0]=q\n",
+         "b.cir:2: error: analogue elements are not supported yet (R1): the bench simulates digital circuits only\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bench);
+        std::filesystem::remove(path("s.velmo"));
+        const Run r = run(c.script, c.bench);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.exitCode, 2);
+    }
+}
+
+// A property the script does not read is a warning, and the run goes on;
+// inline HDL properties carry a script as a placed part's do.
+TEST_F(BenchTest, PropertiesReachThePart) {
+    const Run r = run("", ".tran 10n\nXU1 A=a PARAMS: HDL=B64:UElOIEEKTlBST1AgVFBEID0gMW4KUFJJTlQgVFBECg== TPD=5n COLOUR=red\n");
+    EXPECT_EQ(r.out,
+              "b.cir:2: warning: XU1: the script reads no property COLOUR\n"
+              "0s: XU1: 5e-09\n"
+              "0 passed, 0 failed\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(BenchTest, TraceShowsEverySlotCall) {
+    testbench::BenchOptions options;
+    options.trace = true;
+    const Run r = run("PIN A, Y\nY = A AFTER 1n\n", ".tran 10n\nXU1 s.velmo A=a Y=y\n.pattern a 0 0  5n 1\n", options);
+    const std::string expectedTail =
+        "5ns: trace XU1: simulate A=1\n"
+        "5ns: trace XU1: A state 15\n"
+        "5ns: trace XU1: A rising 1\n"
+        "5ns: trace XU1: scheduleCallback 536870914 @6000\n"
+        "6ns: trace XU1: callback 536870914\n"
+        "6ns: trace XU1: Y driveLevel 1 @6000\n"
+        "0 passed, 0 failed\n";
+    ASSERT_GE(r.out.size(), expectedTail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - expectedTail.size()), expectedTail) << r.out;
+    EXPECT_EQ(r.out.rfind("0s: trace XU1: setup\n", 0), 0u) << r.out;
+}
+
+TEST_F(BenchTest, VcdHoldsNetsBusesAndPartPins) {
+    testbench::BenchOptions options;
+    options.vcdPath = path("w.vcd");
+    run("PIN CLK, Q[2]\nINT N\nON EVENT EI_INPUT\n  IF CLK = POSEDGE THEN N = N + 1 : Q = N AFTER 1.5n\nENDON\n",
+        ".tran 40n\n.timescale 100p\nXU1 s.velmo CLK=clk Q[1:0]=q\n.bus q[1:0]\n.clock clk 10n DELAY=5n COUNT=2\n",
+        options);
+    EXPECT_EQ(read("w.vcd"),
+              "$version velmo test bench $end\n"
+              "$timescale 100 ps $end\n"
+              "$scope module bench $end\n"
+              "$var wire 1 ! clk $end\n"
+              "$var wire 2 \" q [1:0] $end\n"
+              "$upscope $end\n"
+              "$scope module XU1 $end\n"
+              "$var wire 1 # CLK $end\n"
+              "$var wire 1 $ Q[1] $end\n"
+              "$var wire 1 % Q[0] $end\n"
+              "$upscope $end\n"
+              "$enddefinitions $end\n"
+              "#0\n$dumpvars\nz!\nbzz \"\nz#\nz$\nz%\n$end\n"
+              "0!\n"
+              "#50\n1!\n"
+              "#65\n1%\n0$\nb01 \"\n"  // Q0 driven high, Q1 low, 1.5 ns after the edge
+              "#100\n0!\n"
+              "#150\n1!\n"
+              "#165\n0%\n1$\nb10 \"\n"
+              "#200\n0!\n"
+              "#400\n");
+    // GTKWave's own converter takes it.
+    if (std::system("command -v vcd2fst >/dev/null 2>&1") == 0) {
+        const std::string command = "vcd2fst '" + path("w.vcd") + "' '" + path("w.fst") + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(std::filesystem::exists(path("w.fst")));
+    }
+}
+
+}  // namespace
