@@ -92,6 +92,23 @@ TEST_F(RunTool, StopsWhenTheClockStandsStill) {
     EXPECT_EQ(r.err, "velmo run: the clock stands still at 1ms: 1000000 callbacks in a row came due there\n");
 }
 
+// The three faults of earlier runs: the end time is inclusive in whole
+// picoseconds, a --prop the script does not read is a warning, and a
+// CONTROL reads its start value.
+TEST_F(RunTool, EndsAtUntilInclusiveAndKnowsPropertiesAndControls) {
+    ToolResult r = run("PIN P\nON TIMER AFTER 10u\n PRINT \"tick\"\nENDON\n", {"--until", "30u"});
+    EXPECT_EQ(r.out, "10us: tick\n20us: tick\n30us: tick\n");
+    EXPECT_EQ(r.status, 0);
+
+    r = run(kTicker, {"--until", "1m", "--prop", "PERIODE=2m"});
+    EXPECT_EQ(r.out, "0s: period 0.001, IN reads 0\n1ms: tick\n");
+    EXPECT_EQ(r.err, "velmo run: warning: the script reads no property PERIODE\n");
+    EXPECT_EQ(r.status, 0);
+
+    r = run("CONTROL DUTY = 30, MIN = 5, MAX = 95\nPIN P\nPRINT \"duty \"; DUTY\n", {"--until", "0"});
+    EXPECT_EQ(r.out, "0s: duty 30\n");
+}
+
 TEST_F(RunTool, RefusesBadOptions) {
     const std::vector<std::vector<std::string>> bad = {
         {"--until", "1x"}, {"--until", "-1"}, {"--step", "0"}, {"--prop", "NOVALUE"}};
@@ -131,6 +148,86 @@ TEST_F(RunTool, SaysOutOfMemoryAndFails) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "velmo: out of memory\n");
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+// velmo run and velmo test on bench files.
+class BenchTool : public velmo::testing::VelmoTool {
+protected:
+    void SetUp() override {
+        VelmoTool::SetUp();
+        write("flip.velmo", "PIN D, Q\nQ = NOT D AFTER 1n\n");
+        write("good.cir", ".tran 10n\nXU1 flip.velmo D=d Q=q\n.level d 0\n.check at 5n q=1\n");
+        write("bad.cir", ".tran 10n\nXU1 flip.velmo D=d Q=q\n.level d 1\n.check at 5n q=1\n");
+        write("broken.cir", ".tran 10n\nXU1 flip.velmo D=d\n");
+    }
+};
+
+TEST_F(BenchTool, RunsABenchAndSaysHowItWent) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{"run", "good.cir"}, "good.cir:4: pass: q at 5ns\n1 passed, 0 failed\n", "", 0},
+        {{"run", "bad.cir"}, "bad.cir:4: FAIL: q at 5ns: expected 1, got 0\n0 passed, 1 failed\n", "", 1},
+        {{"run", "broken.cir"},
+         "broken.cir:2: error: XU1: script pin Q is not connected; name it on the part line, e.g. Q=q "
+         "(see velmo check --interface)\n", "", 2},
+        {{"run", "good.cir", "--until", "1m"}, "",
+         "velmo run: --until is for plain scripts; a bench sets its parts and run time itself\n", 2},
+        {{"run", "flip.velmo", "--vcd", "w.vcd"}, "",
+         "velmo run: --vcd is for benches (.cir files); a plain script runs unconnected\n", 2},
+        {{"run", "good.cir", "--library", "nowhere.so"}, "", "", 2},
+        {{"run", "good.cir", "--timescale", "3ns"}, "",
+         "velmo run: --timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s, not '3ns'\n", 2},
+        {{"run", "missing.cir"}, "missing.cir: error: cannot read the bench: No such file or directory\n", "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+        const ToolResult r = velmo(c.args);
+        EXPECT_EQ(r.out, c.out);
+        if (c.args.size() > 2 && c.args[2] == "--library")
+            EXPECT_EQ(r.err.rfind("velmo run: cannot load nowhere.so", 0), 0u) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+TEST_F(BenchTool, TestsEveryBenchInAFolderAndWritesJunit) {
+    std::filesystem::create_directory(dir_ / "more");
+    write("more/good2.cir", ".tran 10n\nXU1 ../flip.velmo D=d Q=q\n.level d 1\n.check at 5n q=0\n");
+    const ToolResult r = velmo({"test", ".", "--junit", "results.xml", "-j", "2"});
+    // One line per bench in path order, failures with their lines.
+    std::string out = r.out;
+    for (size_t open; (open = out.find("  (")) != std::string::npos;) out.erase(open, out.find(')', open) - open + 1);
+    EXPECT_EQ(out,
+              "FAIL  ./bad.cir\n"
+              "  ./bad.cir:4: FAIL: q at 5ns: expected 1, got 0\n"
+              "FAIL  ./broken.cir\n"
+              "  ./broken.cir:2: error: XU1: script pin Q is not connected; name it on the part line, e.g. Q=q "
+              "(see velmo check --interface)\n"
+              "PASS  ./good.cir\n"
+              "PASS  ./more/good2.cir\n"
+              "2 passed, 2 failed\n");
+    EXPECT_EQ(r.status, 1);
+    const std::string xml = read("results.xml");
+    EXPECT_NE(xml.find("<testsuite name=\"velmo benches\" tests=\"4\" failures=\"1\" errors=\"1\""), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<failure message=\"1 of 1 checks failed\">./bad.cir:4: FAIL: q at 5ns: expected 1, got 0\n"
+                       "</failure>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<error message=\"the bench did not run\">"), std::string::npos) << xml;
+
+    EXPECT_EQ(velmo({"test", "good.cir", "more"}).status, 0);
+    EXPECT_EQ(velmo({"test", "nothing-here"}).err, "velmo test: no such file or folder: nothing-here\n");
 }
 
 }  // namespace
