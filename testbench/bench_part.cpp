@@ -215,7 +215,8 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
         return;
     }
     simulatePending_ = false;
-    std::vector<BenchPin*> changed;
+    std::vector<BenchPin*>& changed = changedPins_;
+    changed.clear();
     for (auto& pin : pins_) {
         if (!pin->changed_) continue;
         const Level now = kernel.level(pin->net_);

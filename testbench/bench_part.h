@@ -152,6 +152,7 @@ private:
     std::map<std::string, BenchPin*> pinsByName_;          // canonical name -> pin
     std::multimap<NetId, BenchPin*> pinsOnNet_;
     bool simulatePending_ = false;
+    std::vector<BenchPin*> changedPins_;   // of the simulate call being made
     std::string propertyHeld_;   // keeps the text propertyText returned alive
 };
 
