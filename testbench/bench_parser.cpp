@@ -158,6 +158,8 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
         std::string pinStem, netStem;
         int first = 0, last = 0, netFirst = 0, netLast = 0;
         if (splitRange(key, pinStem, first, last)) {
+            // A script's PIN array has at most 65,536 elements.
+            if (rangeWidth(first, last) > 65536) return line.fail("pins " + key + " are more than a script can have");
             std::vector<std::string> nets;
             if (splitRange(value, netStem, netFirst, netLast)) {
                 if (rangeWidth(first, last) != rangeWidth(netFirst, netLast))
@@ -287,6 +289,7 @@ bool readBus(BenchLine& line, BenchFile& bench) {
     std::string stem;
     int msb = 0, lsb = 0;
     if (splitRange(first, stem, msb, lsb)) {
+        if (rangeWidth(msb, lsb) > 64) return line.fail("a bus has at most 64 nets");
         bus.name = stem;
         bus.nets = rangeNames(stem, msb, lsb);
         if (!line.endOfLine()) return false;
@@ -466,6 +469,7 @@ bool readPinMode(BenchLine& line, BenchFile& bench, bool openSource) {
         std::string stem;
         int first = 0, last = 0;
         if (splitRange(m.pin, stem, first, last)) {
+            if (rangeWidth(first, last) > 65536) return line.fail("pins " + m.pin + " are more than a script can have");
             for (const std::string& pin : rangeNames(stem, first, last)) {
                 m.pin = pin;
                 bench.pinModes.push_back(m);

@@ -121,6 +121,8 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 1u\n.opendrain XU1\n", "b.cir:2: error: name the part's pins after the part"},
         {".tran 1u\n.bus q\n", "b.cir:2: error: .bus wants NAME[MSB:LSB] or NAME and its nets, most significant first"},
         {".tran 1u\n.bus q[64:0]\n", "b.cir:2: error: a bus has at most 64 nets"},
+        {".tran 1u\n.bus q[999999:0]\n", "b.cir:2: error: a bus has at most 64 nets"},
+        {".tran 1u\nXU1 s.velmo D[999999:0]=d\n", "b.cir:2: error: pins D[999999:0] are more than a script can have"},
         {".tran 1u\n.timescale 3ns\n", "b.cir:2: error: .timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s"},
         {".tran 1u\n.tdscale 0\n", "b.cir:2: error: .tdscale wants a positive number"},
         {".tran 1u\n.control XU1 DUTY 5 SOON\n", "b.cir:2: error: after the value comes AT TIME or nothing"},
