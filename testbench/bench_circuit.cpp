@@ -55,7 +55,8 @@ public:
         for (const StimulusLine& s : bench_.stimuli)
             if (!placeStimulusLine(s)) return false;
         for (const PullLine& p : bench_.pulls)
-            placePull(c_.kernel, net(p.net), p.level, p.level == Level::High ? ".pullup" : ".pulldown");
+            placePull(c_.kernel, net(p.net), p.level,
+                      std::string(p.level == Level::High ? ".pullup" : ".pulldown") + " on line " + std::to_string(p.line));
         for (const CheckLine& check : bench_.checks)
             if (!placeCheck(check)) return false;
         listSignals();
@@ -252,7 +253,8 @@ private:
                 return fail(s.line, "the value " + std::to_string(value.bits) + " does not fit in the " +
                                         std::to_string(nets.size()) + " nets of " + s.target);
         static const char* const kinds[] = {".level", ".clock", ".pattern", ".pulse"};
-        auto element = placeStimulus(c_.kernel, s, nets, kinds[static_cast<int>(s.kind)] + std::string(" ") + s.target);
+        auto element = placeStimulus(c_.kernel, s, nets,
+                                     kinds[static_cast<int>(s.kind)] + std::string(" on line ") + std::to_string(s.line));
         if (element) c_.elements.push_back(std::move(element));
         return true;
     }

@@ -795,11 +795,6 @@ bool BenchLine::count(int64_t& out, const char* what) {
     return true;
 }
 
-bool BenchLine::value(LevelValue& out, const char* what) {
-    if (atEnd()) return fail(std::string("missing ") + what);
-    return valueText(take().text, out, what);
-}
-
 bool BenchLine::keyValue(std::string& key, std::string& value) {
     if (atEnd() || peek().quoted) return false;
     const std::string& t = peek().text;

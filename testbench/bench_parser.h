@@ -61,7 +61,6 @@ public:
     bool time(Picoseconds& out, const char* what);     // a time, not negative
     bool number(double& out, const char* what);        // a number, sign allowed
     bool count(int64_t& out, const char* what);        // a whole number >= 0
-    bool value(LevelValue& out, const char* what);     // 0 1 x z, or a number
     // Keyword `KEY=VALUE` taken apart when the next word is one.
     bool keyValue(std::string& key, std::string& value);
     // Parses `text` as a time or number in the same way as the readers.

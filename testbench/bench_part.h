@@ -153,7 +153,6 @@ private:
     std::multimap<NetId, BenchPin*> pinsOnNet_;
     bool simulatePending_ = false;
     std::vector<BenchPin*> changedPins_;   // of the simulate call being made
-    std::string propertyHeld_;   // keeps the text propertyText returned alive
 };
 
 // "Q[3]" and "q3" are one pin: upper case, a bus index without brackets.

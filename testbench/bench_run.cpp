@@ -142,7 +142,6 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
     out << outcome.passed << " passed, " << outcome.failed << " failed\n";
     outcome.partError = reporter.partError;
-    outcome.events = circuit.kernel.eventCount();
     outcome.status = failed || outcome.failed > 0 || outcome.partError ? BenchOutcome::Status::Failed
                                                                        : BenchOutcome::Status::Passed;
     return outcome;

@@ -35,7 +35,6 @@ struct BenchOutcome {
     int passed = 0;
     int failed = 0;
     bool partError = false;       // a part reported an error
-    uint64_t events = 0;          // kernel events, for figures
     int exitCode() const { return status == Status::SetupError ? 2 : status == Status::Failed ? 1 : 0; }
 };
 

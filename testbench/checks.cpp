@@ -31,6 +31,23 @@ bool sameValue(const LevelValue& expected, const LevelValue& actual, size_t widt
            ((actual.bits ^ expected.bits) & defined) == 0;
 }
 
+// " (driven by A and B)" for the first undefined net among `nets`: who
+// fights over it. Nothing for a floating net, which nobody drives.
+std::string driversOfUndefined(const Kernel& kernel, const std::vector<NetId>& nets) {
+    for (NetId net : nets) {
+        if (kernel.level(net) != Level::Undefined) continue;
+        std::vector<std::string> owners;
+        for (DriverId d = 0; d < static_cast<DriverId>(kernel.driverCount()); ++d)
+            if (kernel.driverNet(d) == net && kernel.driverValue(d).strength == kernel.state(net).strength)
+                owners.push_back(kernel.driverOwner(d));
+        std::string text;
+        for (size_t i = 0; i < owners.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + owners[i];
+        return owners.empty() ? std::string() : " (driven by " + text + ")";
+    }
+    return {};
+}
+
 std::string window(Picoseconds from, Picoseconds to) {
     return "from " + formatTime(from) + " to " + formatTime(to);
 }
@@ -102,6 +119,7 @@ public:
                 failTime_ = kernel.now();
                 failName_ = t.name;
                 failValue_ = valueText(v, t.nets.size());
+                failDrivers_ = driversOfUndefined(kernel, t.nets);
                 return;
             }
         }
@@ -114,7 +132,7 @@ public:
         v.what = names + " defined " + window(from_, to_);
         v.expected = "0 or 1 throughout";
         if (failed_) {
-            v.actual = failName_ + " = " + failValue_ + " at " + formatTime(failTime_);
+            v.actual = failName_ + " = " + failValue_ + " at " + formatTime(failTime_) + failDrivers_;
         } else if (!sampled_ || reached < to_) {
             v.actual = "nothing: the run stopped at " + formatTime(reached);
         } else {
@@ -130,7 +148,7 @@ private:
     bool sampled_ = false, failed_ = false;
     Picoseconds requested_ = -1;   // the instant a sample is already asked for
     Picoseconds failTime_ = 0;
-    std::string failName_, failValue_;
+    std::string failName_, failValue_, failDrivers_;
 };
 
 // .check EDGES: counts 0 -> 1 and 1 -> 0 changes in the window.

@@ -140,6 +140,16 @@ TEST_F(BenchTest, APartsRunTimeErrorFailsTheBench) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
+// An undefined level names the drivers that fight over the net.
+TEST_F(BenchTest, ADefinedCheckNamesTheDriversOfAFight) {
+    const Run r = run("PIN Q\nQ = 1 AFTER 10n\n",
+                      ".tran 50n\nXU1 s.velmo Q=q\n.level q 0\n.pullup q\n.check defined q from 1n\n");
+    EXPECT_EQ(r.out,
+              "b.cir:5: FAIL: q defined from 1ns to 50ns: expected 0 or 1 throughout, "
+              "got q = x at 10ns (driven by XU1.Q and .level on line 3)\n"
+              "0 passed, 1 failed\n");
+}
+
 TEST_F(BenchTest, ACircuitThatNeverSettlesStopsWithAMessage) {
     const Run r = run("PIN I, O\nON EVENT EI_INPUT\n  O = NOT I\nENDON\n",
                       ".tran 1u\nXU1 s.velmo I=n O=n\n.pulldown n\n.check at 500n n=0\n");
