@@ -1,6 +1,7 @@
 #include "testbench/kernel.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace velmo::testbench {
 
@@ -44,8 +45,24 @@ void Kernel::onProgress(void (*report)(void*, Picoseconds), void* context) {
 
 void Kernel::push(Event event) {
     event.sequence = sequence_++;
-    queue_.push_back(event);
-    std::push_heap(queue_.begin(), queue_.end(), Later{});
+    if (event.time != lastTime_) {
+        const auto [found, fresh] = bucketOf_.try_emplace(event.time, 0);
+        if (fresh) {
+            if (freeBuckets_.empty()) {
+                found->second = buckets_.size();
+                buckets_.emplace_back();
+            } else {
+                found->second = freeBuckets_.back();
+                freeBuckets_.pop_back();
+            }
+            buckets_[found->second].time = event.time;
+            times_.push_back(event.time);
+            std::push_heap(times_.begin(), times_.end(), std::greater<Picoseconds>{});
+        }
+        lastTime_ = event.time;
+        lastBucket_ = found->second;
+    }
+    buckets_[lastBucket_].events.push_back(event);
 }
 
 void Kernel::drive(DriverId driver, Drive value, Picoseconds at) {
@@ -72,16 +89,27 @@ void Kernel::sampleAt(Picoseconds at, Element* element, int64_t tag) {
 // Moves every queued event due now into this instant's lists: wake-ups for
 // delta 0, drives for its update phase, samples for the end.
 void Kernel::takeDueEvents() {
-    while (!queue_.empty() && queue_.front().time == now_) {
-        std::pop_heap(queue_.begin(), queue_.end(), Later{});
-        const Event e = queue_.back();
-        queue_.pop_back();
+    if (times_.empty() || times_.front() != now_) return;
+    std::pop_heap(times_.begin(), times_.end(), std::greater<Picoseconds>{});
+    times_.pop_back();
+    const auto found = bucketOf_.find(now_);
+    const size_t index = found->second;
+    bucketOf_.erase(found);
+    if (lastTime_ == now_) lastTime_ = -1;
+    // The bucket is taken off the queue first: what runs next may ask for
+    // events at this very time again, and those start a new bucket.
+    std::vector<Event> events;
+    events.swap(buckets_[index].events);
+    for (const Event& e : events) {
         switch (e.kind) {
         case EventKind::Wake: wakesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
         case EventKind::Drive: drivesNow_.emplace_back(static_cast<DriverId>(e.tag), e.value); break;
         case EventKind::Sample: samplesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
         }
     }
+    events.clear();
+    buckets_[index].events.swap(events);   // keeps its capacity for the next time
+    freeBuckets_.push_back(index);
 }
 
 void Kernel::processPhase() {
@@ -172,8 +200,8 @@ RunEnd Kernel::run(Picoseconds until) {
         // part's boot callback at 0, say) belong to this instant.
         const bool pendingNow = !wakesNext_.empty() || !drivesNow_.empty();
         if (!pendingNow) {
-            if (queue_.empty() || queue_.front().time > until) break;
-            now_ = queue_.front().time;
+            if (times_.empty() || times_.front() > until) break;
+            now_ = times_.front();
         }
         const uint64_t eventsBefore = events_;
         takeDueEvents();

@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velmo::testbench {
@@ -162,10 +163,12 @@ private:
         int64_t tag;        // Wake, Sample: the tag; Drive: the driver
         Drive value;        // Drive
     };
-    struct Later {
-        bool operator()(const Event& a, const Event& b) const {
-            return a.time != b.time ? a.time > b.time : a.sequence > b.sequence;
-        }
+    // The events of one time, in the order they were asked for. Many
+    // events share a time (a part's drives TPD after an edge), so the queue
+    // keeps a heap of times and one bucket per time.
+    struct Bucket {
+        Picoseconds time = 0;
+        std::vector<Event> events;
     };
     struct WakeUp {
         Element* element;
@@ -183,7 +186,12 @@ private:
 
     std::vector<Net> nets_;
     std::vector<Driver> drivers_;
-    std::vector<Event> queue_;                  // a heap ordered by Later
+    std::vector<Picoseconds> times_;            // a min-heap of the times with a bucket
+    std::unordered_map<Picoseconds, size_t> bucketOf_;
+    std::vector<Bucket> buckets_;
+    std::vector<size_t> freeBuckets_;
+    Picoseconds lastTime_ = -1;                 // the bucket the last push went to
+    size_t lastBucket_ = 0;
     std::vector<WakeUp> wakesNow_, wakesNext_;  // this delta's, the next delta's
     std::vector<std::pair<DriverId, Drive>> drivesNow_;
     std::vector<NetId> dirtyNets_;
