@@ -46,23 +46,18 @@ void Kernel::onProgress(void (*report)(void*, Picoseconds), void* context) {
 void Kernel::push(Event event) {
     event.sequence = sequence_++;
     if (event.time != lastTime_) {
-        const auto [found, fresh] = bucketOf_.try_emplace(event.time, 0);
-        if (fresh) {
-            if (freeBuckets_.empty()) {
-                found->second = buckets_.size();
-                buckets_.emplace_back();
-            } else {
-                found->second = freeBuckets_.back();
-                freeBuckets_.pop_back();
-            }
-            buckets_[found->second].time = event.time;
-            times_.push_back(event.time);
-            std::push_heap(times_.begin(), times_.end(), std::greater<Picoseconds>{});
+        if (freeBuckets_.empty()) {
+            lastBucket_ = buckets_.size();
+            buckets_.emplace_back();
+        } else {
+            lastBucket_ = freeBuckets_.back();
+            freeBuckets_.pop_back();
         }
         lastTime_ = event.time;
-        lastBucket_ = found->second;
+        heap_.push_back({event.time, event.sequence, lastBucket_});
+        std::push_heap(heap_.begin(), heap_.end(), std::greater<BucketRef>{});
     }
-    buckets_[lastBucket_].events.push_back(event);
+    buckets_[lastBucket_].push_back(event);
 }
 
 void Kernel::drive(DriverId driver, Drive value, Picoseconds at) {
@@ -89,35 +84,32 @@ void Kernel::sampleAt(Picoseconds at, Element* element, int64_t tag) {
 // Moves every queued event due now into this instant's lists: wake-ups for
 // delta 0, drives for its update phase, samples for the end.
 void Kernel::takeDueEvents() {
-    if (times_.empty() || times_.front() != now_) return;
-    std::pop_heap(times_.begin(), times_.end(), std::greater<Picoseconds>{});
-    times_.pop_back();
-    const auto found = bucketOf_.find(now_);
-    const size_t index = found->second;
-    bucketOf_.erase(found);
-    if (lastTime_ == now_) lastTime_ = -1;
-    // The bucket is taken off the queue first: what runs next may ask for
-    // events at this very time again, and those start a new bucket.
-    std::vector<Event> events;
-    events.swap(buckets_[index].events);
-    for (const Event& e : events) {
-        switch (e.kind) {
-        case EventKind::Wake: wakesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
-        case EventKind::Drive: drivesNow_.emplace_back(static_cast<DriverId>(e.tag), e.value); break;
-        case EventKind::Sample: samplesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
+    while (!heap_.empty() && heap_.front().time == now_) {
+        std::pop_heap(heap_.begin(), heap_.end(), std::greater<BucketRef>{});
+        const size_t index = heap_.back().bucket;
+        heap_.pop_back();
+        // What runs next may ask for events at this very time again: they
+        // go to a bucket of their own.
+        if (lastBucket_ == index) lastTime_ = -1;
+        for (const Event& e : buckets_[index]) {
+            switch (e.kind) {
+            case EventKind::Wake: wakesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
+            case EventKind::Drive: drivesNow_.emplace_back(static_cast<DriverId>(e.tag), e.value); break;
+            case EventKind::Sample: samplesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
+            }
         }
+        buckets_[index].clear();   // keeps its capacity for another time
+        freeBuckets_.push_back(index);
     }
-    events.clear();
-    buckets_[index].events.swap(events);   // keeps its capacity for the next time
-    freeBuckets_.push_back(index);
 }
 
 void Kernel::processPhase() {
     // Bench order; an element's own wake-ups in the order it asked.
-    std::stable_sort(wakesNow_.begin(), wakesNow_.end(), [](const WakeUp& a, const WakeUp& b) {
-        return a.element->order != b.element->order ? a.element->order < b.element->order
-                                                    : a.sequence < b.sequence;
-    });
+    if (wakesNow_.size() > 1)
+        std::sort(wakesNow_.begin(), wakesNow_.end(), [](const WakeUp& a, const WakeUp& b) {
+            return a.element->order != b.element->order ? a.element->order < b.element->order
+                                                        : a.sequence < b.sequence;
+        });
     for (const WakeUp& w : wakesNow_) {
         ++events_;
         w.element->wake(*this, w.tag);
@@ -174,8 +166,8 @@ void Kernel::updatePhase() {
 }
 
 void Kernel::takeSamples() {
-    std::stable_sort(samplesNow_.begin(), samplesNow_.end(),
-                     [](const WakeUp& a, const WakeUp& b) { return a.sequence < b.sequence; });
+    std::sort(samplesNow_.begin(), samplesNow_.end(),
+              [](const WakeUp& a, const WakeUp& b) { return a.sequence < b.sequence; });
     // A sample may ask for another at this instant: take those too.
     while (!samplesNow_.empty()) {
         std::vector<WakeUp> samples;
@@ -200,8 +192,8 @@ RunEnd Kernel::run(Picoseconds until) {
         // part's boot callback at 0, say) belong to this instant.
         const bool pendingNow = !wakesNext_.empty() || !drivesNow_.empty();
         if (!pendingNow) {
-            if (times_.empty() || times_.front() > until) break;
-            now_ = times_.front();
+            if (heap_.empty() || heap_.front().time > until) break;
+            now_ = heap_.front().time;
         }
         const uint64_t eventsBefore = events_;
         takeDueEvents();

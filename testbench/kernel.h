@@ -35,7 +35,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace velmo::testbench {
@@ -163,12 +162,15 @@ private:
         int64_t tag;        // Wake, Sample: the tag; Drive: the driver
         Drive value;        // Drive
     };
-    // The events of one time, in the order they were asked for. Many
-    // events share a time (a part's drives TPD after an edge), so the queue
-    // keeps a heap of times and one bucket per time.
-    struct Bucket {
-        Picoseconds time = 0;
-        std::vector<Event> events;
+    // Events asked for one after the other for one time, in that order.
+    // Many events share a time (a part's drives TPD after an edge), so the
+    // queue is a heap of buckets; buckets of one time come out in the
+    // order they were started, which keeps every event in request order.
+    struct BucketRef {
+        Picoseconds time;
+        uint64_t started;
+        size_t bucket;
+        bool operator>(const BucketRef& o) const { return time != o.time ? time > o.time : started > o.started; }
     };
     struct WakeUp {
         Element* element;
@@ -186,9 +188,8 @@ private:
 
     std::vector<Net> nets_;
     std::vector<Driver> drivers_;
-    std::vector<Picoseconds> times_;            // a min-heap of the times with a bucket
-    std::unordered_map<Picoseconds, size_t> bucketOf_;
-    std::vector<Bucket> buckets_;
+    std::vector<BucketRef> heap_;               // a min-heap
+    std::vector<std::vector<Event>> buckets_;
     std::vector<size_t> freeBuckets_;
     Picoseconds lastTime_ = -1;                 // the bucket the last push went to
     size_t lastBucket_ = 0;
