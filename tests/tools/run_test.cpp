@@ -2,6 +2,8 @@
 // the run and the exit status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,30 @@ TEST_F(BenchTool, TestsEveryBenchInAFolderAndWritesJunit) {
 
     EXPECT_EQ(velmo({"test", "good.cir", "more"}).status, 0);
     EXPECT_EQ(velmo({"test", "nothing-here"}).err, "velmo test: no such file or folder: nothing-here\n");
+}
+
+// The waveform of the I2C example, read by a decoder nobody here wrote:
+// sigrok sees the two transfers the bench's patterns make, and the byte
+// the part sends back.
+TEST_F(BenchTool, SigrokDecodesTheI2cExamplesWaveform) {
+    if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+    const std::string bench = std::string(VELMO_EXAMPLES) + "/i2c_registers.cir";
+    ASSERT_EQ(velmo({"run", bench, "--vcd", "i2c.vcd"}).status, 0);
+    const std::string command = "cd '" + dir_.string() +
+                                "' && sigrok-cli -i i2c.vcd -I vcd -P i2c:scl=scl:sda=sda "
+                                "-A i2c=address-write:address-read:data-write:data-read >decoded.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << read("decoded.txt");
+    EXPECT_EQ(read("decoded.txt"),
+              "i2c-1: Write\n"
+              "i2c-1: Address write: 50\n"
+              "i2c-1: Data write: 03\n"
+              "i2c-1: Data write: 5A\n"
+              "i2c-1: Write\n"
+              "i2c-1: Address write: 50\n"
+              "i2c-1: Data write: 03\n"
+              "i2c-1: Read\n"
+              "i2c-1: Address read: 50\n"
+              "i2c-1: Data read: 5A\n");
 }
 
 }  // namespace
