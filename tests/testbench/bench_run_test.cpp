@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/testbench/bench_fixture.h"
+#include "testbench/vcd_writer.h"
 
 namespace {
 
@@ -275,6 +276,33 @@ TEST_F(BenchTest, VcdHoldsNetsBusesAndPartPins) {
         EXPECT_EQ(std::system(command.c_str()), 0);
         EXPECT_TRUE(std::filesystem::exists(path("w.fst")));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// 1 ns unless a time written in the bench needs a finer step.
+TEST(VcdTimescale, IsTheCoarsestThatShowsEveryBenchTime) {
+    using velmo::testbench::VcdWriter;
+    struct Case {
+        std::vector<velmo::testbench::Picoseconds> times;
+        velmo::testbench::Picoseconds timescale;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{}, 1000, "1 ns"},
+        {{0, 5000, 1000000}, 1000, "1 ns"},
+        {{1500}, 100, "100 ps"},
+        {{20, 1000}, 10, "10 ps"},
+        {{1001}, 1, "1 ps"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VcdWriter::chooseTimescale(c.times), c.timescale);
+        EXPECT_EQ(VcdWriter::timescaleText(c.timescale), c.text);
+    }
+    EXPECT_EQ(VcdWriter::timescaleText(1000000000000), "1 s");
+    EXPECT_EQ(VcdWriter::timescaleText(10000000), "10 us");
 }
 
 }  // namespace
