@@ -1,0 +1,148 @@
+#include "testbench/analogue/element_card.h"
+
+#include <cctype>
+#include <vector>
+
+#include "testbench/analogue/spice_value.h"
+
+namespace velmo::analogue {
+
+namespace {
+
+std::vector<std::string> cardWords(const std::string& card) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : card) {
+        if (std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == ',') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+char kindLetter(const std::string& text) {
+    return text.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+bool isKeyword(const std::string& word, const char* keyword) { return foldName(word) == keyword; }
+
+struct ShapeName {
+    const char* name;
+    Waveform::Shape shape;
+};
+constexpr ShapeName shapes[] = {{"pulse", Waveform::Shape::Pulse},
+                                {"sin", Waveform::Shape::Sin},
+                                {"exp", Waveform::Shape::Exp},
+                                {"pwl", Waveform::Shape::Pwl}};
+
+// [[DC] value] [AC [magnitude [phase]]] [shape(values)], in any order.
+bool readSource(const std::vector<std::string>& words, size_t at, Source& source, std::string& error) {
+    bool hasShape = false;
+    auto number = [&](size_t k, double& value) { return parseSpiceValue(words[k], value, error); };
+    auto isNumber = [&](size_t k) {
+        double ignored;
+        std::string unused;
+        return k < words.size() && parseSpiceValue(words[k], ignored, unused);
+    };
+    while (at < words.size()) {
+        const std::string& word = words[at];
+        if (isKeyword(word, "dc")) {
+            if (!isNumber(at + 1)) {
+                error = "DC needs a value";
+                return false;
+            }
+            number(at + 1, source.dc);
+            source.hasDc = true;
+            at += 2;
+            continue;
+        }
+        if (isKeyword(word, "ac")) {
+            source.acMagnitude = 1;
+            ++at;
+            if (isNumber(at)) number(at++, source.acMagnitude);
+            if (isNumber(at)) number(at++, source.acPhaseDegrees);
+            continue;
+        }
+        const ShapeName* shape = nullptr;
+        for (const ShapeName& s : shapes)
+            if (isKeyword(word, s.name)) shape = &s;
+        if (shape != nullptr) {
+            if (hasShape) {
+                error = "a source has one transient form";
+                return false;
+            }
+            std::vector<double> values;
+            ++at;
+            while (isNumber(at)) {
+                values.emplace_back();
+                number(at++, values.back());
+            }
+            if (!Waveform::make(shape->shape, std::move(values), source.waveform, error)) return false;
+            hasShape = true;
+            continue;
+        }
+        if (isNumber(at) && !source.hasDc) {
+            number(at++, source.dc);
+            source.hasDc = true;
+            continue;
+        }
+        if (!parseSpiceValue(word, source.dc, error)) error = "unexpected '" + word + "' in a source";
+        else error = "a source has one DC value";
+        return false;
+    }
+    if (!hasShape) source.waveform = Waveform::constant(source.dc);
+    return true;
+}
+
+}  // namespace
+
+bool isElementCard(const std::string& card) {
+    const char c = kindLetter(card);
+    return c == 'R' || c == 'C' || c == 'L' || c == 'V' || c == 'I';
+}
+
+bool addElementCard(const std::string& card, Circuit& circuit, std::string& error) {
+    const std::vector<std::string> words = cardWords(card);
+    if (words.empty() || !isElementCard(words[0])) {
+        error = "not an analogue element";
+        return false;
+    }
+    const std::string& name = words[0];
+    if (words.size() < 3) {
+        error = name + " needs two nodes";
+        return false;
+    }
+    Element element;
+    element.name = name;
+    element.a = circuit.node(words[1]);
+    element.b = circuit.node(words[2]);
+    switch (kindLetter(name)) {
+    case 'R':
+    case 'C':
+    case 'L': {
+        element.kind = kindLetter(name) == 'R'   ? Element::Kind::Resistor
+                       : kindLetter(name) == 'C' ? Element::Kind::Capacitor
+                                                 : Element::Kind::Inductor;
+        if (words.size() != 4) {
+            error = words.size() < 4 ? name + " needs a value" : "unexpected '" + words[4] + "' after the value of " + name;
+            return false;
+        }
+        if (!parseSpiceValue(words[3], element.value, error)) return false;
+        break;
+    }
+    default:
+        element.kind = kindLetter(name) == 'V' ? Element::Kind::VoltageSource : Element::Kind::CurrentSource;
+        if (!readSource(words, 3, element.source, error)) {
+            error = name + ": " + error;
+            return false;
+        }
+        break;
+    }
+    return circuit.add(std::move(element), error);
+}
+
+}  // namespace velmo::analogue

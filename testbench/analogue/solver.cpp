@@ -1,0 +1,524 @@
+#include "testbench/analogue/solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+
+namespace velmo::analogue {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+std::string secondsText(double seconds) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g s", seconds);
+    return text;
+}
+
+// The capacitor's or inductor's own stamp from its integration
+// coefficient: the companion conductance (or resistance) `g` and the
+// history term `history`.
+struct Companion {
+    double g, history;
+};
+
+// The step's companion from the state at the last accepted time: q is the
+// charge (flux), i its derivative (current, voltage), `value` C or L.
+Companion companion(double value, double q, double i, double step, int order) {
+    if (order == 1) return {value / step, q / step};
+    return {2 * value / step, 2 * q / step + i};
+}
+
+}  // namespace
+
+Solver::Solver(Circuit& circuit, SolverOptions options) : circuit_(circuit), options_(options) { assignRows(); }
+
+void Solver::assignRows() {
+    rows_ = circuit_.nodeCount();
+    reactive_.clear();
+    std::vector<Element>& elements = circuit_.elements();
+    for (size_t k = 0; k < elements.size(); ++k) {
+        Element& e = elements[k];
+        if (e.kind == Element::Kind::VoltageSource || e.kind == Element::Kind::Inductor) e.branch = ++rows_;
+        if (e.kind == Element::Kind::Capacitor || e.kind == Element::Kind::Inductor) reactive_.push_back({k});
+    }
+    matrix_.resize(rows_);
+    rhs_.assign(rows_ + 1, 0.0);
+    x_.assign(rows_ + 1, 0.0);
+    previous_ = x_;
+}
+
+double* Solver::matrix(int row, int column) { return matrix_.at(row, column); }
+
+double* Solver::rhs(int node) {
+    if (node <= 0 || node > rows_) {
+        rhsSink_ = 0;
+        return &rhsSink_;
+    }
+    return &rhs_[node];
+}
+
+void Solver::requestTimepoint(double time) {
+    if (std::isfinite(time) && time > time_) requested_.insert(time);
+}
+
+double Solver::sourceValue(const Element& e, double time, Mode mode) const {
+    if (mode == Mode::Dc && e.source.hasDc) return e.source.dc;
+    return e.source.waveform.value(time);
+}
+
+void Solver::loadElements(double time, Mode mode, double sourceScale) {
+    for (const Element& e : circuit_.elements()) {
+        switch (e.kind) {
+        case Element::Kind::Resistor: {
+            const double g = 1.0 / e.value;
+            *matrix_.at(e.a, e.a) += g;
+            *matrix_.at(e.b, e.b) += g;
+            *matrix_.at(e.a, e.b) -= g;
+            *matrix_.at(e.b, e.a) -= g;
+            break;
+        }
+        case Element::Kind::VoltageSource:
+            *matrix_.at(e.a, e.branch) += 1;
+            *matrix_.at(e.b, e.branch) -= 1;
+            *matrix_.at(e.branch, e.a) += 1;
+            *matrix_.at(e.branch, e.b) -= 1;
+            rhs_[e.branch] += sourceScale * sourceValue(e, time, mode);
+            break;
+        case Element::Kind::CurrentSource: {
+            const double value = sourceScale * sourceValue(e, time, mode);
+            *rhs(e.a) -= value;
+            *rhs(e.b) += value;
+            break;
+        }
+        case Element::Kind::Capacitor:
+        case Element::Kind::Inductor:
+            break;   // below, with their integration state
+        }
+    }
+    for (const Reactive& r : reactive_) loadReactive(r, mode);
+}
+
+void Solver::loadReactive(const Reactive& r, Mode mode) {
+    const Element& e = circuit_.elements()[r.element];
+    if (e.kind == Element::Kind::Capacitor) {
+        if (mode == Mode::Dc) return;   // open
+        const Companion c = companion(e.value, r.q[0], r.i, step_, order_);
+        *matrix_.at(e.a, e.a) += c.g;
+        *matrix_.at(e.b, e.b) += c.g;
+        *matrix_.at(e.a, e.b) -= c.g;
+        *matrix_.at(e.b, e.a) -= c.g;
+        *rhs(e.a) += c.history;
+        *rhs(e.b) -= c.history;
+        return;
+    }
+    // Inductor: v(a) - v(b) = dflux/dt, shorted at DC.
+    *matrix_.at(e.a, e.branch) += 1;
+    *matrix_.at(e.b, e.branch) -= 1;
+    *matrix_.at(e.branch, e.a) += 1;
+    *matrix_.at(e.branch, e.b) -= 1;
+    *matrix_.at(e.branch, e.branch) -= 0;   // keep the cell in the pattern at DC too
+    if (mode == Mode::Dc) return;
+    const Companion c = companion(e.value, r.q[0], r.i, step_, order_);
+    *matrix_.at(e.branch, e.branch) -= c.g;
+    rhs_[e.branch] -= c.history;
+}
+
+double Solver::reactiveValue(const Reactive& r) const {
+    const Element& e = circuit_.elements()[r.element];
+    if (e.kind == Element::Kind::Capacitor) return e.value * (x_[e.a] - x_[e.b]);
+    return e.value * x_[e.branch];
+}
+
+bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) {
+    const bool linear = circuit_.devices().empty();
+    std::vector<double> next;
+    singular_ = false;
+    moving_.clear();
+    for (int iteration = 1; iteration <= iterations; ++iteration) {
+        ++stats_.newtonIterations;
+        matrix_.clearValues();
+        std::fill(rhs_.begin(), rhs_.end(), 0.0);
+        loadElements(time, mode, sourceScale);
+        for (Device* device : circuit_.devices()) device->load(time, x_.data(), *this);
+        if (!matrix_.factor()) {
+            singular_ = true;
+            return false;
+        }
+        next = rhs_;
+        matrix_.solve(next);
+        moving_.clear();
+        for (int row = 1; row <= rows_; ++row) {
+            const double now = next[row], before = x_[row];
+            if (!std::isfinite(now)) {
+                moving_.push_back(row);
+                continue;
+            }
+            const double floor = row <= circuit_.nodeCount() ? options_.vntol : options_.abstol;
+            if (std::fabs(now - before) > options_.reltol * std::max(std::fabs(now), std::fabs(before)) + floor)
+                moving_.push_back(row);
+        }
+        const bool finite = std::all_of(next.begin(), next.end(), [](double v) { return std::isfinite(v); });
+        if (!finite) return false;
+        x_.swap(next);
+        // A device's stamps may depend on the iterate: its last solve must
+        // have changed nothing. Linear elements are right the first time.
+        if (linear || (iteration > 1 && moving_.empty())) return true;
+    }
+    return false;
+}
+
+std::string Solver::unknownName(int row) const {
+    if (row >= 1 && row <= circuit_.nodeCount()) return "V(" + circuit_.nodeName(row) + ")";
+    for (const Element& e : circuit_.elements())
+        if (e.branch == row && row != 0) return "I(" + e.name + ")";
+    return "row " + std::to_string(row);
+}
+
+std::string Solver::unknownList(const std::vector<int>& rows) const {
+    std::string text;
+    const size_t shown = std::min<size_t>(rows.size(), 8);
+    for (size_t k = 0; k < shown; ++k) text += (k ? ", " : "") + unknownName(rows[k]);
+    if (rows.size() > shown) text += " and " + std::to_string(rows.size() - shown) + " more";
+    return text;
+}
+
+std::string Solver::describeFailure(double time) const {
+    if (singular_) {
+        const std::vector<int> floating = matrix_.floatingUnknowns();
+        std::string text = "singular matrix at t = " + secondsText(time);
+        if (!floating.empty()) text += ": nothing ties " + unknownList(floating) + " to ground";
+        return text;
+    }
+    if (moving_.empty()) return "no convergence at t = " + secondsText(time);
+    return "no convergence at t = " + secondsText(time) + ": " + unknownList(moving_) + " did not settle";
+}
+
+bool Solver::operatingPoint(std::string& error) {
+    std::fill(x_.begin(), x_.end(), 0.0);
+    return solveOperatingPoint(error);
+}
+
+bool Solver::solveOperatingPoint(std::string& error) {
+    if (newton(0, Mode::Dc, options_.dcIterations, 1.0)) return true;
+    if (singular_) {
+        error = "operating point: " + describeFailure(0);
+        return false;
+    }
+    const std::string direct = describeFailure(0);
+    // Source stepping: raise every source from 0 to its value, each
+    // solution the start of the next, halving the rise when one fails.
+    std::fill(x_.begin(), x_.end(), 0.0);
+    std::vector<double> good = x_;
+    double scale = 0, rise = 0.1;
+    while (scale < 1) {
+        const double target = std::min(1.0, scale + rise);
+        if (newton(0, Mode::Dc, options_.dcIterations, target)) {
+            scale = target;
+            good = x_;
+            rise = std::min(rise * 2, 0.25);
+        } else {
+            x_ = good;
+            rise /= 2;
+            if (rise < 1e-4 || singular_) {
+                error = "operating point: " + direct;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Solver::startTransient(const TransientSpec& spec, std::string& error) {
+    if (!(spec.stop > 0) || !(spec.step > 0) || !std::isfinite(spec.stop) || spec.maxStep < 0) {
+        error = "the transient needs a step and a stop time greater than 0";
+        return false;
+    }
+    spec_ = spec;
+    for (Element& e : circuit_.elements()) e.source.waveform.setAnalysisTimes(spec.step, spec.stop);
+    maxStep_ = spec.maxStep > 0 ? spec.maxStep : std::min(spec.step, spec.stop / 50);
+    minStep_ = 1e-11 * maxStep_;
+    minBreak_ = 5e-5 * maxStep_;
+    time_ = 0;
+    requested_.clear();
+    if (!operatingPoint(error)) return false;
+    for (Reactive& r : reactive_) {
+        const double q = reactiveValue(r);
+        std::fill(std::begin(r.q), std::end(r.q), q);
+        r.i = 0;
+    }
+    previous_ = x_;
+    times_[0] = 0;
+    history_ = 1;
+    afterBreak_ = true;
+    order_ = 1;
+    proposed_ = std::min(spec.stop / 100, spec.step) / 10;
+    for (Device* device : circuit_.devices()) device->accept(0, x_.data());
+    return true;
+}
+
+void Solver::discontinuity() {
+    afterBreak_ = true;
+    order_ = 1;
+}
+
+double Solver::nextBreakpoint(double after) const {
+    double next = spec_.stop;
+    for (const Element& e : circuit_.elements())
+        if (e.kind == Element::Kind::VoltageSource || e.kind == Element::Kind::CurrentSource)
+            next = std::min(next, e.source.waveform.nextBreakpoint(after));
+    const auto request = requested_.upper_bound(after);
+    if (request != requested_.end()) next = std::min(next, *request);
+    return next;
+}
+
+double Solver::truncationStep(double step) const {
+    if (history_ < order_ + 1) return infinity;
+    const double now = time_ + step;
+    double allowed = infinity;
+    for (const Reactive& r : reactive_) {
+        const double q = reactiveValue(r);
+        // The derivative the step integrated to (current, or voltage).
+        const double i = order_ == 1 ? (q - r.q[0]) / step : 2 * (q - r.q[0]) / step - r.i;
+        // Divided differences of q over the new point and order_ + 1
+        // accepted ones.
+        double t[4] = {now, times_[0], times_[1], times_[2]};
+        double d[4] = {q, r.q[0], r.q[1], r.q[2]};
+        const int points = order_ + 2;
+        for (int level = 1; level < points; ++level)
+            for (int k = 0; k + level < points; ++k) d[k] = (d[k] - d[k + 1]) / (t[k] - t[k + level]);
+        const double factor = order_ == 1 ? 0.5 : 1.0 / 12;
+        const double currentTol = options_.abstol + options_.reltol * std::max(std::fabs(i), std::fabs(r.i));
+        const double chargeTol =
+            options_.reltol * std::max({std::fabs(q), std::fabs(r.q[0]), options_.chgtol}) / step;
+        const double tol = std::max(currentTol, chargeTol);
+        double del = options_.trtol * tol / std::max(options_.abstol, factor * std::fabs(d[0]));
+        if (order_ == 2) del = std::sqrt(del);
+        allowed = std::min(allowed, del);
+    }
+    return allowed;
+}
+
+void Solver::acceptStep(double time, double step) {
+    for (Reactive& r : reactive_) {
+        const double q = reactiveValue(r);
+        r.i = order_ == 1 ? (q - r.q[0]) / step : 2 * (q - r.q[0]) / step - r.i;
+        r.q[2] = r.q[1];
+        r.q[1] = r.q[0];
+        r.q[0] = q;
+    }
+    times_[2] = times_[1];
+    times_[1] = times_[0];
+    times_[0] = time;
+    history_ = std::min(history_ + 1, 3);
+    previous_ = x_;
+    time_ = time;
+    ++stats_.accepted;
+    for (Device* device : circuit_.devices()) device->accept(time, x_.data());
+}
+
+bool Solver::advance(double limit, std::string& error) {
+    if (finished()) return true;
+    limit = std::min(limit, spec_.stop);
+    for (;;) {
+        // Breakpoints closer together than minBreak_ are one.
+        const double breakpoint = nextBreakpoint(time_ + minBreak_);
+        const double end = std::min(breakpoint, std::max(limit, time_ + minBreak_));
+        double step = std::min(proposed_, maxStep_);
+        if (afterBreak_) step = std::min(step, 0.1 * (breakpoint - time_));
+        for (Device* device : circuit_.devices()) {
+            double proposal = step;
+            device->limitStep(time_, proposal);
+            if (proposal > 0 && proposal < step) step = proposal;
+        }
+        step = std::max(step, minStep_);
+        bool landing = false;
+        if (time_ + step >= end - minBreak_) {
+            step = end - time_;
+            landing = true;
+        } else if (time_ + 1.9 * step > end) {
+            step = (end - time_) / 2;   // no sliver of a step before the breakpoint
+        }
+        const double next = landing ? end : time_ + step;
+        step_ = next - time_;
+
+        if (!newton(next, Mode::Transient, options_.stepIterations, 1.0)) {
+            x_ = previous_;
+            ++stats_.rejectedByNewton;
+            if (singular_ || step_ / 2 < minStep_) {
+                error = describeFailure(next);
+                if (!singular_) error += " (step " + secondsText(step_) + ")";
+                return false;
+            }
+            proposed_ = step_ / 2;
+            order_ = 1;
+            continue;
+        }
+        // A device asked, during this step, for a time inside it.
+        const auto request = requested_.upper_bound(time_ + minBreak_);
+        if (request != requested_.end() && *request < next - minBreak_) {
+            x_ = previous_;
+            proposed_ = *request - time_;
+            continue;
+        }
+        const double allowed = truncationStep(step_);
+        if (allowed < 0.9 * step_ && step_ > minStep_ * 2) {
+            x_ = previous_;
+            ++stats_.rejectedByError;
+            proposed_ = std::max(allowed, minStep_);
+            continue;
+        }
+        const double taken = step_;
+        acceptStep(next, taken);
+        const bool atBreakpoint = landing && end == breakpoint;
+        requested_.erase(requested_.begin(), requested_.upper_bound(time_ + minBreak_));
+        if (atBreakpoint) {
+            discontinuity();
+            // The cut to land here says nothing about the next step.
+            proposed_ = std::max(proposed_, taken);
+        } else {
+            order_ = 2;
+            afterBreak_ = false;
+            // A step cut short to meet the limit keeps its proposal.
+            proposed_ = landing ? std::max(proposed_, std::min(allowed, 2 * taken)) : std::min(allowed, 2 * taken);
+        }
+        return true;
+    }
+}
+
+double Solver::current(const Element& e) const {
+    switch (e.kind) {
+    case Element::Kind::Resistor: return (x_[e.a] - x_[e.b]) / e.value;
+    case Element::Kind::VoltageSource:
+    case Element::Kind::Inductor: return x_[e.branch];
+    case Element::Kind::CurrentSource: return e.source.waveform.value(time_);
+    case Element::Kind::Capacitor:
+        for (const Reactive& r : reactive_)
+            if (&circuit_.elements()[r.element] == &e) return r.i;
+        return 0;
+    }
+    return 0;
+}
+
+const SolverStats& Solver::stats() const {
+    stats_.factorisations = matrix_.factorisations();
+    stats_.analyses = matrix_.analyses();
+    return stats_;
+}
+
+namespace {
+
+// A device's AC stamps: its matrix cells are the real parts of the complex
+// system's.
+class AcStamps : public Stamps {
+public:
+    explicit AcStamps(StampedMatrix<std::complex<double>>& m) : matrix_(m) {}
+    double* matrix(int row, int column) override { return reinterpret_cast<double*>(matrix_.at(row, column)); }
+    double* rhs(int) override {
+        sink_ = 0;
+        return &sink_;
+    }
+    void requestTimepoint(double) override {}
+
+private:
+    StampedMatrix<std::complex<double>>& matrix_;
+    double sink_ = 0;
+};
+
+}  // namespace
+
+bool Solver::acSweep(const std::vector<double>& frequencies, const AcResult& each, std::string& error) {
+    if (!operatingPoint(error)) return false;
+    // The devices' linearisation is the one of their last load, at the
+    // operating point.
+    StampedMatrix<std::complex<double>> system;
+    system.resize(rows_);
+    AcStamps stamps(system);
+    std::vector<std::complex<double>> rhs(rows_ + 1);
+    std::vector<double> realRhs(rows_ + 1), imagRhs(rows_ + 1);
+    using C = std::complex<double>;
+    for (const double f : frequencies) {
+        const double omega = 2 * std::numbers::pi * f;
+        system.clearValues();
+        std::fill(rhs.begin(), rhs.end(), C{});
+        auto rhsAt = [&](int row) -> C& { return row > 0 && row <= rows_ ? rhs[row] : rhs[0]; };
+        for (const Element& e : circuit_.elements()) {
+            auto stamp = [&](C y) {
+                *system.at(e.a, e.a) += y;
+                *system.at(e.b, e.b) += y;
+                *system.at(e.a, e.b) -= y;
+                *system.at(e.b, e.a) -= y;
+            };
+            const C excitation = std::polar(e.source.acMagnitude, e.source.acPhaseDegrees * std::numbers::pi / 180);
+            switch (e.kind) {
+            case Element::Kind::Resistor: stamp(1.0 / e.value); break;
+            case Element::Kind::Capacitor: stamp(C(0, omega * e.value)); break;
+            case Element::Kind::Inductor:
+            case Element::Kind::VoltageSource:
+                *system.at(e.a, e.branch) += 1;
+                *system.at(e.b, e.branch) -= 1;
+                *system.at(e.branch, e.a) += 1;
+                *system.at(e.branch, e.b) -= 1;
+                if (e.kind == Element::Kind::Inductor) *system.at(e.branch, e.branch) -= C(0, omega * e.value);
+                else rhsAt(e.branch) += excitation;
+                break;
+            case Element::Kind::CurrentSource:
+                rhsAt(e.a) -= excitation;
+                rhsAt(e.b) += excitation;
+                break;
+            }
+        }
+        std::fill(realRhs.begin(), realRhs.end(), 0.0);
+        std::fill(imagRhs.begin(), imagRhs.end(), 0.0);
+        for (Device* device : circuit_.devices()) device->acLoad(omega, stamps, realRhs.data(), imagRhs.data());
+        for (int row = 1; row <= rows_; ++row) rhs[row] += C(realRhs[row], imagRhs[row]);
+        rhs[0] = C{};
+        if (!system.factor()) {
+            singular_ = true;
+            error = "AC analysis: singular matrix at " + std::to_string(f) + " Hz";
+            return false;
+        }
+        system.solve(rhs);
+        each(f, rhs);
+    }
+    return true;
+}
+
+}  // namespace velmo::analogue
+
+namespace velmo::analogue {
+
+bool sweepFrequencies(SweepSpacing spacing, double points, double start, double stop, std::vector<double>& out,
+                      std::string& error) {
+    out.clear();
+    // A sweep is bounded: a million points is far beyond any plot.
+    constexpr double mostPoints = 1e6;
+    if (!(points >= 1) || points != std::floor(points) || !(start > 0) || !(stop >= start) || !std::isfinite(stop)) {
+        error = "an AC sweep needs a whole number of points and frequencies 0 < start <= stop";
+        return false;
+    }
+    if (spacing == SweepSpacing::Linear) {
+        if (points > mostPoints) {
+            error = "an AC sweep of more than a million points";
+            return false;
+        }
+        const int n = static_cast<int>(points);
+        for (int k = 0; k < n; ++k) out.push_back(n == 1 ? start : start + (stop - start) * k / (n - 1));
+        return true;
+    }
+    const double base = spacing == SweepSpacing::Decade ? 10.0 : 2.0;
+    const double span = std::log(stop / start) / std::log(base) * points;
+    if (span + 1 > mostPoints) {
+        error = "an AC sweep of more than a million points";
+        return false;
+    }
+    // The last point may overshoot `stop` by a rounding error only.
+    const int n = static_cast<int>(std::floor(span + 1e-9));
+    for (int k = 0; k <= n; ++k) out.push_back(start * std::pow(base, k / points));
+    return true;
+}
+
+}  // namespace velmo::analogue

@@ -1,0 +1,165 @@
+// Modified nodal analysis of a Circuit: the operating point, the transient
+// and the AC sweep.
+//
+// The unknowns are the node voltages (rows 1 … nodeCount(), by node number)
+// and then the currents of the voltage sources and inductors. Every Newton
+// iteration clears the system, stamps the elements and calls each device's
+// load with the iterate, factors and solves; it has converged when no
+// unknown moved by more than SPICE's tolerance (reltol of the value, plus
+// vntol for voltages or abstol for currents). A linear circuit (no devices)
+// is solved once per timepoint.
+//
+// The transient integrates with the trapezoidal rule, and with backward
+// Euler on the first step after a breakpoint (a source corner, a time a
+// device asked for, the stop time), where the trapezoidal rule would ring.
+// The step is chosen as SPICE does: from the local truncation error of
+// every capacitor's charge and inductor's flux, at most TMAX, at most
+// doubled from one step to the next, cut to land on the next breakpoint and
+// to a tenth of the way to it right after one. A step whose Newton
+// iteration does not converge is halved and tried again; below the minimum
+// step the solver gives up and names the time and the unknowns still
+// moving.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testbench/analogue/circuit.h"
+#include "testbench/analogue/stamped_matrix.h"
+
+namespace velmo::analogue {
+
+struct SolverOptions {
+    double reltol = 1e-3;
+    double abstol = 1e-12;   // amperes
+    double vntol = 1e-6;     // volts
+    double chgtol = 1e-14;   // coulombs
+    double trtol = 7;        // how far the truncation error estimate is trusted
+    int dcIterations = 100;  // Newton iterations for the operating point (ITL1)
+    int stepIterations = 10; // … and for a transient timepoint (ITL4)
+};
+
+struct TransientSpec {
+    double step = 0;      // TSTEP: the printing step, and the default of source times
+    double stop = 0;      // TSTOP
+    double maxStep = 0;   // TMAX; 0 takes min(TSTEP, TSTOP / 50)
+};
+
+struct SolverStats {
+    int64_t accepted = 0;          // transient timepoints
+    int64_t rejectedByError = 0;   // steps the truncation error turned down
+    int64_t rejectedByNewton = 0;  // steps halved because Newton did not converge
+    int64_t newtonIterations = 0;
+    int64_t factorisations = 0;
+    int64_t analyses = 0;          // symbolic analyses of the matrix pattern
+};
+
+class Solver : private Stamps {
+public:
+    explicit Solver(Circuit& circuit, SolverOptions options = {});
+
+    // The operating point with the sources at their DC values (or their
+    // value at time 0), capacitors open and inductors shorted.
+    bool operatingPoint(std::string& error);
+
+    // The operating point at time 0, accepted (devices see it), and the
+    // start of a transient to `spec.stop`.
+    bool startTransient(const TransientSpec& spec, std::string& error);
+    // Takes one accepted step, not beyond `limit` and reaching it exactly
+    // when it is within reach (the time of the next digital event). False,
+    // with the reason, when the solver gave up.
+    bool advance(double limit, std::string& error);
+    // Something outside the circuit (a digital net driving a source) has
+    // changed at time(): the next step starts as after a breakpoint.
+    void discontinuity();
+    double time() const { return time_; }
+    double stopTime() const { return spec_.stop; }
+    bool finished() const { return time_ >= spec_.stop; }
+
+    // The unknowns by row: [0] is ground, then the nodes, then the branches.
+    const std::vector<double>& solution() const { return x_; }
+    double voltage(int node) const { return node >= 0 && node <= circuit_.nodeCount() ? x_[node] : 0.0; }
+    // The current from the element's first node through it to its second.
+    double current(const Element& element) const;
+
+    // An AC sweep linearised at the operating point; `frequencies` in Hz.
+    // `each` gets the frequency and the complex unknowns by row.
+    using AcResult = std::function<void(double, const std::vector<std::complex<double>>&)>;
+    bool acSweep(const std::vector<double>& frequencies, const AcResult& each, std::string& error);
+
+    const SolverStats& stats() const;
+    // The name of an unknown's row: "V(out)", "I(V1)".
+    std::string unknownName(int row) const;
+
+private:
+    enum class Mode { Dc, Transient };
+    struct Reactive {        // a capacitor's charge or an inductor's flux
+        size_t element;
+        double q[3] = {0, 0, 0};   // at the last three accepted times
+        double i = 0;              // its derivative (current / voltage) at the last one
+    };
+
+    // Stamps, for devices.
+    double* matrix(int row, int column) override;
+    double* rhs(int node) override;
+    void requestTimepoint(double time) override;
+
+    void assignRows();
+    void loadElements(double time, Mode mode, double sourceScale);
+    void loadReactive(const Reactive& r, Mode mode);
+    // Newton from x_; x_ holds the last iterate. Sets failure_ on failure.
+    bool newton(double time, Mode mode, int iterations, double sourceScale);
+    bool solveOperatingPoint(std::string& error);
+    double sourceValue(const Element& e, double time, Mode mode) const;
+    double nextBreakpoint(double after) const;
+    // The largest step the truncation error allows for the step just
+    // solved (infinite when there is too little history).
+    double truncationStep(double step) const;
+    void acceptStep(double time, double step);
+    double reactiveValue(const Reactive& r) const;   // C v or L i from x_
+    std::string describeFailure(double time) const;
+    std::string unknownList(const std::vector<int>& rows) const;
+
+    Circuit& circuit_;
+    SolverOptions options_;
+    int rows_ = 0;
+    StampedMatrix<double> matrix_;
+    std::vector<double> rhs_;
+    std::vector<double> x_, previous_;   // the iterate, and the last accepted solution
+    double rhsSink_ = 0;
+    std::vector<Reactive> reactive_;
+
+    // Transient state.
+    TransientSpec spec_;
+    double time_ = 0;
+    double maxStep_ = 0, minStep_ = 0, minBreak_ = 0;
+    double proposed_ = 0;        // the next step to try
+    int order_ = 1;              // 1 backward Euler, 2 trapezoidal
+    double step_ = 0;            // the step being solved
+    double times_[3] = {0, 0, 0};
+    int history_ = 0;            // accepted points since the last breakpoint
+    bool afterBreak_ = true;
+    std::set<double> requested_; // times devices asked for
+
+    // Why the last Newton failed: singular, or the unknowns still moving.
+    bool singular_ = false;
+    std::vector<int> moving_;
+    mutable SolverStats stats_;
+};
+
+}  // namespace velmo::analogue
+
+namespace velmo::analogue {
+
+// The frequencies of an AC sweep as SPICE spaces them: DEC and OCT give
+// `points` per decade or octave from `start` up to `stop`, LIN `points` in
+// all, evenly from `start` to `stop`.
+enum class SweepSpacing { Decade, Octave, Linear };
+bool sweepFrequencies(SweepSpacing spacing, double points, double start, double stop, std::vector<double>& out,
+                      std::string& error);
+
+}  // namespace velmo::analogue

@@ -1,0 +1,15 @@
+// Numbers in analogue element cards, read as SPICE reads them so that a
+// bench's circuit means the same to ngspice: a decimal number with an
+// optional exponent, then a scale factor in any case (T G MEG K M MIL U N P
+// F: M is milli, MEG mega, F femto), then any unit letters, which are
+// ignored ("10uF", "1kohm", "5V"). A scale written as a capital M alone is
+// refused: scripts read it as mega and SPICE as milli.
+#pragma once
+
+#include <string>
+
+namespace velmo::analogue {
+
+bool parseSpiceValue(const std::string& text, double& value, std::string& error);
+
+}  // namespace velmo::analogue

@@ -1,0 +1,169 @@
+// An analogue-only SPICE deck, read and run by the bench's solver, and the
+// same deck's ASCII raw file from ngspice, so the two can be compared
+// vector by vector under ngspice's names: "time" or "frequency", "v(node)"
+// and "i(source)", in lower case.
+#pragma once
+
+#include <complex>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testbench/analogue/element_card.h"
+#include "testbench/analogue/solver.h"
+#include "testbench/analogue/spice_value.h"
+
+namespace velmo::testing {
+
+using Vectors = std::map<std::string, std::vector<std::complex<double>>>;
+
+struct Deck {
+    analogue::Circuit circuit;
+    enum class Analysis { None, Op, Tran, Ac } analysis = Analysis::None;
+    analogue::TransientSpec tran;
+    std::vector<double> frequencies;
+};
+
+inline std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// Title line, '*' comments, '+' continuations, element cards, .op, .tran,
+// .ac and .end; .options and .print are ngspice's business.
+inline bool readDeck(const std::string& path, Deck& deck, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::vector<std::string> cards;
+    std::string line;
+    std::getline(in, line);   // the title
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '*') continue;
+        if (line[0] == '+' && !cards.empty()) cards.back() += " " + line.substr(1);
+        else cards.push_back(line);
+    }
+    auto value = [&](const std::string& text, double& v) { return analogue::parseSpiceValue(text, v, error); };
+    for (const std::string& card : cards) {
+        const std::vector<std::string> w = words(card);
+        if (w.empty()) continue;
+        const std::string keyword = analogue::foldName(w[0]);
+        if (keyword == ".end") break;
+        if (keyword == ".options" || keyword == ".print") continue;
+        if (keyword == ".op") {
+            deck.analysis = Deck::Analysis::Op;
+        } else if (keyword == ".tran") {
+            deck.analysis = Deck::Analysis::Tran;
+            if (w.size() < 3 || !value(w[1], deck.tran.step) || !value(w[2], deck.tran.stop)) return false;
+            if (w.size() >= 5 && !value(w[4], deck.tran.maxStep)) return false;
+        } else if (keyword == ".ac") {
+            deck.analysis = Deck::Analysis::Ac;
+            double n, start, stop;
+            if (w.size() != 5 || !value(w[2], n) || !value(w[3], start) || !value(w[4], stop)) return false;
+            const std::string kind = analogue::foldName(w[1]);
+            const auto spacing = kind == "dec"   ? analogue::SweepSpacing::Decade
+                                 : kind == "oct" ? analogue::SweepSpacing::Octave
+                                                 : analogue::SweepSpacing::Linear;
+            if (!analogue::sweepFrequencies(spacing, n, start, stop, deck.frequencies, error)) return false;
+        } else if (!analogue::addElementCard(card, deck.circuit, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every node voltage and every voltage source and inductor current.
+inline void appendPoint(const analogue::Circuit& circuit, const std::vector<std::complex<double>>& x,
+                        Vectors& out) {
+    for (int n = 1; n <= circuit.nodeCount(); ++n)
+        out["v(" + analogue::foldName(circuit.nodeName(n)) + ")"].push_back(x[n]);
+    for (const analogue::Element& e : circuit.elements())
+        if (e.branch != 0) out["i(" + analogue::foldName(e.name) + ")"].push_back(x[e.branch]);
+}
+
+// `landOn`: times the transient must have timepoints at (in rising order),
+// as it lands on digital events, so that it can be compared with another
+// solver's timepoints without interpolating.
+inline bool runDeck(Deck& deck, Vectors& out, std::string& error, const std::vector<double>& landOn = {},
+                    analogue::SolverStats* stats = nullptr) {
+    analogue::Solver solver(deck.circuit);
+    auto point = [&](const std::vector<double>& x) {
+        appendPoint(deck.circuit, std::vector<std::complex<double>>(x.begin(), x.end()), out);
+    };
+    bool ok = true;
+    switch (deck.analysis) {
+    case Deck::Analysis::None: error = "the deck has no analysis"; return false;
+    case Deck::Analysis::Op:
+        ok = solver.operatingPoint(error);
+        if (ok) point(solver.solution());
+        break;
+    case Deck::Analysis::Tran:
+        ok = solver.startTransient(deck.tran, error);
+        if (ok) {
+            out["time"].push_back(0.0);
+            point(solver.solution());
+        }
+        for (size_t next = 0; ok && !solver.finished();) {
+            while (next < landOn.size() && landOn[next] <= solver.time()) ++next;
+            ok = solver.advance(next < landOn.size() ? landOn[next] : deck.tran.stop, error);
+            if (ok) {
+                out["time"].push_back(solver.time());
+                point(solver.solution());
+            }
+        }
+        break;
+    case Deck::Analysis::Ac:
+        ok = solver.acSweep(deck.frequencies, [&](double f, const std::vector<std::complex<double>>& x) {
+            out["frequency"].push_back(f);
+            appendPoint(deck.circuit, x, out);
+        }, error);
+        break;
+    }
+    if (stats) *stats = solver.stats();
+    return ok;
+}
+
+// ngspice's ASCII raw file (SPICE_ASCIIRAWFILE=1 ngspice -b -r FILE).
+inline bool readRaw(const std::string& path, Vectors& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "ngspice wrote no raw file " + path;
+        return false;
+    }
+    std::vector<std::string> names;
+    std::string line;
+    size_t count = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("No. Variables:", 0) == 0) count = std::stoul(line.substr(14));
+        if (line == "Variables:") {
+            for (size_t k = 0; k < count && std::getline(in, line); ++k) names.push_back(words(line).at(1));
+        }
+        if (line == "Values:") break;
+    }
+    if (names.empty()) {
+        error = "no variables in " + path;
+        return false;
+    }
+    std::vector<std::string> items;
+    for (std::string w; in >> w;) items.push_back(w);
+    // Each point: its index, then one value per variable.
+    for (size_t at = 0; at + names.size() < items.size() + 1; at += names.size() + 1) {
+        for (size_t k = 0; k < names.size(); ++k) {
+            const std::string& text = items[at + 1 + k];
+            const size_t comma = text.find(',');
+            const double re = std::stod(text.substr(0, comma));
+            const double im = comma == std::string::npos ? 0.0 : std::stod(text.substr(comma + 1));
+            out[names[k]].push_back({re, im});
+        }
+    }
+    return true;
+}
+
+}  // namespace velmo::testing
