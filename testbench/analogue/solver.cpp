@@ -105,8 +105,9 @@ void Solver::loadElements(double time, Mode mode, double sourceScale) {
 void Solver::loadReactive(const Reactive& r, Mode mode) {
     const Element& e = circuit_.elements()[r.element];
     if (e.kind == Element::Kind::Capacitor) {
-        if (mode == Mode::Dc) return;   // open
-        const Companion c = companion(e.value, r.q[0], r.i, step_, order_);
+        // Open at DC; its cells are still asked for, so that the transient
+        // finds the pattern the operating point analysed.
+        const Companion c = mode == Mode::Dc ? Companion{0, 0} : companion(e.value, r.q[0], r.i, step_, order_);
         *matrix_.at(e.a, e.a) += c.g;
         *matrix_.at(e.b, e.b) += c.g;
         *matrix_.at(e.a, e.b) -= c.g;
@@ -115,14 +116,13 @@ void Solver::loadReactive(const Reactive& r, Mode mode) {
         *rhs(e.b) -= c.history;
         return;
     }
-    // Inductor: v(a) - v(b) = dflux/dt, shorted at DC.
+    // Inductor: v(a) - v(b) = dflux/dt; shorted at DC, where its own cell
+    // is asked for all the same.
     *matrix_.at(e.a, e.branch) += 1;
     *matrix_.at(e.b, e.branch) -= 1;
     *matrix_.at(e.branch, e.a) += 1;
     *matrix_.at(e.branch, e.b) -= 1;
-    *matrix_.at(e.branch, e.branch) -= 0;   // keep the cell in the pattern at DC too
-    if (mode == Mode::Dc) return;
-    const Companion c = companion(e.value, r.q[0], r.i, step_, order_);
+    const Companion c = mode == Mode::Dc ? Companion{0, 0} : companion(e.value, r.q[0], r.i, step_, order_);
     *matrix_.at(e.branch, e.branch) -= c.g;
     rhs_[e.branch] -= c.history;
 }
@@ -326,7 +326,9 @@ bool Solver::advance(double limit, std::string& error) {
     for (;;) {
         // Breakpoints closer together than minBreak_ are one.
         const double breakpoint = nextBreakpoint(time_ + minBreak_);
-        const double end = std::min(breakpoint, std::max(limit, time_ + minBreak_));
+        // A limit closer than that is still met exactly: it is another
+        // simulator's event.
+        const double end = std::min(breakpoint, limit);
         double step = std::min(proposed_, maxStep_);
         if (afterBreak_) step = std::min(step, 0.1 * (breakpoint - time_));
         for (Device* device : circuit_.devices()) {
@@ -336,7 +338,7 @@ bool Solver::advance(double limit, std::string& error) {
         }
         step = std::max(step, minStep_);
         bool landing = false;
-        if (time_ + step >= end - minBreak_) {
+        if (time_ + step >= end - minBreak_ || end - time_ <= minBreak_) {
             step = end - time_;
             landing = true;
         } else if (time_ + 1.9 * step > end) {
@@ -348,9 +350,12 @@ bool Solver::advance(double limit, std::string& error) {
         if (!newton(next, Mode::Transient, options_.stepIterations, 1.0)) {
             x_ = previous_;
             ++stats_.rejectedByNewton;
-            if (singular_ || step_ / 2 < minStep_) {
+            if (singular_) {
                 error = describeFailure(next);
-                if (!singular_) error += " (step " + secondsText(step_) + ")";
+                return false;
+            }
+            if (step_ / 2 < minStep_) {
+                error = describeFailure(time_) + " with a step of " + secondsText(step_);
                 return false;
             }
             proposed_ = step_ / 2;

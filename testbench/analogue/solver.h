@@ -92,6 +92,9 @@ public:
     bool acSweep(const std::vector<double>& frequencies, const AcResult& each, std::string& error);
 
     const SolverStats& stats() const;
+    // The solver as devices see it, for a device's requests made outside
+    // its loads (a timepoint asked for while it accepts).
+    Stamps& stamps() { return *this; }
     // The name of an unknown's row: "V(out)", "I(V1)".
     std::string unknownName(int row) const;
 
