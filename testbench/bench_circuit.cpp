@@ -36,10 +36,8 @@ public:
         : bench_(bench), library_(library), observer_(observer), c_(circuit), error_(error) {}
 
     bool build() {
-        if (!bench_.analogue.empty())
-            return fail(bench_.analogue.front().line, "analogue elements are not supported yet (" +
-                                                          bench_.analogue.front().name +
-                                                          "): the bench simulates digital circuits only");
+        if (!bench_.analogue.empty() || !bench_.bridges.empty() || bench_.opLine != 0 || bench_.ac.line != 0)
+            if (!analogue().addElements(bench_, error_)) return false;
         for (const BusLine& bus : bench_.buses) {
             std::vector<NetId> nets;
             for (const std::string& n : bus.nets) nets.push_back(net(n));
@@ -57,9 +55,20 @@ public:
         for (const PullLine& p : bench_.pulls)
             placePull(c_.kernel, net(p.net), p.level,
                       std::string(p.level == Level::High ? ".pullup" : ".pulldown") + " on line " + std::to_string(p.line));
+        for (const BridgeLine& b : bench_.bridges) {
+            const NetId n = net(b.net);
+            const DriverId driver = b.toAnalogue ? -1 : c_.kernel.addDriver(n, ".adc on line " + std::to_string(b.line));
+            analogue().addBridge(b, n, driver);
+        }
         for (const CheckLine& check : bench_.checks)
             if (!placeCheck(check)) return false;
         listSignals();
+        if (c_.analogue) {
+            // The analogue nodes, as real variables.
+            c_.analogue->showInVcd(c_.signals.size());
+            const analogue::Circuit& a = c_.analogue->circuit();
+            for (int n = 1; n <= a.nodeCount(); ++n) c_.signals.push_back({"analogue", a.nodeName(n), {}, -1, true});
+        }
         return true;
     }
 
@@ -72,6 +81,11 @@ private:
     bool fail(int line, const std::string& message) {
         error_ = bench_.path + ":" + std::to_string(line) + ": error: " + message;
         return false;
+    }
+
+    AnalogueBench& analogue() {
+        if (!c_.analogue) c_.analogue = std::make_unique<AnalogueBench>(c_.kernel);
+        return *c_.analogue;
     }
 
     NetId net(const std::string& name) {
@@ -131,9 +145,19 @@ private:
             }
             return fail(line.line, line.name + ": " + why);
         }
-        if (!script.nodes.empty())
-            return fail(line.line, line.name + ": the script declares NODE pins (" + joined(script.nodes) +
-                                       "); analogue parts are not supported yet");
+        // NODE pins go on analogue nodes, the rest on nets.
+        std::vector<PartLine::Pin> nodePins, netPins;
+        for (const PartLine::Pin& p : line.pins) {
+            const bool isNode = std::any_of(script.nodes.begin(), script.nodes.end(), [&](const std::string& n) {
+                return canonicalPinName(n) == canonicalPinName(p.pin);
+            });
+            (isNode ? nodePins : netPins).push_back(p);
+        }
+        for (const std::string& n : script.nodes)
+            if (std::none_of(nodePins.begin(), nodePins.end(),
+                             [&](const PartLine::Pin& p) { return canonicalPinName(p.pin) == canonicalPinName(n); }))
+                return fail(line.line, line.name + ": script NODE " + n + " is not connected; name it on the part "
+                                           "line, e.g. " + n + "=" + lower(n) + " (an analogue node)");
 
         // Every pin the script uses must be on the part line, and every pin
         // on the line must be one the script uses.
@@ -143,7 +167,7 @@ private:
         for (const ControlRecord& control : script.controls)
             for (int i = 0; i < control.pinCount; ++i)
                 controlPins.insert(std::string("CTL") + control.letter + std::to_string(i));
-        for (const PartLine::Pin& p : line.pins) {
+        for (const PartLine::Pin& p : netPins) {
             const std::string canonical = canonicalPinName(p.pin);
             if (controlPins.count(canonical) != 0)
                 return fail(line.line, line.name + ": " + p.pin + " is a CONTROL bus pin; the bench drives it, "
@@ -172,7 +196,8 @@ private:
         setup.name = line.name;
         setup.properties = script.properties;
         setup.tdScale = bench_.tdScale;
-        for (const PartLine::Pin& p : line.pins) setup.pins.push_back({p.pin, net(p.net), pinMode(line, p.pin)});
+        for (const PartLine::Pin& p : netPins) setup.pins.push_back({p.pin, net(p.net), pinMode(line, p.pin)});
+        setup.analoguePins = script.nodes;
 
         // CONTROL buses: nets of their own, driven with the settings.
         struct ControlBus {
@@ -229,6 +254,10 @@ private:
         part->order = line.line;
         if (part->model() == nullptr) return fail(line.line, line.name + ": the library made no model (out of memory?)");
         for (const ControlBus& bus : controlBuses) placeControl(c_.kernel, bus.bits, bus.settings, bus.owner);
+        if (!nodePins.empty()) {
+            for (const PartLine::Pin& p : nodePins) part->analogueNodes[canonicalPinName(p.pin)] = analogue().node(p.net);
+            analogue().addPart(*part);
+        }
         c_.parts.push_back(std::move(part));
         return true;
     }
@@ -295,6 +324,22 @@ private:
             return true;
         }
         case CheckLine::Kind::Log: c_.checks.push_back(makeLogCheck(check)); return true;
+        case CheckLine::Kind::Analogue:
+        case CheckLine::Kind::Minimum:
+        case CheckLine::Kind::Maximum:
+        case CheckLine::Kind::Crossing: {
+            std::string why;
+            const int probe = analogue().probe(check.signal, why);
+            if (probe < 0) return fail(check.line, why);
+            // Values at the check's times are solved there, not interpolated.
+            if (check.kind == CheckLine::Kind::Analogue) analogue().needTimepoint(check.at);
+            if (check.kind == CheckLine::Kind::Minimum || check.kind == CheckLine::Kind::Maximum) {
+                analogue().needTimepoint(check.from);
+                analogue().needTimepoint(check.to);
+            }
+            c_.checks.push_back(makeAnalogueCheck(check, *c_.analogue, probe));
+            return true;
+        }
         }
         return true;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testbench/analogue_bench.h"
 #include "testbench/bench_file.h"
 #include "testbench/bench_part.h"
 #include "testbench/checks.h"
@@ -23,6 +24,9 @@ struct BenchCircuit {
     std::vector<std::unique_ptr<BenchCheck>> checks;    // bench order
     std::vector<VcdSignal> signals;                     // what a VCD shows
     std::vector<std::string> warnings;                  // "FILE:LINE: warning: ..."
+    // The analogue half, when the bench has analogue elements, parts with
+    // NODE pins, bridges or an analogue analysis.
+    std::unique_ptr<AnalogueBench> analogue;
 };
 
 // Builds everything but does not call the parts' setup slots yet. On

@@ -86,11 +86,25 @@ struct ControlLine {
     Picoseconds at = 0;
 };
 
+// An analogue quantity as written: V(node), V(node1,node2) or I(source).
+struct AnalogueSignal {
+    char kind = 'V';                     // 'V' or 'I'
+    std::string a, b;                    // nodes (b empty: ground), or the source in a
+    std::string text() const;            // "V(out)", "V(a,b)", "I(V1)"
+};
+
 // .check ...
 struct CheckLine {
     int line = 0;
-    enum class Kind { Value, Defined, Edges, Log } kind = Kind::Value;
+    enum class Kind { Value, Defined, Edges, Log, Analogue, Minimum, Maximum, Crossing } kind = Kind::Value;
     std::string text;                    // the check as written, for its report
+    // Analogue (at `at`), Minimum / Maximum (over [from, to]), Crossing
+    // (the first after `from`, due at `at`): the signal and its level.
+    AnalogueSignal signal;
+    double level = 0;
+    double tolerance = -1;               // Analogue: volts or amperes; -1 for the default
+    double relativeTolerance = -1;
+    Picoseconds timeTolerance = 1000;    // Crossing
     // Value: the nets or buses and what each must read at `at`.
     std::vector<std::pair<std::string, LevelValue>> values;
     Picoseconds at = 0;
@@ -107,18 +121,38 @@ struct CheckLine {
     Picoseconds time = 0;
 };
 
-// R, C, L, V, I as SPICE writes them. Parsed so that the line is checked
-// and kept; the digital bench does not simulate them.
+// R, C, L, V, I as SPICE writes them. The card is read by the analogue
+// solver's own reader (testbench/analogue/element_card.h), so that it means
+// to the bench what it means to ngspice.
 struct AnalogueLine {
     int line = 0;
-    char letter = 0;
     std::string name;
+    std::string card;                    // the whole line, continuations joined
     std::vector<std::string> nodes;
-    double value = 0;                    // R C L: the value; V I: the DC value
-    bool hasValue = false;
-    // V, I: a transient form, e.g. PULSE with its parameters in order.
-    std::string form;                    // "", PULSE, PWL, SIN, EXP
-    std::vector<double> parameters;
+};
+
+// .dac NET NODE [LOW=V] [HIGH=V] [ROUT=R]: the net's level as a voltage
+// source on the node. .adc NODE NET [THRESHOLD=V | LOW=V HIGH=V]: the
+// node's voltage as a strong level on the net.
+struct BridgeLine {
+    int line = 0;
+    bool toAnalogue = true;              // .dac
+    std::string net, node;
+    double low = 0, high = 5;            // .dac: the voltages; .adc: the thresholds
+    double rout = 0.001;
+};
+
+// .ac DEC|OCT|LIN POINTS FSTART FSTOP
+struct AcLine {
+    int line = 0;
+    int spacing = 0;                     // analogue::SweepSpacing
+    double points = 0, start = 0, stop = 0;
+};
+
+// .print [TRAN|AC|OP] SIGNAL...: the columns of --csv.
+struct PrintLine {
+    int line = 0;
+    std::vector<AnalogueSignal> signals;
 };
 
 struct BenchFile {
@@ -137,6 +171,11 @@ struct BenchFile {
     std::vector<ControlLine> controls;
     std::vector<CheckLine> checks;
     std::vector<AnalogueLine> analogue;
+    std::vector<BridgeLine> bridges;
+    Picoseconds maxStep = 0;             // .tran's TMAX, 0 when not given
+    int opLine = 0;                      // .op
+    AcLine ac;                           // .ac, when ac.line != 0
+    std::vector<PrintLine> prints;
     // Every time written in the file, so the VCD timescale can be chosen
     // to show them all exactly.
     std::vector<Picoseconds> timesWritten;

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "frontend/number.h"
+#include "testbench/analogue_lines.h"
 
 namespace velmo::testbench {
 
 namespace {
 
 bool readElementPart(BenchLine& line, BenchFile& bench);
-bool readElementAnalogue(BenchLine& line, BenchFile& bench);
 bool readTran(BenchLine& line, BenchFile& bench);
 bool readTimescale(BenchLine& line, BenchFile& bench);
 bool readTdScale(BenchLine& line, BenchFile& bench);
@@ -39,8 +39,8 @@ struct ElementRule {
 };
 const ElementRule kElements[] = {
     {'X', readElementPart},
-    {'R', readElementAnalogue}, {'C', readElementAnalogue}, {'L', readElementAnalogue},
-    {'V', readElementAnalogue}, {'I', readElementAnalogue},
+    {'R', readAnalogueElement}, {'C', readAnalogueElement}, {'L', readAnalogueElement},
+    {'V', readAnalogueElement}, {'I', readAnalogueElement},
 };
 
 // Dot-commands by name (lower case, without the dot).
@@ -54,6 +54,8 @@ const CommandRule kCommands[] = {
     {"clock", readClock},         {"pattern", readPattern},     {"pulse", readPulse},
     {"pullup", readPullUp},       {"pulldown", readPullDown},   {"opendrain", readOpenDrain},
     {"opensource", readOpenSource}, {"control", readControl},   {"check", readCheck},
+    {"op", readOp},               {"ac", readAc},               {"print", readPrint},
+    {"dac", readDac},             {"adc", readAdc},
 };
 
 std::string lower(std::string s) {
@@ -190,52 +192,6 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
     return true;
 }
 
-// Rname n1 n2 VALUE; Cname, Lname alike; Vname / Iname n+ n- [DC] [VALUE]
-// [PULSE|PWL|SIN|EXP ( ... )].
-bool readElementAnalogue(BenchLine& line, BenchFile& bench) {
-    AnalogueLine element;
-    element.line = line.lineNumber();
-    element.name = line.take().text;
-    element.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(element.name[0])));
-    for (int i = 0; i < 2; ++i) {
-        std::string node;
-        if (!line.name(node, "a node")) return false;
-        element.nodes.push_back(node);
-    }
-    const bool source = element.letter == 'V' || element.letter == 'I';
-    if (!source) {
-        if (!line.number(element.value, "the element's value")) return false;
-        element.hasValue = true;
-        if (!line.endOfLine()) return false;
-    } else {
-        while (!line.atEnd()) {
-            const std::string w = lower(line.peek().text);
-            if (w == "dc") {
-                line.take();
-                if (!line.number(element.value, "the DC value")) return false;
-                element.hasValue = true;
-            } else if (w == "pulse" || w == "pwl" || w == "sin" || w == "exp") {
-                if (!element.form.empty()) return line.fail("a source has one transient form");
-                element.form = line.take().text;
-                for (char& c : element.form) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                while (!line.atEnd()) {
-                    const std::string next = lower(line.peek().text);
-                    if (next == "dc" || next == "pulse" || next == "pwl" || next == "sin" || next == "exp") break;
-                    double p = 0;
-                    if (!line.number(p, "a parameter of the source")) return false;
-                    element.parameters.push_back(p);
-                }
-            } else {
-                if (element.hasValue) return line.fail("unexpected '" + line.peek().text + "'");
-                if (!line.number(element.value, "the source's value")) return false;
-                element.hasValue = true;
-            }
-        }
-    }
-    bench.analogue.push_back(std::move(element));
-    return true;
-}
-
 // ---- dot-commands ------------------------------------------------------------------
 
 // .tran TSTOP  or  .tran TSTEP TSTOP
@@ -250,7 +206,12 @@ bool readTran(BenchLine& line, BenchFile& bench) {
         if (!line.time(second, "the stop time")) return false;
         bench.step = first;
         bench.stop = second;
-        if (!line.atEnd()) return line.fail(".tran takes TSTOP or TSTEP TSTOP; TSTART and TMAX are not supported");
+        // SPICE's TSTART (only 0 here: the bench shows every instant) and TMAX.
+        Picoseconds start = 0;
+        if (!line.atEnd() && !line.time(start, "the start time")) return false;
+        if (start != 0) return line.fail(".tran's TSTART must be 0: the bench runs and shows the circuit from 0");
+        if (!line.atEnd() && !line.time(bench.maxStep, "the largest analogue step (TMAX)")) return false;
+        if (!line.atEnd()) return line.fail(".tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]]");
     }
     bench.tranLine = line.lineNumber();
     return noteTime(bench, bench.stop) && noteTime(bench, bench.step);
@@ -524,6 +485,7 @@ bool window(BenchLine& line, BenchFile& bench, CheckLine& c) {
 // .check DEFINED NET... [FROM T1] [TO T2]
 // .check EDGES NET [RISING|FALLING|BOTH] N [FROM T1] [TO T2]
 // .check LOG [MATCH] "TEXT" [AT|BEFORE|AFTER T]
+// .check AT T SIGNAL ..., .check MIN|MAX|CROSS SIGNAL ... (analogue_lines.h)
 bool readCheck(BenchLine& line, BenchFile& bench) {
     CheckLine c;
     c.line = line.lineNumber();
@@ -536,6 +498,9 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
         if (!line.time(c.at, "the time of the check")) return false;
         noteTime(bench, c.at);
         if (line.atEnd()) return line.fail("say what to check, e.g. .check at 100n q=1");
+        if (atAnalogueSignal(line)) {
+            if (!readAnalogueCheck(line, kind, c, bench)) return false;
+        }
         while (!line.atEnd()) {
             std::string key, value;
             if (!line.keyValue(key, value)) return line.fail("a check of values wants NET=VALUE, not '" + line.peek().text + "'");
@@ -543,6 +508,8 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
             if (!line.valueText(value, v, "the value to check")) return false;
             c.values.emplace_back(key, v);
         }
+    } else if (kind == "min" || kind == "max" || kind == "cross") {
+        if (!readAnalogueCheck(line, kind, c, bench)) return false;
     } else if (kind == "defined") {
         c.kind = CheckLine::Kind::Defined;
         while (!line.atEnd() && !is(line.peek(), "from") && !is(line.peek(), "to")) {
@@ -586,7 +553,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
         }
         if (!line.endOfLine()) return false;
     } else {
-        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, EDGES or LOG");
+        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, EDGES, LOG, MIN, MAX or CROSS");
     }
     bench.checks.push_back(std::move(c));
     return true;
@@ -863,7 +830,7 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
             return false;
         }
     }
-    if (bench.tranLine == 0) {
+    if (bench.tranLine == 0 && bench.opLine == 0 && bench.ac.line == 0) {
         error = path + ": error: the bench has no .tran line; say how long to run, e.g. .tran 10u";
         return false;
     }

@@ -50,6 +50,10 @@ public:
     int lineNumber() const { return line_; }
     bool atEnd() const { return next_ >= words_.size(); }
     const BenchWord& peek() const { return words_[next_]; }
+    // The word `ahead` places after the next one, or null past the end.
+    const BenchWord* peekAhead(size_t ahead) const {
+        return next_ + ahead < words_.size() ? &words_[next_ + ahead] : nullptr;
+    }
     BenchWord take() { return words_[next_++]; }
     // The rest of the line as written, for reports.
     std::string text() const;

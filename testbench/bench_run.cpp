@@ -99,15 +99,46 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         vcd = std::make_unique<VcdWriter>(vcdFile, timescale, circuit.signals, circuit.kernel);
     }
 
+    std::FILE* csvFile = nullptr;
+    if (!options.csvPath.empty()) {
+        csvFile = circuit.analogue ? std::fopen(options.csvPath.c_str(), "wb") : nullptr;
+        if (csvFile == nullptr) {
+            out << options.csvPath << (circuit.analogue ? ": error: cannot write the CSV file\n"
+                                                        : ": error: the bench has no analogue signals for --csv\n");
+            outcome.status = BenchOutcome::Status::SetupError;
+            if (vcdFile != nullptr) std::fclose(vcdFile);
+            return outcome;
+        }
+    }
+
     for (auto& part : circuit.parts) part->setupDigital();
 
     Progress progress;
     progress.stop = bench.stop;
     if (options.progress && velmoIsTerminal(2)) circuit.kernel.onProgress(&Progress::report, &progress);
-    const RunEnd end = circuit.kernel.run(bench.stop);
-    progress.clear();
-    Picoseconds reached = bench.stop;
     bool failed = false;
+    RunEnd end = RunEnd::Finished;
+    if (circuit.analogue) {
+        const bool tran = bench.tranLine != 0;
+        if (bench.opLine != 0 && !circuit.analogue->runOperatingPoint(bench, tran || bench.ac.line ? nullptr : csvFile, out))
+            failed = true;
+        if (!failed && bench.ac.line != 0 && !circuit.analogue->runAc(bench, tran ? nullptr : csvFile, out))
+            failed = true;
+        if (!failed && tran) end = circuit.analogue->runTransient(bench, vcd.get(), csvFile, out);
+        if (failed) end = RunEnd::Stopped;
+    } else {
+        end = circuit.kernel.run(bench.stop);
+    }
+    if (csvFile != nullptr && (std::fclose(csvFile) != 0)) {
+        out << options.csvPath << ": error: writing the CSV file failed\n";
+        failed = true;
+    }
+    progress.clear();
+    Picoseconds reached = bench.stop < 0 ? 0 : bench.stop;
+    if (end == RunEnd::Stopped) {
+        reached = circuit.kernel.now();
+        failed = true;
+    }
     if (end == RunEnd::Unsettled) {
         reached = circuit.kernel.now();
         out << bench.path << ": error: the circuit does not settle at " << formatTime(reached)

@@ -8,6 +8,8 @@
 //   TIME: trace PART: CALL                each slot call, with --trace
 //   FILE:LINE: pass: WHAT                 each check, in bench order
 //   FILE:LINE: FAIL: WHAT: expected E, got A
+//   op: V(node) = VALUE                   .op: each signal of .print (or node)
+//   ac: N frequencies from F1 Hz to F2 Hz .ac (the values go to --csv)
 //   FILE: error: TEXT                     the run could not go on
 //   N passed, M failed                    the checks
 // TIME is the simulation time as velmo run writes it (0s, 1.5us, 20ns).
@@ -25,6 +27,7 @@ namespace velmo::testbench {
 
 struct BenchOptions {
     std::string vcdPath;          // --vcd: empty for none
+    std::string csvPath;          // --csv: the analogue signals per timepoint; empty for none
     Picoseconds timescale = 0;    // --timescale: 0 picks one (see vcd_writer.h)
     bool trace = false;           // --trace
     bool progress = false;        // a progress line on stderr for long runs

@@ -98,7 +98,8 @@ public:
 };
 
 // How a run ended.
-enum class RunEnd { Finished, Unsettled };
+// Stopped: the analogue solver, running beside the kernel, gave up.
+enum class RunEnd { Finished, Unsettled, Stopped };
 
 class Kernel {
 public:
@@ -120,6 +121,12 @@ public:
     void sampleAt(Picoseconds at, Element* element, int64_t tag);
 
     Picoseconds now() const { return now_; }
+    // The time of the next thing due (now, while an instant is unfinished),
+    // or kEndOfTime; the analogue solver lands a timepoint on it.
+    Picoseconds nextEventTime() const {
+        if (!wakesNext_.empty() || !drivesNow_.empty()) return now_;
+        return queue_.empty() ? kEndOfTime : queue_.front().time;
+    }
     int delta() const { return delta_; }
     Level level(NetId net) const { return nets_[net].state.level; }
     NetState state(NetId net) const { return nets_[net].state; }

@@ -78,7 +78,9 @@ VcdWriter::VcdWriter(std::FILE* file, Picoseconds timescale, std::vector<VcdSign
         for (size_t i : members[scope]) {
             const VcdSignal& s = signals_[i];
             const size_t width = s.nets.size();
-            if (width > 1)
+            if (s.real)
+                std::fprintf(file_, "$var real 64 %s %s $end\n", ids_[i].c_str(), vcdName(s.name).c_str());
+            else if (width > 1)
                 std::fprintf(file_, "$var wire %zu %s %s [%zu:0] $end\n", width, ids_[i].c_str(),
                              vcdName(s.name).c_str(), width - 1);
             else
@@ -95,6 +97,7 @@ VcdWriter::VcdWriter(std::FILE* file, Picoseconds timescale, std::vector<VcdSign
 
 std::string VcdWriter::valueOf(size_t i) const {
     const VcdSignal& s = signals_[i];
+    if (s.real) return pending_[i].empty() ? "r0" : pending_[i];
     if (s.driver >= 0) return std::string(1, driveChar(kernel_.driverValue(s.driver)));
     std::string v;
     for (NetId n : s.nets) v.push_back(vcdChar(kernel_.level(n)));
@@ -104,7 +107,9 @@ std::string VcdWriter::valueOf(size_t i) const {
 void VcdWriter::writeValue(size_t i, const std::string& v) {
     if (v == written_[i]) return;
     written_[i] = v;
-    if (signals_[i].nets.size() > 1)
+    if (signals_[i].real)
+        std::fprintf(file_, "%s %s\n", v.c_str(), ids_[i].c_str());
+    else if (signals_[i].nets.size() > 1)
         std::fprintf(file_, "b%s %s\n", v.c_str(), ids_[i].c_str());
     else
         std::fprintf(file_, "%s%s\n", v.c_str(), ids_[i].c_str());
@@ -120,7 +125,7 @@ void VcdWriter::flush() {
         if (!any) {
             any = true;
             if (tick != lastTick_) std::fprintf(file_, "#%lld\n", tick);
-            if (pendingTime_ % timescale_ != 0) ++rounded_;
+            if (pendingTime_ % timescale_ != 0 && !signals_[i].real) ++rounded_;
             lastTick_ = tick;
         }
         writeValue(i, pending_[i]);
@@ -136,6 +141,20 @@ void VcdWriter::changed(size_t signal, Picoseconds now) {
         pendingTime_ = now;
     }
     pending_[signal] = valueOf(signal);
+    if (!isDirty_[signal]) {
+        isDirty_[signal] = true;
+        dirty_.push_back(signal);
+    }
+}
+
+void VcdWriter::realChanged(size_t signal, double value, Picoseconds now) {
+    if (now != pendingTime_) {
+        flush();
+        pendingTime_ = now;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "r%.9g", value);
+    pending_[signal] = text;
     if (!isDirty_[signal]) {
         isDirty_[signal] = true;
         dirty_.push_back(signal);

@@ -9,6 +9,10 @@
 // earlier tick; how many were is told by roundedChanges().
 // Only the last value of a signal at one time is written: changes and
 // changes back within the delta cycles of one instant leave no trace.
+// Analogue nodes are `real` variables with a value at every accepted
+// timepoint that falls on a new tick (GTKWave draws them as analogue
+// traces; sigrok skips them); their rounding to the timescale is not
+// counted in roundedChanges().
 #pragma once
 
 #include <cstdio>
@@ -24,6 +28,7 @@ struct VcdSignal {
     std::string name;               // as the viewer shows it
     std::vector<NetId> nets;        // a net or a bus, most significant first
     DriverId driver = -1;           // a part pin: this driver's own value
+    bool real = false;              // an analogue node, a `real` variable set with realChanged
 };
 
 class VcdWriter final : public NetWatcher, public DriveObserver {
@@ -37,6 +42,9 @@ public:
 
     void netChanged(Kernel& kernel, NetId net, Level before) override;
     void driveChanged(Kernel& kernel, DriverId driver, Drive before) override;
+    // An analogue signal's value at a timepoint (picoseconds, not before
+    // the last change written).
+    void realChanged(size_t signal, double value, Picoseconds now);
     // Writes what is left, and the end time.
     void finish(Picoseconds end);
     long roundedChanges() const { return rounded_; }

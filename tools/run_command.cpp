@@ -48,6 +48,7 @@ struct RunOptions {
     bool drives = false;
     // Benches
     std::string vcd;
+    std::string csv;
     std::string timescale;
     std::string library;
     bool trace = false;
@@ -232,6 +233,7 @@ int runBenchFile(const RunOptions& options) {
     }
     testbench::BenchOptions run;
     run.vcdPath = options.vcd;
+    run.csvPath = options.csv;
     run.trace = options.trace;
     run.progress = true;
     if (!options.timescale.empty()) {
@@ -258,8 +260,8 @@ int runBenchFile(const RunOptions& options) {
 
 int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
-    static const char* const scriptOnly[] = {"--prop", "--until", "--step", "--drives"};
-    static const char* const benchOnly[] = {"--vcd", "--timescale", "--trace", "--library"};
+    static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives"};
+    static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
             if (g != o) continue;
@@ -302,6 +304,8 @@ void addRunCommand(CLI::App& app, int& status) {
         "stands still, 2 an unreadable file or a bad command line (message on stderr).");
     cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required();
     cmd->add_option("--vcd", options->vcd, "Bench: write the waveforms to this VCD file");
+    cmd->add_option("--csv", options->csv,
+                    "Bench: write the analogue signals of .print (default: every node) per timepoint to this CSV file");
     cmd->add_option("--timescale", options->timescale,
                     "Bench: the VCD's timescale, e.g. 1ns or 10ps (default 1ns, finer when the bench needs it)");
     cmd->add_flag("--trace", options->trace, "Bench: print every slot call between bench and parts");
@@ -314,7 +318,8 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->add_flag("--drives", options->drives, "Script: print every pin drive");
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;
-        for (const char* o : {"--prop", "--until", "--step", "--drives", "--vcd", "--timescale", "--trace", "--library"})
+        for (const char* o : {"--prop", "--until", "--step", "--drives", "--vcd", "--csv", "--timescale", "--trace",
+                              "--library"})
             if (cmd->count(o) > 0) given.push_back(o);
         status = runFile(*options, given);
     });

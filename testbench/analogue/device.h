@@ -5,12 +5,15 @@
 //   load        at every Newton iteration, with the iterate (operating
 //               point and every transient timepoint tried);
 //   limitStep   before every transient step, to lower the proposed step;
+//   eventTime   before a step is accepted, to end it at a state change;
 //   accept      after every accepted timepoint (and the operating point);
 //   acLoad      once per frequency of an AC sweep, linearised at the
 //               operating point.
 // Node numbers are the solver's: 0 is ground, 1 … nodeCount() the circuit's
 // nodes, as Circuit::node gives them.
 #pragma once
+
+#include <limits>
 
 namespace velmo::analogue {
 
@@ -39,6 +42,13 @@ public:
     virtual void acLoad(double omega, Stamps& stamps, double* realRhs, double* imagRhs) = 0;
     // `time` is the last accepted time, `step` the step proposed after it.
     virtual void limitStep(double time, double& step) = 0;
+    // Before a step from `from` to `to` is accepted: the earliest time in
+    // it at which the device changes state (a threshold crossed), or
+    // infinity. The solver then steps to just after that time instead.
+    virtual double eventTime(double from, double to, const double* solution) {
+        (void)from, (void)to, (void)solution;
+        return std::numeric_limits<double>::infinity();
+    }
     virtual void accept(double time, double* solution) = 0;
 };
 

@@ -244,6 +244,7 @@ bool Solver::startTransient(const TransientSpec& spec, std::string& error) {
     minBreak_ = 5e-5 * maxStep_;
     time_ = 0;
     requested_.clear();
+    eventLanding_ = infinity;
     if (!operatingPoint(error)) return false;
     for (Reactive& r : reactive_) {
         const double q = reactiveValue(r);
@@ -323,12 +324,15 @@ void Solver::acceptStep(double time, double step) {
 bool Solver::advance(double limit, std::string& error) {
     if (finished()) return true;
     limit = std::min(limit, spec_.stop);
+    // Each retry for a device's state change lands nearer to it; a device
+    // whose estimate keeps moving gets its step all the same after these.
+    int eventRetries = 0;
     for (;;) {
         // Breakpoints closer together than minBreak_ are one.
         const double breakpoint = nextBreakpoint(time_ + minBreak_);
         // A limit closer than that is still met exactly: it is another
         // simulator's event.
-        const double end = std::min(breakpoint, limit);
+        const double end = std::min({breakpoint, limit, eventLanding_});
         double step = std::min(proposed_, maxStep_);
         if (afterBreak_) step = std::min(step, 0.1 * (breakpoint - time_));
         for (Device* device : circuit_.devices()) {
@@ -376,6 +380,18 @@ bool Solver::advance(double limit, std::string& error) {
             proposed_ = std::max(allowed, minStep_);
             continue;
         }
+        // A device changes state inside the step: end the step right
+        // after that instant (a picosecond, the digital side's resolution),
+        // so the change is seen where it happens.
+        double event = infinity;
+        for (Device* device : circuit_.devices()) event = std::min(event, device->eventTime(time_, next, x_.data()));
+        constexpr double eventResolution = 1e-12;
+        if (event > time_ && event + eventResolution < next && ++eventRetries <= 20) {
+            x_ = previous_;
+            eventLanding_ = std::max(event + eventResolution / 2, time_ + minStep_);
+            continue;
+        }
+        eventLanding_ = infinity;
         const double taken = step_;
         acceptStep(next, taken);
         const bool atBreakpoint = landing && end == breakpoint;

@@ -24,6 +24,7 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,6 +148,7 @@ private:
     int history_ = 0;            // accepted points since the last breakpoint
     bool afterBreak_ = true;
     std::set<double> requested_; // times devices asked for
+    double eventLanding_ = std::numeric_limits<double>::infinity();   // just after a device's state change, to end the step there
 
     // Why the last Newton failed: singular, or the unknowns still moving.
     bool singular_ = false;

@@ -1,0 +1,114 @@
+// The bench's analogue half: the circuit of the bench's R, C, L, V and I
+// lines, the parts' NODE pins on it (each part's ISPICEMODEL side, played
+// through an AnalogCircuit of the bench's), the .dac and .adc bridges to
+// the digital nets, and the run that interleaves the solver's timepoints
+// with the kernel's events.
+//
+// The mixed run, one step at a time:
+//   1. the kernel runs every instant up to the solver's time;
+//   2. the solver steps, landing exactly on the kernel's next event (a
+//      digital change ends a step there) and on its own breakpoints; the
+//      parts' timestep slots may shorten the step, their load slots are
+//      called at every Newton iteration, and an .adc ends the step where
+//      its threshold is crossed;
+//   3. at the accepted timepoint the parts' accept slots run (their
+//      digital outputs go to the kernel at that time), the .adc bridges
+//      drive their nets, and the recorded signals take their values;
+//   4. the kernel runs that instant; a .dac whose net changed drives its
+//      node with the new level from then on, and the solver restarts its
+//      integration there as after a breakpoint.
+// Times: the solver's are seconds, the kernel's picoseconds; a timepoint
+// at t seconds is the picosecond trunc(t / 1e-12), as the model counts it.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "testbench/analogue/circuit.h"
+#include "testbench/analogue/solver.h"
+#include "testbench/bench_file.h"
+#include "testbench/bench_part.h"
+#include "testbench/checks.h"
+#include "testbench/kernel.h"
+
+namespace velmo::testbench {
+
+class VcdWriter;
+
+// A signal the bench records at every accepted timepoint.
+struct AnalogueProbe {
+    AnalogueSignal signal;
+    int a = 0, b = 0;                              // V: nodes
+    const analogue::Element* source = nullptr;     // I: the source or inductor
+};
+
+class AnalogueBench {
+public:
+    explicit AnalogueBench(Kernel& kernel);
+    ~AnalogueBench();
+
+    analogue::Circuit& circuit() { return circuit_; }
+    // Adds the bench's element cards; false with "FILE:LINE: error: ...".
+    bool addElements(const BenchFile& bench, std::string& error);
+    // A node for a part's NODE pin.
+    int node(const std::string& name) { return circuit_.node(name); }
+    // `part` has analogue pins; its analogue setup is called when the run starts.
+    void addPart(BenchPart& part);
+    void addBridge(const BridgeLine& line, NetId net, DriverId driver);
+    // The probe of a signal, added once; -1 and a message for a node or
+    // source the circuit does not have.
+    int probe(const AnalogueSignal& signal, std::string& error);
+    const std::vector<AnalogueProbe>& probes() const { return probes_; }
+    // A time the transient must have a timepoint at (a check's time).
+    void needTimepoint(Picoseconds at) { timepoints_.push_back(at); }
+    // The nodes shown as real variables in a VCD, from its signal `first` on.
+    void showInVcd(size_t first) { vcdFirst_ = first; }
+
+    // The transient of `bench` to its stop time, with the kernel. Messages
+    // (the solver giving up) go to `out` as "FILE: error: ...".
+    RunEnd runTransient(const BenchFile& bench, VcdWriter* vcd, std::FILE* csv, std::ostream& out);
+    // .op and .ac: the operating point, or the sweep, printed (or written
+    // to `csv`); false when the solver gave up.
+    bool runOperatingPoint(const BenchFile& bench, std::FILE* csv, std::ostream& out);
+    bool runAc(const BenchFile& bench, std::FILE* csv, std::ostream& out);
+
+    // The recorded run: times (seconds) and each probe's value at them.
+    const std::vector<double>& times() const { return times_; }
+    const std::vector<double>& values(int probe) const { return values_[probe]; }
+    const analogue::SolverStats* stats() const { return solver_ ? &solver_->stats() : nullptr; }
+
+private:
+    class PartSide;
+    class Dac;
+    class Adc;
+    void setupParts();
+    void record(std::FILE* csv, VcdWriter* vcd, Picoseconds now);
+    double probeValue(const AnalogueProbe& p) const;
+    std::vector<int> csvColumns(const BenchFile& bench, std::string& error);
+
+    Kernel& kernel_;
+    analogue::Circuit circuit_;
+    std::unique_ptr<analogue::Solver> solver_;
+    std::vector<std::unique_ptr<PartSide>> parts_;
+    std::vector<std::unique_ptr<Dac>> dacs_;
+    std::vector<std::unique_ptr<Adc>> adcs_;
+    std::vector<AnalogueProbe> probes_;
+    std::vector<Picoseconds> timepoints_;
+    std::vector<int> columns_;        // --csv columns (probes)
+    size_t vcdFirst_ = 0;
+    std::vector<double> times_;
+    std::vector<std::vector<double>> values_;
+};
+
+// The seconds of a picosecond time that the model reads back as that
+// picosecond (trunc(t / 1e-12)).
+double secondsAt(Picoseconds ps);
+Picoseconds picosecondsOf(double seconds);
+
+// The analogue checks, judged from the recorded run.
+std::unique_ptr<BenchCheck> makeAnalogueCheck(const CheckLine& line, const AnalogueBench& bench, int probe);
+
+}  // namespace velmo::testbench
