@@ -58,7 +58,8 @@ TEST(BenchParser, ReadsSpiceLinesWithContinuationsCommentsAndCase) {
     EXPECT_EQ(pulse.steps[1].first, 50000);
 }
 
-// The analogue elements are read in full for the analogue solver.
+// The analogue elements are kept whole for the analogue solver, which
+// reads their values (tests/analogue); the parser checks them with it.
 TEST(BenchParser, ReadsAnalogueElements) {
     const BenchFile b = parsed(
         ".tran 1m\n"
@@ -68,16 +69,10 @@ TEST(BenchParser, ReadsAnalogueElements) {
         "V2 clk 0 PULSE(0 3.3 1u 1n 1n 5u 10u)\n"
         "I1 out 0 SIN(0, 1m, 1k)\n");
     ASSERT_EQ(b.analogue.size(), 5u);
-    EXPECT_EQ(b.analogue[0].letter, 'R');
+    EXPECT_EQ(b.analogue[0].name, "R1");
     EXPECT_EQ(b.analogue[0].nodes, (std::vector<std::string>{"in", "out"}));
-    EXPECT_DOUBLE_EQ(b.analogue[0].value, 4700);
-    EXPECT_DOUBLE_EQ(b.analogue[2].value, 5);
-    EXPECT_EQ(b.analogue[3].form, "PULSE");
-    const std::vector<double> pulse = {0, 3.3, 1e-6, 1e-9, 1e-9, 5e-6, 10e-6};
-    ASSERT_EQ(b.analogue[3].parameters.size(), pulse.size());
-    for (size_t i = 0; i < pulse.size(); ++i) EXPECT_DOUBLE_EQ(b.analogue[3].parameters[i], pulse[i]);
-    EXPECT_EQ(b.analogue[4].form, "SIN");
-    EXPECT_EQ(b.analogue[4].parameters.size(), 3u);
+    EXPECT_EQ(b.analogue[3].card, "V2 clk 0 PULSE 0 3.3 1u 1n 1n 5u 10u");
+    EXPECT_EQ(b.analogue[4].nodes, (std::vector<std::string>{"out"}));
 }
 
 TEST(BenchParser, EveryMistakeNamesItsLine) {
@@ -90,7 +85,8 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 1u\n.tran 2u\n", "b.cir:2: error: .tran is already given on line 1"},
         {".tran -1u\n", "b.cir:1: error: the stop time must not be negative"},
         {".tran 1e10\n", "b.cir:1: error: the stop time is beyond the end of time"},
-        {".tran 1u 2u 3u\n", "b.cir:1: error: .tran takes TSTOP or TSTEP TSTOP; TSTART and TMAX are not supported"},
+        {".tran 1u 2u 3u\n", "b.cir:1: error: .tran's TSTART must be 0: the bench runs and shows the circuit from 0"},
+        {".tran 1u 2u 0 1n 5\n", "b.cir:1: error: .tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]]"},
         {".tran fast\n", "b.cir:1: error: the stop time wants a number, not 'fast'"},
         {".tran 1u\n.frobnicate\n", "b.cir:2: error: unknown command .frobnicate"},
         {".tran 1u\nQ1 a b\n", "b.cir:2: error: unknown element 'Q1': elements are X (a part) and R, C, L, V, I; "
@@ -126,14 +122,14 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 1u\n.timescale 3ns\n", "b.cir:2: error: .timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s"},
         {".tran 1u\n.tdscale 0\n", "b.cir:2: error: .tdscale wants a positive number"},
         {".tran 1u\n.control XU1 DUTY 5 SOON\n", "b.cir:2: error: after the value comes AT TIME or nothing"},
-        {".tran 1u\n.check soon\n", "b.cir:2: error: unknown check 'soon'; a check is AT, DEFINED, EDGES or LOG"},
+        {".tran 1u\n.check soon\n", "b.cir:2: error: unknown check 'soon'; a check is AT, DEFINED, EDGES, LOG, MIN, MAX or CROSS"},
         {".tran 1u\n.check at 1n\n", "b.cir:2: error: say what to check, e.g. .check at 100n q=1"},
         {".tran 1u\n.check at 1n q\n", "b.cir:2: error: a check of values wants NET=VALUE, not 'q'"},
         {".tran 1u\n.check defined q from 5n to 1n\n", "b.cir:2: error: the window ends before it starts"},
         {".tran 1u\n.check edges clk rising\n", "b.cir:2: error: missing the number of edges"},
         {".tran 1u\n.check log \"x\" during 1n\n", "b.cir:2: error: after the log line comes AT, BEFORE or AFTER a time"},
-        {".tran 1u\nR1 a b\n", "b.cir:2: error: missing the element's value"},
-        {".tran 1u\nV1 a b PULSE(0 1) SIN(0 1 1k)\n", "b.cir:2: error: a source has one transient form"},
+        {".tran 1u\nR1 a b\n", "b.cir:2: error: R1 needs a value"},
+        {".tran 1u\nV1 a b PULSE(0 1) SIN(0 1 1k)\n", "b.cir:2: error: V1: a source has one transient form"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
