@@ -73,6 +73,8 @@ public:
         trace("timestep " + number(time) + " -> " + number(step));
     }
     void accept(double time, double* solution) override {
+        // What the part logs or drives now happens at this timepoint.
+        part_.kernel().advanceTo(picosecondsOf(time));
         trace("accept " + number(time));
         part_.analogueModel()->accept(time, solution);
     }
@@ -140,6 +142,7 @@ public:
     void accept(double time, double* solution) override {
         const double v = solution[node_];
         const Level level = started_ ? levelFor(v) : (v > line_.high ? Level::High : Level::Low);
+        kernel_.advanceTo(picosecondsOf(time));
         if (!started_ || level != level_) kernel_.drive(driver_, Drive::strong(level), picosecondsOf(time));
         started_ = true;
         level_ = level;
@@ -243,7 +246,9 @@ std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, std::string& 
 
 void AnalogueBench::setupParts() {
     if (solver_) return;   // an earlier analysis of the same run did
-    solver_ = std::make_unique<analogue::Solver>(circuit_);
+    analogue::SolverOptions options;
+    options.tick = 1e-12;   // the kernel's picosecond
+    solver_ = std::make_unique<analogue::Solver>(circuit_, options);
     for (auto& part : parts_) {
         part->useSolver(solver_->stamps());
         circuit_.addDevice(part.get());

@@ -121,6 +121,11 @@ public:
     void sampleAt(Picoseconds at, Element* element, int64_t tag);
 
     Picoseconds now() const { return now_; }
+    // Moves the clock on to `at` when nothing is due before it: the
+    // analogue solver's timepoints between events are instants too.
+    void advanceTo(Picoseconds at) {
+        if (at > now_ && nextEventTime() >= at) now_ = at;
+    }
     // The time of the next thing due (now, while an instant is unfinished),
     // or kEndOfTime; the analogue solver lands a timepoint on it.
     Picoseconds nextEventTime() const {

@@ -276,6 +276,17 @@ double Solver::nextBreakpoint(double after) const {
     return next;
 }
 
+double Solver::onTicks(double time) const {
+    const double tick = options_.tick;
+    if (tick <= 0) return time;
+    // At least one tick on from the last timepoint.
+    const double k = std::max(std::round(time / tick), std::trunc(time_ / tick) + 1);
+    double t = k * tick;
+    while (std::trunc(t / tick) < k) t = std::nextafter(t, infinity);
+    while (t > 0 && std::trunc(t / tick) > k) t = std::nextafter(t, 0.0);
+    return t;
+}
+
 double Solver::truncationStep(double step) const {
     if (history_ < order_ + 1) return infinity;
     const double now = time_ + step;
@@ -348,7 +359,7 @@ bool Solver::advance(double limit, std::string& error) {
         } else if (time_ + 1.9 * step > end) {
             step = (end - time_) / 2;   // no sliver of a step before the breakpoint
         }
-        const double next = landing ? end : time_ + step;
+        const double next = onTicks(landing ? end : time_ + step);
         step_ = next - time_;
 
         if (!newton(next, Mode::Transient, options_.stepIterations, 1.0)) {

@@ -42,6 +42,11 @@ struct SolverOptions {
     double trtol = 7;        // how far the truncation error estimate is trusted
     int dcIterations = 100;  // Newton iterations for the operating point (ITL1)
     int stepIterations = 10; // … and for a transient timepoint (ITL4)
+    // The clock of a digital simulator running beside, in seconds (0 for
+    // none): every timepoint is then a whole number k of its ticks, as the
+    // first double whose division by the tick truncates to k, so that
+    // both sides name the instant alike.
+    double tick = 0;
 };
 
 struct TransientSpec {
@@ -120,6 +125,7 @@ private:
     bool solveOperatingPoint(std::string& error);
     double sourceValue(const Element& e, double time, Mode mode) const;
     double nextBreakpoint(double after) const;
+    double onTicks(double time) const;
     // The largest step the truncation error allows for the step just
     // solved (infinite when there is too little history).
     double truncationStep(double step) const;
