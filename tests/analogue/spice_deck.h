@@ -1,7 +1,7 @@
-// An analogue-only SPICE deck, read and run by the bench's solver, and the
-// same deck's ASCII raw file from ngspice, so the two can be compared
-// vector by vector under ngspice's names: "time" or "frequency", "v(node)"
-// and "i(source)", in lower case.
+// An analogue-only bench file, read by the bench's parser and run by its
+// solver, and the same file's ASCII raw file from ngspice, so the two can
+// be compared vector by vector under ngspice's names: "time" or
+// "frequency", "v(node)" and "i(source)", in lower case.
 #pragma once
 
 #include <complex>
@@ -13,7 +13,7 @@
 
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
-#include "testbench/analogue/spice_value.h"
+#include "testbench/bench_parser.h"
 
 namespace velmo::testing {
 
@@ -33,48 +33,22 @@ inline std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-// Title line, '*' comments, '+' continuations, element cards, .op, .tran,
-// .ac and .end; .options and .print are ngspice's business.
+// Read as the bench reads it: the deck is a bench file (its first line a
+// '*' comment, which ngspice takes as the title).
 inline bool readDeck(const std::string& path, Deck& deck, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::vector<std::string> cards;
-    std::string line;
-    std::getline(in, line);   // the title
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '*') continue;
-        if (line[0] == '+' && !cards.empty()) cards.back() += " " + line.substr(1);
-        else cards.push_back(line);
-    }
-    auto value = [&](const std::string& text, double& v) { return analogue::parseSpiceValue(text, v, error); };
-    for (const std::string& card : cards) {
-        const std::vector<std::string> w = words(card);
-        if (w.empty()) continue;
-        const std::string keyword = analogue::foldName(w[0]);
-        if (keyword == ".end") break;
-        if (keyword == ".options" || keyword == ".print") continue;
-        if (keyword == ".op") {
-            deck.analysis = Deck::Analysis::Op;
-        } else if (keyword == ".tran") {
-            deck.analysis = Deck::Analysis::Tran;
-            if (w.size() < 3 || !value(w[1], deck.tran.step) || !value(w[2], deck.tran.stop)) return false;
-            if (w.size() >= 5 && !value(w[4], deck.tran.maxStep)) return false;
-        } else if (keyword == ".ac") {
-            deck.analysis = Deck::Analysis::Ac;
-            double n, start, stop;
-            if (w.size() != 5 || !value(w[2], n) || !value(w[3], start) || !value(w[4], stop)) return false;
-            const std::string kind = analogue::foldName(w[1]);
-            const auto spacing = kind == "dec"   ? analogue::SweepSpacing::Decade
-                                 : kind == "oct" ? analogue::SweepSpacing::Octave
-                                                 : analogue::SweepSpacing::Linear;
-            if (!analogue::sweepFrequencies(spacing, n, start, stop, deck.frequencies, error)) return false;
-        } else if (!analogue::addElementCard(card, deck.circuit, error)) {
-            return false;
-        }
+    testbench::BenchFile bench;
+    if (!testbench::readBench(path, bench, error)) return false;
+    for (const testbench::AnalogueLine& line : bench.analogue)
+        if (!analogue::addElementCard(line.card, deck.circuit, error)) return false;
+    if (bench.tranLine != 0) {
+        deck.analysis = Deck::Analysis::Tran;
+        deck.tran = {bench.step * 1e-12, bench.stop * 1e-12, bench.maxStep * 1e-12};
+    } else if (bench.ac.line != 0) {
+        deck.analysis = Deck::Analysis::Ac;
+        return analogue::sweepFrequencies(static_cast<analogue::SweepSpacing>(bench.ac.spacing), bench.ac.points,
+                                          bench.ac.start, bench.ac.stop, deck.frequencies, error);
+    } else if (bench.opLine != 0) {
+        deck.analysis = Deck::Analysis::Op;
     }
     return true;
 }
