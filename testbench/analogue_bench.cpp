@@ -24,6 +24,11 @@ std::string number(double v) {
     return text;
 }
 
+// A recorded value as written out: below a picovolt (or picoampere) it is
+// the solver's rounding noise, which differs in its last bits between one
+// maths library and another, and is written as 0.
+double shown(double v) { return std::fabs(v) < 1e-12 ? 0.0 : v; }
+
 }  // namespace
 
 double secondsAt(Picoseconds ps) {
@@ -265,11 +270,12 @@ void AnalogueBench::record(std::FILE* csv, VcdWriter* vcd, Picoseconds now) {
     for (size_t k = 0; k < probes_.size(); ++k) values_[k].push_back(probeValue(probes_[k]));
     if (csv != nullptr) {
         std::fputs(number(solver_->time()).c_str(), csv);
-        for (int k : columns_) std::fprintf(csv, ",%s", number(values_[k].back()).c_str());
+        for (int k : columns_) std::fprintf(csv, ",%s", number(shown(values_[k].back())).c_str());
         std::fputc('\n', csv);
     }
     if (vcd != nullptr)
-        for (int n = 1; n <= circuit_.nodeCount(); ++n) vcd->realChanged(vcdFirst_ + n - 1, solver_->voltage(n), now);
+        for (int n = 1; n <= circuit_.nodeCount(); ++n)
+            vcd->realChanged(vcdFirst_ + n - 1, shown(solver_->voltage(n)), now);
 }
 
 RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::FILE* csv, std::ostream& out) {
