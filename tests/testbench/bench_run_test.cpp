@@ -200,10 +200,11 @@ TEST_F(BenchTest, SetupMistakesStopTheBenchBeforeItRuns) {
         {"", ".tran 1u\nXU1 A=a\n",
          "b.cir:2: error: XU1: the part has no script: give a script file, or an HDL or HDLFILE property "
          "(the part has no HDL or HDLFILE property)\n"},
-        {"NODE V(OUT)\n", ".tran 1u\nXU1 s.velmo OUT=out\n",
-         "b.cir:2: error: XU1: the script declares NODE pins (OUT); analogue parts are not supported yet\n"},
-        {script, ".tran 1u\nR1 a 0 1k\nXU1 s.velmo CLK=clk Q[1:0]=q\n",
-         "b.cir:2: error: analogue elements are not supported yet (R1): the bench simulates digital circuits only\n"},
+        {"NODE V(OUT)\n", ".tran 1u\nXU1 s.velmo\n",
+         "b.cir:2: error: XU1: script NODE OUT is not connected; name it on the part line, e.g. OUT=out (an "
+         "analogue node)\n"},
+        {script, ".tran 1u\nR1 a 0 1k\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check at 1n V(b) 0\n",
+         "b.cir:4: error: no analogue node named b for V(b)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bench);
