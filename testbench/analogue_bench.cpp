@@ -49,7 +49,7 @@ public:
     explicit PartSide(BenchPart& part) : part_(part) {}
 
     void setup() {
-        trace("setup");
+        trace([] { return std::string("setup"); });
         part_.analogueModel()->setup(&part_, this);
     }
     void useSolver(analogue::Stamps& solver) { solver_ = loading_ = &solver; }
@@ -57,36 +57,38 @@ public:
     double* rhsElement(int node) override { return loading_->rhs(node); }
     double* matrixElement(int row, int column) override { return loading_->matrix(row, column); }
     void requestTimepoint(double time) override {
-        trace("timepoint request " + number(time));
+        trace([&] { return "timepoint request " + number(time); });
         solver_->requestTimepoint(time);
     }
 
     void load(double time, double* solution, analogue::Stamps& stamps) override {
-        trace("load " + number(time));
+        trace([&] { return "load " + number(time); });
         loading_ = &stamps;
         part_.analogueModel()->load(time, 0, solution, solution);
         loading_ = solver_;
     }
     void acLoad(double omega, analogue::Stamps& stamps, double* realRhs, double* imagRhs) override {
-        trace("ac load " + number(omega));
+        trace([&] { return "ac load " + number(omega); });
         loading_ = &stamps;
         part_.analogueModel()->acLoad(omega, realRhs, imagRhs);
         loading_ = solver_;
     }
     void limitStep(double time, double& step) override {
         part_.analogueModel()->timestepLimit(time, &step);
-        trace("timestep " + number(time) + " -> " + number(step));
+        trace([&] { return "timestep " + number(time) + " -> " + number(step); });
     }
     void accept(double time, double* solution) override {
         // What the part logs or drives now happens at this timepoint.
         part_.kernel().advanceTo(picosecondsOf(time));
-        trace("accept " + number(time));
+        trace([&] { return "accept " + number(time); });
         part_.analogueModel()->accept(time, solution);
     }
 
 private:
-    void trace(const std::string& call) const {
-        if (part_.observer().tracing) part_.observer().partTrace(part_, "analogue " + call);
+    // The text is made only when tracing: loads come at every iteration.
+    template <class Text>
+    void trace(Text text) const {
+        if (part_.observer().tracing) part_.observer().partTrace(part_, "analogue " + text());
     }
     BenchPart& part_;
     analogue::Stamps* solver_ = nullptr;    // timepoint requests outside loads go here
