@@ -1,0 +1,133 @@
+// Benches with an analogue side, run on the built library as velmo run
+// runs them: the bridges between nets and nodes, the analyses' output,
+// what the analogue checks report, and the solver giving up.
+#include <cmath>
+#include <string>
+
+#include "tests/testbench/bench_fixture.h"
+
+namespace {
+
+using velmo::testing::BenchTest;
+namespace testbench = velmo::testbench;
+
+// The bench fixture, under a name of this suite's own.
+class AnalogueBench : public BenchTest {};
+
+// 0 -> 5 V at 1 us through 1 kohm into 1 nF: V(out) = 5 (1 - exp(-t / 1 us)).
+const char* const kRc =
+    "V1 in 0 PULSE(0 5 1u 1p 1p 10u 20u)\n"
+    "R1 in out 1k\n"
+    "C1 out 0 1n\n";
+
+TEST_F(AnalogueBench, AdcSwitchesItsNetWhereTheNodeCrossesTheThreshold) {
+    write("edges.velmo",
+          "PIN IN\n"
+          "ON EVENT EI_INPUT\n"
+          "  PRINT \"in \"; IN\n"
+          "ENDON\n");
+    // The threshold 2.5 V is crossed ln 2 us = 693.147 ns after 1 us.
+    const Run r = run("", std::string(".tran 10n 5u\n") + kRc +
+                              ".adc out dout THRESHOLD=2.5\n"
+                              "XU1 edges.velmo IN=dout\n"
+                              ".check at 1.692u dout=0\n"
+                              ".check at 1.6945u dout=1\n"
+                              ".check cross V(out) 2.5 rising at 1.693147u tol=1n\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("1.69314"), std::string::npos) << r.out;   // the edge, to the picosecond of the crossing
+}
+
+TEST_F(AnalogueBench, DacDrivesTheNodeFromTheNetsLevel) {
+    const Run r = run("",
+                      ".tran 10n 5u\n"
+                      ".pulse d 1u 2u\n"
+                      ".dac d a LOW=0 HIGH=5\n"
+                      "R1 a b 1k\n"
+                      "C1 b 0 1n\n"
+                      ".check at 1u V(a) 0\n"            // the timepoint at the change is the one before it
+                      ".check at 1.001u V(a) 5\n"
+                      ".check at 2u V(b) 3.16060 TOL=1m\n"
+                      ".check at 3u V(b) 4.32332 TOL=1m\n"
+                      ".check at 4u V(b) 1.59046 TOL=1m\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+}
+
+TEST_F(AnalogueBench, OperatingPointAndAcSweepPrintAndWrite) {
+    // V(mid) = 1 / (1 + 1k (1/3k + 1/(1k + 1/jwC))): at 100 Hz 0.7425 at
+    // -4.22 degrees.
+    testbench::BenchOptions options;
+    options.csvPath = path("ac.csv");
+    const Run r = run("",
+                      "* divider, and a low-pass with its corner at 1 kHz\n"
+                      "V1 in 0 DC 10 AC 1\n"
+                      "R1 in mid 1k\n"
+                      "R2 mid 0 3k\n"
+                      "R3 mid out 1k\n"
+                      "C1 out 0 159.155n\n"
+                      ".op\n"
+                      ".ac dec 1 100 10k\n"
+                      ".print V(mid) I(V1)\n",
+                      options);
+    EXPECT_EQ(r.out,
+              "op: V(mid) = 7.5\n"
+              "op: I(V1) = -0.0025\n"
+              "ac: 3 frequencies from 100 Hz to 10000 Hz\n"
+              "0 passed, 0 failed\n");
+    EXPECT_EQ(read("ac.csv"),
+              "frequency,V(mid) magnitude,V(mid) phase,I(V1) magnitude,I(V1) phase\n"
+              "100,0.742457521,-4.21565382,0.000265227581,-168.124832\n"
+              "1000,0.526234764,-15.2551173,0.000511408346,-164.291366\n"
+              "10000,0.430007473,-2.44010435,0.000570676159,-178.161609\n");
+}
+
+TEST_F(AnalogueBench, AnalogueChecksSayWhatTheySaw) {
+    // 5 (1 - 1/e) = 3.16060 at 2 us, 5 (1 - 1/e^2) = 4.32332 at 3 us.
+    const Run r = run("", std::string(".tran 10n 5u\n") + kRc +
+                              ".check at 2u V(out) 3.2\n"
+                              ".check at 2u V(in,out) 1.839 TOL=1m\n"
+                              ".check max V(out) 4 FROM 0 TO 3u\n"
+                              ".check min V(out) 0.1 FROM 1.5u\n"
+                              ".check cross V(out) 2.5 falling at 2u\n"
+                              ".check at 1.5u I(V1) -3m TOL=0.1m\n");
+    EXPECT_EQ(r.out,
+              "b.cir:5: FAIL: V(out) at 2us: expected 3.2 +- 0.0042, got 3.16052634\n"
+              "b.cir:6: pass: V(in,out) at 2us\n"
+              "b.cir:7: FAIL: max of V(out) from 0s to 3us: expected <= 4, got 4.323267429 at 3us\n"
+              "b.cir:8: pass: min of V(out) from 1.5us to 5us\n"
+              "b.cir:9: FAIL: V(out) crossing 2.5 falling: expected at 2us +- 1ns, got no crossing up to 5us\n"
+              "b.cir:10: pass: I(V1) at 1.5us\n"
+              "3 passed, 3 failed\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(AnalogueBench, SolverThatGivesUpStopsTheRun) {
+    const Run r = run("",
+                      ".tran 10n 1u\n"
+                      "V1 in 0 1\n"
+                      "C1 in x 1n\n"
+                      "C2 x 0 1n\n"
+                      ".check at 0.5u V(x) 0\n");
+    EXPECT_EQ(r.out,
+              "b.cir: error: the analogue solver gave up: operating point: singular matrix at t = 0 s: nothing "
+              "ties V(x) to ground\n"
+              "b.cir:5: FAIL: V(x) at 500ns: expected 0 +- 0.001, got the run stopped at 0s\n"
+              "0 passed, 1 failed\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(AnalogueBench, TraceShowsThePartsAnalogueSlots) {
+    testbench::BenchOptions options;
+    options.trace = true;
+    const Run r = run("NODE IN\nNODE V(OUT)\nOUT = 2 * IN\n",
+                      ".tran 1u 2u\n"
+                      "V1 in 0 1\n"
+                      "R1 out 0 1k\n"
+                      "XU1 s.velmo IN=in OUT=out\n",
+                      options);
+    for (const char* call : {"0s: trace XU1: analogue setup\n", "0s: trace XU1: analogue load 0\n",
+                             "0s: trace XU1: analogue accept 0\n", "0s: trace XU1: analogue timestep 0 -> ",
+                             "2us: trace XU1: analogue accept 2e-06\n"})
+        EXPECT_NE(r.out.find(call), std::string::npos) << call << " missing in\n" << r.out;
+}
+
+}  // namespace
