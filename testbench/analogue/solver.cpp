@@ -240,7 +240,8 @@ bool Solver::startTransient(const TransientSpec& spec, std::string& error) {
     spec_ = spec;
     for (Element& e : circuit_.elements()) e.source.waveform.setAnalysisTimes(spec.step, spec.stop);
     maxStep_ = spec.maxStep > 0 ? spec.maxStep : std::min(spec.step, spec.stop / 50);
-    minStep_ = 1e-11 * maxStep_;
+    // A step cannot be shorter than one tick of the clock beside.
+    minStep_ = std::max(1e-11 * maxStep_, options_.tick);
     minBreak_ = 5e-5 * maxStep_;
     time_ = 0;
     requested_.clear();

@@ -26,15 +26,22 @@ TEST_F(AnalogueBench, AdcSwitchesItsNetWhereTheNodeCrossesTheThreshold) {
           "ON EVENT EI_INPUT\n"
           "  PRINT \"in \"; IN\n"
           "ENDON\n");
-    // The threshold 2.5 V is crossed ln 2 us = 693.147 ns after 1 us.
+    // The threshold 2.5 V is crossed ln 2 us = 693.147 ns after 1 us (the
+    // solution, held to reltol, puts it 45 ps later); the net switches
+    // within a picosecond after the crossing the solution shows.
     const Run r = run("", std::string(".tran 10n 5u\n") + kRc +
                               ".adc out dout THRESHOLD=2.5\n"
                               "XU1 edges.velmo IN=dout\n"
-                              ".check at 1.692u dout=0\n"
-                              ".check at 1.6945u dout=1\n"
-                              ".check cross V(out) 2.5 rising at 1.693147u tol=1n\n");
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find("1.69314"), std::string::npos) << r.out;   // the edge, to the picosecond of the crossing
+                              ".check at 1.693u dout=0\n"
+                              ".check at 1.6933u dout=1\n"
+                              ".check cross V(out) 2.5 rising at 1.693192u tol=1p\n");
+    EXPECT_EQ(r.out,
+              "0s: XU1: in 0\n"
+              "1.693192us: XU1: in 1\n"
+              "b.cir:7: pass: dout at 1.693us\n"
+              "b.cir:8: pass: dout at 1.6933us\n"
+              "b.cir:9: pass: V(out) crossing 2.5 rising\n"
+              "3 passed, 0 failed\n");
 }
 
 TEST_F(AnalogueBench, DacDrivesTheNodeFromTheNetsLevel) {
@@ -80,6 +87,27 @@ TEST_F(AnalogueBench, OperatingPointAndAcSweepPrintAndWrite) {
               "10000,0.430007473,-2.44010435,0.000570676159,-178.161609\n");
 }
 
+// A part in an AC sweep: its gain, linearised at the operating point by
+// its load, through ROUT into 900 ohms and 1 nF (a pole at 1.77 MHz).
+TEST_F(AnalogueBench, PartsAcLoadGivesItsSmallSignalGain) {
+    testbench::BenchOptions options;
+    options.csvPath = path("ac.csv");
+    const Run r = run("NODE LIVE IN\nNODE V(OUT)\nOUT = 2 * IN\n",
+                      "V1 in 0 DC 0 AC 1\n"
+                      "XU1 s.velmo IN=in OUT=out PARAMS: ROUT=100\n"
+                      "R1 out 0 900\n"
+                      "C1 out 0 1n\n"
+                      ".ac dec 1 10k 1meg\n"
+                      ".print V(out)\n",
+                      options);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(read("ac.csv"),
+              "frequency,V(out) magnitude,V(out) phase\n"
+              "10000,1.79997122,-0.323996546\n"
+              "100000,1.79712891,-3.23655304\n"
+              "1000000,1.56683234,-29.487581\n");
+}
+
 TEST_F(AnalogueBench, AnalogueChecksSayWhatTheySaw) {
     // 5 (1 - 1/e) = 3.16060 at 2 us, 5 (1 - 1/e^2) = 4.32332 at 3 us.
     const Run r = run("", std::string(".tran 10n 5u\n") + kRc +
@@ -90,9 +118,9 @@ TEST_F(AnalogueBench, AnalogueChecksSayWhatTheySaw) {
                               ".check cross V(out) 2.5 falling at 2u\n"
                               ".check at 1.5u I(V1) -3m TOL=0.1m\n");
     EXPECT_EQ(r.out,
-              "b.cir:5: FAIL: V(out) at 2us: expected 3.2 +- 0.0042, got 3.16052634\n"
+              "b.cir:5: FAIL: V(out) at 2us: expected 3.2 +- 0.0042, got 3.160435086\n"
               "b.cir:6: pass: V(in,out) at 2us\n"
-              "b.cir:7: FAIL: max of V(out) from 0s to 3us: expected <= 4, got 4.323267429 at 3us\n"
+              "b.cir:7: FAIL: max of V(out) from 0s to 3us: expected <= 4, got 4.323233857 at 3us\n"
               "b.cir:8: pass: min of V(out) from 1.5us to 5us\n"
               "b.cir:9: FAIL: V(out) crossing 2.5 falling: expected at 2us +- 1ns, got no crossing up to 5us\n"
               "b.cir:10: pass: I(V1) at 1.5us\n"
