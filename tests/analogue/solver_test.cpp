@@ -149,6 +149,26 @@ TEST(Solver, GivesUpNamingTheTimeAndTheNodes) {
     }
 }
 
+// Beside a digital clock the shortest step is one tick: a step that does
+// not converge even then gives up rather than try that tick for ever.
+TEST(Solver, GivesUpAtOneTickBesideAClock) {
+    Circuit circuit = circuitOf({"V1 in 0 PULSE(1 1 2u)", "R1 in x 1k"});
+    TestDevice device;
+    const int x = circuit.node("x");
+    device.onLoad = [&, flip = false](double time, double*, Stamps& s) mutable {
+        flip = !flip;
+        *s.matrix(x, x) += time > 2e-6 ? (flip ? 1.0 : 1e-6) : 1e-3;
+    };
+    circuit.addDevice(&device);
+    SolverOptions options;
+    options.tick = 1e-12;
+    Solver solver(circuit, options);
+    std::vector<double> times;
+    std::string error;
+    EXPECT_FALSE(runTransient(solver, {1e-6, 1e-5, 0}, times, error));
+    EXPECT_EQ(error, "no convergence at t = 2e-06 s: V(x), I(V1) did not settle with a step of 1e-12 s");
+}
+
 TEST(ElementCard, RefusesWhatSpiceWouldNotMeanTheSame) {
     struct Case {
         const char* card;
