@@ -90,8 +90,14 @@ bool readSource(const std::vector<std::string>& words, size_t at, Source& source
             source.hasDc = true;
             continue;
         }
-        if (!parseSpiceValue(word, source.dc, error)) error = "unexpected '" + word + "' in a source";
-        else error = "a source has one DC value";
+        // A word that starts like a number keeps the number's own complaint.
+        const char c = word[0];
+        const bool numeric = std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-';
+        if (!parseSpiceValue(word, source.dc, error)) {
+            if (!numeric) error = "unexpected '" + word + "' in a source";
+        } else {
+            error = "a source has one DC value";
+        }
         return false;
     }
     if (!hasShape) source.waveform = Waveform::constant(source.dc);

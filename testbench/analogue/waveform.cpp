@@ -45,6 +45,13 @@ bool Waveform::make(Shape shape, std::vector<double> parameters, Waveform& out, 
             error = std::string("a value of ") + arity.name + " is not a finite number";
             return false;
         }
+    // PULSE's TR, TF, PW and PER are spans of time.
+    if (shape == Shape::Pulse)
+        for (size_t i = 3; i < parameters.size(); ++i)
+            if (parameters[i] < 0) {
+                error = "PULSE's TR, TF, PW and PER must not be negative";
+                return false;
+            }
     if (shape == Shape::Pwl) {
         if (parameters.size() % 2 != 0) {
             error = "PWL needs time/value pairs";
@@ -138,10 +145,11 @@ double Waveform::nextBreakpoint(double time) const {
         const double pw = parameterOrDefault(5, stop_), per = parameterOrDefault(6, stop_);
         const double corners[] = {0.0, tr, tr + pw, tr + pw + tf};
         const double first = per > 0 ? std::floor((time - td) / per) : 0.0;
-        // This period's corners, then the next period's.
-        for (double k = first; k <= first + 1; k += 1)
+        // This period's corners, then the next period's (where the period
+        // is so short against the time that k + 1 is k, there is no next).
+        for (int next = 0; next < 2; ++next)
             for (double c : corners) {
-                const double at = td + k * per + c;
+                const double at = td + (first + next) * per + c;
                 if (at > time) return at;
             }
         return never;

@@ -102,6 +102,17 @@ TEST(Solver, LandsOnTheLimitItIsGiven) {
     }
 }
 
+// A period far below the time's rounding leaves no corners to land on,
+// and the run ends (it used to look for the next period for ever).
+TEST(Solver, PulseTooShortForItsTimeEnds) {
+    Circuit circuit = circuitOf({"V1 in 0 PULSE(0 1 0 0 0 0 1e-300)", "R1 in 0 1k"});
+    Solver solver(circuit);
+    std::vector<double> times;
+    std::string error;
+    ASSERT_TRUE(runTransient(solver, {1e-6, 1e-5, 0}, times, error)) << error;
+    EXPECT_EQ(times.back(), 1e-5);
+}
+
 TEST(Solver, KeepsTheMatrixPatternItAnalysedOnce) {
     Circuit circuit = circuitOf({"V1 in 0 PULSE(0 1 0 1n 1n 1u 2u)", "R1 in a 10", "L1 a out 10u", "C1 out 0 1n"});
     Solver solver(circuit);
@@ -190,6 +201,8 @@ TEST(ElementCard, RefusesWhatSpiceWouldNotMeanTheSame) {
         {"V1 a 0 1 2", "V1: a source has one DC value"},
         {"V1 a 0 DC", "V1: DC needs a value"},
         {"V1 a 0 TRIANGLE(0 1)", "V1: unexpected 'TRIANGLE' in a source"},
+        {"V1 a 0 PULSE(0 1 0 -1n)", "V1: PULSE's TR, TF, PW and PER must not be negative"},
+        {"V1 a 0 PULSE(0 1 0 1n 1n 1n 1e400)", "V1: '1e400' is not a number a double can hold"},
     };
     for (const Case& c : cases) {
         Circuit circuit;
