@@ -121,15 +121,11 @@ double Waveform::value(double time) const {
     case Shape::Pwl: {
         const size_t n = parameters_.size() / 2;
         if (time <= parameters_[0]) return parameters_[1];
-        for (size_t i = 1; i < n; ++i) {
-            const double t1 = parameters_[2 * i];
-            if (time <= t1) {
-                const double t0 = parameters_[2 * i - 2];
-                const double v0 = parameters_[2 * i - 1], v1 = parameters_[2 * i + 1];
-                return t1 > t0 ? v0 + (v1 - v0) * (time - t0) / (t1 - t0) : v1;
-            }
-        }
-        return parameters_[2 * n - 1];
+        const size_t i = firstPointAtOrAfter(time);
+        if (i == n) return parameters_[2 * n - 1];
+        const double t0 = parameters_[2 * i - 2], t1 = parameters_[2 * i];
+        const double v0 = parameters_[2 * i - 1], v1 = parameters_[2 * i + 1];
+        return t1 > t0 ? v0 + (v1 - v0) * (time - t0) / (t1 - t0) : v1;
     }
     }
     return 0;
@@ -164,12 +160,25 @@ double Waveform::nextBreakpoint(double time) const {
         if (td1 > time) return td1;
         return td2 > time ? td2 : never;
     }
-    case Shape::Pwl:
-        for (size_t i = 0; i < parameters_.size(); i += 2)
-            if (parameters_[i] > time) return parameters_[i];
-        return never;
+    case Shape::Pwl: {
+        // The first point later than `time`: after those at it.
+        size_t i = firstPointAtOrAfter(time);
+        while (i < parameters_.size() / 2 && parameters_[2 * i] <= time) ++i;
+        return i < parameters_.size() / 2 ? parameters_[2 * i] : never;
+    }
     }
     return never;
+}
+
+// A binary search, so that a long PWL costs its logarithm per timepoint.
+size_t Waveform::firstPointAtOrAfter(double time) const {
+    size_t lo = 0, hi = parameters_.size() / 2;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (parameters_[2 * mid] < time) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
 }
 
 }  // namespace velmo::analogue

@@ -34,6 +34,8 @@ private:
     double parameter(size_t index, double fallback) const;
     // PULSE and SIN take 0 as "not given", as ngspice does.
     double parameterOrDefault(size_t index, double fallback) const;
+    // PWL: the index of the first point whose time is not before `time`.
+    size_t firstPointAtOrAfter(double time) const;
 
     Shape shape_ = Shape::Dc;
     std::vector<double> parameters_{0.0};
