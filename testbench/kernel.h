@@ -130,7 +130,7 @@ public:
     // or kEndOfTime; the analogue solver lands a timepoint on it.
     Picoseconds nextEventTime() const {
         if (!wakesNext_.empty() || !drivesNow_.empty()) return now_;
-        return queue_.empty() ? kEndOfTime : queue_.front().time;
+        return heap_.empty() ? kEndOfTime : heap_.front().time;
     }
     int delta() const { return delta_; }
     Level level(NetId net) const { return nets_[net].state.level; }
