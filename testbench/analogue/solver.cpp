@@ -135,7 +135,8 @@ double Solver::reactiveValue(const Reactive& r) const {
 
 bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) {
     const bool linear = circuit_.devices().empty();
-    std::vector<double> next;
+    std::vector<double>& next = next_;
+    std::vector<double>& lastRhs = lastRhs_;
     singular_ = false;
     moving_.clear();
     for (int iteration = 1; iteration <= iterations; ++iteration) {
@@ -144,10 +145,18 @@ bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) 
         std::fill(rhs_.begin(), rhs_.end(), 0.0);
         loadElements(time, mode, sourceScale);
         for (Device* device : circuit_.devices()) device->load(time, x_.data(), *this);
+        // The devices stamped what they stamped before: the system is the
+        // one x_ solves, so x_ has converged (a part whose outputs do not
+        // follow the iterate costs one factorisation per timepoint).
+        if (iteration > 1 && rhs_ == lastRhs && matrix_.sameAsFactored()) {
+            moving_.clear();
+            return true;
+        }
         if (!matrix_.factor()) {
             singular_ = true;
             return false;
         }
+        lastRhs = rhs_;
         next = rhs_;
         matrix_.solve(next);
         moving_.clear();

@@ -140,6 +140,7 @@ private:
     StampedMatrix<double> matrix_;
     std::vector<double> rhs_;
     std::vector<double> x_, previous_;   // the iterate, and the last accepted solution
+    std::vector<double> next_, lastRhs_; // Newton's next iterate, and the system it solved
     double rhsSink_ = 0;
     std::vector<Reactive> reactive_;
 

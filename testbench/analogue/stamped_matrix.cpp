@@ -71,6 +71,15 @@ bool StampedMatrix<Scalar>::factor() {
 }
 
 template <class Scalar>
+bool StampedMatrix<Scalar>::sameAsFactored() const {
+    if (patternCells_ != cells_.size() || factorisations_ == 0) return false;
+    const Scalar* factored = matrix_.valuePtr();
+    for (size_t k = 0; k < cells_.size(); ++k)
+        if (factored[position_[k]] != values_[k]) return false;
+    return true;
+}
+
+template <class Scalar>
 void StampedMatrix<Scalar>::solve(std::vector<Scalar>& rhs) {
     if (unknowns_ == 0) return;
     for (int i = 0; i < unknowns_; ++i) work_[i] = rhs[i + 1];

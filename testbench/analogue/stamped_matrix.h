@@ -31,6 +31,8 @@ public:
 
     // LU of the loaded values. False when the matrix is singular.
     bool factor();
+    // The values loaded are those of the last factorisation.
+    bool sameAsFactored() const;
     // Solves in place; `rhs` is indexed like the rows (rhs[0] is ground,
     // left at 0 on return).
     void solve(std::vector<Scalar>& rhs);
