@@ -336,7 +336,7 @@ bool AnalogueBench::runOperatingPoint(const BenchFile& bench, std::FILE* csv, st
         out << bench.path << ": error: the analogue solver gave up: " << error << '\n';
         return false;
     }
-    for (auto& device : circuit_.devices()) device->accept(0, const_cast<double*>(solver_->solution().data()));
+    solver_->acceptOperatingPoint();
     for (int k : columns_) out << "op: " << probes_[k].signal.text() << " = " << formatNumber(probeValue(probes_[k])) << '\n';
     record(csv, nullptr, 0);
     return true;

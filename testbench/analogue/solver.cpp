@@ -211,6 +211,10 @@ bool Solver::operatingPoint(std::string& error) {
     return solveOperatingPoint(error);
 }
 
+void Solver::acceptOperatingPoint() {
+    for (Device* device : circuit_.devices()) device->accept(0, x_.data());
+}
+
 bool Solver::solveOperatingPoint(std::string& error) {
     if (newton(0, Mode::Dc, options_.dcIterations, 1.0)) return true;
     if (singular_) {
@@ -267,7 +271,7 @@ bool Solver::startTransient(const TransientSpec& spec, std::string& error) {
     afterBreak_ = true;
     order_ = 1;
     proposed_ = std::min(spec.stop / 100, spec.step) / 10;
-    for (Device* device : circuit_.devices()) device->accept(0, x_.data());
+    acceptOperatingPoint();
     return true;
 }
 

@@ -71,6 +71,9 @@ public:
     // The operating point with the sources at their DC values (or their
     // value at time 0), capacitors open and inductors shorted.
     bool operatingPoint(std::string& error);
+    // Hands the operating point to the devices' accept, at time 0 (an .op
+    // of its own; the transient does this itself).
+    void acceptOperatingPoint();
 
     // The operating point at time 0, accepted (devices see it), and the
     // start of a transient to `spec.stop`.
