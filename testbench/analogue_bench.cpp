@@ -315,6 +315,7 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
         for (auto& dac : dacs_) changed = dac->update(kernel_) || changed;
         if (changed) solver_->discontinuity();
         if (solver_->finished()) break;
+        if (solver_->stats().accepted % 4096 == 0) kernel_.reportProgress();
         const Picoseconds next = kernel_.nextEventTime();
         const double limit = next < bench.stop ? secondsAt(next) : stop;
         if (!solver_->advance(limit, error)) return fail(error);

@@ -150,6 +150,11 @@ public:
     void onProgress(void (*report)(void* context, Picoseconds now), void* context);
 
     uint64_t eventCount() const { return events_; }
+    // Reports progress now, for work beside the kernel that makes no events
+    // (the analogue solver's steps).
+    void reportProgress() const {
+        if (progress_ != nullptr) progress_(progressContext_, now_);
+    }
 
 private:
     struct Net {
