@@ -197,18 +197,28 @@ void AnalogueBench::addBridge(const BridgeLine& line, NetId net, DriverId driver
     else adcs_.push_back(std::make_unique<Adc>(line, n, kernel_, driver));
 }
 
+void AnalogueBench::addSense(const std::string& name, int a, int b) {
+    senses_[analogue::foldName(name)] = {a, b};
+}
+
 int AnalogueBench::probe(const AnalogueSignal& signal, std::string& error) {
     for (size_t k = 0; k < probes_.size(); ++k)
         if (probes_[k].signal.text() == signal.text()) return static_cast<int>(k);
     AnalogueProbe p;
     p.signal = signal;
-    if (signal.kind == 'I') {
+    const auto sense = senses_.find(analogue::foldName(signal.a));
+    if (signal.kind == 'I' && sense != senses_.end()) {
+        p.sense = true;
+        p.a = sense->second.first;
+        p.b = sense->second.second;
+    } else if (signal.kind == 'I') {
         p.source = circuit_.findElement(signal.a);
         if (p.source == nullptr || (p.source->kind != analogue::Element::Kind::VoltageSource &&
                                     p.source->kind != analogue::Element::Kind::Inductor &&
                                     p.source->kind != analogue::Element::Kind::CurrentSource &&
                                     p.source->kind != analogue::Element::Kind::Resistor)) {
-            error = "no source, inductor or resistor named " + signal.a + " for " + signal.text();
+            error = "no source, inductor, resistor or part SENSE (PART.NODE) named " + signal.a + " for " +
+                    signal.text();
             return -1;
         }
     } else {
@@ -226,7 +236,8 @@ int AnalogueBench::probe(const AnalogueSignal& signal, std::string& error) {
 
 double AnalogueBench::probeValue(const AnalogueProbe& p) const {
     if (p.source != nullptr) return solver_->current(*p.source);
-    return solver_->voltage(p.a) - solver_->voltage(p.b);
+    const double v = solver_->voltage(p.a) - solver_->voltage(p.b);
+    return p.sense ? v / 0.001 : v;   // the SENSE element's 1 mOhm
 }
 
 std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, std::string& error) {
@@ -347,7 +358,7 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
     std::string error;
     columns_ = csvColumns(bench, error);
     for (int k : columns_)
-        if (probes_[k].signal.kind == 'I' && probes_[k].source->kind != analogue::Element::Kind::VoltageSource &&
+        if (probes_[k].source != nullptr && probes_[k].source->kind != analogue::Element::Kind::VoltageSource &&
             probes_[k].source->kind != analogue::Element::Kind::Inductor)
             error = bench.path + ": error: an AC sweep shows the current of voltage sources and inductors only";
     if (!error.empty()) {
@@ -374,7 +385,8 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
         std::fputs(number(f).c_str(), csv);
         for (int k : columns_) {
             const AnalogueProbe& p = probes_[k];
-            const std::complex<double> v = p.source != nullptr ? x[p.source->branch] : x[p.a] - x[p.b];
+            const std::complex<double> v =
+                p.source != nullptr ? x[p.source->branch] : (x[p.a] - x[p.b]) / (p.sense ? 0.001 : 1.0);
             std::fprintf(csv, ",%s,%s", number(std::abs(v)).c_str(), number(std::arg(v) * 180 / std::numbers::pi).c_str());
         }
         std::fputc('\n', csv);

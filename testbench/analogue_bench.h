@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -43,6 +44,7 @@ struct AnalogueProbe {
     AnalogueSignal signal;
     int a = 0, b = 0;                              // V: nodes
     const analogue::Element* source = nullptr;     // I: the source or inductor
+    bool sense = false;                            // I of a SENSE: (V(a) - V(b)) / 1 mOhm
 };
 
 class AnalogueBench {
@@ -58,6 +60,8 @@ public:
     // `part` has analogue pins; its analogue setup is called when the run starts.
     void addPart(BenchPart& part);
     void addBridge(const BridgeLine& line, NetId net, DriverId driver);
+    // A part's SENSE element (its 1 mOhm from node a to b), as I(name).
+    void addSense(const std::string& name, int a, int b);
     // The probe of a signal, added once; -1 and a message for a node or
     // source the circuit does not have.
     int probe(const AnalogueSignal& signal, std::string& error);
@@ -96,6 +100,7 @@ private:
     std::vector<std::unique_ptr<Dac>> dacs_;
     std::vector<std::unique_ptr<Adc>> adcs_;
     std::vector<AnalogueProbe> probes_;
+    std::map<std::string, std::pair<int, int>> senses_;   // lower-case PART.A -> nodes
     std::vector<Picoseconds> timepoints_;
     std::vector<int> columns_;        // --csv columns (probes)
     size_t vcdFirst_ = 0;

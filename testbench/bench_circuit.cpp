@@ -257,6 +257,12 @@ private:
         if (!nodePins.empty()) {
             for (const PartLine::Pin& p : nodePins) part->analogueNodes[canonicalPinName(p.pin)] = analogue().node(p.net);
             analogue().addPart(*part);
+            // A SENSE element's current is read as I(PART.A).
+            auto nodeOf = [&](const std::string& n) {
+                const auto found = part->analogueNodes.find(canonicalPinName(n));
+                return n.empty() || found == part->analogueNodes.end() ? 0 : found->second;
+            };
+            for (const auto& [a, b] : script.senses) analogue().addSense(line.name + "." + a, nodeOf(a), nodeOf(b));
         }
         c_.parts.push_back(std::move(part));
         return true;

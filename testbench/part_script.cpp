@@ -124,6 +124,8 @@ bool loadPartScript(const std::string& file, const std::map<std::string, std::st
         if (!controlPin[i]) script.pins.push_back(rt.pinNames[i]);
     script.controls = rt.controls;
     script.nodes = rt.nodeNames;
+    auto nodeName = [&](int n) { return n >= 0 && static_cast<size_t>(n) < rt.nodeNames.size() ? rt.nodeNames[n] : ""; };
+    for (const SensePair& s : rt.senses) script.senses.emplace_back(nodeName(s.nodeA), nodeName(s.nodeB));
     script.propertiesRead = propertiesReadBy(rt);
     return true;
 }

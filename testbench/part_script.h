@@ -23,6 +23,8 @@ struct PartScript {
     std::vector<ControlRecord> controls;
     std::vector<std::string> propertiesRead;   // NPROP / IPROP / TPROP / MAP ON names
     std::vector<std::string> nodes;
+    // NODE SENSE(A, B): its two NODEs (B empty for ground); the element is A.
+    std::vector<std::pair<std::string, std::string>> senses;
 };
 
 // Reads the script (a file, or the HDL / HDLFILE properties given), then

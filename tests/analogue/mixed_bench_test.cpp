@@ -128,6 +128,24 @@ TEST_F(AnalogueBench, AnalogueChecksSayWhatTheySaw) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
+// A part's SENSE element is read by the part's name and its first node:
+// 1 V through 2 kohm and the 1 mOhm, and the script sees the same current.
+TEST_F(AnalogueBench, SenseCurrentIsReadThroughThePart) {
+    const std::string script = "NODE SENSE(A, B)\nIF TIME > 0 AND TIME < 2e-9 THEN PRINT \"I \"; I(A)\n";
+    const std::string bench =
+        ".tran 1n 2n\n"
+        "V1 in 0 1\n"
+        "R1 in a 1k\n"
+        "XU1 s.velmo A=a B=b\n"
+        "R2 b 0 1k\n";
+    const Run r = run(script, bench + ".check at 1n I(XU1.A) 0.49999975m TOL=1p\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find(": XU1: I 0.0004999997"), std::string::npos) << r.out;
+    const Run other = run(script, bench + ".check at 1n I(xu1.b) 0\n");
+    EXPECT_EQ(other.out, "b.cir:6: error: no source, inductor, resistor or part SENSE (PART.NODE) named xu1.b for "
+                         "I(xu1.b)\n");
+}
+
 TEST_F(AnalogueBench, SolverThatGivesUpStopsTheRun) {
     const Run r = run("",
                       ".tran 10n 1u\n"
