@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testbench/bus_lines.h"
 #include "testbench/kernel.h"
 
 namespace velmo::testbench {
@@ -176,6 +177,9 @@ struct BenchFile {
     int opLine = 0;                      // .op
     AcLine ac;                           // .ac, when ac.line != 0
     std::vector<PrintLine> prints;
+    std::vector<I2cMasterLine> i2cMasters;   // with their transactions
+    std::vector<SpiMasterLine> spiMasters;
+    std::vector<UartPortLine> uartPorts;
     // Every time written in the file, so the VCD timescale can be chosen
     // to show them all exactly.
     std::vector<Picoseconds> timesWritten;

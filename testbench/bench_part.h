@@ -53,6 +53,9 @@ public:
     virtual void partMessage(const BenchPart& part, Kind kind, const std::string& text) = 0;
     // One slot call between bench and part, for --trace.
     virtual void partTrace(const BenchPart& part, const std::string& call) = 0;
+    // A line another bench element logs (a bus master's transaction), with
+    // the time it concerns, which may be before now.
+    virtual void elementMessage(Picoseconds at, const std::string& element, const std::string& text) = 0;
     bool tracing = false;
 };
 
