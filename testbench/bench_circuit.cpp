@@ -6,6 +6,7 @@
 #include <set>
 
 #include "program/value.h"
+#include "testbench/bus_masters.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
 
@@ -62,6 +63,7 @@ public:
         }
         for (const CheckLine& check : bench_.checks)
             if (!placeCheck(check)) return false;
+        placeBusMasters(bench_, [this](const std::string& name) { return net(name); }, observer_, c_);
         listSignals();
         if (c_.analogue) {
             // The analogue nodes, as real variables.

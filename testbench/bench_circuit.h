@@ -10,6 +10,7 @@
 #include "testbench/analogue_bench.h"
 #include "testbench/bench_file.h"
 #include "testbench/bench_part.h"
+#include "testbench/bus_report.h"
 #include "testbench/checks.h"
 #include "testbench/kernel.h"
 #include "testbench/model_library.h"
@@ -27,6 +28,7 @@ struct BenchCircuit {
     // The analogue half, when the bench has analogue elements, parts with
     // NODE pins, bridges or an analogue analysis.
     std::unique_ptr<AnalogueBench> analogue;
+    std::unique_ptr<BusReport> busReport;               // the bus masters' log and verdicts
 };
 
 // Builds everything but does not call the parts' setup slots yet. On

@@ -8,6 +8,7 @@
 
 #include "frontend/number.h"
 #include "testbench/analogue_lines.h"
+#include "testbench/bus_parser.h"
 
 namespace velmo::testbench {
 
@@ -56,6 +57,8 @@ const CommandRule kCommands[] = {
     {"opensource", readOpenSource}, {"control", readControl},   {"check", readCheck},
     {"op", readOp},               {"ac", readAc},               {"print", readPrint},
     {"dac", readDac},             {"adc", readAdc},
+    {"i2cmaster", readI2cMaster},   {"i2c", readI2cTransaction}, {"spimaster", readSpiMaster},
+    {"spi", readSpiTransfer},       {"uartport", readUartPort},  {"uart", readUartLine},
 };
 
 std::string lower(std::string s) {

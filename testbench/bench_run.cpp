@@ -32,6 +32,10 @@ public:
     void partTrace(const BenchPart& part, const std::string& call) override {
         out_ << formatTime(kernel_.now()) << ": trace " << part.name() << ": " << call << '\n';
     }
+    void elementMessage(Picoseconds at, const std::string& element, const std::string& text) override {
+        out_ << formatTime(at) << ": " << element << ": " << text << '\n';
+        log.push_back({at, element, text});
+    }
 
     std::vector<LogEntry> log;
     bool partError = false;

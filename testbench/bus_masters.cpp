@@ -60,34 +60,35 @@ private:
 
 }  // namespace
 
-void placeBusMasters(const BenchFile& bench, Kernel& kernel, const std::function<NetId(const std::string&)>& net,
-                     PartObserver& observer, BusMasters& masters) {
+void placeBusMasters(const BenchFile& bench, const std::function<NetId(const std::string&)>& net,
+                     PartObserver& observer, BenchCircuit& circuit) {
+    Kernel& kernel = circuit.kernel;
     auto report = std::make_unique<Report>(observer);
     auto check = [&](int line, const std::string& command, const std::string& text) {
         auto c = std::make_unique<BusCheck>(line, command + " " + text);
         report->checks[line] = c.get();
-        masters.checks.push_back(std::move(c));
+        circuit.checks.push_back(std::move(c));
     };
     for (const I2cMasterLine& m : bench.i2cMasters) {
         for (const I2cTransaction& t : m.transactions) check(t.line, ".i2c", t.text);
-        masters.elements.push_back(std::make_unique<I2cMaster>(kernel, m, net(m.sda), net(m.scl), *report));
+        circuit.elements.push_back(std::make_unique<I2cMaster>(kernel, m, net(m.sda), net(m.scl), *report));
     }
     for (const SpiMasterLine& m : bench.spiMasters) {
         for (const SpiTransfer& t : m.transfers) {
             if (t.checkMiso) check(t.line, ".spi", t.text);
         }
-        masters.elements.push_back(
+        circuit.elements.push_back(
             std::make_unique<SpiMaster>(kernel, m, net(m.cs), net(m.sck), net(m.mosi), net(m.miso), *report));
     }
     for (const UartPortLine& p : bench.uartPorts) {
         for (const UartExpect& e : p.expects) check(e.line, ".uart", e.text);
         const NetId tx = p.tx.empty() ? -1 : net(p.tx);
         const NetId rx = p.rx.empty() ? -1 : net(p.rx);
-        masters.elements.push_back(std::make_unique<UartPort>(kernel, p, tx, rx, bench.stop, *report));
+        circuit.elements.push_back(std::make_unique<UartPort>(kernel, p, tx, rx, bench.stop, *report));
     }
-    std::stable_sort(masters.checks.begin(), masters.checks.end(),
+    std::stable_sort(circuit.checks.begin(), circuit.checks.end(),
                      [](const auto& a, const auto& b) { return a->line < b->line; });
-    masters.report = std::move(report);
+    circuit.busReport = std::move(report);
 }
 
 }  // namespace velmo::testbench

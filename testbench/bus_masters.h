@@ -5,26 +5,18 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include "testbench/bench_circuit.h"
 #include "testbench/bench_file.h"
 #include "testbench/bench_part.h"
-#include "testbench/checks.h"
-#include "testbench/kernel.h"
 
 namespace velmo::testbench {
 
-struct BusMasters {
-    std::vector<std::unique_ptr<Element>> elements;
-    std::vector<std::unique_ptr<BenchCheck>> checks;   // in bench order
-    std::unique_ptr<class BusReport> report;
-};
-
 // `net` gives the net of a name, making it when the bench has none yet.
-// The masters log through `observer` (PartObserver::elementMessage).
-void placeBusMasters(const BenchFile& bench, Kernel& kernel, const std::function<NetId(const std::string&)>& net,
-                     PartObserver& observer, BusMasters& masters);
+// The masters log through `observer` (PartObserver::elementMessage); their
+// checks join the circuit's, in bench order.
+void placeBusMasters(const BenchFile& bench, const std::function<NetId(const std::string&)>& net,
+                     PartObserver& observer, BenchCircuit& circuit);
 
 }  // namespace velmo::testbench

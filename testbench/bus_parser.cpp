@@ -202,6 +202,7 @@ bool readSegment(BenchLine& line, I2cSegment& s) {
     if (s.acks.size() > s.bytes.size() + 1) {
         return line.fail("a write takes one ack or nack for the address and each byte");
     }
+    s.expectAddressNack = s.acksWritten && !s.acks.front();
     return true;
 }
 
