@@ -136,15 +136,18 @@ bool readText(BenchLine& line, std::vector<BusWord>& out) {
 }
 
 // Words and text items up to the end of the line or a KEY=VALUE.
+// An expect line may want no frames at all: [].
 bool readBytes(BenchLine& line, const UartPortLine& port, bool expected, std::vector<BusWord>& out) {
+    bool given = false;
     while (!line.atEnd() && (line.peek().quoted || nextStartsList(line))) {
+        given = true;
         if (line.peek().quoted) {
             if (!readText(line, out)) return false;
         } else if (!readList(line, port.bits, expected, true, out)) {
             return false;
         }
     }
-    if (out.empty()) return line.fail("\"text\" or [hex bytes] expected");
+    if (!given || (out.empty() && !expected)) return line.fail("\"text\" or [hex bytes] expected");
     for (const BusWord& w : out) {
         if (w.value >> port.bits != 0) return line.fail("a byte does not fit in the port's " + std::to_string(port.bits) + " bits");
         if (w.fault == BusWord::Fault::Parity && port.parity == 0) {
