@@ -149,7 +149,7 @@ bool readBytes(BenchLine& line, const UartPortLine& port, bool expected, std::ve
     }
     if (!given || (out.empty() && !expected)) return line.fail("\"text\" or [hex bytes] expected");
     for (const BusWord& w : out) {
-        if (w.value >> port.bits != 0) return line.fail("a byte does not fit in the port's " + std::to_string(port.bits) + " bits");
+        if (w.value >= 0 && w.value >> port.bits != 0) return line.fail("a byte does not fit in the port's " + std::to_string(port.bits) + " bits");
         if (w.fault == BusWord::Fault::Parity && port.parity == 0) {
             return line.fail("!parity on a port without parity");
         }

@@ -64,8 +64,9 @@ void I2cMaster::wake(Kernel& kernel, int64_t tag) {
     if (waitingForScl_ || waitingForBus_) {
         const bool bus = waitingForBus_;
         waitingForScl_ = waitingForBus_ = false;
-        fail(kernel, bus ? "the bus was not free (SDA or SCL low) for " + formatTime(setup_.timeout)
-                         : "SCL held low for " + formatTime(setup_.timeout));
+        const std::string wait = formatTime(setup_.timeout);
+        fail(kernel, bus ? "SDA and SCL were not both high for " + wait + " (no pull-up, or a part holds one low)"
+                         : "SCL stayed low for " + wait + " after the master let it go (held by a part, or no pull-up)");
         return;
     }
     if (stage_ == Stage::Idle) {
@@ -119,7 +120,8 @@ void I2cMaster::play(Kernel& kernel, Symbol symbol, int bit) {
         break;
     case Symbol::Stop:
         steps_ = {{Act::Wait, lowFirst_}, {Act::SdaLow}, {Act::Wait, lowSecond_}, {Act::SclRelease},
-                  {Act::Wait, highFirst_}, {Act::SdaRelease}, {Act::Wait, highSecond_}, {Act::NeedSdaHigh}};
+                  {Act::Wait, highFirst_}, {Act::SdaRelease}, {Act::Wait, highSecond_}, {Act::NeedSdaHigh},
+                  {Act::Wait, lowFirst_}};
         break;
     }
     run(kernel);

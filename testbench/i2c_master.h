@@ -14,7 +14,7 @@
 // rise. START is SDA falling with SCL high, then SCL falls T/2 later; a
 // repeated START releases SDA in the low half and pulls it low in the
 // middle of the high half; STOP releases SDA in the middle of the high
-// half, and the bus is free for T/2 after it.
+// half, and the bus is free for T/2 after it before the next START.
 //
 // The master reads back every bit it sends: SDA low where it sent a 1 is
 // a slave driving the bus out of turn, and ends the transaction. So do a
