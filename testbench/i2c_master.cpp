@@ -104,6 +104,7 @@ void I2cMaster::play(Kernel& kernel, Symbol symbol, int bit) {
     steps_.clear();
     nextStep_ = 0;
     sentBit_ = bit;
+    symbol_ = symbol;
     switch (symbol) {
     case Symbol::Start:
         steps_ = {{Act::BusFree}, {Act::SdaLow}, {Act::Wait, halfLow}, {Act::SclLow}};
@@ -120,6 +121,15 @@ void I2cMaster::play(Kernel& kernel, Symbol symbol, int bit) {
         break;
     case Symbol::Stop:
         steps_ = {{Act::Wait, lowFirst_}, {Act::SdaLow}, {Act::Wait, lowSecond_}, {Act::SclRelease},
+                  {Act::Wait, highFirst_}, {Act::SdaRelease}, {Act::Wait, highSecond_}, {Act::NeedSdaHigh},
+                  {Act::Wait, lowFirst_}};
+        break;
+    case Symbol::Recover:
+        steps_ = {{Act::SclLow}, {Act::Wait, lowFirst_}, {Act::SdaRelease}, {Act::Wait, lowSecond_},
+                  {Act::SclRelease}, {Act::Wait, highFirst_}, {Act::Sample}, {Act::Wait, highSecond_}};
+        break;
+    case Symbol::RecoveryStop:
+        steps_ = {{Act::SclLow}, {Act::Wait, lowFirst_}, {Act::SdaLow}, {Act::Wait, lowSecond_}, {Act::SclRelease},
                   {Act::Wait, highFirst_}, {Act::SdaRelease}, {Act::Wait, highSecond_}, {Act::NeedSdaHigh},
                   {Act::Wait, lowFirst_}};
         break;
@@ -155,7 +165,7 @@ void I2cMaster::run(Kernel& kernel) {
             break;
         case Act::NeedSdaHigh:
             if (!high(kernel, sda_)) {
-                fail(kernel, "SDA held low where the master makes a START or STOP");
+                sdaStuck(kernel);
                 return;
             }
             break;
@@ -202,6 +212,7 @@ void I2cMaster::symbolDone(Kernel& kernel) {
         return;
     case Stage::AddressAck: {
         SegmentResult& r = results_.back();
+        r.answered = true;
         r.addressAcked = sampled_ == 0;
         if (!s->read) r.acks.push_back(r.addressAcked);
         if (!r.addressAcked) {
@@ -250,7 +261,38 @@ void I2cMaster::symbolDone(Kernel& kernel) {
     case Stage::Stopping:
         finish(kernel);
         return;
+    case Stage::Recovering:
+        ++recoveryClocks_;
+        if (sampled_ == 1) {
+            stage_ = Stage::RecoveryStopping;
+            play(kernel, Symbol::RecoveryStop);
+        } else if (recoveryClocks_ < 9) {
+            play(kernel, Symbol::Recover);
+        } else {
+            fail(kernel, error_ + "; nine clocks did not free it");
+        }
+        return;
+    case Stage::RecoveryStopping:
+        error_ += "; " + std::to_string(recoveryClocks_) + (recoveryClocks_ == 1 ? " clock" : " clocks") +
+                  " freed it";
+        finish(kernel);
+        return;
     }
+}
+
+// A part holds SDA low where the master needs it high: it is sending, and
+// lets go after the bits it still has to send, at most a byte and an ACK.
+void I2cMaster::sdaStuck(Kernel& kernel) {
+    const bool recovering = stage_ == Stage::Recovering || stage_ == Stage::RecoveryStopping;
+    if (recovering) {
+        fail(kernel, error_ + "; the STOP after it failed");
+        return;
+    }
+    error_ = symbol_ == Symbol::Stop ? "SDA held low where the master makes a STOP"
+                                     : "SDA held low where the master makes a repeated START";
+    stage_ = Stage::Recovering;
+    recoveryClocks_ = 0;
+    play(kernel, Symbol::Recover);
 }
 
 // The next byte of the segment, or the segment's end: a repeated START
@@ -308,6 +350,7 @@ void I2cMaster::finish(Kernel& kernel) {
 
 std::string I2cMaster::segmentText(const I2cSegment& asked, const SegmentResult& got) const {
     std::string text = (asked.read ? "read " : "write ") + addressText(asked.address);
+    if (!got.answered) return text;
     if (!got.addressAcked) return text + " nack";
     text += " " + hexList(got.bytes);
     if (!asked.read) text += ackWords(got.acks);

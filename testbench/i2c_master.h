@@ -19,7 +19,9 @@
 // The master reads back every bit it sends: SDA low where it sent a 1 is
 // a slave driving the bus out of turn, and ends the transaction. So do a
 // NACK during a write (STOP follows), SCL not rising within the timeout,
-// and SDA held low when a START or STOP is due.
+// and SDA held low when a START or STOP is due. A part holding SDA low is
+// mid-byte: the master clocks SCL (SDA let go) until SDA is high, up to
+// nine times, and sends a STOP, so the bus is free for what comes next.
 #pragma once
 
 #include <string>
@@ -53,11 +55,14 @@ private:
         Act act;
         Picoseconds time = 0;
     };
-    enum class Symbol : uint8_t { Start, RepeatedStart, Bit, Stop };
+    // Recover is one clock with SDA let go, ending with SCL high; a STOP
+    // after it starts from SCL high (RecoveryStop).
+    enum class Symbol : uint8_t { Start, RepeatedStart, Bit, Stop, Recover, RecoveryStop };
     // Where the transaction stands, between symbols.
-    enum class Stage : uint8_t { Idle, Started, Address, AddressAck, Data, DataAck, Stopping };
+    enum class Stage : uint8_t { Idle, Started, Address, AddressAck, Data, DataAck, Stopping, Recovering, RecoveryStopping };
 
     struct SegmentResult {
+        bool answered = false;        // the address's ACK bit was read
         bool addressAcked = false;
         std::vector<BusWord> bytes;   // sent, or read
         std::vector<bool> acks;       // a write's responses, address first
@@ -69,6 +74,7 @@ private:
     void symbolDone(Kernel& kernel);
     void nextByte(Kernel& kernel);
     void fail(Kernel& kernel, const std::string& why);
+    void sdaStuck(Kernel& kernel);
     void finish(Kernel& kernel);
     void waitFor(Kernel& kernel, Picoseconds at);
     bool high(Kernel& kernel, NetId net) const { return kernel.level(net) == Level::High; }
@@ -92,6 +98,8 @@ private:
     Picoseconds waitStarted_ = 0;
     int sampled_ = 1;
     int sentBit_ = 1;
+    Symbol symbol_ = Symbol::Start;
+    int recoveryClocks_ = 0;
 
     size_t transaction_ = 0;     // index into setup_.transactions
     Stage stage_ = Stage::Idle;
