@@ -55,7 +55,9 @@ public:
     virtual void partTrace(const BenchPart& part, const std::string& call) = 0;
     // A line another bench element logs (a bus master's transaction), with
     // the time it concerns, which may be before now.
-    virtual void elementMessage(Picoseconds at, const std::string& element, const std::string& text) = 0;
+    virtual void elementMessage(Picoseconds at, const std::string& element, const std::string& text) {
+        (void)at, (void)element, (void)text;
+    }
     bool tracing = false;
 };
 
