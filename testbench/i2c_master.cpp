@@ -352,7 +352,8 @@ std::string I2cMaster::segmentText(const I2cSegment& asked, const SegmentResult&
     std::string text = (asked.read ? "read " : "write ") + addressText(asked.address);
     if (!got.answered) return text;
     if (!got.addressAcked) return text + " nack";
-    text += " " + hexList(got.bytes);
+    text += ' ';
+    text += hexList(got.bytes);
     if (!asked.read) text += ackWords(got.acks);
     return text;
 }
@@ -366,12 +367,13 @@ std::string I2cMaster::expectedText(const I2cTransaction& t) const {
             text += " nack";
             continue;
         }
+        text += ' ';
         if (s.read) {
-            text += " " + hexList(s.bytes);
+            text += hexList(s.bytes);
             continue;
         }
         const std::vector<bool> acks = expectedWriteAcks(s);
-        text += " " + hexList({s.bytes.begin(), s.bytes.begin() + static_cast<long>(acks.size() - 1)});
+        text += hexList({s.bytes.begin(), s.bytes.begin() + static_cast<long>(acks.size() - 1)});
         text += ackWords(acks);
     }
     return text;
