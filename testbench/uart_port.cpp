@@ -60,7 +60,9 @@ void UartPort::send(Kernel& kernel, const UartSend& line) {
         }
         levels.push_back(1);   // the line idles high after the frame
         for (size_t j = 0; j < levels.size(); ++j) {
-            const Level level = levels[j] ? Level::High : Level::Low;
+            if (levels[j] == lineLevel_) continue;   // only the changes are driven
+            lineLevel_ = levels[j];
+            const Level level = lineLevel_ ? Level::High : Level::Low;
             kernel.drive(tx_, Drive::strong(level), bitStart(start, static_cast<double>(j)));
         }
         start = bitStart(start, frameBits());

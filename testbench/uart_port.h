@@ -62,6 +62,7 @@ private:
     DriverId tx_ = -1;
     double bitPs_;
     Picoseconds sendFree_ = 0;   // when the last frame sent ends
+    int lineLevel_ = 1;          // TX's level once the frames sent are out
 
     // Capture.
     bool receiving_ = false;
