@@ -224,7 +224,8 @@ bool readI2cMaster(BenchLine& line, BenchFile& bench) {
             if (!rateText(line, value, m.rate, "RATE")) return false;
         } else if (key == "TIMEOUT") {
             if (!line.timeText(value, m.timeout, "TIMEOUT")) return false;
-            if (m.timeout <= 0) return line.fail("TIMEOUT must be longer than 0");
+            // Capped, so that a wait's end is always a time the kernel can hold.
+            if (m.timeout <= 0 || m.timeout > 1000000000000000) return line.fail("TIMEOUT is more than 0 and at most 1000s");
         } else {
             return line.fail("RATE= or TIMEOUT= expected, found " + key + "=");
         }

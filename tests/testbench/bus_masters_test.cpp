@@ -245,6 +245,7 @@ TEST_F(BusMasters, EveryMistakeInAMasterLineIsReported) {
         {".i2cmaster m a b", "a bus master named m is declared above"},
         {".i2cmaster n a b RATE=0", "RATE is 1 to 1G, not 0"},
         {".i2cmaster n a b SPEED=1", "RATE= or TIMEOUT= expected, found SPEED="},
+        {".i2cmaster n a b TIMEOUT=1e6", "TIMEOUT is more than 0 and at most 1000s"},
         {".spimaster s a b c d MODE=4", "MODE is a whole number from 0 to 3, not 4"},
         {".spimaster s a b c d BITS=33", "BITS is a whole number from 1 to 32, not 33"},
         {".spimaster s a b c d ORDER=LEFT", "ORDER is MSB or LSB, not LEFT"},
