@@ -69,7 +69,6 @@ ENDON
 
 struct Figures {
     double seconds = 1e300;
-    uint64_t events = 0;
 };
 
 double since(std::chrono::steady_clock::time_point start) {
@@ -105,7 +104,7 @@ Figures throughBench(const ModelLibrary& library, const std::string& text) {
     const BenchOutcome outcome = runBench(bench, library, BenchOptions{}, out);
     const double seconds = since(start);
     if (outcome.failed > 0 || outcome.passed == 0) std::fprintf(stderr, "%s", out.str().c_str());
-    return {seconds, outcome.events};
+    return {seconds};
 }
 
 std::string i2cBench() {
@@ -193,7 +192,7 @@ Figures i2cEngineAlone(const std::vector<Edge>& edges) {
         host.previousLevels[e.pin] = e.level;
         host.drives.clear();
     }
-    return {since(start), edges.size()};
+    return {since(start)};
 }
 
 // The echo part's receive pin driven frame by frame, and every callback the
@@ -218,7 +217,6 @@ Figures uartEngineAlone() {
         host.callbacks.clear();
     };
     take();
-    uint64_t events = 0;
     auto runUntil = [&](double t) {
         while (!due.empty() && due.top().time <= t) {
             const Due d = due.top();
@@ -226,7 +224,6 @@ Figures uartEngineAlone() {
             host.now = d.time;
             engine.onCallback(host, d.id, error);
             take();
-            ++events;
         }
         host.drives.clear();
     };
@@ -244,13 +241,12 @@ Figures uartEngineAlone() {
                 engine.onInputChange(host, error);
                 host.settlePins();
                 take();
-                ++events;
             }
             t += bit;
         }
     }
     runUntil(t + 20 * bit);
-    return {since(start), events};
+    return {since(start)};
 }
 
 }  // namespace
@@ -275,8 +271,7 @@ int main() {
         keep(uartEngineBest, uartEngineAlone());
     }
     auto line = [](const char* what, int bytes, const Figures& f) {
-        std::printf("%-52s %10.0f bytes/s  %8.2f M events/s\n", what, bytes / f.seconds,
-                    static_cast<double>(f.events) / f.seconds / 1e6);
+        std::printf("%-56s %10.0f bytes/s\n", what, bytes / f.seconds);
     };
     std::printf("best of 5 rounds\n");
     line("I2C, 400 kHz: master, kernel, slots, script (bench)", kI2cBytes, i2cBenchBest);
