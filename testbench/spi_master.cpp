@@ -42,7 +42,6 @@ void SpiMaster::wake(Kernel& kernel, int64_t tag) {
 }
 
 void SpiMaster::select(Kernel& kernel) {
-    const SpiTransfer& t = setup_.transfers[transfer_];
     startedAt_ = kernel.now();
     kernel.drive(cs_, Drive::strong(active_), kernel.now());
     word_ = 0;
@@ -51,10 +50,6 @@ void SpiMaster::select(Kernel& kernel) {
     received_ = 0;
     receivedValid_ = true;
     got_.clear();
-    if (t.mosi.empty()) {
-        kernel.wakeAt(kernel.now() + half_, this, Deselect);
-        return;
-    }
     if ((setup_.mode & 1) == 0) putMosi(kernel);
     kernel.wakeAt(kernel.now() + half_, this, Edge);
 }
