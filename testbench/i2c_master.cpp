@@ -80,7 +80,13 @@ void I2cMaster::netChanged(Kernel& kernel, NetId net, Level) {
     if (waitingForScl_ && net == scl_ && high(kernel, scl_)) {
         waitingForScl_ = false;
         stretched_ += kernel.now() - waitStarted_;
-        waitFor(kernel, kernel.now());
+        // The high half starts now; its first wait is taken from here,
+        // which saves a wake-up on every bit.
+        if (nextStep_ < steps_.size() && steps_[nextStep_].act == Act::Wait) {
+            waitFor(kernel, kernel.now() + steps_[nextStep_++].time);
+        } else {
+            waitFor(kernel, kernel.now());
+        }
     } else if (waitingForBus_ && high(kernel, sda_) && high(kernel, scl_)) {
         waitingForBus_ = false;
         waitFor(kernel, kernel.now());
