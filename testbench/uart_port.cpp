@@ -9,6 +9,9 @@ UartPort::UartPort(Kernel& kernel, const UartPortLine& setup, NetId tx, NetId rx
                    BusReport& report)
     : setup_(setup), report_(report), rx_(rx), bitPs_(1e12 / setup.baud) {
     order = setup.line;
+    // The line idles high for two bit times before the first frame, so a
+    // frame sent at 0 still starts with a falling edge the part can see.
+    sendFree_ = bitStart(0, 2);
     if (tx >= 0) {
         tx_ = kernel.addDriver(tx, setup.name);
         kernel.drive(tx_, Drive::strong(Level::High), 0);

@@ -217,6 +217,22 @@ TEST_F(BusMasters, UartSendsFaultyFramesAndChecksWhatComesBack) {
               "1 passed, 1 failed\n");
 }
 
+// The port's line is high for two bit times before its first frame, so a
+// character sent at 0 reaches a part that needs a falling start edge.
+TEST_F(BusMasters, UartSendsAtZeroAfterTheLineHasIdled) {
+    const Run r = run("PIN TX, RX\nUART TX, RX BAUD 9600\nON EVENT EI_UARTRX\n SEND UARTDATA\nENDON\n",
+                      ".tran 5m\n"
+                      "XU1 s.velmo TX=txd RX=rxd\n"
+                      ".uartport p TX=rxd RX=txd\n"
+                      ".uart p 0 \"A\"\n"
+                      ".uart p expect \"A\"\n");
+    EXPECT_EQ(r.out,
+              "208.333333us: p: tx \"A\"\n"
+              "1.197916661ms: p: rx \"A\"\n"   // 9.5 bits on, in whole picoseconds
+              "b.cir:5: pass: .uart p expect \"A\"\n"
+              "1 passed, 0 failed\n");
+}
+
 TEST_F(BusMasters, ATransactionTheRunNeverReachesFails) {
     const Run r = run(kRegisterPart, std::string(kI2cBench) + ".i2c m 1.99m write 0x50 [00]\n");
     EXPECT_EQ(r.out,
