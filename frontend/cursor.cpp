@@ -39,7 +39,7 @@ void Compiler::skipSeparators() {
 std::string Compiler::describeToken() const {
     const Token& t = current();
     switch (t.kind) {
-        case TokenKind::String: return "\"" + t.text + "\"";
+        case TokenKind::String: return "\"" + printableText(t.text) + "\"";
         case TokenKind::EndOfLine: return peek(1).kind == TokenKind::End ? "end of script" : "end of line";
         case TokenKind::End: return "end of script";
         default: return "'" + t.text + "'";

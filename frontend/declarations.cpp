@@ -95,9 +95,11 @@ bool Compiler::parseVariableDeclaration(VarClass cls, bool isProperty) {
     for (;;) {
         if (current().kind != TokenKind::Word) return error("name expected, found " + describeToken());
         const std::string name = current().text;
+        const int32_t line = current().line;
         if (!checkNewName(name)) return false;
         advance();
         const int32_t index = createVariable(rt, name, cls);
+        rt.variables[index].line = line;
         rt.variables[index].isProperty = isProperty;
         rt.variables[index].pinName = boundName(name);
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "frontend/number.h"
+#include "program/value.h"
 
 namespace velmo {
 
@@ -130,7 +131,7 @@ bool Lexer::run(std::string& message) {
         } else if (c == '"') {
             if (!readString(message)) return false;
         } else if (!readOperator()) {
-            message = lineError(line, std::string("unexpected character '") + c + "'");
+            message = lineError(line, "unexpected character '" + printableText(std::string_view(&c, 1)) + "'");
             return false;
         }
     }

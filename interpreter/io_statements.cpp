@@ -108,7 +108,7 @@ bool runSeed(Runtime& rt, const Instr& s) {
 
 void runAbort(Runtime& rt, const Instr& s) {
     Value message;
-    if (evaluate(rt, *s.expr1, message)) reportError(rt, s.line, "ABORT " + valueText(message));
+    if (evaluate(rt, *s.expr1, message)) reportError(rt, s.line, "ABORT " + printableText(valueText(message)));
 }
 
 }  // namespace velmo

@@ -24,6 +24,23 @@ std::string formatNumber(double x) {
 
 std::string valueText(const Value& v) { return v.isString ? v.text : formatNumber(v.number); }
 
+std::string printableText(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool valuesEqual(const Value& a, const Value& b) {
     if (!a.isEdge && !b.isEdge) {
         if (!a.isString && !b.isString) return a.number == b.number;

@@ -38,6 +38,10 @@ inline constexpr size_t kNumberTextMax = 32;
 size_t formatNumberInto(double x, char* buffer);
 // The text of a value: strings as they are, numbers by formatNumber.
 std::string valueText(const Value& v);
+// `text` as a message may carry it: control characters (below 32, and
+// 127) as \xNN escapes, since the simulator's log would cut a message at
+// a NUL or break it at a line feed; every other byte unchanged.
+std::string printableText(std::string_view text);
 // The same without allocating: a number's text is written into `buffer`
 // (kNumberTextMax bytes), a string's is viewed where it stands.
 inline std::string_view valueTextInto(const Value& v, char* buffer) {

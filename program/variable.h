@@ -45,6 +45,7 @@ struct Variable {
     int32_t sub = 0;            // DateField: which field; Control: index of the control
     std::vector<Value> cells = std::vector<Value>(1);  // storage, one cell per element
     const Expr* init = nullptr; // default value expression, owned by Runtime::defaults
+    int32_t line = 0;           // line of the declaration; 0 for predefined names
 };
 
 // A NODE output's commanded value over time: `from` until t0, a linear slew

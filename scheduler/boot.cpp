@@ -11,6 +11,7 @@
 #include "buses/uart.h"
 #include "frontend/number.h"
 #include "interpreter/assign.h"
+#include "program/value.h"
 #include "scheduler/run_cycle.h"
 
 namespace velmo {
@@ -58,7 +59,7 @@ PropertyValue readProperty(Runtime& rt, int32_t index) {
         return PropertyValue::UseDefault;
     double value = 0;
     if (!parsePropertyNumber(text, value)) {
-        rt.errorText = "property " + property + " has a bad value '" + text + "'";
+        rt.errorText = "property " + property + " has a bad value '" + printableText(text) + "'";
         return PropertyValue::Bad;
     }
     storeElement(rt, index, 0, Value::ofNumber(value), Timing{}, 0);

@@ -25,6 +25,7 @@
 
 #include "frontend/number.h"
 #include "program/numeric.h"
+#include "program/runtime.h"
 #include "program/value.h"
 #include "program/runtime.h"
 #include "testbench/bench_parser.h"
@@ -139,6 +140,21 @@ constexpr int kCallbacksAtOneInstant = kMaxCallbacksAtOneInstant;
 
 enum class Delivery { Done, RuntimeError, ClockStandsStill };
 
+// A bad property value stops the boot with the simulator's message, which
+// has no line of its own: the note gives the line that declares the
+// variable reading that property.
+std::string declarationNote(const Runtime& rt, const std::string& error) {
+    const std::string head = "property ";
+    const size_t end = error.find(" has a bad value '");
+    if (error.compare(0, head.size(), head) != 0 || end == std::string::npos) return {};
+    const std::string property = error.substr(head.size(), end - head.size());
+    for (const Variable& v : rt.variables)
+        if (v.isProperty && (v.pinName.empty() ? v.name : v.pinName) == property)
+            return "note: line " + std::to_string(v.line) + ": " + v.name + " is declared here and reads property " +
+                   property;
+    return {};
+}
+
 // Delivers the callbacks due at or before `limit`, in time order.
 Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, std::string& error) {
     int atThisInstant = 0;
@@ -213,6 +229,8 @@ int runScript(const RunOptions& options) {
                                            : runDigital(engine, part, untilPs, error);
     if (end == Delivery::RuntimeError) {
         std::cout << "[VELMO] runtime error, " << error << '\n';
+        const std::string note = declarationNote(engine.runtime(), error);
+        if (!note.empty()) std::cout << note << '\n';
         return 1;
     }
     if (end == Delivery::ClockStandsStill) {
@@ -298,8 +316,11 @@ void addRunCommand(CLI::App& app, int& status) {
         "  TIME: drive PIN CODE   (0 strong low, 1 strong high, 2 floating, 3 weak low,\n"
         "                          4 weak high, 5 low, 6 high)\n"
         "A script error ends with \"[VELMO] script error, line N: ...\", a run-time error with\n"
-        "\"[VELMO] runtime error, line N: ...\". A script whose callbacks keep coming due at one\n"
-        "instant (a million in a row) stops the run with a message on stderr.\n"
+        "\"[VELMO] runtime error, line N: ...\"; a bad numeric property stops the boot with\n"
+        "\"[VELMO] runtime error, property P has a bad value '...'\" and a line\n"
+        "\"note: line N: ...\" naming the declaration that reads it. A script whose callbacks\n"
+        "keep coming due at one instant (a million in a row) stops the run with a message on\n"
+        "stderr. Running out of memory prints \"velmo: out of memory\" on stderr.\n"
         "Exit status: 0 the run reached --until, 1 a script or run-time error or a clock that\n"
         "stands still, 2 an unreadable file or a bad command line (message on stderr).");
     cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required();

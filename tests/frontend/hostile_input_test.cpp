@@ -120,7 +120,8 @@ TEST(HostileInput, OddBytes) {
     const std::string nul(1, '\0');
     struct Case { std::string script; std::string message; };  // empty message: compiles
     const Case cases[] = {
-        {"PIN Q\nQ = 1" + nul, "line 2: unexpected character '" + nul + "'"},
+        {"PIN Q\nQ = 1" + nul, "line 2: unexpected character '\\x00'"},
+        {"PIN Q\nQ = 1 \"a" + nul + "\\\nb\"", "line 2: end of statement expected, found \"a\\x00\\x0ab\""},
         {"PIN Q\nPRINT \"a" + nul + "b\" ' c" + nul + "d\n", ""},
         {"PIN Q\nPRINT \"caf\xC3\xA9\" // \xFF\xFE", ""},
         {"PIN Q\nQ = \xFF", "line 2: unexpected character '\xFF'"},

@@ -157,11 +157,24 @@ INSTANTIATE_TEST_SUITE_P(Messages, LexerErrors, testing::Values(
     LexErrorCase{"X = \xC3\xA9", "line 1: unexpected character '\xC3'"},
     LexErrorCase{"X\r\rY = `", "line 1: unexpected character '`'"}));
 
-TEST(Lexer, NulByteIsAnUnexpectedCharacter) {
-    std::vector<Token> tokens;
-    std::string message;
-    EXPECT_FALSE(Lexer::tokenize(std::string("X = 1\nY = \0", 11), tokens, message));
-    EXPECT_EQ(message, "line 2: unexpected character '" + std::string(1, '\0') + "'");
+// Control characters are shown as escapes, so that the simulator's log
+// neither cuts the message at a NUL nor breaks it.
+TEST(Lexer, ControlCharactersInMessagesAreEscaped) {
+    const struct {
+        std::string script;
+        const char* message;
+    } cases[] = {
+        {std::string("X = 1\nY = \0", 11), "line 2: unexpected character '\\x00'"},
+        {"X = \x01", "line 1: unexpected character '\\x01'"},
+        {"X = \x1b[2J", "line 1: unexpected character '\\x1b'"},
+        {"X = \x7f", "line 1: unexpected character '\\x7f'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Token> tokens;
+        std::string message;
+        EXPECT_FALSE(Lexer::tokenize(c.script, tokens, message));
+        EXPECT_EQ(message, c.message);
+    }
 }
 
 TEST(Lexer, KeywordTable) {

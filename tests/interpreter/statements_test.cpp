@@ -87,6 +87,7 @@ TEST(Statements, SeedAbortAndEnd) {
     expectRuns({
         {"ABORT \"bad\"", {}, "line 2: ABORT bad"},
         {"ABORT 2 / 3", {}, "line 2: ABORT 0.6666666667"},
+        {"ABORT \"two\\nlines\" + CHR(0)", {}, "line 2: ABORT two\\x0alines\\x00"},
         {"PRINT \"a\"\nEND\nPRINT \"b\"", {"a"}, ""},
         {"SEED 0\nPRINT RANDOM", {"42"}, ""},
     });

@@ -68,7 +68,8 @@ TEST_F(RunTool, PrintsTheLogAndDrivesInTimeOrder) {
          "PIN P\nON TIMER AFTER 1m\n PRINT \"once\"\n CALLBACK 2 AFTER 1e300\n TIMER 3 AFTER 1e300\nENDON\n",
          {"--until", "5m"}, "1ms: once\n2ms: once\n3ms: once\n4ms: once\n5ms: once\n", 0},
         {"a bad property value", kTicker, {"--prop", "PERIOD=fast"},
-         "[VELMO] runtime error, property PERIOD has a bad value 'fast'\n", 1},
+         "[VELMO] runtime error, property PERIOD has a bad value 'fast'\n"
+         "note: line 2: PERIOD is declared here and reads property PERIOD\n", 1},
         {"a run-time error ends the run", "PIN P\nON TIMER AFTER 1m\n PRINT \"late\"\n ABORT \"stop\"\nENDON\n",
          {}, "1ms: late\n[VELMO] runtime error, line 4: ABORT stop\n", 1},
         {"a script error", "PIN P\nQ = 1\n", {},
@@ -109,6 +110,15 @@ TEST_F(RunTool, EndsAtUntilInclusiveAndKnowsPropertiesAndControls) {
 
     r = run("CONTROL DUTY = 30, MIN = 5, MAX = 95\nPIN P\nPRINT \"duty \"; DUTY\n", {"--until", "0"});
     EXPECT_EQ(r.out, "0s: duty 30\n");
+}
+
+// The simulator's message for a bad property has no line; the tool adds a
+// note with the line of the declaration that reads the property.
+TEST_F(RunTool, ABadPropertyValueNotesItsDeclaration) {
+    const ToolResult r = run("PIN P\nALIAS GAIN = AMP\nNPROP GAIN = 1\n", {"--prop", "AMP=x\ty"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "[VELMO] runtime error, property AMP has a bad value 'x\\x09y'\n"
+                     "note: line 3: GAIN is declared here and reads property AMP\n");
 }
 
 TEST_F(RunTool, RefusesBadOptions) {
