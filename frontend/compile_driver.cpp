@@ -142,6 +142,23 @@ bool checkAnalogueWaits(Compiler& c) {
     return true;
 }
 
+// An ON TIMER without an id has one from the top of the id range. A
+// CALLBACK or TIMER that names the same id constantly fires that block
+// too: the ids are shared by design, but this is seldom what was meant.
+void warnSharedTimerIds(Compiler& c) {
+    for (const Instr& instr : c.rt.code) {
+        if ((instr.kind != Instr::Callback && instr.kind != Instr::Timer) || !instr.expr1 ||
+            instr.expr1->kind != Expr::Number)
+            continue;
+        for (const auto& [id, line] : c.onTimerIds)
+            if (instr.expr1->number == id)
+                c.rt.warnings.push_back(lineMessage(instr.line, std::string(instr.kind == Instr::Timer ? "TIMER" : "CALLBACK") +
+                                                                    " id " + std::to_string(id) +
+                                                                    " is also the id of the ON TIMER of line " +
+                                                                    std::to_string(line) + ", which it fires too"));
+    }
+}
+
 // The script's own TIMESTEP variable caps the analogue step; a NODE of that
 // name does not.
 int32_t timestepVariable(const Runtime& rt) {
@@ -170,6 +187,7 @@ bool Compiler::compile(const std::string& text, std::string& outMessage) {
         outMessage = message.empty() ? lineMessage(current().line, "syntax error") : message;
         return false;
     }
+    warnSharedTimerIds(*this);
     rt.timestepVar = timestepVariable(rt);
     rt.storedVariables = storedVariables(rt);
     if (rt.pinNames.empty() && rt.nodeNames.empty()) {

@@ -131,6 +131,7 @@ public:
     std::vector<PendingGoto> pendingGotos;   // GOTOs resolved after the parse
     int32_t mapDepth = 0;                 // MAP ON sections open
     int32_t nextTimerId = 0xFFFFFF;       // id of the next ON TIMER without an id
+    std::vector<std::pair<int32_t, int32_t>> onTimerIds;  // id given to each such ON TIMER, and its line
     int32_t hiddenIdCount = 0;            // number of the next $ID variable
     std::vector<int32_t> controlLines;    // line of each CONTROL declaration
     int32_t nestingDepth = 0;             // expressions and blocks open (bounded)

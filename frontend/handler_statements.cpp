@@ -96,6 +96,7 @@ bool Compiler::parseOn() {
             ++head;
         } else {
             const int32_t id = nextTimerId--;
+            onTimerIds.emplace_back(id, line);
             for (int32_t at : {timer, head}) {
                 rt.code[at].hasConstId = true;
                 rt.code[at].constId = id;

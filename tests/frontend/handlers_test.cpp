@@ -16,6 +16,21 @@ using testing_support::MessageCase;
 
 constexpr const char* kDecls = "PIN P\nINT A, B, X\nNPROP F = 1\n";
 
+// A CALLBACK or TIMER naming the id an ON TIMER without an id was given
+// fires that block too: a warning names both lines, wherever they stand.
+TEST(Handlers, ACallbackSharingAnOnTimerIdIsWarnedOf) {
+    Engine engine;
+    std::string error;
+    ASSERT_TRUE(engine.compile("PIN P\nCALLBACK 16777214 AFTER 1m\nON TIMER AFTER 1m\nENDON\n"
+                               "ON TIMER AFTER 2m\n TIMER 16777215 AFTER 1m\nENDON\nCALLBACK 16777213 AFTER 1m\n",
+                               error))
+        << error;
+    EXPECT_EQ(engine.warnings(),
+              (std::vector<std::string>{
+                  "line 2: CALLBACK id 16777214 is also the id of the ON TIMER of line 5, which it fires too",
+                  "line 6: TIMER id 16777215 is also the id of the ON TIMER of line 3, which it fires too"}));
+}
+
 TEST(Handlers, Layouts) {
     const ListingCase cases[] = {
         {"ON BOOT\nA = 1\nENDON\nB = 2", "0 OnEvent #-1 ->2\n1 Assign A = 1\n2 Assign B = 2\n"},
