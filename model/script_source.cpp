@@ -98,17 +98,29 @@ std::string hdlPropertyName(int piece) {
     return piece == 0 ? std::string("HDL") : "HDL" + std::to_string(piece);
 }
 
-// Bytes exactly as stored: no line-end translation.
-bool readWholeFile(const std::string& path, std::string& text) {
+enum class FileRead { Read, CannotOpen, TooBig };
+
+// Bytes exactly as stored: no line-end translation. A name that leads to
+// an endless stream (a device) must not fill the memory: past
+// kMaxScriptFileBytes the file is refused.
+FileRead readWholeFile(const std::string& path, std::string& text) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
+    if (file == nullptr) return FileRead::CannotOpen;
     text.clear();
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    bool tooBig = false;
+    while (!tooBig && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+        tooBig = text.size() > kMaxScriptFileBytes;
+    }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    return !failed;
+    if (tooBig) {
+        text.clear();
+        return FileRead::TooBig;
+    }
+    return failed ? FileRead::CannotOpen : FileRead::Read;
 }
 
 // Any object of this library: its address tells which module holds the code.
@@ -155,8 +167,12 @@ bool readScriptSource(PartInstance& part, std::string& text, std::string& error)
         return false;
     }
     // As given (relative to the current directory), then beside the library.
-    if (readWholeFile(file, text) || readWholeFile(moduleDirectory() + file, text)) return true;
-    error = std::string("cannot open HDLFILE ") + file;
+    FileRead read = readWholeFile(file, text);
+    if (read == FileRead::CannotOpen) read = readWholeFile(moduleDirectory() + file, text);
+    if (read == FileRead::Read) return true;
+    error = read == FileRead::TooBig ? std::string("HDLFILE ") + file + " is larger than " +
+                                           std::to_string(kMaxScriptFileBytes >> 20) + " MiB"
+                                     : std::string("cannot open HDLFILE ") + file;
     return false;
 }
 

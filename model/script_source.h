@@ -24,6 +24,9 @@ std::string moduleDirectory();
 // and never beyond this one.
 constexpr int lastHdlProperty = 999;
 
+// The largest HDLFILE read, in bytes (16 MiB).
+constexpr size_t kMaxScriptFileBytes = size_t{16} << 20;
+
 enum class HdlEncoding { Base64, Hex };
 
 struct PropertyLine {

@@ -93,6 +93,23 @@ TEST_F(InOtherDirectory, HdlFileIsReadAsStoredFromTheCurrentDirectory) {
     EXPECT_EQ(text, "");
 }
 
+// A name that leads to an endless stream, or a file too big to be a
+// script, is refused instead of filling the memory.
+TEST_F(InOtherDirectory, AnEndlessOrHugeHdlFileIsRefused) {
+    FakePart part;
+    part.properties = {{"HDLFILE", "/dev/zero"}};
+    std::string text, error;
+    EXPECT_FALSE(readScriptSource(part, text, error));
+    EXPECT_EQ(error, "HDLFILE /dev/zero is larger than 16 MiB");
+
+    write("big.velmo", std::string(kMaxScriptFileBytes, ' '));
+    part.properties["HDLFILE"] = "big.velmo";
+    EXPECT_TRUE(readScriptSource(part, text, error)) << error;
+    write("big.velmo", std::string(kMaxScriptFileBytes + 1, ' '));
+    EXPECT_FALSE(readScriptSource(part, text, error));
+    EXPECT_EQ(error, "HDLFILE big.velmo is larger than 16 MiB");
+}
+
 TEST_F(InOtherDirectory, HdlFileBesideTheLibraryIsFoundSecond) {
     const std::string directory = moduleDirectory();
     ASSERT_FALSE(directory.empty());
