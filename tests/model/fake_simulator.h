@@ -30,7 +30,7 @@ inline std::string formatMessage(const char* format, va_list args) {
 }
 
 // Drives are journalled as "Q0 <- level 1 @1000" and "Q0 <- state 15 @1000".
-class FakePin : public DigitalPin {
+class FakePin final : public DigitalPin {
 public:
     FakePin(std::string name, std::vector<std::string>& journal) : name_(std::move(name)), journal_(journal) {}
 
