@@ -5,12 +5,18 @@
 # simulator scenarios against the DLL under wine and against the Linux
 # build of the same model, and runs every example bench with velmo.exe
 # under wine and with the Linux velmo; the two sides must print the same
-# lines and write the same VCD files, byte for byte.
+# lines and write the same VCD files, byte for byte. The scenarios play
+# twice on Windows: from a host built by MinGW-w64, and from one built for
+# the Microsoft C++ ABI (clang --target=i686-pc-windows-msvc, lld-link, no
+# C runtime), which is how the simulator itself is compiled: its virtual
+# calls into the MinGW-built model must land in the same slots with the
+# same arguments.
 #
 #   bash tests/windows/check.sh
-# Needs: i686-w64-mingw32-g++ and wine with 32-bit support (Debian packages
-# g++-mingw-w64-i686 and wine, wine32 with the i386 architecture); installs
-# them with apt-get when they are missing and this runs as root.
+# Needs: i686-w64-mingw32-g++, clang, lld (lld-link), llvm (llvm-dlltool)
+# and wine with 32-bit support (Debian packages g++-mingw-w64-i686, clang,
+# lld, llvm, and wine, wine32 with the i386 architecture); installs them
+# with apt-get when they are missing and this runs as root.
 # JOBS sets the build parallelism (default: the number of cores).
 set -euo pipefail
 
@@ -25,6 +31,9 @@ ensure_tools() {
     local missing=()
     command -v i686-w64-mingw32-g++ >/dev/null || missing+=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
     command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1 || missing+=(wine wine32:i386)
+    command -v clang++ >/dev/null || missing+=(clang)
+    command -v lld-link >/dev/null || missing+=(lld)
+    command -v llvm-dlltool >/dev/null || missing+=(llvm)
     [ ${#missing[@]} -eq 0 ] && return
     [ "$(id -u)" = 0 ] || fail "missing ${missing[*]} (install them, or run as root)"
     echo "windows check: installing ${missing[*]}"
@@ -76,6 +85,19 @@ g++ "${flags[@]}" "$root/tests/windows/sim_host.cpp" -o "$check/sim_host" -ldl
 i686-w64-mingw32-g++ "${flags[@]}" -static -static-libgcc -static-libstdc++ \
     "$root/tests/windows/sim_host.cpp" -o "$check/sim_host.exe"
 
+# The Microsoft-ABI host: no Windows SDK and no C runtime, so kernel32's
+# import library is made from the list of what the host calls, and the two
+# headers it includes come from tests/windows/freestanding. The whole stack
+# is committed up front, since the host's frames are not probed.
+msvc="$check/msvc"
+mkdir -p "$msvc"
+llvm-dlltool -m i386 -k -d "$root/tests/windows/kernel32.def" -l "$msvc/kernel32.lib"
+clang++ --target=i686-pc-windows-msvc "${flags[@]}" -ffreestanding -fno-exceptions -fno-rtti \
+    -fno-threadsafe-statics -mno-stack-arg-probe -nostdinc++ -isystem "$root/tests/windows/freestanding" \
+    -DVELMO_NO_CRT -c "$root/tests/windows/sim_host.cpp" -o "$msvc/sim_host.obj"
+lld-link /nologo /entry:hostStart /subsystem:console /nodefaultlib /stack:8388608,8388608 \
+    /out:"$check/sim_host_msvc.exe" "$msvc/sim_host.obj" "$msvc/kernel32.lib"
+
 # Both hosts run from a directory of their own, so that an HDLFILE beside
 # the library is found beside it and not in the current directory.
 cd "$check/run"
@@ -87,13 +109,21 @@ export WINEPREFIX="$check/wineprefix" WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERR
 wine "$check/sim_host.exe" "$dll" >"$check/windows.txt" 2>"$check/wine-stderr.txt" ||
     { cat "$check/wine-stderr.txt" >&2; fail "the Windows host did not run"; }
 
+echo "windows check: running the Microsoft-ABI host under wine"
+wine "$check/sim_host_msvc.exe" "$dll" >"$check/windows-msvc.txt" 2>"$check/wine-msvc-stderr.txt" ||
+    { cat "$check/wine-msvc-stderr.txt" >&2; fail "the Microsoft-ABI host did not run"; }
+
 lines="$(wc -l <"$check/linux.txt")"
 [ "$lines" -gt 0 ] || fail "the Linux host printed nothing"
 if ! diff -u "$check/linux.txt" "$check/windows.txt" >"$check/difference.txt"; then
     cat "$check/difference.txt" >&2
     fail "the Windows run differs from the Linux run"
 fi
-echo "windows check: passed, $lines lines alike on Windows and Linux"
+if ! diff -u "$check/linux.txt" "$check/windows-msvc.txt" >"$check/difference-msvc.txt"; then
+    cat "$check/difference-msvc.txt" >&2
+    fail "the Microsoft-ABI host's run differs from the Linux run"
+fi
+echo "windows check: passed, $lines lines alike on Windows (MinGW and Microsoft ABI hosts) and Linux"
 
 
 # The example benches, run from the source tree so that both sides name
