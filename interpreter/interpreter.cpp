@@ -178,9 +178,7 @@ int runProgram(Runtime& rt) {
         }
         VELMO_QUICK(AppendText) {
             Operand x;
-            rt.stepCount = steps;
             ok = evaluateOperand(rt, *q->appended, x, scratch) && appendOperand(rt, q->var, x, code[pc - 1].line);
-            steps = rt.stepCount;
             VELMO_NEXT_QUICK;
         }
         VELMO_QUICK(General) break;
@@ -189,10 +187,7 @@ int runProgram(Runtime& rt) {
         switch (s.kind) {
         case Instr::JumpIfFalse: {
             Operand condition;
-            // A condition on strings charges their characters to the run.
-            rt.stepCount = steps;
             ok = evaluateOperand(rt, *s.expr1, condition, scratch);
-            steps = rt.stepCount;
             if (ok && !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0))
                 pc = static_cast<uint32_t>(s.jumpTo);
             continue;
@@ -216,7 +211,6 @@ int runProgram(Runtime& rt) {
         rt.stepCount = steps;
         ok = runOther(rt, s, result);
         pc = static_cast<uint32_t>(rt.pc);
-        steps = rt.stepCount;   // with the statement's bulk work
     }
     rt.pc = static_cast<int32_t>(pc);
     rt.stepCount = steps;

@@ -32,16 +32,14 @@ inline constexpr size_t kMaxPendingCallbacks = 65536;
 inline const char* const kRanTooLong = "script ran too long without WAIT / SLEEP (endless loop?)";
 
 // Adds `units` cells or characters of work to the run; false, after
-// reporting the endless-loop error at `line`, once the run has used up
-// its statements.
+// reporting the endless-loop error at `line`, once the run's statements
+// and its work together pass kMaxStatementsPerRun. The statement count is
+// the one the loop last stored, so that the loop need not store it at
+// every statement: the work of a run is bounded all the same.
 inline bool chargeWork(Runtime& rt, size_t units, int32_t line) {
     rt.workUnits += static_cast<int64_t>(units);
-    if (rt.workUnits < kWorkPerStatement) [[likely]] return true;
-    const int64_t steps = rt.stepCount + rt.workUnits / kWorkPerStatement;
-    rt.workUnits %= kWorkPerStatement;
-    rt.stepCount = static_cast<int32_t>(steps > kMaxStatementsPerRun ? kMaxStatementsPerRun + 1 : steps);
-    if (rt.stepCount > kMaxStatementsPerRun) return reportError(rt, line, kRanTooLong);
-    return true;
+    if (rt.workUnits <= (int64_t{kMaxStatementsPerRun} - rt.stepCount) * kWorkPerStatement) [[likely]] return true;
+    return reportError(rt, line, kRanTooLong);
 }
 
 // A string of `length` bytes is being built: charges its characters and

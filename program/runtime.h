@@ -124,7 +124,7 @@ struct Runtime {
     int32_t sleepFilter = 0;            // event that ends a SLEEP early / is delivered at its end
     int32_t sleepSerial = 0;            // low 24 bits form the SLEEP wake-up id (wraps)
     int32_t stepCount = 0;              // statements in the current run
-    int64_t workUnits = 0;              // bulk work of the run not yet counted as a statement
+    int64_t workUnits = 0;              // bulk work of the current run: cells and characters
     std::string errorText;              // first run error of the run, "line N: ..."
     uint32_t randomSeed = 1;            // RANDOM state, 1..32768
     int64_t bootTime = 0;               // wall clock at boot, seconds since 1970

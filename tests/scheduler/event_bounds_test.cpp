@@ -61,6 +61,12 @@ const BoundCase kBounds[] = {
      {},
      "line 5: script ran too long without WAIT / SLEEP (endless loop?)",
      2000000.0 * 64 / 1000000},
+    {"WorkInsideANumericStatementCountsToo",
+     "PIN P : INT N\nSTRING S\nINT A[2]\nWHILE LEN(S) < 500000 : S = S + \"0123456789\" : WEND\n"
+     "WHILE 1\n A[LEN(S + S) - LEN(S + S)] = 1\n N = N + 1\nWEND\n",
+     {},
+     "line 6: script ran too long without WAIT / SLEEP (endless loop?)",
+     2000000.0 * 64 / 2000000},
     {"StringsStopAtOneMebibyte",
      "PIN P : INT N\nSTRING S = \"x\"\nWHILE 1\n S = S + S\n N = N + 1\nWEND\n",
      {},
