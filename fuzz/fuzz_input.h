@@ -11,6 +11,10 @@
 
 namespace velmo::fuzz {
 
+// now + step picoseconds, staying at the end of time once there: a
+// callback may be due at the largest time there is.
+inline int64_t later(int64_t now, int64_t step) { return now > INT64_MAX - step ? INT64_MAX : now + step; }
+
 struct FuzzInput {
     std::string text;        // before the separator (all of it when there is none)
     std::string_view steps;  // after it

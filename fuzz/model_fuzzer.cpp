@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pin->second->code = input.next() % 4;
             pin->second->rising = before == 1 && pin->second->code == 3;
             pin->second->falling = before == 3 && pin->second->code == 1;
-            nowPs += input.next() * 1000;
+            nowPs = velmo::fuzz::later(nowPs, input.next() * 1000);
             dsim->simulate(nowPs, 0);
             pin->second->rising = pin->second->falling = false;
             break;
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         case 2:     // a load at a new time, with the solver's iterate
-            nowPs += (kind >> 3) * 1000000;
+            nowPs = velmo::fuzz::later(nowPs, (kind >> 3) * 1000000);
             solution[1 + input.next() % (kNodes - 1)] = static_cast<int8_t>(input.next()) / 8.0;
             spice->load(static_cast<double>(nowPs) * 1e-12, 0, solution, nullptr);
             break;

@@ -39,7 +39,7 @@ public:
         // As the simulator does: picoseconds, truncated; far-off times wait
         // at the end of time.
         const double ps = delay / 1e-12;
-        const int64_t at = !(ps < 9e18) ? INT64_MAX : nowPs + static_cast<int64_t>(ps > 0 ? ps : 0);
+        const int64_t at = !(ps < 9e18) ? INT64_MAX : velmo::fuzz::later(nowPs, static_cast<int64_t>(ps > 0 ? ps : 0));
         callbacks.emplace(at, id);
     }
     double timeNow() override { return static_cast<double>(nowPs) * 1e-12; }
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0: {   // an input change
             host.previous = host.levels;
             if (pins > 0) host.levels[input.next() % pins] = input.next() % 3 - 1;
-            host.nowPs += input.next() * 1000;
+            host.nowPs = velmo::fuzz::later(host.nowPs, input.next() * 1000);
             alive = engine.onInputChange(host, error);
             break;
         }
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 2:     // a tentative analogue evaluation
         case 3: {   // an accepted timepoint
-            host.nowPs += (step >> 3) * 1000000;
+            host.nowPs = velmo::fuzz::later(host.nowPs, (step >> 3) * 1000000);
             host.voltages[input.next() % 8] = static_cast<int8_t>(input.next()) / 16.0;
             const double t = host.timeNow();
             alive = engine.runAt(host, t, error, (step & 4) != 0);
