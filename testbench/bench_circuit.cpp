@@ -184,8 +184,9 @@ private:
             if (linePins.count(canonicalPinName(p)) == 0)
                 return fail(line.line, line.name + ": script pin " + p + " is not connected; name it on the part "
                                            "line, e.g. " + p + "=" + lower(p) + " (see velmo check --interface)");
-        for (const auto& [key, value] : properties) {
-            (void)value;
+        for (const auto& entry : properties) {
+            // A named variable: clang 14 cannot capture a structured binding.
+            const std::string& key = entry.first;
             const bool read = std::find_if(script.propertiesRead.begin(), script.propertiesRead.end(),
                                            [&](const std::string& n) { return upper(n) == key; }) !=
                               script.propertiesRead.end();
