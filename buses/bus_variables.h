@@ -14,7 +14,7 @@ inline void setBusVariable(Runtime& rt, int32_t var, double x) {
 }
 
 inline double busVariable(const Runtime& rt, int32_t var) {
-    return var >= 0 ? rt.variables[var].cells[0].number : 0;
+    return var >= 0 ? rt.cells[rt.program.cellOf(var)].number : 0;
 }
 
 }  // namespace velmo

@@ -42,12 +42,12 @@ enum : int32_t {
 constexpr int32_t kPullLow = 0;   // strong low
 constexpr int32_t kRelease = 4;   // weak high: the pull-up decides the line
 
-void driveSda(Runtime& rt, int32_t code) { queuePinDrive(rt, rt.i2c.sdaPin, code, Timing{}); }
+void driveSda(Runtime& rt, int32_t code) { queuePinDrive(rt, rt.program.i2c.sdaPin, code, Timing{}); }
 
 // Cells of the REGISTERS array, 0 without one.
 int32_t registerCount(const Runtime& rt) {
-    if (rt.i2c.registers < 0) return 0;
-    return static_cast<int32_t>(rt.variables[rt.i2c.registers].cells.size());
+    if (rt.program.i2c.registers < 0) return 0;
+    return rt.program.variables[rt.program.i2c.registers].cellCount();
 }
 
 // Phases in which a STOP ends a transfer addressed to this part, so that the
@@ -63,11 +63,11 @@ bool inTransfer(int32_t phase) {
 bool prepareByte(Runtime& rt) {
     I2cState& s = rt.i2cState;
     const int32_t n = registerCount(rt);
-    setBusVariable(rt, rt.i2cRegVar, s.registerPointer);
-    const double data = n > 0 ? rt.variables[rt.i2c.registers].cells[s.registerPointer % n].number : 255;
-    setBusVariable(rt, rt.i2cDataVar, data);
+    setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
+    const double data = n > 0 ? rt.cells[rt.cellIndex(rt.program.i2c.registers, s.registerPointer % n)].number : 255;
+    setBusVariable(rt, rt.program.i2cDataVar, data);
     if (!deliverEvent(rt, EventIds::I2cRead)) return false;
-    s.transmitByte = static_cast<int32_t>(toInt64(busVariable(rt, rt.i2cDataVar)) & 0xFF);
+    s.transmitByte = static_cast<int32_t>(toInt64(busVariable(rt, rt.program.i2cDataVar)) & 0xFF);
     s.transmitBit = 0;
     return true;
 }
@@ -95,9 +95,9 @@ bool takeWrittenByte(Runtime& rt) {
         s.registerPointer = n > 0 ? b % n : b;
         s.expectRegisterAddress = false;
     } else {
-        setBusVariable(rt, rt.i2cRegVar, s.registerPointer);
-        setBusVariable(rt, rt.i2cDataVar, b);
-        if (n > 0) rt.writeNumber(rt.i2c.registers, s.registerPointer % n, b);
+        setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
+        setBusVariable(rt, rt.program.i2cDataVar, b);
+        if (n > 0) rt.writeNumber(rt.program.i2c.registers, s.registerPointer % n, b);
         if (!deliverEvent(rt, EventIds::I2cWrite)) return false;
         if (n > 0) s.registerPointer = (s.registerPointer + 1) % n;
     }
@@ -118,8 +118,8 @@ bool onClockFalling(Runtime& rt) {
         s.readFlag = s.shift & 1;
         driveSda(rt, kPullLow);
         s.state = Phase::AddressAcknowledged;
-        setBusVariable(rt, rt.i2cRwVar, s.readFlag);
-        setBusVariable(rt, rt.i2cRegVar, s.registerPointer);
+        setBusVariable(rt, rt.program.i2cRwVar, s.readFlag);
+        setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
         return deliverEvent(rt, EventIds::I2cStart);
     case Phase::AddressAcknowledged:
         if (s.readFlag == 1) {
@@ -130,7 +130,7 @@ bool onClockFalling(Runtime& rt) {
         }
         driveSda(rt, kRelease);
         startReceivingByte(s, Phase::ReceivingData);
-        s.expectRegisterAddress = rt.i2c.registers >= 0;
+        s.expectRegisterAddress = rt.program.i2c.registers >= 0;
         return true;
     case Phase::ReceivingData:
         return s.bitCount < 8 || takeWrittenByte(rt);
@@ -167,7 +167,7 @@ bool onClockFalling(Runtime& rt) {
 
 void i2cBoot(Runtime& rt) {
     Value address;
-    if (rt.i2c.address && evaluate(rt, *rt.i2c.address, address)) {
+    if (rt.program.i2c.address && evaluate(rt, *rt.program.i2c.address, address)) {
         rt.i2cState.ownAddress = static_cast<int32_t>(toInt64(address.number) & 0x7F);
     }
     driveSda(rt, kRelease);
@@ -176,8 +176,8 @@ void i2cBoot(Runtime& rt) {
 bool i2cStep(Runtime& rt) {
     I2cState& s = rt.i2cState;
     int sclBefore = 0, sdaBefore = 0;
-    const int scl = rt.host->readPin(rt.i2c.sclPin, sclBefore);
-    const int sda = rt.host->readPin(rt.i2c.sdaPin, sdaBefore);
+    const int scl = rt.host->readPin(rt.program.i2c.sclPin, sclBefore);
+    const int sda = rt.host->readPin(rt.program.i2c.sdaPin, sdaBefore);
     // A pin without a valid level counts as high (the pull-up); only a
     // real 0 is low.
     const bool sclHigh = scl != 0, sclWasHigh = sclBefore != 0;

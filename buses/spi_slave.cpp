@@ -20,35 +20,35 @@ constexpr int32_t kDriveLow = 0;
 constexpr int32_t kDriveHigh = 1;
 constexpr int32_t kFloat = 2;
 
-void driveOutput(Runtime& rt, int32_t code) { queuePinDrive(rt, rt.spi.dataOutPin, code, Timing{}); }
+void driveOutput(Runtime& rt, int32_t code) { queuePinDrive(rt, rt.program.spi.dataOutPin, code, Timing{}); }
 
 // The word the script left in SPIOUT becomes the one shifted out next.
 void loadTransmitWord(Runtime& rt) {
-    rt.spiState.transmitWord = toInt64(busVariable(rt, rt.spiOutVar));
+    rt.spiState.transmitWord = toInt64(busVariable(rt, rt.program.spiOutVar));
     rt.spiState.transmitCount = 0;
 }
 
 // Once the word is out the output keeps its last level.
 void driveNextBit(Runtime& rt) {
     SpiState& s = rt.spiState;
-    const int32_t bits = rt.spi.bits;
+    const int32_t bits = rt.program.spi.bits;
     if (s.transmitCount >= bits) return;
-    const int32_t position = rt.spi.lsbFirst ? s.transmitCount : bits - 1 - s.transmitCount;
+    const int32_t position = rt.program.spi.lsbFirst ? s.transmitCount : bits - 1 - s.transmitCount;
     driveOutput(rt, (s.transmitWord >> position) & 1 ? kDriveHigh : kDriveLow);
     ++s.transmitCount;
 }
 
 bool sampleBit(Runtime& rt, int32_t bit) {
     SpiState& s = rt.spiState;
-    if (rt.spi.lsbFirst) {
+    if (rt.program.spi.lsbFirst) {
         s.receiveShift |= static_cast<int64_t>(bit) << s.receiveCount;
     } else {
         s.receiveShift = s.receiveShift * 2 + bit;
     }
-    if (++s.receiveCount < rt.spi.bits) return true;
-    setBusVariable(rt, rt.spiInVar, static_cast<double>(s.receiveShift));
+    if (++s.receiveCount < rt.program.spi.bits) return true;
+    setBusVariable(rt, rt.program.spiInVar, static_cast<double>(s.receiveShift));
     if (!deliverEvent(rt, EventIds::SpiData)) return false;
-    setBusVariable(rt, rt.spiCountVar, busVariable(rt, rt.spiCountVar) + 1);
+    setBusVariable(rt, rt.program.spiCountVar, busVariable(rt, rt.program.spiCountVar) + 1);
     s.receiveCount = 0;
     s.receiveShift = 0;
     loadTransmitWord(rt);
@@ -63,9 +63,9 @@ bool spiStep(Runtime& rt) {
     SpiState& s = rt.spiState;
     int selectBefore = 0, clockBefore = 0, dataBefore = 0;
     // A pin without a valid level counts as high; only a real 0 is low.
-    const bool selectHigh = rt.host->readPin(rt.spi.selectPin, selectBefore) != 0;
-    const bool clockHigh = rt.host->readPin(rt.spi.clockPin, clockBefore) != 0;
-    const bool dataHigh = rt.host->readPin(rt.spi.dataInPin, dataBefore) != 0;
+    const bool selectHigh = rt.host->readPin(rt.program.spi.selectPin, selectBefore) != 0;
+    const bool clockHigh = rt.host->readPin(rt.program.spi.clockPin, clockBefore) != 0;
+    const bool dataHigh = rt.host->readPin(rt.program.spi.dataInPin, dataBefore) != 0;
     const bool selectWasHigh = selectBefore != 0;
     const bool clockWasHigh = clockBefore != 0;
 
@@ -78,17 +78,17 @@ bool spiStep(Runtime& rt) {
         s.selected = true;
         s.receiveCount = 0;
         s.receiveShift = 0;
-        setBusVariable(rt, rt.spiCountVar, 0);
-        setBusVariable(rt, rt.spiOutVar, 0);
+        setBusVariable(rt, rt.program.spiCountVar, 0);
+        setBusVariable(rt, rt.program.spiOutVar, 0);
         if (!deliverEvent(rt, EventIds::SpiStart)) return false;
         loadTransmitWord(rt);
-        if ((rt.spi.mode & 1) == 0) driveNextBit(rt);
+        if ((rt.program.spi.mode & 1) == 0) driveNextBit(rt);
         return true;
     }
     if (!s.selected || clockHigh == clockWasHigh) return true;
 
-    const bool cpol = (rt.spi.mode >> 1) != 0;
-    const bool cpha = (rt.spi.mode & 1) != 0;
+    const bool cpol = (rt.program.spi.mode >> 1) != 0;
+    const bool cpha = (rt.program.spi.mode & 1) != 0;
     const bool leavingIdle = clockWasHigh == cpol;
     if (cpha != leavingIdle) return sampleBit(rt, dataHigh ? 1 : 0);
     driveNextBit(rt);

@@ -49,41 +49,41 @@ std::vector<int32_t> frameLevels(const UartSetup& setup, int32_t c) {
 }  // namespace
 
 void uartBoot(Runtime& rt) {
-    UartState& s = rt.uartState;
+    UartState& s = rt.script.uartState;
     Value baud;
     // A zero or infinite bit time would put a whole frame into one instant,
     // so only a finite positive rate is taken.
-    if (rt.uart.baud && evaluate(rt, *rt.uart.baud, baud) && baud.number > 0 && std::isfinite(baud.number)) {
+    if (rt.program.uart.baud && evaluate(rt, *rt.program.uart.baud, baud) && baud.number > 0 && std::isfinite(baud.number)) {
         s.bitTime = 1.0 / baud.number;
     }
-    queuePinDrive(rt, rt.uart.txPin, kDriveHigh, Timing{});
+    queuePinDrive(rt, rt.program.uart.txPin, kDriveHigh, Timing{});
     s.transmitterFree = rt.scriptTime() + 2 * s.bitTime;
 }
 
 void uartSendByte(Runtime& rt, int32_t c) {
-    UartState& s = rt.uartState;
+    UartState& s = rt.script.uartState;
     const double now = rt.scriptTime();
-    const std::vector<int32_t> levels = frameLevels(rt.uart, c);
+    const std::vector<int32_t> levels = frameLevels(rt.program.uart, c);
     const double start = std::max(s.transmitterFree, now);
     for (size_t j = 0; j < levels.size(); ++j) {
         if (j > 0 && levels[j] == levels[j - 1]) continue;
         const double delay = std::max(0.0, start + static_cast<double>(j) * s.bitTime - now);
-        rt.pendingDrives.push_back({rt.uart.txPin, levels[j] ? kDriveHigh : kDriveLow, delay});
+        rt.pendingDrives.push_back({rt.program.uart.txPin, levels[j] ? kDriveHigh : kDriveLow, delay});
     }
     s.transmitterFree = start + static_cast<double>(levels.size()) * s.bitTime;
 }
 
 double uartQueuedCharacters(Runtime& rt) {
-    const UartState& s = rt.uartState;
-    const double frame = static_cast<double>(frameLevels(rt.uart, 0).size()) * s.bitTime;
+    const UartState& s = rt.script.uartState;
+    const double frame = static_cast<double>(frameLevels(rt.program.uart, 0).size()) * s.bitTime;
     const double ahead = s.transmitterFree - rt.scriptTime();
     return ahead > 0 ? ahead / frame : 0;
 }
 
 void uartDetectStart(Runtime& rt) {
-    UartState& s = rt.uartState;
+    UartState& s = rt.script.uartState;
     int before = 0;
-    const int level = rt.host->readPin(rt.uart.rxPin, before);
+    const int level = rt.host->readPin(rt.program.uart.rxPin, before);
     if (s.receiving || before == 0 || level != 0) return;
     s.receiving = true;
     s.receiveBitCount = 0;
@@ -94,21 +94,21 @@ void uartDetectStart(Runtime& rt) {
 }
 
 bool uartSample(Runtime& rt, int32_t id) {
-    UartState& s = rt.uartState;
+    UartState& s = rt.script.uartState;
     if (!s.receiving || id != sampleId(s)) return true;
     int before = 0;
-    const int32_t level = rt.host->readPin(rt.uart.rxPin, before) != 0 ? 1 : 0;
-    if (s.receiveBitCount < rt.uart.bits) {
+    const int32_t level = rt.host->readPin(rt.program.uart.rxPin, before) != 0 ? 1 : 0;
+    if (s.receiveBitCount < rt.program.uart.bits) {
         s.receiveData |= level << s.receiveBitCount;
         ++s.receiveBitCount;
         // The parity bit is stepped over, not checked.
-        const bool skipParity = s.receiveBitCount == rt.uart.bits && rt.uart.parity != 0;
+        const bool skipParity = s.receiveBitCount == rt.program.uart.bits && rt.program.uart.parity != 0;
         rt.host->setCallback((skipParity ? 2 : 1) * s.bitTime, id);
         return true;
     }
     s.receiving = false;
     if (level == 0) return true;   // framing error: the character is lost
-    setBusVariable(rt, rt.uartDataVar, s.receiveData);
+    setBusVariable(rt, rt.program.uartDataVar, s.receiveData);
     return deliverEvent(rt, EventIds::UartRx);
 }
 

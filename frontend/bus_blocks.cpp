@@ -14,9 +14,9 @@ bool parsePinReference(Compiler& c, int32_t& out) {
     if (c.current().kind != TokenKind::Word) return c.error("PIN name expected, found " + c.describeToken());
     const std::string& name = c.current().text;
     const int32_t index = c.findName(name);
-    if (index < 0 || c.rt.variables[index].cls != VarClass::Pin || c.rt.variables[index].isArray)
+    if (index < 0 || c.program.variables[index].cls != VarClass::Pin || c.program.variables[index].isArray)
         return c.error(name + " must be declared as a single PIN first (PIN " + name + ")");
-    out = c.rt.variables[index].firstPin;
+    out = c.program.variables[index].firstPin;
     c.advance();
     return true;
 }
@@ -51,13 +51,13 @@ bool parseBusHead(Compiler& c, int32_t& firstPin, int32_t& secondPin, const char
 // I2C sda ',' scl ADDRESS expression [REGISTERS name]
 bool Compiler::parseI2cBlock() {
     advance();
-    if (rt.i2c.declared) return error("only one I2C block per part");
-    I2cSetup& setup = rt.i2c;
+    if (program.i2c.declared) return error("only one I2C block per part");
+    I2cSetup& setup = program.i2c;
     if (!parseBusHead(*this, setup.sdaPin, setup.sclPin, "ADDRESS", setup.address)) return false;
     if (isWord("REGISTERS")) {
         advance();
         const int32_t index = current().kind == TokenKind::Word ? findName(current().text) : -1;
-        const Variable* v = index < 0 ? nullptr : &rt.variables[index];
+        const Variable* v = index < 0 ? nullptr : &program.variables[index];
         if (!v || !v->isArray || (v->cls != VarClass::Int && v->cls != VarClass::Float))
             return error("REGISTERS needs an INT array, e.g. INT REG[64]");
         setup.registers = index;
@@ -70,8 +70,8 @@ bool Compiler::parseI2cBlock() {
 // SPI select ',' clock ',' datain ',' dataout { MODE n | BITS n | LSBFIRST }
 bool Compiler::parseSpiBlock() {
     advance();
-    if (rt.spi.declared) return error("only one SPI block per part");
-    SpiSetup& setup = rt.spi;
+    if (program.spi.declared) return error("only one SPI block per part");
+    SpiSetup& setup = program.spi;
     int32_t* pins[] = {&setup.selectPin, &setup.clockPin, &setup.dataInPin, &setup.dataOutPin};
     for (int i = 0; i < 4; ++i) {
         if (i > 0 && !expectOperator(",")) return false;
@@ -98,8 +98,8 @@ bool Compiler::parseSpiBlock() {
 // UART tx ',' rx BAUD expression { BITS n | PARITY N|O|E | STOP n }
 bool Compiler::parseUartBlock() {
     advance();
-    if (rt.uart.declared) return error("only one UART block per part");
-    UartSetup& setup = rt.uart;
+    if (program.uart.declared) return error("only one UART block per part");
+    UartSetup& setup = program.uart;
     if (!parseBusHead(*this, setup.txPin, setup.rxPin, "BAUD", setup.baud)) return false;
     for (;;) {
         if (isWord("BITS")) {

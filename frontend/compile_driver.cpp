@@ -1,4 +1,4 @@
-// Engine::compile: a fresh Runtime, the predefined names, the lexer, the
+// The compile of a script: a fresh Program, the predefined names, the lexer, the
 // statement parser over the whole script, and the checks that need the whole
 // script (CONTROL bus pins, GOTO labels, WAIT/SLEEP with NODEs, TIMESTEP).
 #include <memory>
@@ -6,7 +6,8 @@
 #include "frontend/compiler.h"
 #include "frontend/lexer.h"
 #include "program/variable_table.h"
-#include "velmo/engine.h"
+#include "frontend/compile.h"
+#include "program/events.h"
 
 namespace velmo {
 
@@ -16,101 +17,95 @@ std::string lineMessage(int32_t line, const std::string& text) {
     return "line " + std::to_string(line) + ": " + text;
 }
 
-int32_t predefine(Runtime& rt, const char* name, VarClass cls) {
-    const int32_t index = createVariable(rt, name, cls);
-    rt.variables[index].builtin = true;
+int32_t predefine(Program& program, const char* name, VarClass cls) {
+    const int32_t index = createVariable(program, name, cls);
+    program.variables[index].builtin = true;
     return index;
 }
 
-void predefineConstant(Runtime& rt, const char* name, double number, int32_t strength = -1) {
-    Value& cell = rt.variables[predefine(rt, name, VarClass::Constant)].cells[0];
-    cell.number = number;
-    cell.strength = strength;
+// The value of a predefined constant lives in the program: constants never
+// change.
+void predefineConstant(Program& program, const char* name, const Value& value) {
+    Variable& var = program.variables[predefine(program, name, VarClass::Constant)];
+    var.firstCell = static_cast<int32_t>(program.constants.size());
+    program.constants.push_back(value);
+}
+
+Value number(double x, int32_t strength = -1) {
+    Value v = Value::ofNumber(x);
+    v.strength = strength;
+    return v;
 }
 
 // An edge constant: a change from `from` to `to`.
-void predefineEdge(Runtime& rt, const char* name, int32_t from, int32_t to) {
-    Value& cell = rt.variables[predefine(rt, name, VarClass::Constant)].cells[0];
-    cell.number = to;
-    cell.prevLevel = from;
-    cell.isEdge = true;
+Value edge(int32_t from, int32_t to) {
+    Value v = Value::ofNumber(to);
+    v.prevLevel = from;
+    v.isEdge = true;
+    return v;
 }
 
-void predefineNames(Runtime& rt) {
-    predefineConstant(rt, "TRUE", 1);
-    predefineConstant(rt, "FALSE", 0);
-    predefineConstant(rt, "ACTIVE", 1);
-    predefineConstant(rt, "INACTIVE", 0);
-    predefineConstant(rt, "T", 1);
-    predefineConstant(rt, "F", 0);
-    predefineConstant(rt, "EI_ANY", EventIds::Any);
-    predefineConstant(rt, "EI_BOOT", EventIds::Boot);
-    predefineConstant(rt, "EI_SETTLE", EventIds::Settle);
-    predefineConstant(rt, "EI_INPUT", EventIds::Input);
-    predefineConstant(rt, "EI_CALLBACK", EventIds::Callback);
-    predefineConstant(rt, "EI_I2CSTART", EventIds::I2cStart);
-    predefineConstant(rt, "EI_I2CWRITE", EventIds::I2cWrite);
-    predefineConstant(rt, "EI_I2CREAD", EventIds::I2cRead);
-    predefineConstant(rt, "EI_I2CSTOP", EventIds::I2cStop);
-    predefineConstant(rt, "EI_SPISTART", EventIds::SpiStart);
-    predefineConstant(rt, "EI_SPIDATA", EventIds::SpiData);
-    predefineConstant(rt, "EI_SPISTOP", EventIds::SpiStop);
-    predefineConstant(rt, "EI_UARTRX", EventIds::UartRx);
-    rt.i2cRegVar = predefine(rt, "I2CREG", VarClass::Int);
-    rt.i2cDataVar = predefine(rt, "I2CDATA", VarClass::Int);
-    rt.i2cRwVar = predefine(rt, "I2CRW", VarClass::Int);
-    rt.spiInVar = predefine(rt, "SPIIN", VarClass::Int);
-    rt.spiOutVar = predefine(rt, "SPIOUT", VarClass::Int);
-    rt.spiCountVar = predefine(rt, "SPICOUNT", VarClass::Int);
-    rt.uartDataVar = predefine(rt, "UARTDATA", VarClass::Int);
-    predefineConstant(rt, "PI", 3.141592653589793);
-    predefineConstant(rt, "SHI", 1, 1);
-    predefineConstant(rt, "SLO", 0, 0);
-    predefineConstant(rt, "FLT", 0, 2);
-    predefineConstant(rt, "WHI", 1, 4);
-    predefineConstant(rt, "WLO", 0, 3);
-    predefineEdge(rt, "FF", 0, 0);
-    predefineEdge(rt, "FT", 0, 1);
-    predefineEdge(rt, "POSEDGE", 0, 1);
-    predefineEdge(rt, "TF", 1, 0);
-    predefineEdge(rt, "NEGEDGE", 1, 0);
-    predefineEdge(rt, "TT", 1, 1);
-    rt.evtIdVar = predefine(rt, "EVTID", VarClass::EventId);
-    predefine(rt, "TIME", VarClass::Time);
-    predefine(rt, "REALTIME", VarClass::Time);
-    predefine(rt, "EVTTIME", VarClass::Time);
-    predefine(rt, "RANDOM", VarClass::Random);
-    predefine(rt, "TDSCALE", VarClass::TdScale);
+// The predefined names, in the order they enter the variable table.
+void predefineNames(Program& program) {
+    predefineConstant(program, "TRUE", number(1));
+    predefineConstant(program, "FALSE", number(0));
+    predefineConstant(program, "ACTIVE", number(1));
+    predefineConstant(program, "INACTIVE", number(0));
+    predefineConstant(program, "T", number(1));
+    predefineConstant(program, "F", number(0));
+#define VELMO_PREDEFINE_EVENT(name, scriptName, id) predefineConstant(program, scriptName, number(id));
+    VELMO_EVENT_IDS(VELMO_PREDEFINE_EVENT)
+#undef VELMO_PREDEFINE_EVENT
+    program.i2cRegVar = predefine(program, "I2CREG", VarClass::Int);
+    program.i2cDataVar = predefine(program, "I2CDATA", VarClass::Int);
+    program.i2cRwVar = predefine(program, "I2CRW", VarClass::Int);
+    program.spiInVar = predefine(program, "SPIIN", VarClass::Int);
+    program.spiOutVar = predefine(program, "SPIOUT", VarClass::Int);
+    program.spiCountVar = predefine(program, "SPICOUNT", VarClass::Int);
+    program.uartDataVar = predefine(program, "UARTDATA", VarClass::Int);
+    predefineConstant(program, "PI", number(3.141592653589793));
+    predefineConstant(program, "SHI", number(1, 1));
+    predefineConstant(program, "SLO", number(0, 0));
+    predefineConstant(program, "FLT", number(0, 2));
+    predefineConstant(program, "WHI", number(1, 4));
+    predefineConstant(program, "WLO", number(0, 3));
+    predefineConstant(program, "FF", edge(0, 0));
+    predefineConstant(program, "FT", edge(0, 1));
+    predefineConstant(program, "POSEDGE", edge(0, 1));
+    predefineConstant(program, "TF", edge(1, 0));
+    predefineConstant(program, "NEGEDGE", edge(1, 0));
+    predefineConstant(program, "TT", edge(1, 1));
+    program.evtIdVar = predefine(program, "EVTID", VarClass::EventId);
+    predefine(program, "TIME", VarClass::Time);
+    predefine(program, "REALTIME", VarClass::Time);
+    predefine(program, "EVTTIME", VarClass::Time);
+    predefine(program, "RANDOM", VarClass::Random);
+    predefine(program, "TDSCALE", VarClass::TdScale);
     const char* dateFields[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND", "WEEKDAY"};
     for (int32_t sub = 0; sub < 7; ++sub)
-        rt.variables[predefine(rt, dateFields[sub], VarClass::DateField)].sub = sub;
+        program.variables[predefine(program, dateFields[sub], VarClass::DateField)].sub = sub;
 }
 
 // The first CONTROL has 20 bus pins, the second and third 16 each.
 constexpr int32_t kControlBusPins[] = {20, 16, 16};
 
-bool isStoredClass(VarClass cls) {
-    return cls == VarClass::Int || cls == VarClass::Float || cls == VarClass::Bool ||
-           cls == VarClass::String || cls == VarClass::EventId;
-}
-
 // CTLA0..CTLA19, CTLB0..CTLB15, CTLC0..CTLC15 follow the script's own pins.
 bool assignControlBusPins(Compiler& c) {
-    Runtime& rt = c.rt;
-    for (size_t n = 0; n < rt.controls.size() && n < 3; ++n) {
-        ControlRecord& record = rt.controls[n];
+    Program& program = c.program;
+    for (size_t n = 0; n < program.controls.size() && n < 3; ++n) {
+        ControlRecord& record = program.controls[n];
         record.letter = static_cast<char>('A' + n);
-        record.firstPin = static_cast<int32_t>(rt.pinNames.size());
+        record.firstPin = static_cast<int32_t>(program.pinNames.size());
         record.pinCount = kControlBusPins[n];
         for (int32_t k = 0; k < record.pinCount; ++k) {
             const std::string name = std::string("CTL") + record.letter + std::to_string(k);
-            for (const std::string& pin : rt.pinNames) {
+            for (const std::string& pin : program.pinNames) {
                 if (pin != name) continue;
                 const int32_t line = n < c.controlLines.size() ? c.controlLines[n] : c.current().line;
                 c.message = lineMessage(line, "pin name " + name + " is used by the CONTROL buses; rename the pin");
                 return false;
             }
-            rt.pinNames.push_back(name);
+            program.pinNames.push_back(name);
         }
     }
     return true;
@@ -124,7 +119,7 @@ bool resolveGotos(Compiler& c) {
             c.message = lineMessage(ref.line, "label " + ref.label + " not found");
             return false;
         }
-        c.rt.code[ref.statement].jumpTo = label->second;
+        c.program.code[ref.statement].jumpTo = label->second;
     }
     return true;
 }
@@ -132,8 +127,8 @@ bool resolveGotos(Compiler& c) {
 // An analogue script runs from the top at every timepoint, so it cannot stop
 // part-way in a WAIT or SLEEP.
 bool checkAnalogueWaits(Compiler& c) {
-    if (!c.rt.hasNodes) return true;
-    for (const Instr& instr : c.rt.code) {
+    if (!c.program.hasNodes) return true;
+    for (const Instr& instr : c.program.code) {
         if (instr.kind != Instr::Wait && instr.kind != Instr::Sleep) continue;
         c.message = lineMessage(instr.line, "WAIT / SLEEP cannot be used in a script with NODE pins "
                                             "(it runs at every analogue timepoint)");
@@ -146,13 +141,13 @@ bool checkAnalogueWaits(Compiler& c) {
 // CALLBACK or TIMER that names the same id constantly fires that block
 // too: the ids are shared by design, but this is seldom what was meant.
 void warnSharedTimerIds(Compiler& c) {
-    for (const Instr& instr : c.rt.code) {
+    for (const Instr& instr : c.program.code) {
         if ((instr.kind != Instr::Callback && instr.kind != Instr::Timer) || !instr.expr1 ||
             instr.expr1->kind != Expr::Number)
             continue;
         for (const auto& [id, line] : c.onTimerIds)
             if (instr.expr1->number == id)
-                c.rt.warnings.push_back(lineMessage(instr.line, std::string(instr.kind == Instr::Timer ? "TIMER" : "CALLBACK") +
+                c.program.warnings.push_back(lineMessage(instr.line, std::string(instr.kind == Instr::Timer ? "TIMER" : "CALLBACK") +
                                                                     " id " + std::to_string(id) +
                                                                     " is also the id of the ON TIMER of line " +
                                                                     std::to_string(line) + ", which it fires too"));
@@ -161,26 +156,35 @@ void warnSharedTimerIds(Compiler& c) {
 
 // The script's own TIMESTEP variable caps the analogue step; a NODE of that
 // name does not.
-int32_t timestepVariable(const Runtime& rt) {
-    const auto it = rt.names.find("TIMESTEP");
-    if (it == rt.names.end()) return -1;
-    const Variable& v = rt.variables[it->second];
+int32_t timestepVariable(const Program& program) {
+    const auto it = program.names.find("TIMESTEP");
+    if (it == program.names.end()) return -1;
+    const Variable& v = program.variables[it->second];
     return !v.builtin && v.cls != VarClass::Node ? it->second : -1;
 }
 
-// The variables whose cells are script state, saved and restored around
-// analogue evaluations.
-std::vector<int32_t> storedVariables(const Runtime& rt) {
-    std::vector<int32_t> stored;
-    for (int32_t i = 0; i < static_cast<int32_t>(rt.variables.size()); ++i)
-        if (isStoredClass(rt.variables[i].cls)) stored.push_back(i);
-    return stored;
+// Places the cells of every stored variable one after another, the start
+// cells of every part that runs the program. A POWER reads as 0 (the
+// compiler refuses it as a value anyway).
+void layOutCells(Program& program) {
+    for (Variable& var : program.variables) {
+        if (var.cls == VarClass::Power) {
+            var.firstCell = static_cast<int32_t>(program.constants.size());
+            program.constants.emplace_back();
+            continue;
+        }
+        if (!isStoredClass(var.cls)) continue;
+        var.firstCell = static_cast<int32_t>(program.initialCells.size());
+        Value start;
+        start.isString = var.cls == VarClass::String;
+        program.initialCells.insert(program.initialCells.end(), static_cast<size_t>(var.cellCount()), start);
+    }
 }
 
 }  // namespace
 
 bool Compiler::compile(const std::string& text, std::string& outMessage) {
-    predefineNames(rt);
+    predefineNames(program);
     if (!Lexer::tokenize(text, tokens, outMessage)) return false;
     cursor = 0;
     if (!parseBlock({}) || !assignControlBusPins(*this) || !resolveGotos(*this) || !checkAnalogueWaits(*this)) {
@@ -188,20 +192,19 @@ bool Compiler::compile(const std::string& text, std::string& outMessage) {
         return false;
     }
     warnSharedTimerIds(*this);
-    rt.timestepVar = timestepVariable(rt);
-    rt.storedVariables = storedVariables(rt);
-    if (rt.pinNames.empty() && rt.nodeNames.empty()) {
+    program.timestepVar = timestepVariable(program);
+    layOutCells(program);
+    if (program.pinNames.empty() && program.nodeNames.empty()) {
         outMessage = lineMessage(1, "the script declares no PIN or NODE");
         return false;
     }
     return true;
 }
 
-bool Engine::compile(const std::string& text, std::string& message) {
-    runtime_ = std::make_unique<Runtime>();
+bool compileScript(const std::string& text, Program& program, std::string& message) {
     message.clear();
     // The token vector lives in the Compiler and goes with it.
-    Compiler compiler(*runtime_);
+    Compiler compiler(program);
     return compiler.compile(text, message);
 }
 

@@ -1,5 +1,5 @@
 // The compile-time state of one compile and the parsing operations over it.
-// A Compiler reads the token vector and fills the Runtime being built; it
+// A Compiler reads the token vector and fills the Program being built; it
 // lives only for the duration of Engine::compile.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frontend/token.h"
-#include "program/runtime.h"
+#include "program/program.h"
 
 namespace velmo {
 
@@ -30,7 +30,7 @@ using Terminators = std::vector<const char*>;
 
 class Compiler {
 public:
-    explicit Compiler(Runtime& runtime) : rt(runtime) {}
+    explicit Compiler(Program& runtime) : program(runtime) {}
 
     // Runs the whole compile of Engine::compile; false with `message` set.
     bool compile(const std::string& text, std::string& message);
@@ -81,7 +81,7 @@ public:
     bool parseAssignment();
     ExprPtr parseTarget();
     int32_t emit(int32_t kind, int32_t line);
-    int32_t statementCount() const { return static_cast<int32_t>(rt.code.size()); }
+    int32_t statementCount() const { return static_cast<int32_t>(program.code.size()); }
     void patch(const std::vector<int32_t>& list, int32_t target);
     // A JumpIfFalse on `condition`; the caller sets its target.
     int32_t emitTest(ExprPtr condition, int32_t line);
@@ -122,7 +122,7 @@ public:
     bool parseRead();
     bool parseRequiredExpression(int32_t kind);
 
-    Runtime& rt;                          // the Runtime being built
+    Program& program;                          // the Program being built
     std::vector<Token> tokens;            // the script's tokens
     size_t cursor = 0;                    // index of the token under the cursor
     std::string message;                  // first compile error, empty while none

@@ -28,7 +28,7 @@ bool Compiler::parseSignedNumber(double& value) {
 bool Compiler::parseControlDeclaration() {
     const int32_t line = current().line;
     advance();
-    if (rt.controls.size() >= kMaxControls) return error("at most 3 CONTROL per part");
+    if (program.controls.size() >= kMaxControls) return error("at most 3 CONTROL per part");
     if (current().kind != TokenKind::Word)
         return error("name expected after CONTROL, found " + describeToken());
     const std::string name = current().text;
@@ -79,12 +79,12 @@ bool Compiler::parseControlDeclaration() {
     if (control.start < control.min || control.start > control.max)
         return error("CONTROL default " + name + " must be between MIN and MAX");
 
-    const int32_t index = createVariable(rt, name, VarClass::Control);
+    const int32_t index = createVariable(program, name, VarClass::Control);
     control.pinName = boundName(name);
-    rt.variables[index].pinName = control.pinName;
-    rt.variables[index].sub = static_cast<int32_t>(rt.controls.size());
-    rt.declarations.push_back(index);
-    rt.controls.push_back(control);
+    program.variables[index].pinName = control.pinName;
+    program.variables[index].sub = static_cast<int32_t>(program.controls.size());
+    program.declarations.push_back(index);
+    program.controls.push_back(control);
     controlLines.push_back(line);
     return true;
 }

@@ -15,7 +15,7 @@ const Terminators kElseBody = {"ENDIF"};
 
 int32_t Compiler::emitTest(ExprPtr condition, int32_t line) {
     const int32_t test = emit(Instr::JumpIfFalse, line);
-    rt.code[test].expr1 = std::move(condition);
+    program.code[test].expr1 = std::move(condition);
     return test;
 }
 
@@ -40,7 +40,7 @@ bool Compiler::parseIf() {
 // The branches after the first condition. In the one-line form every record
 // takes the IF's line; in the block form ELIF and ELSE records take their own.
 bool Compiler::parseIfBranches(int32_t firstTest, bool oneLine) {
-    const int32_t ifLine = rt.code[firstTest].line;
+    const int32_t ifLine = program.code[firstTest].line;
     int32_t pendingTest = firstTest;
     std::vector<int32_t> exits;
     auto parseBranch = [&](const Terminators& set) { return oneLine ? parseLine(set) : parseBlock(set); };
@@ -49,7 +49,7 @@ bool Compiler::parseIfBranches(int32_t firstTest, bool oneLine) {
     while (isWord("ELIF") || isWord("ELSEIF")) {
         const int32_t line = oneLine ? ifLine : current().line;
         exits.push_back(emit(Instr::Jump, line));
-        rt.code[pendingTest].jumpTo = statementCount();
+        program.code[pendingTest].jumpTo = statementCount();
         advance();
         ExprPtr condition = parseExpression();
         if (!condition) return false;
@@ -59,7 +59,7 @@ bool Compiler::parseIfBranches(int32_t firstTest, bool oneLine) {
     }
     if (isWord("ELSE")) {
         exits.push_back(emit(Instr::Jump, oneLine ? ifLine : current().line));
-        rt.code[pendingTest].jumpTo = statementCount();
+        program.code[pendingTest].jumpTo = statementCount();
         pendingTest = -1;
         advance();
         if (!parseBranch(kElseBody)) return false;
@@ -69,7 +69,7 @@ bool Compiler::parseIfBranches(int32_t firstTest, bool oneLine) {
     } else if (!closeBlock("ENDIF", "IF")) {
         return false;
     }
-    if (pendingTest >= 0) rt.code[pendingTest].jumpTo = statementCount();
+    if (pendingTest >= 0) program.code[pendingTest].jumpTo = statementCount();
     patch(exits, statementCount());
     return true;
 }
@@ -92,8 +92,8 @@ bool Compiler::parseWhile() {
         if (!parseLine({"WEND"})) return false;
         if (isWord("WEND")) advance();
     }
-    rt.code[emit(Instr::Jump, line)].jumpTo = top;
-    rt.code[test].jumpTo = statementCount();
+    program.code[emit(Instr::Jump, line)].jumpTo = top;
+    program.code[test].jumpTo = statementCount();
     closeLoop(top);
     return true;
 }
@@ -110,7 +110,7 @@ bool Compiler::parseRepeat() {
     ExprPtr condition = parseExpression();
     if (!condition) return false;
     // The body repeats while the condition is false.
-    rt.code[emitTest(std::move(condition), untilLine)].jumpTo = top;
+    program.code[emitTest(std::move(condition), untilLine)].jumpTo = top;
     closeLoop(check);
     return true;
 }
@@ -124,7 +124,7 @@ bool Compiler::parseFor() {
     const std::string name = current().text;
     const int32_t var = findName(name);
     if (var < 0) return error("variable " + name + " not declared");
-    const Variable& v = rt.variables[var];
+    const Variable& v = program.variables[var];
     if ((v.cls != VarClass::Int && v.cls != VarClass::Float) || v.isArray || v.isProperty)
         return error("FOR loop variable must be an INT or FLOAT variable");
     const std::string varName = v.name;
@@ -143,8 +143,8 @@ bool Compiler::parseFor() {
     }
 
     const int32_t init = emit(Instr::Assign, line);
-    rt.code[init].target = varRef(var);
-    rt.code[init].expr1 = std::move(start);
+    program.code[init].target = varRef(var);
+    program.code[init].expr1 = std::move(start);
     const int32_t top = statementCount();
     loopStack.push_back(LoopContext{true, {}, {}});
     if (!parseBlock({"NEXT"})) return false;
@@ -158,10 +158,10 @@ bool Compiler::parseFor() {
         advance();
     }
     const int32_t next = emit(Instr::ForNext, nextLine);
-    rt.code[next].target = varRef(var);
-    rt.code[next].expr1 = std::move(limit);
-    rt.code[next].expr2 = std::move(step);
-    rt.code[next].jumpTo = top;
+    program.code[next].target = varRef(var);
+    program.code[next].expr1 = std::move(limit);
+    program.code[next].expr2 = std::move(step);
+    program.code[next].jumpTo = top;
     closeLoop(check);
     return true;
 }
@@ -173,7 +173,7 @@ bool Compiler::parseSwitch() {
     ExprPtr selector = parseExpression();
     if (!selector) return false;
     const int32_t head = emit(Instr::Switch, line);
-    rt.code[head].expr1 = std::move(selector);
+    program.code[head].expr1 = std::move(selector);
     return parseCaseSections(head, false);
 }
 
@@ -196,24 +196,24 @@ bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
                 advance();
                 while (!atLineEnd() && !isOperator(":")) advance();
                 if (!expectOperator(":")) return false;
-                rt.code[head].caseTexts.push_back(label);
+                program.code[head].caseTexts.push_back(label);
             } else {
                 advance();
                 ExprPtr value = parseExpression();
                 if (!value || !expectOperator(":")) return false;
-                rt.code[head].items.push_back(std::move(value));
+                program.code[head].items.push_back(std::move(value));
             }
-            rt.code[head].caseTargets.push_back(statementCount());
+            program.code[head].caseTargets.push_back(statementCount());
             if (!parseBlock(body)) return false;
         } else if (isWord("DEFAULT")) {
             advance();
             if (!expectOperator(":")) return false;
-            if (rt.code[head].defaultTarget != -1) return error("DEFAULT used twice");
-            rt.code[head].defaultTarget = statementCount();
+            if (program.code[head].defaultTarget != -1) return error("DEFAULT used twice");
+            program.code[head].defaultTarget = statementCount();
             if (!parseBlock(body)) return false;
         } else if (atTerminator({close})) {
             closeBlock(close, closePart);
-            rt.code[head].jumpTo = statementCount();
+            program.code[head].jumpTo = statementCount();
             patch(loopStack.back().breaks, statementCount());
             loopStack.pop_back();
             return true;

@@ -69,23 +69,23 @@ bool Compiler::parseArrayBound(int32_t& bound) {
 
 bool Compiler::checkNewName(const std::string& name) {
     if (isKeyword(name)) return error(name + " is a keyword and cannot be a name");
-    const auto found = rt.names.find(name);
-    if (found != rt.names.end() && !rt.variables[found->second].builtin)
+    const auto found = program.names.find(name);
+    if (found != program.names.end() && !program.variables[found->second].builtin)
         return error("name " + name + " already used");
     return true;
 }
 
 std::string Compiler::boundName(const std::string& name) const {
-    const auto alias = rt.aliases.find(name);
-    return alias != rt.aliases.end() ? alias->second : name;
+    const auto alias = program.aliases.find(name);
+    return alias != program.aliases.end() ? alias->second : name;
 }
 
 int32_t Compiler::nodeIndex(const std::string& partPinName) {
-    const auto& names = rt.nodeNames;
+    const auto& names = program.nodeNames;
     const auto found = std::find(names.begin(), names.end(), partPinName);
     if (found != names.end()) return static_cast<int32_t>(found - names.begin());
-    rt.nodeNames.push_back(partPinName);
-    return static_cast<int32_t>(rt.nodeNames.size()) - 1;
+    program.nodeNames.push_back(partPinName);
+    return static_cast<int32_t>(program.nodeNames.size()) - 1;
 }
 
 // keyword item {, item}
@@ -98,10 +98,10 @@ bool Compiler::parseVariableDeclaration(VarClass cls, bool isProperty) {
         const int32_t line = current().line;
         if (!checkNewName(name)) return false;
         advance();
-        const int32_t index = createVariable(rt, name, cls);
-        rt.variables[index].line = line;
-        rt.variables[index].isProperty = isProperty;
-        rt.variables[index].pinName = boundName(name);
+        const int32_t index = createVariable(program, name, cls);
+        program.variables[index].line = line;
+        program.variables[index].isProperty = isProperty;
+        program.variables[index].pinName = boundName(name);
 
         if (isOperator("[")) {
             if (isProperty) return error("a property cannot be an array");
@@ -121,32 +121,28 @@ bool Compiler::parseVariableDeclaration(VarClass cls, bool isProperty) {
             const int64_t cells = int64_t{high} - low + 1;
             if (cells > kMaxArrayCells) return error("array " + name + " is too big");
             if (!expectOperator("]")) return false;
-            Variable& v = rt.variables[index];
+            Variable& v = program.variables[index];
             v.isArray = true;
             v.low = low;
             v.high = high;
-            v.cells.assign(static_cast<size_t>(cells), Value{});
         }
 
-        Variable& v = rt.variables[index];
+        Variable& v = program.variables[index];
         if (cls == VarClass::Pin) {
-            v.firstPin = static_cast<int32_t>(rt.pinNames.size());
+            v.firstPin = static_cast<int32_t>(program.pinNames.size());
             for (int64_t i = v.low; i <= v.high; ++i)
-                rt.pinNames.push_back(v.isArray ? v.pinName + std::to_string(i) : v.pinName);
+                program.pinNames.push_back(v.isArray ? v.pinName + std::to_string(i) : v.pinName);
         }
-        if (cls == VarClass::String)
-            for (Value& cell : v.cells) cell.isString = true;
-
         if (isOperator("=")) {
             advance();
             ExprPtr init = parseExpression();
             if (!init) return false;
-            rt.variables[index].init = init.get();
-            rt.defaults.push_back(std::move(init));
+            program.variables[index].init = init.get();
+            program.defaults.push_back(std::move(init));
         } else if (isProperty) {
             return error("property " + name + " must be given a default value");
         }
-        rt.declarations.push_back(index);
+        program.declarations.push_back(index);
 
         if (!isOperator(",")) return true;
         advance();
@@ -195,12 +191,12 @@ bool Compiler::parseNodeDeclaration() {
         if (isOperator("[")) return error("NODE arrays are not supported");
         if (form == Form::Sense && second.empty()) return error("NODE SENSE needs two pins: SENSE(A,B)");
 
-        const int32_t index = createVariable(rt, name, VarClass::Node);
+        const int32_t index = createVariable(program, name, VarClass::Node);
         const std::string pin = boundName(name);
         const int32_t nodeA = nodeIndex(pin);
         const int32_t nodeB = second.empty() ? -1 : nodeIndex(boundName(second));
         {
-            Variable& v = rt.variables[index];
+            Variable& v = program.variables[index];
             v.pinName = pin;
             v.nodeA = nodeA;
             v.nodeB = nodeB;
@@ -208,21 +204,21 @@ bool Compiler::parseNodeDeclaration() {
 
         const bool isOutput = form == Form::Voltage || form == Form::Current || form == Form::Resistance;
         if (form == Form::Sense) {
-            rt.variables[index].sense = static_cast<int32_t>(rt.senses.size());
-            rt.senses.push_back(SensePair{nodeA, nodeB});
+            program.variables[index].sense = static_cast<int32_t>(program.senses.size());
+            program.senses.push_back(SensePair{nodeA, nodeB});
         } else if (isOutput) {
-            rt.variables[index].output = static_cast<int32_t>(rt.outputs.size());
-            rt.outputs.push_back(NodeOutput{nodeA, nodeB, form == Form::Current, form == Form::Resistance});
+            program.variables[index].output = static_cast<int32_t>(program.outputs.size());
+            program.outputs.push_back(NodeOutput{nodeA, nodeB, form == Form::Current, form == Form::Resistance});
             // A resistance output starts open (1e12 ohm); voltage and current at 0.
             OutputRamp ramp;
             if (form == Form::Resistance) ramp.from = ramp.to = 1e12;
-            rt.ramps.push_back(ramp);
+            program.ramps.push_back(ramp);
         }
 
         if (live && !isOutput) {
             for (int32_t node : {nodeA, nodeB}) {
                 if (node < 0) continue;
-                auto& liveNodes = rt.liveNodes;
+                auto& liveNodes = program.liveNodes;
                 if (std::find(liveNodes.begin(), liveNodes.end(), node) == liveNodes.end())
                     liveNodes.push_back(node);
             }
@@ -233,11 +229,11 @@ bool Compiler::parseNodeDeclaration() {
             advance();
             ExprPtr init = parseExpression();
             if (!init) return false;
-            rt.variables[index].init = init.get();
-            rt.defaults.push_back(std::move(init));
+            program.variables[index].init = init.get();
+            program.defaults.push_back(std::move(init));
         }
-        rt.declarations.push_back(index);
-        rt.hasNodes = true;
+        program.declarations.push_back(index);
+        program.hasNodes = true;
 
         if (!isOperator(",")) return true;
         advance();
@@ -253,8 +249,8 @@ bool Compiler::parsePowerDeclaration() {
         const std::string name = current().text;
         if (!checkNewName(name)) return false;
         advance();
-        rt.powerPins.push_back(name);
-        rt.declarations.push_back(createVariable(rt, name, VarClass::Power));
+        program.powerPins.push_back(name);
+        program.declarations.push_back(createVariable(program, name, VarClass::Power));
 
         if (!isOperator(",")) return true;
         advance();
@@ -275,11 +271,11 @@ bool Compiler::parseAlias(const std::string& text) {
             return error("ALIAS name " + newName + " is not a valid name");
         if (isKeyword(newName)) return error(newName + " is a keyword and cannot be a name");
 
-        const auto existing = rt.names.find(upperCase(target));
-        if (existing != rt.names.end() && !rt.variables[existing->second].builtin)
-            rt.names[newName] = existing->second;
+        const auto existing = program.names.find(upperCase(target));
+        if (existing != program.names.end() && !program.variables[existing->second].builtin)
+            program.names[newName] = existing->second;
         else
-            rt.aliases[newName] = target;
+            program.aliases[newName] = target;
     }
     return true;
 }

@@ -76,7 +76,7 @@ private:
 void warnIfLogicalMask(Compiler& c, const Token& op, const Expr& left, const Expr& right) {
     if (op.kind != TokenKind::Word || (op.text != "AND" && op.text != "OR")) return;
     if (!isMaskLiteral(left) && !isMaskLiteral(right)) return;
-    c.rt.warnings.push_back("line " + std::to_string(c.current().line) + ": " + op.text +
+    c.program.warnings.push_back("line " + std::to_string(c.current().line) + ": " + op.text +
                             " is logical (true/false); for a bit mask use " + (op.text == "AND" ? "&" : "|"));
 }
 
@@ -110,7 +110,7 @@ ExprPtr parseVoltageCall(Compiler& c) {
         }
         const std::string& name = c.current().text;
         const int32_t index = c.findName(name);
-        const VarClass cls = index < 0 ? VarClass::Int : c.rt.variables[index].cls;
+        const VarClass cls = index < 0 ? VarClass::Int : c.program.variables[index].cls;
         if (index >= 0 && cls == VarClass::Power) {
             c.error(powerPinMessage(name));
             return nullptr;
@@ -138,7 +138,7 @@ ExprPtr parseCurrentCall(Compiler& c) {
     }
     const std::string& name = c.current().text;
     const int32_t index = c.findName(name);
-    const Variable* v = index < 0 ? nullptr : &c.rt.variables[index];
+    const Variable* v = index < 0 ? nullptr : &c.program.variables[index];
     if (!v || v->cls != VarClass::Node || (v->output < 0 && v->sense < 0)) {
         c.error(name + " is not a NODE output or SENSE (I() reads NODE V(...) / I(...) / SENSE(...))");
         return nullptr;
@@ -197,7 +197,7 @@ ExprPtr parseName(Compiler& c) {
         else c.error("variable " + name + " not declared");
         return nullptr;
     }
-    if (c.rt.variables[index].cls == VarClass::Power) {
+    if (c.program.variables[index].cls == VarClass::Power) {
         c.error(powerPinMessage(name));
         return nullptr;
     }
@@ -259,8 +259,8 @@ ExprPtr Compiler::varRef(int32_t index) const {
 }
 
 int32_t Compiler::findName(const std::string& name) const {
-    const auto it = rt.names.find(name);
-    return it == rt.names.end() ? -1 : it->second;
+    const auto it = program.names.find(name);
+    return it == program.names.end() ? -1 : it->second;
 }
 
 // expression -> binary(1)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "frontend/compiler.h"
+#include "program/events.h"
 #include "program/variable_table.h"
 
 namespace velmo {
@@ -35,19 +36,19 @@ bool Compiler::parseTimerArgs(int32_t index) {
     if (!isWord("AFTER") && !isWord("AT")) {
         ExprPtr id = parseExpression();
         if (!id) return false;
-        rt.code[index].expr1 = std::move(id);
+        program.code[index].expr1 = std::move(id);
     }
     if (!isWord("AFTER") && !isWord("AT")) return error("AFTER or AT expected, found " + describeToken());
-    rt.code[index].timing = isWord("AFTER") ? 1 : 2;
+    program.code[index].timing = isWord("AFTER") ? 1 : 2;
     advance();
     ExprPtr time = parseExpression();
     if (!time) return false;
-    rt.code[index].expr2 = std::move(time);
+    program.code[index].expr2 = std::move(time);
     if (isWord("EVERY")) {
         advance();
         ExprPtr period = parseExpression();
         if (!period) return false;
-        rt.code[index].expr3 = std::move(period);
+        program.code[index].expr3 = std::move(period);
     }
     return true;
 }
@@ -62,8 +63,8 @@ bool Compiler::parseOn() {
     if (isWord("BOOT")) {
         advance();
         head = emit(Instr::OnEvent, line);
-        rt.code[head].hasConstId = true;
-        rt.code[head].constId = EventIds::Boot;
+        program.code[head].hasConstId = true;
+        program.code[head].constId = EventIds::Boot;
     } else if (isWord("EVENT")) {
         advance();
         ExprPtr event;
@@ -72,41 +73,41 @@ bool Compiler::parseOn() {
             if (!event) return false;
         }
         head = emit(Instr::OnEvent, line);
-        rt.code[head].expr1 = std::move(event);
+        program.code[head].expr1 = std::move(event);
     } else if (isWord("TIMER")) {
         advance();
         int32_t timer = emit(Instr::Timer, line);
         if (!parseTimerArgs(timer)) return false;
         head = emit(Instr::OnEvent, line);
-        if (rt.code[timer].expr1) {
+        if (program.code[timer].expr1) {
             // The id is evaluated once into a hidden variable that the timer
             // and the handler head both read; the Assign goes in front of
             // the timer, so a label placed before ON TIMER lands on it.
-            const int32_t hidden = createVariable(rt, "$ID" + std::to_string(hiddenIdCount++), VarClass::Int);
-            rt.variables[hidden].builtin = true;
+            const int32_t hidden = createVariable(program, "$ID" + std::to_string(hiddenIdCount++), VarClass::Int);
+            program.variables[hidden].builtin = true;
             Instr assign;
             assign.kind = Instr::Assign;
             assign.line = line;
             assign.target = varRef(hidden);
-            assign.expr1 = std::move(rt.code[timer].expr1);
-            rt.code[timer].expr1 = varRef(hidden);
-            rt.code[head].expr1 = varRef(hidden);
-            rt.code.insert(rt.code.begin() + timer, std::move(assign));
+            assign.expr1 = std::move(program.code[timer].expr1);
+            program.code[timer].expr1 = varRef(hidden);
+            program.code[head].expr1 = varRef(hidden);
+            program.code.insert(program.code.begin() + timer, std::move(assign));
             ++timer;
             ++head;
         } else {
             const int32_t id = nextTimerId--;
             onTimerIds.emplace_back(id, line);
             for (int32_t at : {timer, head}) {
-                rt.code[at].hasConstId = true;
-                rt.code[at].constId = id;
+                program.code[at].hasConstId = true;
+                program.code[at].constId = id;
             }
         }
     } else {
         return error("BOOT, EVENT or TIMER expected after ON");
     }
     if (!parseBlock({"ENDON"}) || !closeBlock("ENDON", "ON")) return false;
-    rt.code[head].jumpTo = statementCount();
+    program.code[head].jumpTo = statementCount();
     return true;
 }
 
@@ -118,11 +119,11 @@ bool Compiler::parseMapOn() {
     if (current().kind != TokenKind::Word) return error("property name expected after MAP ON");
     const std::string name = current().text;
     const int32_t var = findName(name);
-    const std::string property = var >= 0 && rt.variables[var].isProperty ? rt.variables[var].pinName
+    const std::string property = var >= 0 && program.variables[var].isProperty ? program.variables[var].pinName
                                                                           : boundName(name);
     advance();
     const int32_t head = emit(Instr::MapOn, line);
-    rt.code[head].propertyName = property;
+    program.code[head].propertyName = property;
     ++mapDepth;
     if (!parseCaseSections(head, true)) return false;
     --mapDepth;
@@ -137,12 +138,12 @@ bool Compiler::parsePrint() {
     while (!atStatementEnd() && !isWord("ELSE")) {
         ExprPtr item = parseExpression();
         if (!item) return false;
-        rt.code[print].items.push_back(std::move(item));
+        program.code[print].items.push_back(std::move(item));
         if (!isOperator(",") && !isOperator(";")) {
-            rt.code[print].separators.push_back(0);
+            program.code[print].separators.push_back(0);
             break;
         }
-        rt.code[print].separators.push_back(current().text[0]);
+        program.code[print].separators.push_back(current().text[0]);
         advance();
     }
     return true;
@@ -155,7 +156,7 @@ bool Compiler::parseSend() {
     for (;;) {
         ExprPtr item = parseExpression();
         if (!item) return false;
-        rt.code[send].items.push_back(std::move(item));
+        program.code[send].items.push_back(std::move(item));
         if (!isOperator(",") && !isOperator(";")) return true;
         advance();
     }
@@ -168,8 +169,8 @@ bool Compiler::parseWait() {
     // A bare WAIT may be followed by the rest of a one-line IF or WHILE, or
     // by the UNTIL of a REPEAT.
     if (atStatementEnd() || isWord("ELSE") || isWord("WEND") || isWord("UNTIL")) return true;
-    rt.code[wait].expr1 = parseExpression();
-    return rt.code[wait].expr1 != nullptr;
+    program.code[wait].expr1 = parseExpression();
+    return program.code[wait].expr1 != nullptr;
 }
 
 // SLEEP [expr] (FOR | UNTIL) expr
@@ -177,14 +178,14 @@ bool Compiler::parseSleep() {
     const int32_t sleep = emit(Instr::Sleep, current().line);
     advance();
     if (!isWord("FOR") && !isWord("UNTIL")) {
-        rt.code[sleep].expr1 = parseExpression();
-        if (!rt.code[sleep].expr1) return false;
+        program.code[sleep].expr1 = parseExpression();
+        if (!program.code[sleep].expr1) return false;
     }
     if (!isWord("FOR") && !isWord("UNTIL")) return error("FOR or UNTIL expected after SLEEP");
-    rt.code[sleep].timing = isWord("FOR") ? 1 : 2;
+    program.code[sleep].timing = isWord("FOR") ? 1 : 2;
     advance();
-    rt.code[sleep].expr2 = parseExpression();
-    return rt.code[sleep].expr2 != nullptr;
+    program.code[sleep].expr2 = parseExpression();
+    return program.code[sleep].expr2 != nullptr;
 }
 
 // DATA expr {',' expr} | DATA REPEAT
@@ -193,13 +194,13 @@ bool Compiler::parseData() {
     advance();
     if (isWord("REPEAT")) {
         advance();
-        rt.dataRepeat = true;
+        program.dataRepeat = true;
         return true;
     }
     for (;;) {
         ExprPtr item = parseExpression();
         if (!item) return false;
-        rt.dataItems.push_back(std::move(item));
+        program.dataItems.push_back(std::move(item));
         if (!isOperator(",")) return true;
         advance();
     }
@@ -212,7 +213,7 @@ bool Compiler::parseRead() {
     for (;;) {
         ExprPtr target = parseTarget();
         if (!target) return false;
-        rt.code[read].items.push_back(std::move(target));
+        program.code[read].items.push_back(std::move(target));
         if (!isOperator(",")) return true;
         advance();
     }
@@ -222,8 +223,8 @@ bool Compiler::parseRead() {
 bool Compiler::parseRequiredExpression(int32_t kind) {
     const int32_t at = emit(kind, current().line);
     advance();
-    rt.code[at].expr1 = parseExpression();
-    return rt.code[at].expr1 != nullptr;
+    program.code[at].expr1 = parseExpression();
+    return program.code[at].expr1 != nullptr;
 }
 
 }  // namespace velmo

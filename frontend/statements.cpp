@@ -69,12 +69,12 @@ int32_t Compiler::emit(int32_t kind, int32_t line) {
     Instr instr;
     instr.kind = kind;
     instr.line = line;
-    rt.code.push_back(std::move(instr));
+    program.code.push_back(std::move(instr));
     return statementCount() - 1;
 }
 
 void Compiler::patch(const std::vector<int32_t>& list, int32_t target) {
-    for (int32_t at : list) rt.code[at].jumpTo = target;
+    for (int32_t at : list) program.code[at].jumpTo = target;
 }
 
 bool Compiler::atTerminator(const Terminators& terminators) const {
@@ -134,7 +134,7 @@ bool Compiler::parseStatement() {
     const bool startsLine = cursor == 0 || tokens[cursor - 1].kind == TokenKind::EndOfLine;
     if (startsLine && peek(1).kind == TokenKind::Operator && peek(1).text == ":" && !isKeyword(word)) {
         const int32_t var = findName(word);
-        if (var < 0 || rt.variables[var].builtin) {
+        if (var < 0 || program.variables[var].builtin) {
             if (labels.count(word)) return error("label " + word + " defined twice");
             labels[word] = statementCount();
             advance();
@@ -208,10 +208,10 @@ bool Compiler::parseAssignment() {
         if (!target || !expectOperator("=")) return false;
         ExprPtr value = parseExpression();
         if (!value) return false;
-        const VarClass cls = rt.variables[target->var].cls;
+        const VarClass cls = program.variables[target->var].cls;
         const int32_t at = emit(Instr::Assign, line);
-        rt.code[at].target = std::move(target);
-        rt.code[at].expr1 = std::move(value);
+        program.code[at].target = std::move(target);
+        program.code[at].expr1 = std::move(value);
 
         const bool after = isWord("AFTER");
         if (after || isWord("AT") || isOperator("@")) {
@@ -220,8 +220,8 @@ bool Compiler::parseAssignment() {
             advance();
             ExprPtr time = parseExpression();
             if (!time) return false;
-            rt.code[at].timing = after ? 1 : 2;
-            rt.code[at].expr2 = std::move(time);
+            program.code[at].timing = after ? 1 : 2;
+            program.code[at].expr2 = std::move(time);
             // A second AFTER value, unless the comma starts the next assignment.
             const bool nextAssignment = peek(1).kind == TokenKind::Word && peek(2).kind == TokenKind::Operator &&
                                         (peek(2).text == "=" || peek(2).text == "[");
@@ -229,7 +229,7 @@ bool Compiler::parseAssignment() {
                 advance();
                 ExprPtr second = parseExpression();
                 if (!second) return false;
-                rt.code[at].expr3 = std::move(second);
+                program.code[at].expr3 = std::move(second);
             }
         }
 
@@ -250,7 +250,7 @@ ExprPtr Compiler::parseTarget() {
         error(isKeyword(name) ? "unexpected keyword " + name : "unknown statement or undeclared variable " + name);
         return nullptr;
     }
-    const Variable& v = rt.variables[index];
+    const Variable& v = program.variables[index];
     switch (v.cls) {
         case VarClass::Constant:
         case VarClass::EventId:

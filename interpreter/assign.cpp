@@ -40,7 +40,7 @@ bool namesManyCells(const Expr& ref, const Variable& var) {
 // One element of an array copy's source, as the copy hands it on: pins are
 // read, other classes give their cell with all its fields.
 const Value& sourceElement(Runtime& rt, const Variable& source, int32_t cell, Value& scratch) {
-    if (source.cls != VarClass::Pin) return source.cells[cell];
+    if (source.cls != VarClass::Pin) return rt.cellOf(source, cell);
     readPinValue(rt, source.firstPin + cell, scratch);
     return scratch;
 }
@@ -48,13 +48,13 @@ const Value& sourceElement(Runtime& rt, const Variable& source, int32_t cell, Va
 // A = B for arrays: B's elements in order into A's cells.
 bool copyArray(Runtime& rt, int32_t targetVar, int32_t first, int32_t last, const Expr& sourceRef,
                const Timing& timing, int32_t line) {
-    const Variable& source = rt.variables[sourceRef.var];
+    const Variable& source = rt.program.variables[sourceRef.var];
     int32_t from = 0;
     int32_t to = 0;
     if (!cellsOf(rt, sourceRef, source, from, to)) return false;
     const int64_t have = int64_t{to} - from + 1;
     const int64_t need = int64_t{last} - first + 1;
-    const Variable& target = rt.variables[targetVar];
+    const Variable& target = rt.program.variables[targetVar];
     if (have < need)
         return reportError(rt, line, "not enough elements in " + source.name + " for " + target.name + " (" +
                                          std::to_string(have) + " < " + std::to_string(need) + ")");
@@ -64,7 +64,7 @@ bool copyArray(Runtime& rt, int32_t targetVar, int32_t first, int32_t last, cons
     if (numbersOnly && sourceRef.var != targetVar) {
         // INT and FLOAT cells hold plain numbers: store them as storeElement would.
         for (int32_t k = 0; k < need; ++k) {
-            const double x = source.cells[from + k].number;
+            const double x = rt.cellOf(source, from + k).number;
             rt.writeNumber(targetVar, first + k, target.cls == VarClass::Int ? truncate(x) : x);
         }
         return true;
@@ -104,7 +104,7 @@ bool spreadBits(Runtime& rt, int32_t var, int32_t first, int32_t last, double x,
 // A NODE output takes a new value at once, or slews to it linearly when
 // the assignment has AFTER or AT.
 void rampOutput(Runtime& rt, const Variable& var, double x, const Timing& timing) {
-    OutputRamp& ramp = rt.ramps[var.output];
+    OutputRamp& ramp = rt.script.ramps[var.output];
     if (timing.mode != 0 && x == ramp.to) return;  // the running ramp already heads there
     const double now = rt.scriptTime();
     const double end = timing.mode == 1 ? now + timing.t1 : timing.mode == 2 ? timing.t1 : now;
@@ -121,7 +121,7 @@ void rampOutput(Runtime& rt, const Variable& var, double x, const Timing& timing
 bool storeNumber(Runtime& rt, int32_t var, int32_t first, int32_t last, double x, const Timing& timing,
                  int32_t line) {
     if (last > first && !chargeWork(rt, static_cast<size_t>(last - first + 1), line)) return false;
-    switch (rt.variables[var].cls) {
+    switch (rt.program.variables[var].cls) {
     case VarClass::Int:
         x = truncate(x);
         [[fallthrough]];
@@ -145,7 +145,7 @@ bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* re
             int32_t line) {
     bool ok = true;
     if (ready == nullptr && storeNumericExpression(rt, target, *source, ok)) return ok;
-    const Variable& var = rt.variables[target.var];
+    const Variable& var = rt.program.variables[target.var];
     int32_t first = 0;
     int32_t last = 0;
     if (var.isArray) {
@@ -154,7 +154,7 @@ bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* re
         return reportError(rt, line, var.name + " is not an array");
     }
     if (ready == nullptr && source->kind == Expr::Var && namesManyCells(target, var) &&
-        namesManyCells(*source, rt.variables[source->var]))
+        namesManyCells(*source, rt.program.variables[source->var]))
         return copyArray(rt, target.var, first, last, *source, timing, line);
 
     Operand x;
@@ -174,7 +174,7 @@ bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* re
 }
 
 bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, const Timing& timing, int32_t line) {
-    const Variable& v = rt.variables[var];
+    const Variable& v = rt.program.variables[var];
     if (value.isString && v.cls != VarClass::String) {
         if (v.cls == VarClass::Pin) return reportError(rt, line, "cannot drive pin " + v.name + " with a string");
         return reportError(rt, line, "cannot assign a string to " + v.name);
@@ -220,7 +220,7 @@ namespace {
 // drives pass the limit on pending callbacks.
 bool compactPendingDrives(Runtime& rt) {
     std::vector<PendingDrive>& drives = rt.pendingDrives;
-    if (rt.driveSlot.size() != rt.pinNames.size()) rt.driveSlot.assign(rt.pinNames.size(), -1);
+    if (rt.driveSlot.size() != rt.program.pinNames.size()) rt.driveSlot.assign(rt.program.pinNames.size(), -1);
     size_t kept = 0;
     size_t delayed = 0;
     for (size_t k = 0; k < drives.size(); ++k) {

@@ -49,8 +49,8 @@ double voltageAcross(Runtime& rt, const Variable& node) {
 double currentThrough(Runtime& rt, const Variable& node) {
     const double vb = node.nodeB >= 0 ? nodeVoltage(rt, node.nodeB) : 0;
     if (node.sense >= 0) return (nodeVoltage(rt, node.nodeA) - vb) / 0.001;
-    const NodeOutput& output = rt.outputs[node.output];
-    const double commanded = rt.ramps[node.output].valueAt(rt.scriptTime());
+    const NodeOutput& output = rt.program.outputs[node.output];
+    const double commanded = rt.script.ramps[node.output].valueAt(rt.scriptTime());
     if (output.isResistance) return (nodeVoltage(rt, node.nodeA) - vb) / std::max(commanded, 0.001);
     if (output.isCurrent) return commanded;
     return rt.host->nodeCurrent(node.output);
@@ -59,10 +59,10 @@ double currentThrough(Runtime& rt, const Variable& node) {
 double probe(Runtime& rt, const Expr& node) {
     const auto& args = node.args;
     if (args.empty()) return 0;
-    const Variable& first = rt.variables[args[0]->var];
+    const Variable& first = rt.program.variables[args[0]->var];
     if (node.op == Op::I) return currentThrough(rt, first);
     double v = voltageAcross(rt, first);
-    if (args.size() > 1) v -= voltageAcross(rt, rt.variables[args[1]->var]);
+    if (args.size() > 1) v -= voltageAcross(rt, rt.program.variables[args[1]->var]);
     return v;
 }
 

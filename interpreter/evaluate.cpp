@@ -41,7 +41,7 @@ double readBus(Runtime& rt, const Variable& var, int32_t first, int32_t last) {
     const int32_t count = std::min(last - first + 1, 64);
     for (int32_t k = 0; k < count; ++k) {
         const bool high = var.cls == VarClass::Pin ? pinIsHigh(rt, var.firstPin + first + k)
-                                                   : var.cells[first + k].number != 0;
+                                                   : rt.cellOf(var, first + k).number != 0;
         if (high) bits |= uint64_t{1} << k;
     }
     return static_cast<double>(bits);
@@ -60,7 +60,7 @@ bool readSubstring(Runtime& rt, const Expr& node, const Variable& var, Operand& 
         const int64_t n = toInt32(second.asNumber());
         length = node.isCount ? n : n - start + 1;
     }
-    const std::string& text = var.cells[0].text;
+    const std::string& text = rt.cellOf(var, 0).text;
     const int64_t from = std::max<int64_t>(start, 1);
     std::string part;
     if (length > 0 && static_cast<int64_t>(text.size()) >= from) {
@@ -75,7 +75,7 @@ bool readSubstring(Runtime& rt, const Expr& node, const Variable& var, Operand& 
 
 // Every variable read except the plain INT and FLOAT ones.
 bool readVariableOperand(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
-    const Variable& var = rt.variables[node.var];
+    const Variable& var = rt.program.variables[node.var];
     switch (var.cls) {
     case VarClass::Int:
     case VarClass::Float:
@@ -83,8 +83,8 @@ bool readVariableOperand(Runtime& rt, const Expr& node, Operand& out, Value& scr
     case VarClass::String:
     case VarClass::Pin: break;
     case VarClass::Constant:
-    case VarClass::EventId:
-    case VarClass::Power: setOperand(out, var.cells[0]); return true;
+    case VarClass::Power: setOperand(out, rt.constantOf(var)); return true;
+    case VarClass::EventId: setOperand(out, rt.cellOf(var, 0)); return true;
     default: setNumberOperand(out, computedValue(rt, var)); return true;
     }
     if (!var.isArray) {
@@ -93,7 +93,7 @@ bool readVariableOperand(Runtime& rt, const Expr& node, Operand& out, Value& scr
             return reportError(rt, node.line, var.name + " is not an array");
         }
         if (var.cls != VarClass::Pin) {
-            setOperand(out, var.cells[0]);
+            setOperand(out, rt.cellOf(var, 0));
             return true;
         }
         readPinValue(rt, var.firstPin, scratch);
@@ -107,7 +107,7 @@ bool readVariableOperand(Runtime& rt, const Expr& node, Operand& out, Value& scr
         if (!cellIndex(rt, var, *node.index1, first, scratch)) return false;
         if (!node.isRange) {
             if (var.cls != VarClass::Pin) {
-                setOperand(out, var.cells[first]);
+                setOperand(out, rt.cellOf(var, first));
                 return true;
             }
             readPinValue(rt, var.firstPin + first, scratch);
@@ -124,17 +124,17 @@ bool readVariableOperand(Runtime& rt, const Expr& node, Operand& out, Value& scr
 }
 
 bool readVariableFast(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
-    const Variable& var = rt.variables[node.var];
+    const Variable& var = rt.program.variables[node.var];
     // INT and FLOAT cells only ever hold plain numbers.
     if (var.cls == VarClass::Int || var.cls == VarClass::Float) {
         if (!node.index1 && !var.isArray) {
-            setNumberOperand(out, var.cells[0].number);
+            setNumberOperand(out, rt.cellOf(var, 0).number);
             return true;
         }
         if (node.index1 && var.isArray && !node.isRange && !node.isCount) {
             int32_t cell = 0;
             if (!cellIndex(rt, var, *node.index1, cell, scratch)) return false;
-            setNumberOperand(out, var.cells[cell].number);
+            setNumberOperand(out, rt.cellOf(var, cell).number);
             return true;
         }
     }

@@ -40,9 +40,9 @@ inline bool evaluateOperand(Runtime& rt, const Expr& node, Operand& out, Value& 
         return x.ok;
     }
     if (node.kind == Expr::Var && !node.index1) {
-        const Variable& var = rt.variables[node.var];
+        const Variable& var = rt.program.variables[node.var];
         if ((var.cls == VarClass::Int || var.cls == VarClass::Float) && !var.isArray) {
-            out.number = var.cells[0].number;  // INT and FLOAT cells hold plain numbers only
+            out.number = rt.cellOf(var, 0).number;  // INT and FLOAT cells hold plain numbers only
             out.value = nullptr;
             return true;
         }
@@ -62,9 +62,9 @@ inline bool evaluatePlainNumber(Runtime& rt, const Expr& node, NumberResult& x) 
         return true;
     }
     if (node.kind == Expr::Var && !node.index1) {
-        const Variable& var = rt.variables[node.var];
+        const Variable& var = rt.program.variables[node.var];
         if ((var.cls == VarClass::Int || var.cls == VarClass::Float) && !var.isArray) {
-            x = {var.cells[0].number, true};
+            x = {rt.cellOf(var, 0).number, true};
             return true;
         }
     }

@@ -10,7 +10,7 @@
 namespace velmo {
 
 int64_t currentEvent(const Runtime& rt) {
-    return rt.evtIdVar >= 0 ? toInt64(rt.variables[rt.evtIdVar].cells[0].number) : 0;
+    return rt.program.evtIdVar >= 0 ? toInt64(rt.cells[rt.program.cellOf(rt.program.evtIdVar)].number) : 0;
 }
 
 // ON BOOT / ON EVENT [id] / ON TIMER: fall into the handler when its id is

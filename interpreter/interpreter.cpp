@@ -5,7 +5,6 @@
 #include "interpreter/evaluate.h"
 #include "interpreter/numeric_eval.h"
 #include "interpreter/numeric_store.h"
-#include "interpreter/quick_statements.h"
 #include "interpreter/rounding.h"
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
@@ -30,7 +29,7 @@ bool runOther(Runtime& rt, const Instr& s, int& result) {
         result = 1;
         return runSleep(rt, s);
     case Instr::Read: return runRead(rt, s);
-    case Instr::Restore: rt.dataPointer = 0; return true;
+    case Instr::Restore: rt.script.dataPointer = 0; return true;
     case Instr::Seed: return runSeed(rt, s);
     case Instr::Abort: runAbort(rt, s); return false;
     case Instr::Switch: return runSwitch(rt, s);
@@ -50,17 +49,18 @@ inline bool stepForLoop(Runtime& rt, const Instr& s, bool& loops) {
     if (s.expr2 && !numberOf(rt, *s.expr2, by)) return false;
     if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
     const int32_t var = s.target->var;
-    const double stepped = by + rt.variables[var].cells[0].number;
-    rt.writePlainNumber(var, 0, s.stepTruncates && rt.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
-    const double x = rt.variables[var].cells[0].number;
+    const int32_t cell = rt.program.cellOf(var);
+    const double stepped = by + rt.cells[cell].number;
+    rt.writePlainNumberAt(cell, s.stepTruncates && rt.program.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
+    const double x = rt.cells[cell].number;
     loops = by > 0 ? x <= end : x >= end;
     return true;
 }
 
 // The store of a quick statement into its INT or FLOAT scalar.
-inline void storeQuick(Runtime& rt, const QuickStatement& q, double x) {
-    if (rt.journaling) [[unlikely]] return rt.journalThenWrite(q.var, 0, x);
-    *q.target = x;
+inline void storeQuick(Runtime& rt, Value* cells, const QuickStatement& q, double x) {
+    if (rt.journaling) [[unlikely]] return rt.journalThenWrite(q.target, x);
+    cells[q.target].number = x;
 }
 
 // S = S + X: the text of X, as the + of a string and any value makes it,
@@ -70,8 +70,8 @@ bool appendOperand(Runtime& rt, int32_t var, const Operand& x, int32_t line) {
     char buffer[kNumberTextMax];
     const std::string_view text = x.value != nullptr ? valueTextInto(*x.value, buffer)
                                                      : std::string_view(buffer, formatNumberInto(x.number, buffer));
-    if (rt.variables[var].cells[0].text.size() + text.size() > kMaxStringLength)
-        return chargeText(rt, rt.variables[var].cells[0].text.size() + text.size(), line);
+    const size_t length = rt.cells[rt.program.cellOf(var)].text.size() + text.size();
+    if (length > kMaxStringLength) return chargeText(rt, length, line);
     if (!chargeWork(rt, text.size(), line)) return false;
     rt.appendText(var, 0, text);
     return true;
@@ -104,22 +104,21 @@ int runProgram(Runtime& rt) {
     // In the order of QuickStatement::Kind.
     static const void* const kQuickDispatch[] = {
         &&General_quick, &&Jump_quick, &&TestCode_quick, &&StoreCode_quick, &&ElementStore_quick, &&Next_quick,
-        &&AppendText_quick,
-#define VELMO_QUICK_LABELS(name, expression) &&Test##name##_quick, &&Store##name##_quick,
+        &&NextConstant_quick, &&AppendText_quick,
+#define VELMO_QUICK_LABELS(name, expression) \
+    &&Test##name##_quick, &&Test##name##Constant_quick, &&Store##name##_quick, &&Store##name##Constant_quick,
         VELMO_DOUBLE_OPERATORS(VELMO_QUICK_LABELS)
 #undef VELMO_QUICK_LABELS
     };
-    static_assert(std::size(kQuickDispatch) == QuickStatement::StoreNotEqual + 1);
+    static_assert(std::size(kQuickDispatch) == QuickStatement::StoreNotEqualConstant + 1);
 #endif
-    // Both forms are made once, before the first run: the numeric code,
-    // then the quick statements from it.
-    if (!rt.numericCodeReady) prepareNumericCode(rt);
-    if (rt.quick.size() != rt.code.size()) prepareQuickStatements(rt);
-    const Instr* const code = rt.code.data();
-    const QuickStatement* const quick = rt.quick.data();
+    const Instr* const code = rt.program.code.data();
+    const QuickStatement* const quick = rt.program.quick.data();
+    // No run adds or removes cells.
+    Value* const cells = rt.cells.data();
     // A jump target outside the program ends the run like the end of the
     // program does; the unsigned view makes a negative one do the same.
-    const auto size = static_cast<uint32_t>(rt.code.size());
+    const auto size = static_cast<uint32_t>(rt.program.code.size());
     // The program counter and the statement count live in locals while the
     // loop runs the common statements itself, and go back to the Runtime
     // before anything else can look at them.
@@ -141,16 +140,29 @@ int runProgram(Runtime& rt) {
         VELMO_QUICK(Jump) pc = static_cast<uint32_t>(q->jumpTo); VELMO_NEXT_QUICK;
 #define VELMO_QUICK_CASES(name, expression)                                            \
     VELMO_QUICK(Test##name) {                                                          \
-        const double a = *q->left;                                                     \
-        const double b = *q->right;                                                    \
+        const double a = cells[q->left].number;                                        \
+        const double b = cells[q->right].number;                                       \
+        if (static_cast<double>(expression) == 0) pc = static_cast<uint32_t>(q->jumpTo); \
+        VELMO_NEXT_QUICK;                                                              \
+    }                                                                                  \
+    VELMO_QUICK(Test##name##Constant) {                                                \
+        const double a = cells[q->left].number;                                        \
+        const double b = q->number;                                                    \
         if (static_cast<double>(expression) == 0) pc = static_cast<uint32_t>(q->jumpTo); \
         VELMO_NEXT_QUICK;                                                              \
     }                                                                                  \
     VELMO_QUICK(Store##name) {                                                         \
-        const double a = *q->left;                                                     \
-        const double b = *q->right;                                                    \
+        const double a = cells[q->left].number;                                        \
+        const double b = cells[q->right].number;                                       \
         const auto x = static_cast<double>(expression);                                \
-        storeQuick(rt, *q, q->truncates ? truncate(x) : x);                            \
+        storeQuick(rt, cells, *q, q->truncates ? truncate(x) : x);                     \
+        VELMO_NEXT_QUICK;                                                              \
+    }                                                                                  \
+    VELMO_QUICK(Store##name##Constant) {                                               \
+        const double a = cells[q->left].number;                                        \
+        const double b = q->number;                                                    \
+        const auto x = static_cast<double>(expression);                                \
+        storeQuick(rt, cells, *q, q->truncates ? truncate(x) : x);                     \
         VELMO_NEXT_QUICK;                                                              \
     }
             VELMO_DOUBLE_OPERATORS(VELMO_QUICK_CASES)
@@ -164,15 +176,23 @@ int runProgram(Runtime& rt) {
         VELMO_QUICK(StoreCode) {
             const NumberResult x = runNumericCode(rt, *q->code);
             ok = x.ok;
-            if (ok) storeQuick(rt, *q, q->truncates ? truncate(x.value) : x.value);
+            if (ok) storeQuick(rt, cells, *q, q->truncates ? truncate(x.value) : x.value);
             VELMO_NEXT_QUICK;
         }
         VELMO_QUICK(ElementStore) ok = runNumericCode(rt, *q->code).ok; VELMO_NEXT_QUICK;
         VELMO_QUICK(Next) {
-            const double limit = *q->right;
-            const double stepped = q->by + *q->target;
+            const double limit = cells[q->right].number;
+            const double stepped = q->by + cells[q->target].number;
             const double x = q->truncates ? truncate(stepped) : stepped;
-            storeQuick(rt, *q, x);
+            storeQuick(rt, cells, *q, x);
+            if (q->by > 0 ? x <= limit : x >= limit) pc = static_cast<uint32_t>(q->jumpTo);
+            VELMO_NEXT_QUICK;
+        }
+        VELMO_QUICK(NextConstant) {
+            const double limit = q->number;
+            const double stepped = q->by + cells[q->target].number;
+            const double x = q->truncates ? truncate(stepped) : stepped;
+            storeQuick(rt, cells, *q, x);
             if (q->by > 0 ? x <= limit : x >= limit) pc = static_cast<uint32_t>(q->jumpTo);
             VELMO_NEXT_QUICK;
         }

@@ -23,7 +23,7 @@ bool runPrint(Runtime& rt, const Instr& s) {
         if (item == nullptr) return false;
         if (item->isString) {
             // The open line may not outgrow the string limit either.
-            if (rt.printLine.size() + text.size() + item->text.size() > kMaxStringLength)
+            if (rt.script.printLine.size() + text.size() + item->text.size() > kMaxStringLength)
                 return reportError(rt, s.line, "PRINT line longer than " + std::to_string(kMaxStringLength) + " characters");
             if (!chargeWork(rt, item->text.size(), s.line)) return false;
             text += item->text;
@@ -32,16 +32,16 @@ bool runPrint(Runtime& rt, const Instr& s) {
         }
         if (i + 1 < count && i < s.separators.size() && s.separators[i] == ',') text += ' ';
     }
-    if (rt.printLine.size() + text.size() > kMaxStringLength)
+    if (rt.script.printLine.size() + text.size() > kMaxStringLength)
         return reportError(rt, s.line, "PRINT line longer than " + std::to_string(kMaxStringLength) + " characters");
-    rt.printLine += text;
+    rt.script.printLine += text;
     const bool lineOpen = count > 0 && count <= s.separators.size() && s.separators[count - 1] != 0;
     if (lineOpen) return true;
-    if (rt.hasNodes)
-        rt.messageQueue.push_back(std::move(rt.printLine));
+    if (rt.program.hasNodes)
+        rt.messageQueue.push_back(std::move(rt.script.printLine));
     else
-        rt.host->logMessage(rt.printLine);
-    rt.printLine.clear();
+        rt.host->logMessage(rt.script.printLine);
+    rt.script.printLine.clear();
     return true;
 }
 
@@ -50,13 +50,13 @@ bool runPrint(Runtime& rt, const Instr& s) {
 bool runRead(Runtime& rt, const Instr& s) {
     Value value;
     for (const ExprPtr& target : s.items) {
-        const auto items = static_cast<int32_t>(rt.dataItems.size());
-        if (rt.dataPointer < 0 || rt.dataPointer >= items) {
-            if (!rt.dataRepeat || items == 0) return reportError(rt, s.line, "READ past the end of the DATA");
-            rt.dataPointer = 0;
+        const auto items = static_cast<int32_t>(rt.program.dataItems.size());
+        if (rt.script.dataPointer < 0 || rt.script.dataPointer >= items) {
+            if (!rt.program.dataRepeat || items == 0) return reportError(rt, s.line, "READ past the end of the DATA");
+            rt.script.dataPointer = 0;
         }
-        const Expr& item = *rt.dataItems[rt.dataPointer];
-        ++rt.dataPointer;
+        const Expr& item = *rt.program.dataItems[rt.script.dataPointer];
+        ++rt.script.dataPointer;
         if (!evaluate(rt, item, value)) return false;
         if (!assign(rt, *target, nullptr, &value, Timing{}, s.line)) return false;
     }
@@ -82,8 +82,8 @@ bool sendCharacter(Runtime& rt, int32_t c, int32_t line) {
 // SEND items: strings byte by byte, numbers as one character of the
 // UART's data width.
 bool runSend(Runtime& rt, const Instr& s) {
-    if (!rt.uart.declared) return reportError(rt, s.line, "SEND needs a UART block (UART TX, RX BAUD ...)");
-    const int64_t mask = rt.uart.bits >= 32 ? -1 : (int64_t{1} << std::max(rt.uart.bits, 0)) - 1;
+    if (!rt.program.uart.declared) return reportError(rt, s.line, "SEND needs a UART block (UART TX, RX BAUD ...)");
+    const int64_t mask = rt.program.uart.bits >= 32 ? -1 : (int64_t{1} << std::max(rt.program.uart.bits, 0)) - 1;
     Value scratch;
     for (const ExprPtr& node : s.items) {
         const Value* item = evaluateRef(rt, *node, scratch);
@@ -102,7 +102,7 @@ bool runSeed(Runtime& rt, const Instr& s) {
     Value scratch;
     const Value* x = evaluateRef(rt, *s.expr1, scratch);
     if (x == nullptr) return false;
-    rt.randomSeed = seedFor(x->number);
+    rt.script.randomSeed = seedFor(x->number);
     return true;
 }
 

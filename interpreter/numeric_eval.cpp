@@ -26,14 +26,14 @@ bool isPlain(const Value& v) { return !v.isString && v.prevLevel == -2 && !v.isE
 
 // Which variable reads always give a plain number. Bool cells may carry a
 // pin's previous level and pins always do, so both take the general way.
-bool readsPlainNumber(const Runtime& rt, const Expr& node, bool indexNumeric) {
-    const Variable& var = rt.variables[node.var];
+bool readsPlainNumber(const Program& program, const Expr& node, bool indexNumeric) {
+    const Variable& var = program.variables[node.var];
     switch (var.cls) {
     case VarClass::Int:
     case VarClass::Float:
         if (!var.isArray) return !node.index1;
         return node.index1 && !node.isRange && !node.isCount && indexNumeric;
-    case VarClass::Constant: return isPlain(var.cells[0]);  // constants never change
+    case VarClass::Constant: return isPlain(program.constants[var.firstCell]);  // constants never change
     case VarClass::EventId:
     case VarClass::Time:
     case VarClass::Random:
@@ -50,28 +50,28 @@ bool readsPlainNumber(const Runtime& rt, const Expr& node, bool indexNumeric) {
 // truncation. INT cells only ever hold such numbers: every store truncates.
 // Sums, differences and products of whole numbers are whole, and so is
 // every integer-view and truth result.
-bool yieldsWhole(const Runtime& rt, const Expr& node) {
+bool yieldsWhole(const Program& program, const Expr& node) {
     switch (node.kind) {
     case Expr::Number: return !(std::fabs(node.number) < 4503599627370496.0) || node.number == truncate(node.number);
     case Expr::Var: {
-        const Variable& var = rt.variables[node.var];
+        const Variable& var = program.variables[node.var];
         return var.cls == VarClass::Int && !node.isRange && !node.isCount && (var.isArray == (node.index1 != nullptr));
     }
-    case Expr::Unary: return node.op != Op::Negate || yieldsWhole(rt, *node.args[0]);
+    case Expr::Unary: return node.op != Op::Negate || yieldsWhole(program, *node.args[0]);
     case Expr::Binary:
         switch (node.op) {
         case Op::Add:
         case Op::Sub:
-        case Op::Mul: return yieldsWhole(rt, *node.args[0]) && yieldsWhole(rt, *node.args[1]);
+        case Op::Mul: return yieldsWhole(program, *node.args[0]) && yieldsWhole(program, *node.args[1]);
         case Op::Div: return false;
         default: return true;  // integer-view operators and truths
         }
     case Expr::Call:
         switch (node.op) {
         case Op::Int: return true;
-        case Op::Abs: return yieldsWhole(rt, *node.args[0]);
+        case Op::Abs: return yieldsWhole(program, *node.args[0]);
         case Op::Min:
-        case Op::Max: return yieldsWhole(rt, *node.args[0]) && yieldsWhole(rt, *node.args[1]);
+        case Op::Max: return yieldsWhole(program, *node.args[0]) && yieldsWhole(program, *node.args[1]);
         default: return false;
         }
     default: return false;
@@ -148,7 +148,7 @@ void markPair(NumericCode& code) {
 
 class Translator {
 public:
-    explicit Translator(Runtime& rt) : rt_(rt) {}
+    explicit Translator(const Program& program) : program_(program) {}
 
     // Whether `node` always yields a plain number. Numeric children of a
     // node that is not numeric get code of their own; the caller decides
@@ -161,7 +161,7 @@ public:
         case Expr::Var: {
             const bool indexNumeric = visit(node->index1.get());
             const bool secondNumeric = visit(node->index2.get());
-            numeric = readsPlainNumber(rt_, *node, indexNumeric);
+            numeric = readsPlainNumber(program_, *node, indexNumeric);
             if (!numeric) {
                 rootIf(indexNumeric, node->index1.get());
                 rootIf(secondNumeric, node->index2.get());
@@ -217,12 +217,12 @@ public:
         NumericStep offset;
         offset.kind = NumericStep::ElementCell;
         offset.node = &target;
-        offset.var = &rt_.variables[target.var];
-        offset.op = target.var;
+        offset.var = &program_.variables[target.var];
+        offset.cell = offset.var->firstCell - offset.var->low;
         code->steps.push_back(offset);
         emit(value, code->steps, depth, deepest);
         NumericStep store = offset;
-        store.kind = offset.var->cls == VarClass::Int && !yieldsWhole(rt_, value) ? NumericStep::StoreIntElement
+        store.kind = offset.var->cls == VarClass::Int && !yieldsWhole(program_, value) ? NumericStep::StoreIntElement
                                                                                  : NumericStep::StoreElement;
         code->steps.push_back(store);
         code->steps.push_back({});
@@ -247,20 +247,26 @@ private:
             grow(depth, deepest, 1);
             break;
         case Expr::Var: {
-            const Variable& var = rt_.variables[node.var];
+            const Variable& var = program_.variables[node.var];
             step.var = &var;
             if (var.cls == VarClass::Int || var.cls == VarClass::Float) {
                 if (var.isArray) {
                     emit(*node.index1, steps, depth, deepest);
                     step.kind = NumericStep::Element;
+                    step.cell = var.firstCell - var.low;
                 } else {
                     step.kind = NumericStep::Cell;
-                    step.cell = &var.cells[0].number;
+                    step.cell = var.firstCell;
                     grow(depth, deepest, 1);
                 }
-            } else if (var.cls == VarClass::Constant || var.cls == VarClass::EventId) {
+            } else if (var.cls == VarClass::EventId) {
                 step.kind = NumericStep::Cell;
-                step.cell = &var.cells[0].number;
+                step.cell = var.firstCell;
+                grow(depth, deepest, 1);
+            } else if (var.cls == VarClass::Constant) {
+                // A constant never changes: its number is the step's.
+                step.kind = NumericStep::Constant;
+                step.number = program_.constants[var.firstCell].number;
                 grow(depth, deepest, 1);
             } else {
                 step.kind = NumericStep::Computed;
@@ -309,7 +315,7 @@ private:
         steps.push_back(step);
     }
 
-    Runtime& rt_;
+    const Program& program_;
 };
 
 NumericCode* prepare(Translator& translator, Expr* node) { return translator.rootIf(translator.visit(node), node); }
@@ -353,9 +359,9 @@ inline bool modulo(Runtime& rt, const NumericStep& step, double a, double b, dou
 
 // An assignment of a numeric value to an element of an INT or FLOAT array,
 // written name[i] with a numeric index, becomes one numeric code.
-void planElementStore(Runtime& rt, Translator& translator, Instr& s) {
+void planElementStore(const Program& program, Translator& translator, Instr& s) {
     if (s.kind != Instr::Assign || s.timing != 0 || !s.expr1 || !s.target->index1 || s.target->isRange) return;
-    const Variable& var = rt.variables[s.target->var];
+    const Variable& var = program.variables[s.target->var];
     if (!var.isArray || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return;
     if (!translator.visit(s.target->index1.get()) || !translator.visit(s.expr1.get())) return;
     s.numericCode = translator.elementStore(*s.target, *s.expr1);
@@ -363,37 +369,36 @@ void planElementStore(Runtime& rt, Translator& translator, Instr& s) {
 
 // An assignment of numeric code to a plain INT or FLOAT scalar stores
 // straight from the code (as a quick statement).
-void planStore(const Runtime& rt, const Instr& s, NumericCode* value) {
+void planStore(const Program& program, const Instr& s, NumericCode* value) {
     if (s.kind != Instr::Assign || value == nullptr || s.target->index1) return;
-    const Variable& var = rt.variables[s.target->var];
+    const Variable& var = program.variables[s.target->var];
     if (var.isArray || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return;
     value->storeVar = s.target->var;
-    value->storeTruncates = var.cls == VarClass::Int && !yieldsWhole(rt, *s.expr1);
+    value->storeTruncates = var.cls == VarClass::Int && !yieldsWhole(program, *s.expr1);
 }
 
 // NEXT of an INT loop variable stepped by a whole number needs no truncation.
-void planLoopStep(const Runtime& rt, Instr& s) {
+void planLoopStep(const Program& program, Instr& s) {
     if (s.kind != Instr::ForNext) return;
-    s.stepTruncates = rt.variables[s.target->var].cls == VarClass::Int && s.expr2 && !yieldsWhole(rt, *s.expr2);
+    s.stepTruncates = program.variables[s.target->var].cls == VarClass::Int && s.expr2 && !yieldsWhole(program, *s.expr2);
 }
 
 }  // namespace
 
-void prepareNumericCode(Runtime& rt) {
-    Translator translator(rt);
-    for (Instr& s : rt.code) {
+void prepareNumericCode(Program& program) {
+    Translator translator(program);
+    for (Instr& s : program.code) {
         prepare(translator, s.target.get());
         NumericCode* value = prepare(translator, s.expr1.get());
         prepare(translator, s.expr2.get());
         prepare(translator, s.expr3.get());
         prepareAll(translator, s.items);
-        planStore(rt, s, value);
-        planElementStore(rt, translator, s);
-        planLoopStep(rt, s);
+        planStore(program, s, value);
+        planElementStore(program, translator, s);
+        planLoopStep(program, s);
     }
-    prepareAll(translator, rt.dataItems);
-    prepareAll(translator, rt.defaults);
-    rt.numericCodeReady = true;
+    prepareAll(translator, program.dataItems);
+    prepareAll(translator, program.defaults);
 }
 
 // Under GCC each step ends by jumping straight to the code of the next
@@ -433,6 +438,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
     double* below = stack;      // the value under the top
     double top = 0;             // pushed into stack[1] by the first push, never read
     const NumericStep* steps = code.steps.data();
+    Value* const cells = rt.cells.data();
     for (const NumericStep* step = steps;; ++step) {
         switch (step->kind) {
         VELMO_STEP(Constant)
@@ -441,7 +447,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             VELMO_NEXT_STEP;
         VELMO_STEP(Cell)
             *++below = top;
-            top = *step->cell;
+            top = cells[step->cell].number;
             VELMO_NEXT_STEP;
         VELMO_STEP(Element) {
             const Variable& var = *step->var;
@@ -450,7 +456,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
                 indexError(rt, *step, top);
                 return failed;
             }
-            top = var.cells[i - var.low].number;
+            top = cells[step->cell + i].number;
             VELMO_NEXT_STEP;
         }
         VELMO_STEP(Computed)
@@ -486,7 +492,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
         VELMO_NEXT_STEP;                                       \
     }                                                          \
     VELMO_STEP(name##Cell) {                                   \
-        const double b = *step->cell;                          \
+        const double b = cells[step->cell].number;             \
         const double a = top;                                  \
         top = (expression);                                    \
         VELMO_NEXT_STEP;                                       \
@@ -548,13 +554,13 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
                 indexError(rt, *step, top);
                 return failed;
             }
-            top = i - var.low;
+            top = step->cell + i;
             VELMO_NEXT_STEP;
         }
         VELMO_STEP(StoreElement)
         VELMO_STEP(StoreIntElement) {
             const auto cell = static_cast<int32_t>(*below--);
-            rt.writePlainNumber(step->op, cell, step->kind == NumericStep::StoreIntElement ? truncate(top) : top);
+            rt.writePlainNumberAt(cell, step->kind == NumericStep::StoreIntElement ? truncate(top) : top);
             VELMO_NEXT_STEP;  // the stored value is the code's result
         }
         VELMO_STEP(Return) return {top, true};

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "interpreter/numeric_code.h"
+#include "program/program.h"
 #include "program/runtime.h"
 
 namespace velmo {
 
 // Gives numeric code to the largest numeric subtrees of every expression of
-// the program; once, before the first run.
-void prepareNumericCode(Runtime& rt);
+// the program; once, when it is compiled.
+void prepareNumericCode(Program& program);
 
 // The outcome of a numeric evaluation, returned in registers.
 struct NumberResult {
@@ -23,8 +24,8 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code);
 
 // A variable and one double operator, the shape of most conditions and
 // counters, in line.
-inline NumberResult evaluatePair(const NumericCode& code) {
-    const double a = *code.pairLeft;
+inline NumberResult evaluatePair(const Runtime& rt, const NumericCode& code) {
+    const double a = rt.cells[code.pairLeft].number;
     const NumericStep& op = *code.pairRight;
     switch (code.pairKind) {
 #define VELMO_PAIR_CASES(name, expression)                       \
@@ -33,7 +34,7 @@ inline NumberResult evaluatePair(const NumericCode& code) {
         return {static_cast<double>(expression), true};          \
     }                                                            \
     case NumericStep::name##Cell: {                              \
-        const double b = *op.cell;                               \
+        const double b = rt.cells[op.cell].number;               \
         return {static_cast<double>(expression), true};          \
     }
         VELMO_DOUBLE_OPERATORS(VELMO_PAIR_CASES)
@@ -45,7 +46,7 @@ inline NumberResult evaluatePair(const NumericCode& code) {
 // Evaluates the numeric code of `node`.
 inline NumberResult evaluateNumber(Runtime& rt, const Expr& node) {
     const NumericCode& code = *node.numericCode;
-    if (code.pairKind != NumericStep::Return) return evaluatePair(code);
+    if (code.pairKind != NumericStep::Return) return evaluatePair(rt, code);
     return runNumericCode(rt, code);
 }
 

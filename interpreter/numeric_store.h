@@ -16,7 +16,7 @@ namespace velmo {
 // (An assignment to a plain scalar whose value has numeric code is a quick
 // statement and never comes here.)
 inline bool storeNumericExpression(Runtime& rt, const Expr& target, const Expr& source, bool& ok) {
-    const Variable& var = rt.variables[target.var];
+    const Variable& var = rt.program.variables[target.var];
     if (!source.numericCode || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return false;
     int32_t cell = 0;
     if (var.isArray) {

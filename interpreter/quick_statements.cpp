@@ -10,10 +10,12 @@ namespace {
 // Makes `q` a Test##op or Store##op of the pair `code` when it is one.
 bool takePair(const NumericCode& code, bool test, QuickStatement& q) {
     switch (code.pairKind) {
-#define VELMO_QUICK_PAIR(name, expression)                                      \
-    case NumericStep::name##Constant:                                           \
-    case NumericStep::name##Cell:                                               \
-        q.kind = test ? QuickStatement::Test##name : QuickStatement::Store##name; \
+#define VELMO_QUICK_PAIR(name, expression)                                                        \
+    case NumericStep::name##Constant:                                                             \
+        q.kind = test ? QuickStatement::Test##name##Constant : QuickStatement::Store##name##Constant; \
+        break;                                                                                    \
+    case NumericStep::name##Cell:                                                                 \
+        q.kind = test ? QuickStatement::Test##name : QuickStatement::Store##name;                 \
         break;
         VELMO_DOUBLE_OPERATORS(VELMO_QUICK_PAIR)
 #undef VELMO_QUICK_PAIR
@@ -21,47 +23,52 @@ bool takePair(const NumericCode& code, bool test, QuickStatement& q) {
     }
     const NumericStep& op = *code.pairRight;
     q.left = code.pairLeft;
-    q.right = op.cell != nullptr ? op.cell : &op.number;  // a Cell operand, else a Constant
+    q.right = op.cell;
+    q.number = op.number;
     return true;
 }
 
-void takeTarget(Runtime& rt, int32_t var, QuickStatement& q) {
+void takeTarget(const Program& program, int32_t var, QuickStatement& q) {
     q.var = var;
-    q.target = &rt.variables[var].cells[0].number;
+    q.target = program.cellOf(var);
 }
 
-// A number written in the script, also with a minus sign: its address.
-const double* writtenNumber(const Expr& node, double& negated) {
-    if (node.kind == Expr::Number) return &node.number;
-    if (node.kind == Expr::Unary && node.op == Op::Negate && node.args[0]->kind == Expr::Number) {
-        negated = -node.args[0]->number;
-        return &negated;
+// A number written in the script, also with a minus sign.
+bool writtenNumber(const Expr& node, double& x) {
+    if (node.kind == Expr::Number) {
+        x = node.number;
+        return true;
     }
-    return nullptr;
+    if (node.kind == Expr::Unary && node.op == Op::Negate && node.args[0]->kind == Expr::Number) {
+        x = -node.args[0]->number;
+        return true;
+    }
+    return false;
 }
 
 // NEXT whose limit is a number or a plain INT or FLOAT scalar and whose step
 // is a number other than 0: nothing to evaluate, nothing that can fail.
-void takeNext(Runtime& rt, const Instr& s, QuickStatement& q) {
+void takeNext(const Program& program, const Instr& s, QuickStatement& q) {
     const Expr& limit = *s.expr1;
+    QuickStatement::Kind kind = QuickStatement::Next;
     if (limit.kind == Expr::Number) {
-        q.right = &limit.number;
+        kind = QuickStatement::NextConstant;
+        q.number = limit.number;
     } else if (limit.kind == Expr::Var && !limit.index1) {
-        const Variable& var = rt.variables[limit.var];
+        const Variable& var = program.variables[limit.var];
         if ((var.cls != VarClass::Int && var.cls != VarClass::Float) || var.isArray) return;
-        q.right = &var.cells[0].number;
+        q.right = var.firstCell;
     } else {
         return;
     }
     if (s.expr2) {
-        double negated = 0;
-        const double* by = writtenNumber(*s.expr2, negated);
-        if (by == nullptr || *by == 0) return;
-        q.by = *by;
+        double by = 0;
+        if (!writtenNumber(*s.expr2, by) || by == 0) return;
+        q.by = by;
     }
-    const Variable& var = rt.variables[s.target->var];
-    q.kind = QuickStatement::Next;
-    takeTarget(rt, s.target->var, q);
+    const Variable& var = program.variables[s.target->var];
+    q.kind = kind;
+    takeTarget(program, s.target->var, q);
     q.truncates = s.stepTruncates && var.cls == VarClass::Int;
 }
 
@@ -69,9 +76,9 @@ void takeNext(Runtime& rt, const Instr& s, QuickStatement& q) {
 // S in place instead of copying S into a new string and back at every
 // run, which made a string built up in a loop cost the square of its
 // length.
-const Expr* appendedText(const Runtime& rt, const Instr& s) {
+const Expr* appendedText(const Program& program, const Instr& s) {
     const Expr& target = *s.target;
-    const Variable& var = rt.variables[target.var];
+    const Variable& var = program.variables[target.var];
     if (var.cls != VarClass::String || var.isArray || target.index1) return nullptr;
     const Expr& value = *s.expr1;
     if (value.kind != Expr::Binary || value.op != Op::Add) return nullptr;
@@ -80,7 +87,7 @@ const Expr* appendedText(const Runtime& rt, const Instr& s) {
     return value.args[1].get();
 }
 
-QuickStatement quickForm(Runtime& rt, const Instr& s) {
+QuickStatement quickForm(const Program& program, const Instr& s) {
     QuickStatement q;
     q.jumpTo = s.jumpTo;
     switch (s.kind) {
@@ -103,15 +110,15 @@ QuickStatement quickForm(Runtime& rt, const Instr& s) {
                 q.kind = QuickStatement::StoreCode;
                 q.code = code;
             }
-            takeTarget(rt, code->storeVar, q);
+            takeTarget(program, code->storeVar, q);
             q.truncates = code->storeTruncates;
-        } else if (const Expr* appended = appendedText(rt, s)) {
+        } else if (const Expr* appended = appendedText(program, s)) {
             q.kind = QuickStatement::AppendText;
             q.var = s.target->var;
             q.appended = appended;
         }
         break;
-    case Instr::ForNext: takeNext(rt, s, q); break;
+    case Instr::ForNext: takeNext(program, s, q); break;
     default: break;
     }
     return q;
@@ -119,10 +126,10 @@ QuickStatement quickForm(Runtime& rt, const Instr& s) {
 
 }  // namespace
 
-void prepareQuickStatements(Runtime& rt) {
-    rt.quick.clear();
-    rt.quick.reserve(rt.code.size());
-    for (const Instr& s : rt.code) rt.quick.push_back(quickForm(rt, s));
+void prepareQuickStatements(Program& program) {
+    program.quick.clear();
+    program.quick.reserve(program.code.size());
+    for (const Instr& s : program.code) program.quick.push_back(quickForm(program, s));
 }
 
 }  // namespace velmo

@@ -1,11 +1,11 @@
-// Builds Runtime::quick, the statement loop's own form of the statements.
+// Builds Program::quick, the statement loop's own form of the statements.
 #pragma once
 
-#include "program/runtime.h"
+#include "program/program.h"
 
 namespace velmo {
 
-// Once, after the numeric code is made and before the first run.
-void prepareQuickStatements(Runtime& rt);
+// Once, when the program is compiled, after its numeric code is made.
+void prepareQuickStatements(Program& program);
 
 }  // namespace velmo

@@ -53,7 +53,7 @@ inline bool chargeText(Runtime& rt, size_t length, int32_t line) {
 // Pending callbacks counted against kMaxPendingCallbacks, besides the pin
 // drives of the present run.
 inline size_t pendingCallbacks(const Runtime& rt) {
-    return rt.delayedDrives.size() + (rt.hasNodes ? rt.analogTimers.size() : rt.timerCallbacks);
+    return rt.delayedDrives.size() + (rt.program.hasNodes ? rt.script.analogTimers.size() : rt.timerCallbacks);
 }
 
 }  // namespace velmo

@@ -23,7 +23,7 @@ bool pinIsHigh(Runtime& rt, int32_t pin) {
 
 double nodeVoltage(Runtime& rt, int32_t node) {
     if (rt.trialMode) return rt.host->nodeVoltageAt(node, rt.timeOverride);
-    if (rt.liveInputs && std::find(rt.liveNodes.begin(), rt.liveNodes.end(), node) != rt.liveNodes.end())
+    if (rt.liveInputs && std::find(rt.program.liveNodes.begin(), rt.program.liveNodes.end(), node) != rt.program.liveNodes.end())
         return rt.host->nodeVoltageLive(node);
     return rt.host->nodeVoltage(node);
 }
@@ -31,8 +31,8 @@ double nodeVoltage(Runtime& rt, int32_t node) {
 uint32_t nextRandom(Runtime& rt) {
     // The classic linear congruential generator, reduced to 15 bits plus one
     // so the state itself is the value the script sees.
-    const uint32_t next = ((rt.randomSeed * 214013u + 2531011u) >> 16 & 0x7FFFu) + 1u;
-    rt.randomSeed = next;
+    const uint32_t next = ((rt.script.randomSeed * 214013u + 2531011u) >> 16 & 0x7FFFu) + 1u;
+    rt.script.randomSeed = next;
     return next;
 }
 
@@ -84,13 +84,13 @@ double computedValue(Runtime& rt, const Variable& var) {
     case VarClass::Random: return nextRandom(rt);
     case VarClass::TdScale: return rt.host->tdScale();
     case VarClass::Node:
-        if (var.output >= 0) return rt.ramps[var.output].valueAt(rt.scriptTime());
+        if (var.output >= 0) return rt.script.ramps[var.output].valueAt(rt.scriptTime());
         return nodeVoltage(rt, var.nodeA);
     case VarClass::DateField: return calendarField(rt, var.sub);
     case VarClass::Control:
-        if (var.sub < 0 || var.sub >= static_cast<int32_t>(rt.controls.size())) return 0;
-        return controlValue(rt, rt.controls[var.sub]);
-    default: return var.cells[0].number;
+        if (var.sub < 0 || var.sub >= static_cast<int32_t>(rt.program.controls.size())) return 0;
+        return controlValue(rt, rt.program.controls[var.sub]);
+    default: return 0;
     }
 }
 

@@ -41,7 +41,7 @@ bool runSchedule(Runtime& rt, const Instr& s) {
             return reportError(rt, s.line, "callback id must be between 1 and " + std::to_string(CallbackIds::MaxTimerId));
         id = static_cast<int32_t>(n);
     }
-    if (s.kind == Instr::Timer && rt.armedTimers.count(id) != 0) return true;
+    if (s.kind == Instr::Timer && rt.script.armedTimers.count(id) != 0) return true;
     double delay = 0;
     if (!numberOf(rt, *s.expr2, delay)) return false;
     const double now = rt.scriptTime();
@@ -62,16 +62,16 @@ bool runSchedule(Runtime& rt, const Instr& s) {
         if (!(period > 0)) return reportError(rt, s.line, "EVERY period must be positive");
         // A period below the simulator's picosecond would repeat the timer
         // at the same instant for ever and freeze the simulation there.
-        rt.periodOf[id] = std::max(period, kShortestPeriod);
+        rt.script.periodOf[id] = std::max(period, kShortestPeriod);
     } else {
-        rt.periodOf.erase(id);
+        rt.script.periodOf.erase(id);
     }
     if (pendingCallbacks(rt) >= kMaxPendingCallbacks)
         return reportError(rt, s.line, "too many callbacks pending (" + std::to_string(kMaxPendingCallbacks) +
                                            " timer events and delayed pin drives)");
-    if (s.kind == Instr::Timer) rt.armedTimers.insert(id);
-    if (rt.hasNodes) {
-        rt.analogTimers.insert({now + delay, id});
+    if (s.kind == Instr::Timer) rt.script.armedTimers.insert(id);
+    if (rt.program.hasNodes) {
+        rt.script.analogTimers.insert({now + delay, id});
         if (!rt.trialMode) rt.host->requestBreak(now + delay);
     } else {
         ++rt.timerCallbacks;
@@ -88,7 +88,7 @@ bool runWait(Runtime& rt, const Instr& s) {
         if (!numberOf(rt, *s.expr1, filter)) return false;
         rt.waitFilter = toInt32(filter);
     }
-    rt.runState = Waiting;
+    rt.runState = RunState::Waiting;
     return true;
 }
 
@@ -105,7 +105,7 @@ bool runSleep(Runtime& rt, const Instr& s) {
     if (!numberOf(rt, *s.expr2, delay)) return false;
     if (s.timing == 2) delay -= rt.scriptTime();
     rt.sleepSerial = wrapIncrement(rt.sleepSerial);
-    rt.runState = Sleeping;
+    rt.runState = RunState::Sleeping;
     rt.host->setCallback(delay > 0 ? delay : 0, CallbackIds::make(CallbackIds::SleepTag, rt.sleepSerial));
     return true;
 }

@@ -18,18 +18,22 @@ struct Expr;         // program/expr.h
     X(Add, a + b) X(Sub, a - b) X(Mul, a * b) X(Less, a < b) X(LessEqual, a <= b)  \
     X(Greater, a > b) X(GreaterEqual, a >= b) X(Equal, a == b) X(NotEqual, a != b)
 
+// Cells are named by their index in Runtime::cells, so that one program
+// serves every part that runs it.
 struct QuickStatement {
     enum Kind : uint8_t {
         General,       // run from the Instr
         Jump,          // continue at `jumpTo`
         TestCode,      // continue at `jumpTo` when `code` gives 0
-        StoreCode,     // `code` into cell 0 of `var`
+        StoreCode,     // `code` into `target`
         ElementStore,  // `code` stores into an array element itself
-        Next,          // NEXT: *target += `by`; loop to `jumpTo` while within *right
+        Next,          // NEXT: target += `by`; loop to `jumpTo` while within cell `right`
+        NextConstant,  // the same with the limit `number`
         AppendText,    // S = S + X, S a STRING scalar `var`: the text of `appended` added in place
-        // Test##op: continue at `jumpTo` when *left op *right is 0.
-        // Store##op: *left op *right into cell 0 of `var`.
-#define VELMO_QUICK_KINDS(name, expression) Test##name, Store##name,
+        // Test##op: continue at `jumpTo` when cell `left` op cell `right` is 0.
+        // Store##op: cell `left` op cell `right` into `target`.
+        // The Constant forms take `number` for the right operand.
+#define VELMO_QUICK_KINDS(name, expression) Test##name, Test##name##Constant, Store##name, Store##name##Constant,
         VELMO_DOUBLE_OPERATORS(VELMO_QUICK_KINDS)
 #undef VELMO_QUICK_KINDS
     };
@@ -37,10 +41,11 @@ struct QuickStatement {
     Kind kind = General;
     bool truncates = false;          // Store, Next: the variable is an INT and the value may not be whole
     int32_t jumpTo = -1;
-    int32_t var = -1;                // Store, Next: the INT or FLOAT scalar stored into
-    double* target = nullptr;        // its number (cell 0)
-    const double* left = nullptr;    // Test##op, Store##op: a variable's number
-    const double* right = nullptr;   // a constant's or a variable's number
+    int32_t var = -1;                // Store, Next: the INT or FLOAT scalar stored into; AppendText: S
+    int32_t target = -1;             // its cell
+    int32_t left = -1;               // Test##op, Store##op: a variable's cell
+    int32_t right = -1;              // a variable's cell
+    double number = 0;               // the constant right operand or limit
     const NumericCode* code = nullptr;
     const Expr* appended = nullptr;  // AppendText: X
     double by = 1;                   // Next: the step, never 0

@@ -1,52 +1,22 @@
-// The Runtime: one compiled script with all the state it runs with. The
-// compiler fills the program half; the run cycle, interpreter and serial
-// engines own the run-state half.
+// The Runtime: the state one part runs its program with. The program
+// itself is shared and const; the run cycle, interpreter and serial engines
+// own everything here.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "program/bus_setup.h"
-#include "program/expr.h"
-#include "program/instr.h"
-#include "program/quick_statement.h"
-#include "program/value.h"
-#include "program/variable.h"
-#include "velmo/engine.h"
+#include "program/events.h"
+#include "program/program.h"
 #include "velmo/host.h"
 
 namespace velmo {
-
-enum RunState : int32_t { Idle = 0, Waiting = 1, Sleeping = 2 };
-
-// Event ids delivered in EVTID.
-namespace EventIds {
-enum : int32_t {
-    Any = 0, Boot = -1, Settle = -2, Input = -3, Callback = -4, Timepoint = -5,
-    I2cStart = -10, I2cWrite = -11, I2cRead = -12, I2cStop = -13,
-    SpiStart = -14, SpiData = -15, SpiStop = -16, UartRx = -17,
-};
-}
-
-// Callback id spaces: script timers use 1..MaxTimerId (and EventIds::Callback);
-// the engine's own callbacks carry one of these tags in the top byte.
-namespace CallbackIds {
-enum : int32_t {
-    MaxTimerId = 0xFFFFFF,
-    SleepTag = 0x10000000,
-    DelayedDriveTag = 0x20000000,
-    UartSampleTag = 0x30000000,
-    TagMask = 0x7F000000,
-    CounterMask = 0xFFFFFF,
-};
-inline int32_t make(int32_t tag, int32_t counter) { return (counter & CounterMask) | tag; }
-}  // namespace CallbackIds
 
 struct PendingDrive {
     int32_t pin;
@@ -61,64 +31,45 @@ struct PinDrive {
 
 // One cell overwritten since the last analogue commit, with its old value.
 struct CellWrite {
-    int32_t var;
-    int32_t cell;
+    int32_t cell;   // index in Runtime::cells
     Value old;
 };
 
-// Script-visible state of an analogue script at its last commit, besides the
-// variable cells: those are not copied wholesale, because the cost of an
+// The script-visible state besides the variable cells: the part of the
+// run state that an analogue evaluation starts from and that a commit
+// saves. The cells are not copied wholesale, because the cost of an
 // evaluation must not grow with state it never touches. Instead, while
 // `Runtime::journaling` is on, every cell write records the old value in
 // `Runtime::journal`; restoring replays the journal backwards and a commit
 // simply forgets it.
 struct Checkpoint {
-    int32_t dataPointer = 0;
-    uint32_t randomSeed = 1;
-    std::map<int32_t, double> periodOf;
-    std::set<int32_t> armedTimers;
-    std::multimap<double, int32_t> analogTimers;
-    std::vector<OutputRamp> ramps;
-    std::string printLine;
+    int32_t dataPointer = 0;                      // next DATA item
+    uint32_t randomSeed = 1;                      // RANDOM state, 1..32768
+    std::map<int32_t, double> periodOf;           // timer id -> EVERY period
+    std::set<int32_t> armedTimers;                // ids of armed TIMER statements
+    std::multimap<double, int32_t> analogTimers;  // analogue mode: due time -> timer id
+    std::vector<OutputRamp> ramps;                // one per NODE output
+    std::string printLine;                        // PRINT line not yet finished
     UartState uartState;   // SEND in an evaluation moves the transmitter's queue end
 };
 
 struct Runtime {
-    // ---- The compiled program -------------------------------------------
-    std::vector<Variable> variables;                 // the variable table
-    std::unordered_map<std::string, int32_t> names;  // upper-case name -> variable index
-    std::vector<Instr> code;                         // the statement list
-    std::vector<ExprPtr> defaults;                   // default-value expressions (Variable::init)
-    std::vector<ExprPtr> dataItems;                  // DATA items in source order
-    bool dataRepeat = false;                         // DATA REPEAT: READ wraps around
-    std::vector<int32_t> declarations;               // declared variables in order (boot initialises them)
-    std::map<std::string, std::string> aliases;      // ALIAS name -> part pin/node/property name
-    std::vector<std::string> pinNames;               // part pin per pin number (CONTROL bus pins appended)
-    std::vector<std::string> nodeNames;              // part analogue pin per node number
-    std::vector<NodeOutput> outputs;                 // NODE V/I/R outputs
-    std::vector<OutputRamp> ramps;                   // one per output, parallel to `outputs`
-    std::vector<SensePair> senses;                   // NODE SENSE elements
-    std::vector<int32_t> liveNodes;                  // nodes read live from the solver iterate
-    std::vector<std::string> powerPins;              // POWER pins
-    bool hasNodes = false;                           // analogue mode
-    std::vector<ControlRecord> controls;             // at most three
-    I2cSetup i2c;
-    SpiSetup spi;
-    UartSetup uart;
-    std::vector<std::string> warnings;               // compile warnings, "line N: ..."
-    std::vector<int32_t> storedVariables;            // Int, Float, Bool, String, EventId variables
+    explicit Runtime(std::shared_ptr<const Program> compiled)
+        : shared(std::move(compiled)), program(*shared), cells(program.initialCells) {
+        script.ramps = program.ramps;
+    }
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
-    // Indices of the predefined variables the engine writes.
-    int32_t evtIdVar = -1;
-    int32_t i2cRegVar = -1, i2cDataVar = -1, i2cRwVar = -1;
-    int32_t spiInVar = -1, spiOutVar = -1, spiCountVar = -1;
-    int32_t uartDataVar = -1;
-    int32_t timestepVar = -1;                        // script variable TIMESTEP, -1 none
+    std::shared_ptr<const Program> shared;   // keeps the program alive while this part runs it
+    const Program& program;
+    std::vector<Value> cells;                // the stored variables' cells (Variable::firstCell)
+    Checkpoint script;                       // the checkpointed state as it stands
 
     // ---- Run state -------------------------------------------------------
     Host* host = nullptr;               // set by every facade operation; not owned
     bool analogStarted = false;         // analogue mode has booted
-    int32_t runState = Idle;
+    RunState runState = RunState::Idle;
     int32_t pc = 0;                     // next statement; 0 = top
     int32_t waitFilter = 0;             // event a WAIT waits for, 0 any
     int32_t sleepFilter = 0;            // event that ends a SLEEP early / is delivered at its end
@@ -126,7 +77,6 @@ struct Runtime {
     int32_t stepCount = 0;              // statements in the current run
     int64_t workUnits = 0;              // bulk work of the current run: cells and characters
     std::string errorText;              // first run error of the run, "line N: ..."
-    uint32_t randomSeed = 1;            // RANDOM state, 1..32768
     int64_t bootTime = 0;               // wall clock at boot, seconds since 1970
     std::vector<PendingDrive> pendingDrives;   // drives of the current run
     std::vector<int32_t> driveSlot;            // pin -> its entry while drives are flushed, -1 none
@@ -139,14 +89,7 @@ struct Runtime {
     bool trialMode = false;             // a step-control trial evaluation is running
     double timeOverride = -1;           // script time during a trial, -1 none
     bool liveInputs = false;            // the evaluation may read live solver voltages
-    std::map<int32_t, double> periodOf;        // timer id -> EVERY period
     size_t timerCallbacks = 0;                 // digital mode: timer callbacks asked for, not yet come
-    std::set<int32_t> armedTimers;             // ids of armed TIMER statements
-    std::multimap<double, int32_t> analogTimers;  // analogue mode: due time -> timer id
-    bool numericCodeReady = false;      // the interpreter has made the numeric code of the expressions
-    std::vector<QuickStatement> quick;  // parallel to `code`
-    int32_t dataPointer = 0;            // next DATA item
-    std::string printLine;              // PRINT line not yet finished
 
     // Cell journal of analogue evaluations (see Checkpoint). A cell enters
     // a journal once, with its first old value, which is all an undo needs:
@@ -155,7 +98,7 @@ struct Runtime {
     bool journaling = false;
     std::vector<CellWrite> journal;
     uint32_t journalEpoch = 1;                        // number of the present journal
-    std::vector<std::vector<uint32_t>> journalMarks;  // per variable and cell: journal it is in
+    std::vector<uint32_t> journalMarks;               // per cell: the journal it is in
 
     // ---- Analogue step control -------------------------------------------
     double stepMemory = 0;              // last step the control shortened or capped
@@ -170,31 +113,39 @@ struct Runtime {
     // ---- Serial engines --------------------------------------------------
     I2cState i2cState;
     SpiState spiState;
-    UartState uartState;
+
+    // The cell of element `cell` (0 = element `low`) of stored variable `var`.
+    int32_t cellIndex(int32_t var, int32_t cell) const { return program.variables[var].firstCell + cell; }
+    const Value& cellOf(const Variable& var, int32_t cell) const { return cells[var.firstCell + cell]; }
+    // The value of a Constant or a Power.
+    const Value& constantOf(const Variable& var) const { return program.constants[var.firstCell]; }
 
     // Every write of a variable cell at run time goes through here, so that
     // analogue evaluations can be undone.
     void writeCell(int32_t var, int32_t cell, const Value& v) {
-        Value& slot = variables[var].cells[cell];
-        if (journaling) [[unlikely]] journalCell(var, cell, slot);
+        const int32_t index = cellIndex(var, cell);
+        Value& slot = cells[index];
+        if (journaling) [[unlikely]] journalCell(index, slot);
         slot = v;
     }
     // INT and FLOAT cells only ever hold plain numbers: a store sets the
     // number alone.
-    void writePlainNumber(int32_t var, int32_t cell, double x) {
-        if (journaling) [[unlikely]] return journalThenWrite(var, cell, x);
-        variables[var].cells[cell].number = x;
+    void writePlainNumber(int32_t var, int32_t cell, double x) { writePlainNumberAt(cellIndex(var, cell), x); }
+    void writePlainNumberAt(int32_t index, double x) {
+        if (journaling) [[unlikely]] return journalThenWrite(index, x);
+        cells[index].number = x;
     }
     // The journaling store of writePlainNumber, out of line: on the common
     // path the value then need not be kept safe across a call.
-    [[gnu::noinline]] void journalThenWrite(int32_t var, int32_t cell, double x) {
-        Value& slot = variables[var].cells[cell];
-        journalCell(var, cell, slot);
+    [[gnu::noinline]] void journalThenWrite(int32_t index, double x) {
+        Value& slot = cells[index];
+        journalCell(index, slot);
         slot.number = x;
     }
     void writeNumber(int32_t var, int32_t cell, double x) {
-        Value& slot = variables[var].cells[cell];
-        if (journaling) [[unlikely]] journalCell(var, cell, slot);
+        const int32_t index = cellIndex(var, cell);
+        Value& slot = cells[index];
+        if (journaling) [[unlikely]] journalCell(index, slot);
         slot.number = x;
         slot.prevLevel = -2;
         slot.isEdge = false;
@@ -209,8 +160,9 @@ struct Runtime {
     // a string that keeps its length stores without allocating. `text` may
     // view the cell's own text.
     void writeText(int32_t var, int32_t cell, std::string_view text) {
-        Value& slot = variables[var].cells[cell];
-        if (journaling) [[unlikely]] journalCell(var, cell, slot);
+        const int32_t index = cellIndex(var, cell);
+        Value& slot = cells[index];
+        if (journaling) [[unlikely]] journalCell(index, slot);
         slot.text.assign(text.data(), text.size());
         slot.number = 0;
         slot.isString = true;
@@ -222,25 +174,24 @@ struct Runtime {
     // Adds `text` to the end of a string cell. `text` may view the cell's
     // own text.
     void appendText(int32_t var, int32_t cell, std::string_view text) {
-        Value& slot = variables[var].cells[cell];
-        if (journaling) [[unlikely]] journalCell(var, cell, slot);
+        const int32_t index = cellIndex(var, cell);
+        Value& slot = cells[index];
+        if (journaling) [[unlikely]] journalCell(index, slot);
         slot.text.append(text.data(), text.size());
     }
 
-    void journalCell(int32_t var, int32_t cell, const Value& old) {
-        if (static_cast<size_t>(var) >= journalMarks.size()) journalMarks.resize(variables.size());
-        std::vector<uint32_t>& marks = journalMarks[var];
-        if (marks.size() < variables[var].cells.size()) marks.resize(variables[var].cells.size(), 0);
-        if (marks[cell] == journalEpoch) return;
-        marks[cell] = journalEpoch;
-        journal.push_back({var, cell, old});
+    void journalCell(int32_t index, const Value& old) {
+        if (journalMarks.size() < cells.size()) journalMarks.resize(cells.size(), 0);
+        if (journalMarks[index] == journalEpoch) return;
+        journalMarks[index] = journalEpoch;
+        journal.push_back({index, old});
     }
     // Empties the journal and starts a new one.
     void startJournal() {
         journal.clear();
         if (++journalEpoch == 0) {
             // The numbers wrapped: no cell may look journalled by accident.
-            for (auto& marks : journalMarks) std::fill(marks.begin(), marks.end(), 0);
+            std::fill(journalMarks.begin(), journalMarks.end(), 0);
             journalEpoch = 1;
         }
     }

@@ -40,13 +40,25 @@ struct Variable {
     int32_t firstPin = -1;      // PIN: pin number of element `low`
     int32_t nodeA = -1;         // NODE: first node number
     int32_t nodeB = -1;         // NODE: second node number, -1 none
-    int32_t output = -1;        // NODE output: index into Runtime::outputs / ramps
-    int32_t sense = -1;         // NODE SENSE: index into Runtime::senses
+    int32_t output = -1;        // NODE output: index into Program::outputs / ramps
+    int32_t sense = -1;         // NODE SENSE: index into Program::senses
     int32_t sub = 0;            // DateField: which field; Control: index of the control
-    std::vector<Value> cells = std::vector<Value>(1);  // storage, one cell per element
-    const Expr* init = nullptr; // default value expression, owned by Runtime::defaults
+    // Storage of element `low`, the others follow: in Runtime::cells for the
+    // stored classes, in Program::constants for Constant and Power; -1 for
+    // the classes that have none.
+    int32_t firstCell = -1;
+    const Expr* init = nullptr; // default value expression, owned by Program::defaults
+
+    int32_t cellCount() const { return isArray ? high - low + 1 : 1; }
     int32_t line = 0;           // line of the declaration; 0 for predefined names
 };
+
+// The classes whose cells are script state: written at run time, and put
+// back when an analogue evaluation is undone.
+inline bool isStoredClass(VarClass cls) {
+    return cls == VarClass::Int || cls == VarClass::Float || cls == VarClass::Bool || cls == VarClass::String ||
+           cls == VarClass::EventId;
+}
 
 // A NODE output's commanded value over time: `from` until t0, a linear slew
 // to `to` at t1, `to` afterwards.

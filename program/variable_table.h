@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "program/runtime.h"
+#include "program/program.h"
 
 namespace velmo {
 
 // Appends a variable with default fields and makes `name` refer to it
 // (replacing any earlier meaning of the name); returns its index.
-int32_t createVariable(Runtime& rt, const std::string& name, VarClass cls);
+int32_t createVariable(Program& program, const std::string& name, VarClass cls);
 
 }  // namespace velmo

@@ -8,31 +8,12 @@
 
 namespace velmo {
 
-namespace {
+void saveState(const Runtime& rt, Checkpoint& into) { into = rt.script; }
 
-// The one list of the fields that a Checkpoint holds, for both directions:
-// Runtime and Checkpoint name them alike.
-template <typename From, typename Into>
-void copySmallState(const From& from, Into& into) {
-    into.dataPointer = from.dataPointer;
-    into.randomSeed = from.randomSeed;
-    into.periodOf = from.periodOf;
-    into.armedTimers = from.armedTimers;
-    into.analogTimers = from.analogTimers;
-    into.ramps = from.ramps;
-    into.printLine = from.printLine;
-    into.uartState = from.uartState;
-}
-
-}  // namespace
-
-void saveState(const Runtime& rt, Checkpoint& into) { copySmallState(rt, into); }
-
-void loadState(Runtime& rt, const Checkpoint& from) { copySmallState(from, rt); }
+void loadState(Runtime& rt, const Checkpoint& from) { rt.script = from; }
 
 void undoCells(Runtime& rt, const std::vector<CellWrite>& journal) {
-    for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry)
-        rt.variables[entry->var].cells[entry->cell] = entry->old;
+    for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry) rt.cells[entry->cell] = entry->old;
 }
 
 void restoreCommitted(Runtime& rt) {
@@ -61,23 +42,23 @@ bool deliverDueTimers(Runtime& rt, std::multimap<double, int32_t>& due, double l
         auto node = due.extract(due.begin());
         const double time = node.key();
         const int32_t id = node.mapped();
-        const auto period = rt.periodOf.find(id);
-        if (period != rt.periodOf.end() && period->second > 0) {
+        const auto period = rt.script.periodOf.find(id);
+        if (period != rt.script.periodOf.end() && period->second > 0) {
             // EVERY: the timer stays armed, and the repetition counts from
             // the due time, not from t.
-            rt.armedTimers.insert(id);
+            rt.script.armedTimers.insert(id);
             const double next = time + period->second;
             node.key() = next;
             if (!rt.trialMode) rt.host->requestBreak(next);
             // A repetition that has fallen due as well is caught up now;
             // one whose period is too small to move the time waits.
             if (next > time && next <= limit) due.insert(std::move(node));
-            else rt.analogTimers.insert(std::move(node));
+            else rt.script.analogTimers.insert(std::move(node));
         } else {
-            rt.armedTimers.erase(id);
+            rt.script.armedTimers.erase(id);
         }
         if (!deliverEvent(rt, id)) {
-            rt.analogTimers.merge(due);
+            rt.script.analogTimers.merge(due);
             return false;
         }
     }
@@ -94,8 +75,8 @@ bool evaluateTimepoint(Runtime& rt, double t) {
     // nothing.
     const double limit = dueLimit(t);
     std::multimap<double, int32_t> due;
-    while (!rt.analogTimers.empty() && rt.analogTimers.begin()->first <= limit)
-        due.insert(rt.analogTimers.extract(rt.analogTimers.begin()));
+    while (!rt.script.analogTimers.empty() && rt.script.analogTimers.begin()->first <= limit)
+        due.insert(rt.script.analogTimers.extract(rt.script.analogTimers.begin()));
     rt.journaling = true;
     const bool ok = due.empty() ? deliverEvent(rt, EventIds::Timepoint)
                                 : deliverDueTimers(rt, due, limit);

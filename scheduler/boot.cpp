@@ -24,7 +24,7 @@ void seedFromClocks(Runtime& rt) {
     const uint64_t t = static_cast<uint64_t>(rt.bootTime);
     const uint64_t c = static_cast<uint64_t>(std::clock());
     const uint64_t y = t ^ (t << 5);
-    rt.randomSeed = static_cast<uint32_t>(((c ^ (y << 4)) & 0x7FFF) + 1);
+    rt.script.randomSeed = static_cast<uint32_t>(((c ^ (y << 4)) & 0x7FFF) + 1);
 }
 
 // A property's text as a signed engineering number: blanks around it, one
@@ -50,7 +50,7 @@ bool parsePropertyNumber(const std::string& text, double& value) {
 enum class PropertyValue { Taken, UseDefault, Bad };
 
 PropertyValue readProperty(Runtime& rt, int32_t index) {
-    const Variable& var = rt.variables[index];
+    const Variable& var = rt.program.variables[index];
     const std::string& property = var.pinName.empty() ? var.name : var.pinName;
     std::string text;
     // Absent, empty and unfilled template values ("<VALUE>") fall back to
@@ -68,7 +68,7 @@ PropertyValue readProperty(Runtime& rt, int32_t index) {
 
 // The default value is assigned as the statement `NAME = init` would be.
 bool assignDefault(Runtime& rt, int32_t index) {
-    const Expr& init = *rt.variables[index].init;
+    const Expr& init = *rt.program.variables[index].init;
     Expr target;
     target.kind = Expr::Var;
     target.var = index;
@@ -77,13 +77,13 @@ bool assignDefault(Runtime& rt, int32_t index) {
 }
 
 bool initialiseVariables(Runtime& rt) {
-    for (int32_t index : rt.declarations) {
-        if (rt.variables[index].isProperty) {
+    for (int32_t index : rt.program.declarations) {
+        if (rt.program.variables[index].isProperty) {
             const PropertyValue outcome = readProperty(rt, index);
             if (outcome == PropertyValue::Bad) return false;
             if (outcome == PropertyValue::Taken) continue;
         }
-        if (rt.variables[index].init && !assignDefault(rt, index)) return false;
+        if (rt.program.variables[index].init && !assignDefault(rt, index)) return false;
     }
     return true;
 }
@@ -97,10 +97,10 @@ bool bootProgram(Runtime& rt) {
         rt.pendingDrives.clear();
         return false;
     }
-    rt.runState = Idle;
-    if (rt.i2c.declared) i2cBoot(rt);
-    if (rt.spi.declared) spiBoot(rt);
-    if (rt.uart.declared) uartBoot(rt);
+    rt.runState = RunState::Idle;
+    if (rt.program.i2c.declared) i2cBoot(rt);
+    if (rt.program.spi.declared) spiBoot(rt);
+    if (rt.program.uart.declared) uartBoot(rt);
     rt.pc = 0;
     return runEvent(rt, EventIds::Boot);
 }

@@ -9,8 +9,6 @@ namespace velmo {
 
 namespace {
 
-int32_t tagOf(int32_t id) { return static_cast<int32_t>(static_cast<uint32_t>(id) & 0xFF000000u); }
-
 void driveDelayed(Runtime& rt, int32_t id) {
     const auto entry = rt.delayedDrives.find(id);
     if (entry == rt.delayedDrives.end()) return;
@@ -22,31 +20,31 @@ void driveDelayed(Runtime& rt, int32_t id) {
 bool wakeFromSleep(Runtime& rt, int32_t id) {
     // Only the wake-up of the SLEEP in progress counts; an outdated one
     // (the sleep ended early, or a later SLEEP began) is dropped.
-    if (rt.runState != Sleeping || id != CallbackIds::make(CallbackIds::SleepTag, rt.sleepSerial))
+    if (rt.runState != RunState::Sleeping || id != CallbackIds::make(CallbackIds::SleepTag, rt.sleepSerial))
         return true;
     return runEvent(rt, rt.sleepFilter);
 }
 
 bool sampleUart(Runtime& rt, int32_t id) {
-    if (!rt.uart.declared) return true;
+    if (!rt.program.uart.declared) return true;
     if (!uartSample(rt, id)) return false;
-    if (!rt.hasNodes && !rt.pendingDrives.empty()) flushDrives(rt);
+    if (!rt.program.hasNodes && !rt.pendingDrives.empty()) flushDrives(rt);
     return true;
 }
 
 bool fireTimer(Runtime& rt, int32_t id) {
     // Analogue timers come due in the timepoint scan, not as callbacks.
-    if (rt.hasNodes) return true;
+    if (rt.program.hasNodes) return true;
     if (rt.timerCallbacks > 0) --rt.timerCallbacks;
-    const auto period = rt.periodOf.find(id);
-    if (period != rt.periodOf.end() && period->second > 0) {
+    const auto period = rt.script.periodOf.find(id);
+    if (period != rt.script.periodOf.end() && period->second > 0) {
         // EVERY: the timer stays armed; the period is measured from this
         // callback, the instant the timer was due, so it does not drift.
-        rt.armedTimers.insert(id);
+        rt.script.armedTimers.insert(id);
         ++rt.timerCallbacks;
         rt.host->setCallback(period->second, id);
     } else {
-        rt.armedTimers.erase(id);
+        rt.script.armedTimers.erase(id);
     }
     return deliverEvent(rt, id);
 }
@@ -54,7 +52,7 @@ bool fireTimer(Runtime& rt, int32_t id) {
 }  // namespace
 
 bool handleCallback(Runtime& rt, int32_t id) {
-    switch (tagOf(id)) {
+    switch (CallbackIds::tagOf(id)) {
     case CallbackIds::DelayedDriveTag:
         driveDelayed(rt, id);
         return true;

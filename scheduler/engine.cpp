@@ -8,6 +8,7 @@
 #include "scheduler/boot.h"
 #include "scheduler/callbacks.h"
 #include "scheduler/input_change.h"
+#include "scheduler/program_cache.h"
 
 namespace velmo {
 
@@ -32,16 +33,26 @@ bool bracketed(Runtime& rt, Work work) {
 
 }  // namespace
 
-Engine::Engine() : runtime_(std::make_unique<Runtime>()) {}
+// Before a compile an Engine runs an empty program: no statements, no pins.
+Engine::Engine() : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())) {}
 Engine::~Engine() = default;
 
-const std::vector<std::string>& Engine::warnings() const { return runtime_->warnings; }
-const std::vector<std::string>& Engine::pinNames() const { return runtime_->pinNames; }
-const std::vector<std::string>& Engine::nodeNames() const { return runtime_->nodeNames; }
-bool Engine::hasNodes() const { return runtime_->hasNodes; }
-const std::vector<NodeOutput>& Engine::analogOutputs() const { return runtime_->outputs; }
-const std::vector<int>& Engine::analogInputs() const { return runtime_->liveNodes; }
-const std::vector<SensePair>& Engine::senses() const { return runtime_->senses; }
+bool Engine::compile(const std::string& text, std::string& message) {
+    std::shared_ptr<const Program> program;
+    const bool ok = compiledProgram(text, program, message);
+    runtime_ = std::make_unique<Runtime>(std::move(program));
+    return ok;
+}
+
+const Program& Engine::program() const { return runtime_->program; }
+
+const std::vector<std::string>& Engine::warnings() const { return runtime_->program.warnings; }
+const std::vector<std::string>& Engine::pinNames() const { return runtime_->program.pinNames; }
+const std::vector<std::string>& Engine::nodeNames() const { return runtime_->program.nodeNames; }
+bool Engine::hasNodes() const { return runtime_->program.hasNodes; }
+const std::vector<NodeOutput>& Engine::analogOutputs() const { return runtime_->program.outputs; }
+const std::vector<int>& Engine::analogInputs() const { return runtime_->program.liveNodes; }
+const std::vector<SensePair>& Engine::senses() const { return runtime_->program.senses; }
 
 bool Engine::boot(Host& host, std::string& error) {
     Runtime& rt = *runtime_;
@@ -52,14 +63,14 @@ bool Engine::boot(Host& host, std::string& error) {
 bool Engine::onInputChange(Host& host, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    if (!rt.hasNodes) return finish(rt, handleInputChange(rt), error);
+    if (!rt.program.hasNodes) return finish(rt, handleInputChange(rt), error);
     return finish(rt, bracketed(rt, [&] { return handleInputChange(rt); }), error);
 }
 
 bool Engine::onCallback(Host& host, int id, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    if (!rt.hasNodes) return finish(rt, handleCallback(rt, id), error);
+    if (!rt.program.hasNodes) return finish(rt, handleCallback(rt, id), error);
     return finish(rt, bracketed(rt, [&] { return handleCallback(rt, id); }), error);
 }
 
@@ -89,8 +100,8 @@ void Engine::commit(Host& host) {
 
 double Engine::rampValue(int output, double time) const {
     const Runtime& rt = *runtime_;
-    if (output < 0 || output >= static_cast<int>(rt.ramps.size())) return 0;
-    return rt.ramps[output].valueAt(time);
+    if (output < 0 || output >= static_cast<int>(rt.script.ramps.size())) return 0;
+    return rt.script.ramps[output].valueAt(time);
 }
 
 }  // namespace velmo

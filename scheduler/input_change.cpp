@@ -10,12 +10,12 @@
 namespace velmo {
 
 bool handleInputChange(Runtime& rt) {
-    if (rt.i2c.declared && !i2cStep(rt)) return false;
-    if (rt.spi.declared && !spiStep(rt)) return false;
-    if (rt.uart.declared) uartDetectStart(rt);
+    if (rt.program.i2c.declared && !i2cStep(rt)) return false;
+    if (rt.program.spi.declared && !spiStep(rt)) return false;
+    if (rt.program.uart.declared) uartDetectStart(rt);
     if (!deliverEvent(rt, EventIds::Input)) return false;
     // Drives the serial engines queued outside a run.
-    if (!rt.hasNodes && !rt.pendingDrives.empty()) flushDrives(rt);
+    if (!rt.program.hasNodes && !rt.pendingDrives.empty()) flushDrives(rt);
     return true;
 }
 

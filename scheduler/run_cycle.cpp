@@ -7,27 +7,27 @@
 namespace velmo {
 
 bool runEvent(Runtime& rt, int32_t id) {
-    if (rt.evtIdVar >= 0) rt.writeNumber(rt.evtIdVar, 0, id);
-    rt.runState = Idle;
+    if (rt.program.evtIdVar >= 0) rt.writeNumber(rt.program.evtIdVar, 0, id);
+    rt.runState = RunState::Idle;
     rt.stepCount = 0;
     rt.workUnits = 0;
     rt.errorText.clear();
     if (runProgram(rt) < 0) {
         rt.pendingDrives.clear();
-        rt.runState = Idle;
+        rt.runState = RunState::Idle;
         return false;
     }
     // Analogue drives wait for the commit of the timepoint.
-    if (!rt.hasNodes) flushDrives(rt);
+    if (!rt.program.hasNodes) flushDrives(rt);
     return true;
 }
 
 bool deliverEvent(Runtime& rt, int32_t id) {
     switch (rt.runState) {
-    case Waiting:
+    case RunState::Waiting:
         if (rt.waitFilter != EventIds::Any && rt.waitFilter != id) return true;
         return runEvent(rt, id);
-    case Sleeping: {
+    case RunState::Sleeping: {
         const bool admitted = rt.sleepFilter == EventIds::Any ||
                               (rt.sleepFilter == EventIds::Input && id == EventIds::Input);
         if (!admitted) return true;
@@ -35,10 +35,10 @@ bool deliverEvent(Runtime& rt, int32_t id) {
         rt.sleepSerial = wrapIncrement(rt.sleepSerial);
         return runEvent(rt, id);
     }
-    default:
-        rt.pc = 0;
-        return runEvent(rt, id);
+    case RunState::Idle: break;
     }
+    rt.pc = 0;
+    return runEvent(rt, id);
 }
 
 void flushDrives(Runtime& rt) {
@@ -47,7 +47,7 @@ void flushDrives(Runtime& rt) {
     // slot written is never ahead of the entry being read. driveSlot finds
     // a pin's entry at once, so a run that drives a wide PIN array costs
     // one step per drive.
-    if (rt.driveSlot.size() != rt.pinNames.size()) rt.driveSlot.assign(rt.pinNames.size(), -1);
+    if (rt.driveSlot.size() != rt.program.pinNames.size()) rt.driveSlot.assign(rt.program.pinNames.size(), -1);
     size_t immediate = 0;
     for (const PendingDrive& entry : rt.pendingDrives) {
         if (entry.delay > 0) {

@@ -19,7 +19,9 @@ namespace {
 // The present evaluation's state, put aside so that a trial can start from
 // the committed state, and put back afterwards.
 struct PresentState {
-    int32_t pc, runState, stepCount;
+    int32_t pc;
+    RunState runState;
+    int32_t stepCount;
     std::string errorText;
 };
 
@@ -27,7 +29,7 @@ PresentState setAside(Runtime& rt) {
     saveState(rt, rt.trialScratch);
     rt.asideJournal.swap(rt.journal);
     for (const CellWrite& write : rt.asideJournal)
-        rt.asideCells.push_back({write.var, write.cell, rt.variables[write.var].cells[write.cell]});
+        rt.asideCells.push_back({write.cell, rt.cells[write.cell]});
     undoCells(rt, rt.asideJournal);
     rt.startJournal();
     rt.asideDrives.swap(rt.pendingDrives);
@@ -41,7 +43,7 @@ void putBack(Runtime& rt, PresentState& present) {
     undoCells(rt, rt.journal);
     rt.startJournal();
     for (CellWrite& cell : rt.asideCells)
-        rt.variables[cell.var].cells[cell.cell] = std::move(cell.old);
+        rt.cells[cell.cell] = std::move(cell.old);
     rt.asideCells.clear();
     // The present journal comes back under the new journal number: a cell
     // written again would enter it twice, which undoes correctly.
@@ -104,8 +106,8 @@ bool trialRun(Runtime& rt, double x, bool* changed) {
     rt.timeOverride = x;
     loadState(rt, rt.committed);
     const bool ok = evaluateTimepoint(rt, x);
-    rt.trialValues.resize(rt.ramps.size());
-    for (size_t k = 0; k < rt.ramps.size(); ++k) rt.trialValues[k] = rt.ramps[k].valueAt(x);
+    rt.trialValues.resize(rt.script.ramps.size());
+    for (size_t k = 0; k < rt.script.ramps.size(); ++k) rt.trialValues[k] = rt.script.ramps[k].valueAt(x);
     if (changed) *changed = drivesChange(rt);
     rt.trialMode = false;
     rt.timeOverride = -1;
@@ -117,17 +119,17 @@ double Engine::nextBreakTime(double time) const {
     const Runtime& rt = *runtime_;
     const double after = time + 1e-15;
     double rampEnd = 0;
-    for (const OutputRamp& ramp : rt.ramps)
+    for (const OutputRamp& ramp : rt.script.ramps)
         if (ramp.t1 > ramp.t0 && ramp.t1 > after && (rampEnd == 0 || ramp.t1 < rampEnd)) rampEnd = ramp.t1;
-    const auto timer = rt.analogTimers.upper_bound(after);
-    if (timer == rt.analogTimers.end()) return rampEnd;
+    const auto timer = rt.script.analogTimers.upper_bound(after);
+    if (timer == rt.script.analogTimers.end()) return rampEnd;
     return rampEnd != 0 ? std::min(timer->first, rampEnd) : timer->first;
 }
 
 double Engine::maxStep() const {
     const Runtime& rt = *runtime_;
-    if (rt.timestepVar < 0) return 0;
-    const double limit = rt.variables[rt.timestepVar].cells[0].number;
+    if (rt.program.timestepVar < 0) return 0;
+    const double limit = rt.cells[rt.program.cellOf(rt.program.timestepVar)].number;
     return limit > 0 ? limit : 0;
 }
 
@@ -135,8 +137,8 @@ double Engine::limitStep(Host& host, double time, double step) {
     Runtime& rt = *runtime_;
     rt.host = &host;
     if (!rt.analogStarted || !(step > 0)) return step;
-    if (!rt.pinNames.empty()) step = findCrossing(rt, time, step);
-    if (rt.ramps.empty()) return step;
+    if (!rt.program.pinNames.empty()) step = findCrossing(rt, time, step);
+    if (rt.script.ramps.empty()) return step;
 
     bool capped = false;
     // A step may grow at most fourfold over the last one this control set.
@@ -144,10 +146,10 @@ double Engine::limitStep(Host& host, double time, double step) {
         step = 4 * rt.stepMemory;
         capped = true;
     }
-    std::vector<double> start(rt.ramps.size());
+    std::vector<double> start(rt.script.ramps.size());
     for (size_t k = 0; k < start.size(); ++k) {
         const bool committed = k < rt.committed.ramps.size();
-        start[k] = (committed ? rt.committed.ramps[k] : rt.ramps[k]).valueAt(time);
+        start[k] = (committed ? rt.committed.ramps[k] : rt.script.ramps[k]).valueAt(time);
     }
     std::vector<double> mid;
     bool reduced = false;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "program/runtime.h"
+#include "program/program.h"
 #include "tools/commands.h"
 #include "tools/part_interface.h"
 #include "velmo/engine.h"
@@ -94,7 +94,7 @@ int checkFile(const std::string& file, const CheckOptions& options) {
 
     if (compiled && options.showInterface) {
         std::cout << file << ": interface\n";
-        for (const auto& line : describeInterface(engine.runtime())) std::cout << "  " << line << '\n';
+        for (const auto& line : describeInterface(engine.program())) std::cout << "  " << line << '\n';
     }
     return compiled ? 0 : 1;
 }

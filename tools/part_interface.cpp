@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "program/runtime.h"
+#include "program/program.h"
 #include "program/value.h"
 
 namespace velmo::tool {
@@ -25,31 +25,31 @@ std::string joined(const std::vector<std::string>& items) {
     return text;
 }
 
-bool isLive(const Runtime& rt, int node) {
-    return std::find(rt.liveNodes.begin(), rt.liveNodes.end(), node) != rt.liveNodes.end();
+bool isLive(const Program& program, int node) {
+    return std::find(program.liveNodes.begin(), program.liveNodes.end(), node) != program.liveNodes.end();
 }
 
 // Roles of every analogue pin, by node number. A NODE item between two pins
 // marks the first as (+) and the second as (-); one pin can serve several
 // items.
-std::vector<std::vector<std::string>> nodeRoles(const Runtime& rt) {
-    std::vector<std::vector<std::string>> roles(rt.nodeNames.size());
+std::vector<std::vector<std::string>> nodeRoles(const Program& program) {
+    std::vector<std::vector<std::string>> roles(program.nodeNames.size());
     auto mark = [&](int node, const std::string& role) {
         if (node >= 0 && node < static_cast<int>(roles.size())) addRole(roles[node], role);
     };
-    for (const Variable& v : rt.variables) {
+    for (const Variable& v : program.variables) {
         if (v.cls != VarClass::Node) continue;
         std::string role;
         if (v.sense >= 0) {
             role = "sense";
         } else if (v.output >= 0) {
-            const NodeOutput& out = rt.outputs[v.output];
+            const NodeOutput& out = program.outputs[v.output];
             role = out.isResistance ? "R output" : out.isCurrent ? "I output" : "V output";
         } else {
-            mark(v.nodeA, isLive(rt, v.nodeA) ? "live input" : "input");
+            mark(v.nodeA, isLive(program, v.nodeA) ? "live input" : "input");
             continue;
         }
-        if (v.sense >= 0 && isLive(rt, v.nodeA)) role = "live " + role;
+        if (v.sense >= 0 && isLive(program, v.nodeA)) role = "live " + role;
         if (v.nodeB >= 0) {
             mark(v.nodeA, role + " (+)");
             mark(v.nodeB, role + " (-)");
@@ -62,7 +62,7 @@ std::vector<std::vector<std::string>> nodeRoles(const Runtime& rt) {
 
 // Part properties in the order the script first names them: property
 // variables under the property they are bound to, then MAP ON selectors.
-std::vector<std::string> propertyLines(const Runtime& rt) {
+std::vector<std::string> propertyLines(const Program& program) {
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> uses;
     auto use = [&](const std::string& name, const char* how) {
@@ -74,11 +74,11 @@ std::vector<std::string> propertyLines(const Runtime& rt) {
         }
         addRole(uses[it - names.begin()], how);
     };
-    for (int32_t index : rt.declarations) {
-        const Variable& v = rt.variables[index];
+    for (int32_t index : program.declarations) {
+        const Variable& v = program.variables[index];
         if (v.isProperty) use(v.pinName, "value");
     }
-    for (const Instr& s : rt.code)
+    for (const Instr& s : program.code)
         if (s.kind == Instr::MapOn) use(s.propertyName, "MAP ON");
 
     std::vector<std::string> lines;
@@ -97,48 +97,48 @@ std::string controlLine(const ControlRecord& c) {
     return line;
 }
 
-std::string pinName(const Runtime& rt, int pin) {
-    return pin >= 0 && pin < static_cast<int>(rt.pinNames.size()) ? rt.pinNames[pin] : "?";
+std::string pinName(const Program& program, int pin) {
+    return pin >= 0 && pin < static_cast<int>(program.pinNames.size()) ? program.pinNames[pin] : "?";
 }
 
-std::vector<std::string> busLines(const Runtime& rt) {
+std::vector<std::string> busLines(const Program& program) {
     std::vector<std::string> lines;
-    if (rt.i2c.declared)
-        lines.push_back("I2C: SDA=" + pinName(rt, rt.i2c.sdaPin) + ", SCL=" + pinName(rt, rt.i2c.sclPin));
-    if (rt.spi.declared)
-        lines.push_back("SPI: select=" + pinName(rt, rt.spi.selectPin) +
-                        ", clock=" + pinName(rt, rt.spi.clockPin) +
-                        ", data in=" + pinName(rt, rt.spi.dataInPin) +
-                        ", data out=" + pinName(rt, rt.spi.dataOutPin) +
-                        ", mode " + std::to_string(rt.spi.mode) + ", " +
-                        std::to_string(rt.spi.bits) + " bits, " +
-                        (rt.spi.lsbFirst ? "LSB first" : "MSB first"));
-    if (rt.uart.declared) {
+    if (program.i2c.declared)
+        lines.push_back("I2C: SDA=" + pinName(program, program.i2c.sdaPin) + ", SCL=" + pinName(program, program.i2c.sclPin));
+    if (program.spi.declared)
+        lines.push_back("SPI: select=" + pinName(program, program.spi.selectPin) +
+                        ", clock=" + pinName(program, program.spi.clockPin) +
+                        ", data in=" + pinName(program, program.spi.dataInPin) +
+                        ", data out=" + pinName(program, program.spi.dataOutPin) +
+                        ", mode " + std::to_string(program.spi.mode) + ", " +
+                        std::to_string(program.spi.bits) + " bits, " +
+                        (program.spi.lsbFirst ? "LSB first" : "MSB first"));
+    if (program.uart.declared) {
         static const char* const parity[] = {"no parity", "odd parity", "even parity"};
-        lines.push_back("UART: TX=" + pinName(rt, rt.uart.txPin) + ", RX=" + pinName(rt, rt.uart.rxPin) +
-                        ", " + std::to_string(rt.uart.bits) + " data bits, " +
-                        parity[std::clamp(rt.uart.parity, 0, 2)] + ", " +
-                        std::to_string(rt.uart.stopBits) +
-                        (rt.uart.stopBits == 1 ? " stop bit" : " stop bits"));
+        lines.push_back("UART: TX=" + pinName(program, program.uart.txPin) + ", RX=" + pinName(program, program.uart.rxPin) +
+                        ", " + std::to_string(program.uart.bits) + " data bits, " +
+                        parity[std::clamp(program.uart.parity, 0, 2)] + ", " +
+                        std::to_string(program.uart.stopBits) +
+                        (program.uart.stopBits == 1 ? " stop bit" : " stop bits"));
     }
     return lines;
 }
 
 }  // namespace
 
-std::vector<std::string> describeInterface(const Runtime& rt) {
+std::vector<std::string> describeInterface(const Program& program) {
     std::vector<std::string> lines;
-    for (size_t pin = 0; pin < rt.pinNames.size(); ++pin)
-        lines.push_back("pin " + std::to_string(pin) + " " + rt.pinNames[pin]);
+    for (size_t pin = 0; pin < program.pinNames.size(); ++pin)
+        lines.push_back("pin " + std::to_string(pin) + " " + program.pinNames[pin]);
 
-    const auto roles = nodeRoles(rt);
-    for (size_t node = 0; node < rt.nodeNames.size(); ++node)
-        lines.push_back("node " + std::to_string(node) + " " + rt.nodeNames[node] + ": " + joined(roles[node]));
+    const auto roles = nodeRoles(program);
+    for (size_t node = 0; node < program.nodeNames.size(); ++node)
+        lines.push_back("node " + std::to_string(node) + " " + program.nodeNames[node] + ": " + joined(roles[node]));
 
-    for (const auto& name : rt.powerPins) lines.push_back("power " + name);
-    for (auto& line : propertyLines(rt)) lines.push_back(std::move(line));
-    for (const auto& control : rt.controls) lines.push_back(controlLine(control));
-    for (auto& line : busLines(rt)) lines.push_back(std::move(line));
+    for (const auto& name : program.powerPins) lines.push_back("power " + name);
+    for (auto& line : propertyLines(program)) lines.push_back(std::move(line));
+    for (const auto& control : program.controls) lines.push_back(controlLine(control));
+    for (auto& line : busLines(program)) lines.push_back(std::move(line));
     return lines;
 }
 

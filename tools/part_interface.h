@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace velmo {
-struct Runtime;
+struct Program;
 }
 
 namespace velmo::tool {
@@ -16,6 +16,6 @@ namespace velmo::tool {
 // One line per item, without indentation, in this order: pins (pin-number
 // order, CONTROL bus pins included), nodes with their roles, power pins,
 // properties, controls, bus blocks.
-std::vector<std::string> describeInterface(const Runtime& runtime);
+std::vector<std::string> describeInterface(const Program& runtime);
 
 }  // namespace velmo::tool

@@ -6,16 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "velmo/analogue.h"
 #include "velmo/host.h"
 
 namespace velmo {
 
-// One NODE output: a voltage (default), current or resistance between nodeA
-// and nodeB (-1 = ground). Node numbers index Engine::nodeNames().
-struct NodeOutput { int nodeA = -1; int nodeB = -1; bool isCurrent = false; bool isResistance = false; };
-// One SENSE element between two NODEs.
-struct SensePair { int nodeA = -1; int nodeB = -1; };
-
+struct Program;
 struct Runtime;
 
 // A part whose callbacks keep coming due at one instant holds the
@@ -29,7 +25,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Compiles the script; on failure `message` holds "line N: ...".
+    // Compiles the script; on failure `message` holds "line N: ...". Parts
+    // whose scripts are the same text share one compiled program.
     bool compile(const std::string& text, std::string& message);
     const std::vector<std::string>& warnings() const;
     const std::vector<std::string>& pinNames() const;
@@ -53,7 +50,9 @@ public:
     const std::vector<int>& analogInputs() const;
     const std::vector<SensePair>& senses() const;
 
-    // The compiled program and its state, for tools and tests that inspect it.
+    // The compiled program and the state it runs with, for tools and tests
+    // that inspect them.
+    const Program& program() const;
     const Runtime& runtime() const { return *runtime_; }
     Runtime& runtime() { return *runtime_; }
 

@@ -31,7 +31,8 @@ ENDON
 std::vector<double> registers(const BusPart& part) {
     const Runtime& rt = part.tl.engine.runtime();
     std::vector<double> values;
-    for (const Value& cell : rt.variables[rt.names.at("REG")].cells) values.push_back(cell.number);
+    const Variable& reg = rt.program.variables[rt.program.names.at("REG")];
+    for (int32_t k = 0; k < reg.cellCount(); ++k) values.push_back(rt.cellOf(reg, k).number);
     return values;
 }
 

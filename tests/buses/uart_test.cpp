@@ -57,7 +57,7 @@ TEST(UartReceiver, FramingErrorDropsTheCharacterAndWaitsForTheNextStartBit) {
 
 TEST(UartReceiver, SampleIdsWrapAndStraySamplesAreIgnored) {
     BusPart part(uartPart("", kPrintReceived), kIdle);
-    part.tl.engine.runtime().uartState.callbackCounter = std::numeric_limits<int32_t>::max();
+    part.tl.engine.runtime().script.uartState.callbackCounter = std::numeric_limits<int32_t>::max();
     const UartFormat f;
     uartTransmit(part, f, "Z");
     EXPECT_EQ(part.tl.host.callbacks.front().id, CallbackIds::UartSampleTag);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program/runtime.h"
+#include "program/program.h"
 #include "tests/frontend/compile_cases.h"
 #include "velmo/engine.h"
 
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, CompileDriver, testing::Values(
     MessageCase{"INT X\nX = 1 +\nPIN Q", "line 2: expression expected, found end of line"},
     MessageCase{"PIN Q\n\n\nX = 1 # 2", "line 4: unexpected character '#'"}));
 
-const Variable& variableNamed(const Runtime& rt, const std::string& name) {
+const Variable& variableNamed(const Program& rt, const std::string& name) {
     return rt.variables.at(rt.names.at(name));
 }
 
@@ -47,7 +47,7 @@ TEST(CompileDriver, PredefinedNames) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN Q", message)) << message;
-    const Runtime& rt = engine.runtime();
+    const Program& rt = engine.program();
 
     struct Constant { const char* name; double number; int32_t prevLevel; bool isEdge; int32_t strength; };
     const Constant constants[] = {
@@ -67,10 +67,11 @@ TEST(CompileDriver, PredefinedNames) {
         const Variable& v = variableNamed(rt, c.name);
         EXPECT_EQ(v.cls, VarClass::Constant) << c.name;
         EXPECT_TRUE(v.builtin) << c.name;
-        EXPECT_EQ(v.cells[0].number, c.number) << c.name;
-        EXPECT_EQ(v.cells[0].prevLevel, c.prevLevel) << c.name;
-        EXPECT_EQ(v.cells[0].isEdge, c.isEdge) << c.name;
-        EXPECT_EQ(v.cells[0].strength, c.strength) << c.name;
+        const Value& value = rt.constants.at(v.firstCell);
+        EXPECT_EQ(value.number, c.number) << c.name;
+        EXPECT_EQ(value.prevLevel, c.prevLevel) << c.name;
+        EXPECT_EQ(value.isEdge, c.isEdge) << c.name;
+        EXPECT_EQ(value.strength, c.strength) << c.name;
     }
     EXPECT_EQ(rt.names.at("I2CREG"), rt.i2cRegVar);
     EXPECT_EQ(rt.names.at("I2CDATA"), rt.i2cDataVar);
@@ -98,12 +99,21 @@ TEST(CompileDriver, StoredVariablesAreTheStateClassesInTableOrder) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN Q\nINT A\nNODE IN\nSTRING S[2]\nCONTROL K = 1\nBOOL B\nFLOAT X", message)) << message;
-    const Runtime& rt = engine.runtime();
+    const Program& rt = engine.program();
+    // Each cell of the run state belongs to one of them, in table order.
     std::vector<std::string> stored;
-    for (int32_t index : rt.storedVariables) stored.push_back(rt.variables[index].name);
+    size_t cells = 0;
+    for (const Variable& var : rt.variables) {
+        if (var.cls == VarClass::Constant || var.cls == VarClass::Power || var.firstCell < 0) continue;
+        EXPECT_EQ(var.firstCell, static_cast<int32_t>(cells)) << var.name;
+        cells += static_cast<size_t>(var.cellCount());
+        stored.push_back(var.name);
+    }
     const std::vector<std::string> expected = {"I2CREG", "I2CDATA", "I2CRW", "SPIIN", "SPIOUT", "SPICOUNT",
                                                "UARTDATA", "EVTID", "A", "S", "B", "X"};
     EXPECT_EQ(stored, expected);
+    EXPECT_EQ(rt.initialCells.size(), cells);
+    EXPECT_TRUE(rt.initialCells[static_cast<size_t>(variableNamed(rt, "S").firstCell) + 1].isString);
 }
 
 TEST(CompileDriver, TimestepIsTheScriptsOwnVariable) {
@@ -113,7 +123,7 @@ TEST(CompileDriver, TimestepIsTheScriptsOwnVariable) {
         Engine engine;
         std::string message;
         ASSERT_TRUE(engine.compile(c.script, message)) << c.script << ": " << message;
-        const Runtime& rt = engine.runtime();
+        const Program& rt = engine.program();
         if (c.isLimit) {
             EXPECT_EQ(rt.timestepVar, rt.names.at("TIMESTEP")) << c.script;
         } else {
@@ -126,7 +136,7 @@ TEST(CompileDriver, RedeclaredPredefinedNameReplacesIt) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN Q\nINT TRUE = 5\nQ = TRUE", message)) << message;
-    const Runtime& rt = engine.runtime();
+    const Program& rt = engine.program();
     const Variable& v = variableNamed(rt, "TRUE");
     EXPECT_EQ(v.cls, VarClass::Int);
     EXPECT_FALSE(v.builtin);
@@ -137,7 +147,7 @@ TEST(CompileDriver, GotoJumpsToItsLabel) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN Q\nGOTO DONE\nQ = 1\nDONE: Q = 0", message)) << message;
-    const Runtime& rt = engine.runtime();
+    const Program& rt = engine.program();
     ASSERT_EQ(rt.code.size(), 3u);
     EXPECT_EQ(rt.code[0].kind, Instr::Jump);
     EXPECT_EQ(rt.code[0].jumpTo, 2);
@@ -147,7 +157,7 @@ TEST(CompileDriver, ControlBusPinsFollowTheScriptsPins) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN D[2]\nCONTROL VOL = 50\nCONTROL BAL = 5\nPIN CLK", message)) << message;
-    const Runtime& rt = engine.runtime();
+    const Program& rt = engine.program();
     ASSERT_EQ(rt.pinNames.size(), 3u + 20u + 16u);
     EXPECT_EQ(rt.pinNames[2], "CLK");
     EXPECT_EQ(rt.pinNames[3], "CTLA0");
@@ -185,11 +195,11 @@ TEST(CompileDriver, EveryCompileStartsFromAFreshRuntime) {
     ASSERT_TRUE(engine.compile("PIN A, B", message));
     EXPECT_EQ(engine.pinNames().size(), 2u);
     EXPECT_FALSE(engine.compile("PIN C\nX = ", message));
-    EXPECT_EQ(engine.pinNames(), std::vector<std::string>{"C"});
+    EXPECT_TRUE(engine.pinNames().empty());
     ASSERT_TRUE(engine.compile("PIN D", message));
     EXPECT_EQ(message, "");
     EXPECT_EQ(engine.pinNames(), std::vector<std::string>{"D"});
-    EXPECT_EQ(engine.runtime().names.count("A"), 0u);
+    EXPECT_EQ(engine.program().names.count("A"), 0u);
 }
 
 }  // namespace

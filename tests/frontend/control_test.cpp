@@ -1,7 +1,7 @@
 // CONTROL declarations: the knob's range, step and unit, and their messages.
 #include <gtest/gtest.h>
 
-#include "program/runtime.h"
+#include "program/program.h"
 #include "tests/frontend/compile_cases.h"
 #include "velmo/engine.h"
 
@@ -32,7 +32,7 @@ TEST(Control, RecordsRangeStepAndUnit) {
         Engine engine;
         std::string message;
         ASSERT_TRUE(engine.compile(c.script, message)) << c.script << ": " << message;
-        const Runtime& rt = engine.runtime();
+        const Program& rt = engine.program();
         ASSERT_EQ(rt.controls.size(), 1u) << c.script;
         const ControlRecord& k = rt.controls[0];
         EXPECT_EQ(k.start, c.start) << c.script;
@@ -47,7 +47,7 @@ TEST(Control, VariableAndRecordShareTheShownName) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("ALIAS VOL=Volume\nCONTROL VOL = 1\n\nCONTROL BASS = 2", message)) << message;
-    const Runtime& rt = engine.runtime();
+    const Program& rt = engine.program();
     const Variable& bass = rt.variables[rt.names.at("BASS")];
     const Variable& vol = rt.variables[rt.names.at("VOL")];
     EXPECT_EQ(vol.cls, VarClass::Control);

@@ -2,7 +2,7 @@
 // and the messages of bad declarations.
 #include <gtest/gtest.h>
 
-#include "program/runtime.h"
+#include "program/program.h"
 #include "tests/frontend/compile_cases.h"
 #include "velmo/engine.h"
 
@@ -17,7 +17,7 @@ struct Compiled {
     std::string message;
     bool ok;
     explicit Compiled(const std::string& script) : ok(engine.compile(script, message)) {}
-    const Runtime& rt() const { return engine.runtime(); }
+    const Program& rt() const { return engine.program(); }
     const Variable& var(const std::string& name) const {
         return rt().variables.at(static_cast<size_t>(rt().names.at(name)));
     }
@@ -81,14 +81,14 @@ TEST(Declarations, VariablesAndDefaults) {
     EXPECT_TRUE(b.isArray);
     EXPECT_EQ(b.low, 0);
     EXPECT_EQ(b.high, 3);
-    EXPECT_EQ(b.cells.size(), 4u);
+    EXPECT_EQ(b.cellCount(), 4);
     ASSERT_NE(c.var("C").init, nullptr);
     EXPECT_EQ(c.var("C").init->number, 5);
 
     EXPECT_EQ(c.var("X").low, 1);
     EXPECT_EQ(c.var("X").high, 3);
     EXPECT_EQ(c.var("Y").low, -2);
-    EXPECT_EQ(c.var("Y").cells.size(), 5u);
+    EXPECT_EQ(c.var("Y").cellCount(), 5);
     EXPECT_EQ(c.var("T0").cls, VarClass::Float);
 
     EXPECT_EQ(c.var("N").cls, VarClass::Int);
@@ -98,13 +98,13 @@ TEST(Declarations, VariablesAndDefaults) {
     EXPECT_EQ(c.var("Q").cls, VarClass::Bool);
 
     const Variable& w = c.var("W");
-    for (const Value& cell : w.cells) EXPECT_TRUE(cell.isString);
+    for (int32_t k = 0; k < w.cellCount(); ++k) EXPECT_TRUE(c.rt().initialCells.at(w.firstCell + k).isString);
 
     // A predefined name may be declared again and replaces it.
     EXPECT_EQ(c.var("TRUE").cls, VarClass::Int);
     EXPECT_FALSE(c.var("TRUE").builtin);
 
-    // Declarations in order; defaults in order, each owned by the Runtime.
+    // Declarations in order; defaults in order, each owned by the Program.
     std::vector<std::string> declared;
     for (int32_t i : c.rt().declarations) declared.push_back(c.rt().variables[i].name);
     EXPECT_EQ(declared, (std::vector<std::string>{"P", "A", "B", "C", "X", "Y", "T0", "N", "S", "W", "Q", "TRUE"}));
@@ -116,7 +116,7 @@ TEST(Declarations, VariablesAndDefaults) {
 TEST(Declarations, LargestArrayIsAccepted) {
     const Compiled c("PIN P\nINT X[65536]");
     ASSERT_TRUE(c.ok) << c.message;
-    EXPECT_EQ(c.var("X").cells.size(), 65536u);
+    EXPECT_EQ(c.var("X").cellCount(), 65536);
 }
 
 TEST(Declarations, PinNumbersFollowElements) {
@@ -146,7 +146,7 @@ TEST(Declarations, NodesOutputsAndSenses) {
     const Compiled c("ALIAS OUT=Vout\nNODE V(OUT) = 2.5, IN\nNODE I(SRC, GND), R(LOAD)\n"
                      "NODE SENSE(A, B), V, I\nNODE LIVE X, SENSE(S1, IN), V(O2)\nNODE LIVE");
     ASSERT_TRUE(c.ok) << c.message;
-    const Runtime& rt = c.rt();
+    const Program& rt = c.rt();
     EXPECT_TRUE(rt.hasNodes);
     EXPECT_EQ(rt.nodeNames, (std::vector<std::string>{"Vout", "IN", "SRC", "GND", "LOAD", "A", "B", "V", "I", "X",
                                                       "S1", "O2", "LIVE"}));

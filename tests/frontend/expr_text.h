@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "program/runtime.h"
+#include "program/program.h"
 #include "program/value.h"
 #include "velmo/engine.h"
 
 namespace velmo::testing_support {
 
-inline std::string exprText(const Runtime& rt, const Expr* e) {
+inline std::string exprText(const Program& rt, const Expr* e) {
     if (!e) return "<none>";
     switch (e->kind) {
         case Expr::Number: return formatNumber(e->number);
@@ -33,7 +33,7 @@ inline std::string exprText(const Runtime& rt, const Expr* e) {
 }
 
 // The value expression of the script's last assignment.
-inline const Expr* lastAssignedValue(const Runtime& rt) {
+inline const Expr* lastAssignedValue(const Program& rt) {
     for (auto it = rt.code.rbegin(); it != rt.code.rend(); ++it)
         if (it->kind == Instr::Assign) return it->expr1.get();
     return nullptr;

@@ -31,7 +31,7 @@ Compiled compileValue(const std::string& expression) {
     Engine engine;
     Compiled out;
     out.ok = engine.compile(std::string(kDeclarations) + "X = " + expression, out.message);
-    if (out.ok) out.tree = exprText(engine.runtime(), lastAssignedValue(engine.runtime()));
+    if (out.ok) out.tree = exprText(engine.program(), lastAssignedValue(engine.program()));
     out.warnings = engine.warnings();
     return out;
 }
@@ -100,7 +100,7 @@ TEST(Expression, NodesCarryOpCodesAndLines) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile(std::string(kDeclarations) + "\nX = A <> B AND -MAX(A) MOD 2", message)) << message;
-    const Expr* e = lastAssignedValue(engine.runtime());
+    const Expr* e = lastAssignedValue(engine.program());
     ASSERT_EQ(e->kind, Expr::Binary);
     EXPECT_EQ(e->op, Op::And);
     EXPECT_EQ(e->line, 8);

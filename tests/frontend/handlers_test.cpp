@@ -2,7 +2,7 @@
 // their record layouts and messages.
 #include <gtest/gtest.h>
 
-#include "program/runtime.h"
+#include "program/program.h"
 #include "tests/frontend/compile_cases.h"
 #include "velmo/engine.h"
 
@@ -81,7 +81,7 @@ TEST(Handlers, HiddenIdVariables) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN P\nON TIMER 1 AFTER 1\nENDON\nON TIMER 2 AFTER 1\nENDON", message)) << message;
-    const Runtime& rt = engine.runtime();
+    const Program& rt = engine.program();
     for (const char* name : {"$ID0", "$ID1"}) {
         const Variable& v = rt.variables.at(rt.names.at(name));
         EXPECT_EQ(v.cls, VarClass::Int) << name;
@@ -108,7 +108,7 @@ TEST(Handlers, MapOnPropertyNames) {
         Engine engine;
         std::string message;
         ASSERT_TRUE(engine.compile(c.script, message)) << c.script << ": " << message;
-        EXPECT_EQ(engine.runtime().code.at(0).propertyName, c.property) << c.script;
+        EXPECT_EQ(engine.program().code.at(0).propertyName, c.property) << c.script;
     }
 }
 
@@ -116,9 +116,9 @@ TEST(Handlers, DataItems) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN P\nDATA 1, 2, \"x\"\nDATA REPEAT", message)) << message;
-    EXPECT_EQ(engine.runtime().dataItems.size(), 3u);
-    EXPECT_TRUE(engine.runtime().dataRepeat);
-    EXPECT_TRUE(engine.runtime().code.empty());
+    EXPECT_EQ(engine.program().dataItems.size(), 3u);
+    EXPECT_TRUE(engine.program().dataRepeat);
+    EXPECT_TRUE(engine.program().code.empty());
 }
 
 TEST(Handlers, Messages) {

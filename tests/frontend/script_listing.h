@@ -7,17 +7,17 @@
 
 #include <string>
 
-#include "program/runtime.h"
+#include "program/program.h"
 #include "tests/frontend/expr_text.h"
 #include "velmo/engine.h"
 
 namespace velmo::testing_support {
 
-inline std::string idText(const Runtime& rt, const Instr& in) {
+inline std::string idText(const Program& rt, const Instr& in) {
     return in.hasConstId ? '#' + std::to_string(in.constId) : in.expr1 ? exprText(rt, in.expr1.get()) : "any";
 }
 
-inline std::string recordText(const Runtime& rt, const Instr& in) {
+inline std::string recordText(const Program& rt, const Instr& in) {
     const auto x = [&](const ExprPtr& e) { return exprText(rt, e.get()); };
     const std::string to = " ->" + std::to_string(in.jumpTo);
     switch (in.kind) {
@@ -69,7 +69,7 @@ inline std::string recordText(const Runtime& rt, const Instr& in) {
     }
 }
 
-inline std::string listing(const Runtime& rt) {
+inline std::string listing(const Program& rt) {
     std::string out;
     for (size_t i = 0; i < rt.code.size(); ++i) out += std::to_string(i) + " " + recordText(rt, rt.code[i]) + "\n";
     return out;
@@ -80,7 +80,7 @@ inline std::string compileListing(const std::string& script) {
     Engine engine;
     std::string message;
     if (!engine.compile(script, message)) return "error: " + message;
-    return listing(engine.runtime());
+    return listing(engine.program());
 }
 
 // The compile message of a script, empty when it compiles.

@@ -49,7 +49,7 @@ TEST(Assign, AppendingToAStringGivesWhatPlusGives) {
                    "S = S + 1 / 0\n");
     EXPECT_EQ(run.log(), (std::vector<std::string>{"a123a123-2.510.3333333333"}));
     EXPECT_EQ(run.error, "line 12: division by zero");
-    EXPECT_EQ(run.rt().variables[run.rt().names.at("S")].cells[0].text, "a123a123-2.510.3333333333");
+    EXPECT_EQ(cellNamed(run.rt(), "S").text, "a123a123-2.510.3333333333");
 }
 
 TEST(Assign, StringIntoNumbersFails) {
@@ -171,7 +171,7 @@ TEST(Assign, NodeOutputsRampAndAskForTimepoints) {
     auto at = [&](double t, int event) {
         run.host.now = t;
         EXPECT_EQ(runFromTop(run, event), 0) << run.error;
-        return rt.variables[rt.names.at("X")].cells[0].number;
+        return cellNamed(rt, "X").number;
     };
     EXPECT_EQ(at(0, 1), 0);
     EXPECT_EQ(run.host.breaks, (std::vector<double>{1e-3}));

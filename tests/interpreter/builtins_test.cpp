@@ -65,7 +65,7 @@ TEST(Builtins, RandomFollowsItsSeed) {
     ASSERT_TRUE(run.ok) << run.error;
     // SEED x makes the state (x AND 0x7FFF) + 1; a string or NaN seeds as 0.
     EXPECT_EQ(run.log(), (std::vector<std::string>{"42", "176", "42", "8742", "42", "42"}));
-    EXPECT_EQ(run.rt().randomSeed, 42u);
+    EXPECT_EQ(run.rt().script.randomSeed, 42u);
 }
 
 TEST(Builtins, TimeAndScale) {

@@ -2,59 +2,65 @@
 // Both must give the same text, the same errors and the same lines.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "frontend/compile.h"
 #include "interpreter/numeric_eval.h"
+#include "interpreter/quick_statements.h"
+#include "scheduler/boot.h"
 #include "tests/interpreter/script_run.h"
 
 namespace velmo::testing {
 namespace {
 
-void forgetCode(Expr* node) {
-    if (node == nullptr) return;
-    node->numericCode.reset();
-    forgetCode(node->index1.get());
-    forgetCode(node->index2.get());
-    for (ExprPtr& arg : node->args) forgetCode(arg.get());
-}
+// A part running `text` compiled with or without numeric code.
+struct Part {
+    std::shared_ptr<const Program> program;
+    std::unique_ptr<Runtime> rt;
+    TestHost host;
+    std::string error;
 
-void forgetAllCode(Runtime& rt) {
-    for (Instr& s : rt.code) {
-        s.numericCode.reset();
-        forgetCode(s.expr1.get());
-        for (ExprPtr& item : s.items) forgetCode(item.get());
+    Part(const std::string& text, bool withCode) {
+        auto compiled = std::make_shared<Program>();
+        if (!compileScript(text, *compiled, error)) return;
+        if (withCode) prepareNumericCode(*compiled);
+        prepareQuickStatements(*compiled);
+        program = compiled;
+        rt = std::make_unique<Runtime>(program);
+        rt->host = &host;
     }
-}
+    bool boot() {
+        if (bootProgram(*rt)) return true;
+        error = rt->errorText;
+        return false;
+    }
+};
 
 // Boots "PIN P / declarations / SEED 5 / PRINT expression" with or without
 // numeric code; the printed line or the run error.
 std::string run(const std::string& expression, bool withCode, bool* hadCode = nullptr) {
-    ScriptRun script;
     const std::string text = "PIN P\nINT I = 7, A[0..3]\nFLOAT X = -2.5\nA[1] = 10 : A[2] = -3\nSEED 5\nPRINT " +
                              expression + "\n";
-    if (!script.engine.compile(text, script.error)) return "compile: " + script.error;
-    Runtime& rt = script.rt();
-    prepareNumericCode(rt);
-    Expr& printed = *rt.code.back().items.at(0);
-    if (hadCode != nullptr) *hadCode = printed.numericCode != nullptr;
-    if (!withCode) forgetAllCode(rt);
-    if (!script.engine.boot(script.host, script.error)) return script.error;
-    return script.log().empty() ? "" : script.log().back();
+    Part part(text, withCode);
+    if (!part.rt) return "compile: " + part.error;
+    if (hadCode != nullptr) *hadCode = part.program->code.back().items.at(0)->numericCode != nullptr;
+    if (!part.boot()) return part.error;
+    const auto log = part.host.logTexts();
+    return log.empty() ? "" : log.back();
 }
 
 // Boots "PIN P / declarations / statements" with or without numeric code;
 // the log lines joined by "|", then the run error if there is one.
 std::string runStatements(const std::string& statements, bool withCode, bool* hadStoreCode = nullptr) {
-    ScriptRun script;
     const std::string text = "PIN P\nINT I = 7, A[0..3]\nFLOAT X = -2.5, F[2]\n" + statements + "\n";
-    if (!script.engine.compile(text, script.error)) return "compile: " + script.error;
-    prepareNumericCode(script.rt());
-    if (hadStoreCode != nullptr) *hadStoreCode = script.rt().code.at(0).numericCode != nullptr;
-    if (!withCode) forgetAllCode(script.rt());
-    const bool ok = script.engine.boot(script.host, script.error);
+    Part part(text, withCode);
+    if (!part.rt) return "compile: " + part.error;
+    if (hadStoreCode != nullptr) *hadStoreCode = part.program->code.at(0).numericCode != nullptr;
+    const bool ok = part.boot();
     std::string out;
-    for (const std::string& line : script.log()) out += line + "|";
-    return ok ? out : out + script.error;
+    for (const std::string& line : part.host.logTexts()) out += line + "|";
+    return ok ? out : out + part.error;
 }
 
 TEST(NumericCode, AgreesWithTheTreeWalk) {

@@ -10,6 +10,7 @@
 
 #include "interpreter/interpreter.h"
 #include "program/runtime.h"
+#include "tests/support/cells.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
@@ -41,7 +42,7 @@ inline void runScript(ScriptRun& run, const std::string& script,
 inline int runFromTop(ScriptRun& run, int32_t event) {
     Runtime& rt = run.rt();
     rt.host = &run.host;
-    rt.variables[rt.evtIdVar].cells[0] = Value::ofNumber(event);
+    rt.cells[rt.program.cellOf(rt.program.evtIdVar)] = Value::ofNumber(event);
     rt.pc = 0;
     rt.stepCount = 0;
     rt.errorText.clear();

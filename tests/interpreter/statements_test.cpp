@@ -127,8 +127,8 @@ TEST(Statements, CallbacksAndTimersScheduleDigitalCallbacks) {
         EXPECT_EQ(run.host.callbacks[i].id, expected[i].second) << i;
     }
     // The later CALLBACK 5 has no EVERY: the period is gone. TIMER 9 armed once.
-    EXPECT_TRUE(rt.periodOf.empty());
-    EXPECT_EQ(rt.armedTimers, (std::set<int32_t>{9}));
+    EXPECT_TRUE(rt.script.periodOf.empty());
+    EXPECT_EQ(rt.script.armedTimers, (std::set<int32_t>{9}));
 }
 
 TEST(Statements, CallbackIdsAndPeriodsAreChecked) {
@@ -151,7 +151,7 @@ TEST(Statements, TimersInAnalogueModeQueueAndAskForTimepoints) {
     run.host.now = 1e-3;
     ASSERT_EQ(runFromTop(run, EventIds::Boot), 0) << run.error;
     const Runtime& rt = run.rt();
-    EXPECT_EQ(rt.analogTimers, (std::multimap<double, int32_t>{{2e-3, 3}, {1e-3, 4}}));
+    EXPECT_EQ(rt.script.analogTimers, (std::multimap<double, int32_t>{{2e-3, 3}, {1e-3, 4}}));
     EXPECT_EQ(run.host.breaks, (std::vector<double>{2e-3, 1e-3}));
     EXPECT_TRUE(run.host.callbacks.empty());
 }
@@ -164,14 +164,14 @@ TEST(Statements, WaitAndSleepSuspendAfterThemselves) {
     Runtime& rt = run.rt();
     run.host.now = 1;
     EXPECT_EQ(runFromTop(run, EventIds::Boot), 1);
-    EXPECT_EQ(rt.runState, Waiting);
+    EXPECT_EQ(rt.runState, RunState::Waiting);
     EXPECT_EQ(rt.waitFilter, EventIds::Input);
     EXPECT_EQ(rt.pc, 1);
     ASSERT_EQ(runProgram(rt), 1);
     EXPECT_EQ(rt.waitFilter, 0);
     rt.sleepSerial = std::numeric_limits<int32_t>::max();  // the serial wraps
     ASSERT_EQ(runProgram(rt), 1);
-    EXPECT_EQ(rt.runState, Sleeping);
+    EXPECT_EQ(rt.runState, RunState::Sleeping);
     EXPECT_EQ(rt.sleepFilter, EventIds::Callback);
     ASSERT_EQ(runProgram(rt), 1);
     EXPECT_EQ(rt.sleepFilter, EventIds::Input);
@@ -189,7 +189,7 @@ TEST(Statements, SendHandsCharactersToTheUart) {
     expectRuns({{"SEND 1", {}, "line 2: SEND needs a UART block (UART TX, RX BAUD ...)"}});
     ScriptRun run;
     ASSERT_TRUE(run.engine.compile("PIN TX, RX\nUART TX, RX BAUD 10\nSEND 511; \"U\"\n", run.error)) << run.error;
-    run.rt().uartState.bitTime = 0.1;
+    run.rt().script.uartState.bitTime = 0.1;
     ASSERT_EQ(runFromTop(run, EventIds::Boot), 0) << run.error;
     // 511 masked to 8 bits is 255: low start bit, then high to the stop bit.
     // "U" (0x55) alternates every bit: ten changes.
@@ -209,7 +209,7 @@ TEST(Statements, RunsEndAfterTwoMillionStatements) {
     EXPECT_EQ(run.error, "line 3: script ran too long without WAIT / SLEEP (endless loop?)");
     // Every jump counts: 1,000,000 rounds of two statements, and the next
     // assignment is stopped before it runs.
-    EXPECT_EQ(run.rt().variables[run.rt().names.at("N")].cells[0].number, 1000000);
+    EXPECT_EQ(cellNamed(run.rt(), "N").number, 1000000);
     EXPECT_EQ(run.rt().stepCount, kMaxStatementsPerRun);
 }
 

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "program/runtime.h"
+#include "tests/support/cells.h"
 #include "tests/scheduler/timeline_cases.h"
 
 namespace velmo::testing {
 namespace {
 
 double variable(Timeline& tl, const char* name) {
-    const Runtime& rt = tl.engine.runtime();
-    return rt.variables[rt.names.at(name)].cells[0].number;
+    return cellNamed(tl.engine.runtime(), name).number;
 }
 
 struct BoundCase {

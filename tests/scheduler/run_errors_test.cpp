@@ -28,7 +28,7 @@ TEST_P(RunError, IsReportedWithItsLineAndItsDrivesAreDropped) {
     EXPECT_TRUE(tl.drives().empty());
     EXPECT_TRUE(tl.host.callbacks.empty() || tl.host.callbacks.back().id < 0x20000000)
         << "no delayed drive of the failed run is scheduled";
-    EXPECT_EQ(tl.engine.runtime().runState, Idle);
+    EXPECT_EQ(tl.engine.runtime().runState, RunState::Idle);
 }
 
 const ErrorCase kErrors[] = {

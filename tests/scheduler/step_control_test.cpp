@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "program/runtime.h"
+#include "tests/support/cells.h"
 #include "tests/support/timeline.h"
 
 namespace velmo::testing {
@@ -83,23 +84,22 @@ TEST(StepControl, TrialRunsLeaveNoTrace) {
     const Runtime& rt = tl.engine.runtime();
     const auto cells = [&] {
         std::string text;
-        for (const Variable& var : rt.variables)
-            for (const Value& cell : var.cells) text += valueText(cell) + "|";
+        for (const Value& cell : rt.cells) text += valueText(cell) + "|";
         return text;
     };
     const std::string cellsBefore = cells();
-    const auto ramps = rt.ramps;
-    const auto timers = rt.analogTimers;
+    const auto ramps = rt.script.ramps;
+    const auto timers = rt.script.analogTimers;
     const size_t drives = rt.pendingDrives.size(), lines = rt.messageQueue.size(), journal = rt.journal.size();
     const size_t breaks = tl.host.breaks.size(), log = tl.host.log.size(), driven = tl.host.drives.size();
 
     tl.engine.limitStep(tl.host, 1e-3, 3e-3);
 
     EXPECT_EQ(cells(), cellsBefore);
-    ASSERT_EQ(rt.ramps.size(), ramps.size());
-    EXPECT_EQ(rt.ramps[0].to, ramps[0].to);
-    EXPECT_EQ(rt.ramps[0].t0, ramps[0].t0);
-    EXPECT_EQ(rt.analogTimers, timers);
+    ASSERT_EQ(rt.script.ramps.size(), ramps.size());
+    EXPECT_EQ(rt.script.ramps[0].to, ramps[0].to);
+    EXPECT_EQ(rt.script.ramps[0].t0, ramps[0].t0);
+    EXPECT_EQ(rt.script.analogTimers, timers);
     EXPECT_EQ(rt.pendingDrives.size(), drives);
     EXPECT_EQ(rt.messageQueue.size(), lines);
     EXPECT_EQ(rt.journal.size(), journal);
@@ -112,7 +112,7 @@ TEST(StepControl, TrialRunsLeaveNoTrace) {
     // The uncommitted load is still undone by the next evaluation.
     ASSERT_TRUE(tl.accept(2e-3)) << tl.error();
     EXPECT_EQ(tl.log().back(), "2m evaluated at 0.002");
-    EXPECT_EQ(tl.engine.runtime().variables[tl.engine.runtime().names.at("N")].cells[0].number, 3);
+    EXPECT_EQ(cellNamed(tl.engine.runtime(), "N").number, 3);
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// The front end's one entry: a script's text into a Program.
+#pragma once
+
+#include <string>
+
+#include "program/program.h"
+
+namespace velmo {
+
+// Compiles `text` into `program`, which must be fresh; false with the first
+// error, "line N: ...", in `message`. The program still lacks the prepared
+// forms the interpreter adds.
+bool compileScript(const std::string& text, Program& program, std::string& message);
+
+}  // namespace velmo

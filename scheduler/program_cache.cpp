@@ -1,0 +1,80 @@
+#include "scheduler/program_cache.h"
+
+#include <atomic>
+#include <unordered_map>
+
+#include "frontend/compile.h"
+#include "interpreter/numeric_eval.h"
+#include "interpreter/quick_statements.h"
+
+namespace velmo {
+
+namespace {
+
+// The programs in use, by script text. An entry goes with its program.
+// Parts are set up one at a time, but nothing promises that two models
+// are never set up from two threads; a spin lock (the Windows build has no
+// std::mutex) keeps the table whole then.
+struct Cache {
+    std::unordered_map<std::string, std::weak_ptr<const Program>> programs;
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+};
+
+// Never destroyed: a part may outlive the statics of the library's users.
+Cache& cache() {
+    static Cache* const instance = new Cache;
+    return *instance;
+}
+
+class CacheLock {
+public:
+    CacheLock() {
+        while (cache().busy.test_and_set(std::memory_order_acquire)) {}
+    }
+    ~CacheLock() { cache().busy.clear(std::memory_order_release); }
+    CacheLock(const CacheLock&) = delete;
+    CacheLock& operator=(const CacheLock&) = delete;
+};
+
+// Frees the program and forgets its entry, unless a later compile of the
+// same text has taken the entry over already.
+struct Forget {
+    std::string text;
+    void operator()(const Program* program) const {
+        {
+            CacheLock lock;
+            const auto entry = cache().programs.find(text);
+            if (entry != cache().programs.end() && entry->second.expired()) cache().programs.erase(entry);
+        }
+        delete program;
+    }
+};
+
+}  // namespace
+
+bool compiledProgram(const std::string& text, std::shared_ptr<const Program>& program, std::string& message) {
+    message.clear();
+    {
+        CacheLock lock;
+        const auto entry = cache().programs.find(text);
+        if (entry != cache().programs.end()) {
+            program = entry->second.lock();
+            if (program != nullptr) return true;
+        }
+    }
+    auto compiled = std::make_unique<Program>();
+    if (!compileScript(text, *compiled, message)) {
+        auto failed = std::make_shared<Program>();
+        failed->warnings = std::move(compiled->warnings);
+        program = std::move(failed);
+        return false;
+    }
+    prepareNumericCode(*compiled);
+    prepareQuickStatements(*compiled);
+    program = std::shared_ptr<const Program>(compiled.release(), Forget{text});
+    CacheLock lock;
+    cache().programs[text] = program;
+    return true;
+}
+
+}  // namespace velmo
