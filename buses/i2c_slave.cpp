@@ -14,11 +14,11 @@
 // does not acknowledge.
 #include "buses/i2c_slave.h"
 
+#include "buses/bus_events.h"
 #include "buses/bus_variables.h"
 #include "interpreter/assign.h"
 #include "interpreter/evaluate.h"
 #include "program/numeric.h"
-#include "scheduler/run_cycle.h"
 
 namespace velmo {
 
@@ -39,10 +39,10 @@ enum : int32_t {
 };
 }  // namespace Phase
 
-constexpr int32_t kPullLow = 0;   // strong low
-constexpr int32_t kRelease = 4;   // weak high: the pull-up decides the line
+constexpr DriveCode kPullLow = DriveCode::StrongLow;
+constexpr DriveCode kRelease = DriveCode::WeakHigh;   // the pull-up decides the line
 
-void driveSda(Runtime& rt, int32_t code) { queuePinDrive(rt, rt.program.i2c.sdaPin, code, Timing{}); }
+void driveSda(Runtime& rt, DriveCode code) { queuePinDrive(rt, rt.program.i2c.sdaPin, code, Timing{}); }
 
 // Cells of the REGISTERS array, 0 without one.
 int32_t registerCount(const Runtime& rt) {
@@ -60,13 +60,13 @@ bool inTransfer(int32_t phase) {
 
 // Fetches the next byte to send: the register under the pointer (or 255),
 // which the EI_I2CREAD handler may replace through I2CDATA.
-bool prepareByte(Runtime& rt) {
+bool prepareByte(Runtime& rt, DeliverEvent deliver) {
     I2cState& s = rt.i2cState;
     const int32_t n = registerCount(rt);
     setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
     const double data = n > 0 ? rt.cells[rt.cellIndex(rt.program.i2c.registers, s.registerPointer % n)].number : 255;
     setBusVariable(rt, rt.program.i2cDataVar, data);
-    if (!deliverEvent(rt, EventIds::I2cRead)) return false;
+    if (!deliver(rt, EventIds::I2cRead)) return false;
     s.transmitByte = static_cast<int32_t>(toInt64(busVariable(rt, rt.program.i2cDataVar)) & 0xFF);
     s.transmitBit = 0;
     return true;
@@ -87,7 +87,7 @@ void startReceivingByte(I2cState& s, int32_t phase) {
 }
 
 // A complete data byte from the master: a register address or data.
-bool takeWrittenByte(Runtime& rt) {
+bool takeWrittenByte(Runtime& rt, DeliverEvent deliver) {
     I2cState& s = rt.i2cState;
     const int32_t n = registerCount(rt);
     const int32_t b = s.shift & 0xFF;
@@ -98,7 +98,7 @@ bool takeWrittenByte(Runtime& rt) {
         setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
         setBusVariable(rt, rt.program.i2cDataVar, b);
         if (n > 0) rt.writeNumber(rt.program.i2c.registers, s.registerPointer % n, b);
-        if (!deliverEvent(rt, EventIds::I2cWrite)) return false;
+        if (!deliver(rt, EventIds::I2cWrite)) return false;
         if (n > 0) s.registerPointer = (s.registerPointer + 1) % n;
     }
     driveSda(rt, kPullLow);
@@ -106,7 +106,7 @@ bool takeWrittenByte(Runtime& rt) {
     return true;
 }
 
-bool onClockFalling(Runtime& rt) {
+bool onClockFalling(Runtime& rt, DeliverEvent deliver) {
     I2cState& s = rt.i2cState;
     switch (s.state) {
     case Phase::ReceivingAddress:
@@ -120,10 +120,10 @@ bool onClockFalling(Runtime& rt) {
         s.state = Phase::AddressAcknowledged;
         setBusVariable(rt, rt.program.i2cRwVar, s.readFlag);
         setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
-        return deliverEvent(rt, EventIds::I2cStart);
+        return deliver(rt, EventIds::I2cStart);
     case Phase::AddressAcknowledged:
         if (s.readFlag == 1) {
-            if (!prepareByte(rt)) return false;
+            if (!prepareByte(rt, deliver)) return false;
             driveNextBit(rt);
             s.state = Phase::Transmitting;
             return true;
@@ -133,7 +133,7 @@ bool onClockFalling(Runtime& rt) {
         s.expectRegisterAddress = rt.program.i2c.registers >= 0;
         return true;
     case Phase::ReceivingData:
-        return s.bitCount < 8 || takeWrittenByte(rt);
+        return s.bitCount < 8 || takeWrittenByte(rt, deliver);
     case Phase::AcknowledgingData:
         driveSda(rt, kRelease);
         startReceivingByte(s, Phase::ReceivingData);
@@ -153,7 +153,7 @@ bool onClockFalling(Runtime& rt) {
             s.state = Phase::ReadEnded;
             return true;
         }
-        if (!prepareByte(rt)) return false;
+        if (!prepareByte(rt, deliver)) return false;
         driveNextBit(rt);
         s.state = Phase::Transmitting;
         return true;
@@ -173,7 +173,7 @@ void i2cBoot(Runtime& rt) {
     driveSda(rt, kRelease);
 }
 
-bool i2cStep(Runtime& rt) {
+bool i2cStep(Runtime& rt, DeliverEvent deliver) {
     I2cState& s = rt.i2cState;
     int sclBefore = 0, sdaBefore = 0;
     const int scl = rt.host->readPin(rt.program.i2c.sclPin, sclBefore);
@@ -190,7 +190,7 @@ bool i2cStep(Runtime& rt) {
             const bool ended = inTransfer(s.state);
             s.state = Phase::Idle;
             driveSda(rt, kRelease);
-            if (ended) return deliverEvent(rt, EventIds::I2cStop);
+            if (ended) return deliver(rt, EventIds::I2cStop);
         }
         return true;
     }
@@ -205,7 +205,7 @@ bool i2cStep(Runtime& rt) {
         }
         return true;
     }
-    if (!sclHigh && sclWasHigh) return onClockFalling(rt);
+    if (!sclHigh && sclWasHigh) return onClockFalling(rt, deliver);
     return true;
 }
 

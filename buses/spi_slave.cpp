@@ -7,20 +7,16 @@
 // the first clock edge samples it, so it is driven at select.
 #include "buses/spi_slave.h"
 
+#include "buses/bus_events.h"
 #include "buses/bus_variables.h"
 #include "interpreter/assign.h"
 #include "program/numeric.h"
-#include "scheduler/run_cycle.h"
 
 namespace velmo {
 
 namespace {
 
-constexpr int32_t kDriveLow = 0;
-constexpr int32_t kDriveHigh = 1;
-constexpr int32_t kFloat = 2;
-
-void driveOutput(Runtime& rt, int32_t code) { queuePinDrive(rt, rt.program.spi.dataOutPin, code, Timing{}); }
+void driveOutput(Runtime& rt, DriveCode code) { queuePinDrive(rt, rt.program.spi.dataOutPin, code, Timing{}); }
 
 // The word the script left in SPIOUT becomes the one shifted out next.
 void loadTransmitWord(Runtime& rt) {
@@ -34,11 +30,11 @@ void driveNextBit(Runtime& rt) {
     const int32_t bits = rt.program.spi.bits;
     if (s.transmitCount >= bits) return;
     const int32_t position = rt.program.spi.lsbFirst ? s.transmitCount : bits - 1 - s.transmitCount;
-    driveOutput(rt, (s.transmitWord >> position) & 1 ? kDriveHigh : kDriveLow);
+    driveOutput(rt, (s.transmitWord >> position) & 1 ? DriveCode::StrongHigh : DriveCode::StrongLow);
     ++s.transmitCount;
 }
 
-bool sampleBit(Runtime& rt, int32_t bit) {
+bool sampleBit(Runtime& rt, int32_t bit, DeliverEvent deliver) {
     SpiState& s = rt.spiState;
     if (rt.program.spi.lsbFirst) {
         s.receiveShift |= static_cast<int64_t>(bit) << s.receiveCount;
@@ -47,7 +43,7 @@ bool sampleBit(Runtime& rt, int32_t bit) {
     }
     if (++s.receiveCount < rt.program.spi.bits) return true;
     setBusVariable(rt, rt.program.spiInVar, static_cast<double>(s.receiveShift));
-    if (!deliverEvent(rt, EventIds::SpiData)) return false;
+    if (!deliver(rt, EventIds::SpiData)) return false;
     setBusVariable(rt, rt.program.spiCountVar, busVariable(rt, rt.program.spiCountVar) + 1);
     s.receiveCount = 0;
     s.receiveShift = 0;
@@ -57,9 +53,9 @@ bool sampleBit(Runtime& rt, int32_t bit) {
 
 }  // namespace
 
-void spiBoot(Runtime& rt) { driveOutput(rt, kFloat); }
+void spiBoot(Runtime& rt) { driveOutput(rt, DriveCode::Floating); }
 
-bool spiStep(Runtime& rt) {
+bool spiStep(Runtime& rt, DeliverEvent deliver) {
     SpiState& s = rt.spiState;
     int selectBefore = 0, clockBefore = 0, dataBefore = 0;
     // A pin without a valid level counts as high; only a real 0 is low.
@@ -71,8 +67,8 @@ bool spiStep(Runtime& rt) {
 
     if (!selectWasHigh && selectHigh) {
         s.selected = false;
-        driveOutput(rt, kFloat);
-        return deliverEvent(rt, EventIds::SpiStop);
+        driveOutput(rt, DriveCode::Floating);
+        return deliver(rt, EventIds::SpiStop);
     }
     if (selectWasHigh && !selectHigh) {
         s.selected = true;
@@ -80,7 +76,7 @@ bool spiStep(Runtime& rt) {
         s.receiveShift = 0;
         setBusVariable(rt, rt.program.spiCountVar, 0);
         setBusVariable(rt, rt.program.spiOutVar, 0);
-        if (!deliverEvent(rt, EventIds::SpiStart)) return false;
+        if (!deliver(rt, EventIds::SpiStart)) return false;
         loadTransmitWord(rt);
         if ((rt.program.spi.mode & 1) == 0) driveNextBit(rt);
         return true;
@@ -90,7 +86,7 @@ bool spiStep(Runtime& rt) {
     const bool cpol = (rt.program.spi.mode >> 1) != 0;
     const bool cpha = (rt.program.spi.mode & 1) != 0;
     const bool leavingIdle = clockWasHigh == cpol;
-    if (cpha != leavingIdle) return sampleBit(rt, dataHigh ? 1 : 0);
+    if (cpha != leavingIdle) return sampleBit(rt, dataHigh ? 1 : 0, deliver);
     driveNextBit(rt);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "frontend/compiler.h"
 #include "frontend/lexer.h"
 #include "program/variable_table.h"
+#include "velmo/host.h"
 #include "frontend/compile.h"
 #include "program/events.h"
 
@@ -64,11 +65,12 @@ void predefineNames(Program& program) {
     program.spiCountVar = predefine(program, "SPICOUNT", VarClass::Int);
     program.uartDataVar = predefine(program, "UARTDATA", VarClass::Int);
     predefineConstant(program, "PI", number(3.141592653589793));
-    predefineConstant(program, "SHI", number(1, 1));
-    predefineConstant(program, "SLO", number(0, 0));
-    predefineConstant(program, "FLT", number(0, 2));
-    predefineConstant(program, "WHI", number(1, 4));
-    predefineConstant(program, "WLO", number(0, 3));
+    // The drive-strength constants: the level they drive, and their code.
+#define VELMO_PREDEFINE_STRENGTH(name, code, constant)                                               \
+    if (constant != nullptr)                                                                         \
+        predefineConstant(program, constant, number(drivesHigh(DriveCode::name) ? 1 : 0, code));
+    VELMO_DRIVE_CODES(VELMO_PREDEFINE_STRENGTH)
+#undef VELMO_PREDEFINE_STRENGTH
     predefineConstant(program, "FF", edge(0, 0));
     predefineConstant(program, "FT", edge(0, 1));
     predefineConstant(program, "POSEDGE", edge(0, 1));

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "frontend/number.h"
+#include "program/number.h"
 #include "program/value.h"
 
 namespace velmo {

@@ -63,9 +63,12 @@ bool copyArray(Runtime& rt, int32_t targetVar, int32_t first, int32_t last, cons
                              (target.cls == VarClass::Int || target.cls == VarClass::Float);
     if (numbersOnly && sourceRef.var != targetVar) {
         // INT and FLOAT cells hold plain numbers: store them as storeElement would.
+        const int32_t read = source.firstCell + from;
+        const int32_t written = target.firstCell + first;
+        const bool truncates = target.cls == VarClass::Int;
         for (int32_t k = 0; k < need; ++k) {
-            const double x = rt.cellOf(source, from + k).number;
-            rt.writeNumber(targetVar, first + k, target.cls == VarClass::Int ? truncate(x) : x);
+            const double x = rt.cells[read + k].number;
+            rt.writeNumberAt(written + k, truncates ? truncate(x) : x);
         }
         return true;
     }
@@ -199,7 +202,9 @@ bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, co
         return true;
     }
     case VarClass::Pin: {
-        const int32_t code = value.strength >= 0 ? value.strength : value.number != 0 ? 6 : 5;
+        const DriveCode code = value.strength >= 0   ? static_cast<DriveCode>(value.strength)
+                               : value.number != 0 ? DriveCode::High
+                                                   : DriveCode::Low;
         if (queuePinDrive(rt, v.firstPin + cell, code, timing)) return true;
         return reportError(rt, line, "too many callbacks pending (" + std::to_string(kMaxPendingCallbacks) +
                                          " timer events and delayed pin drives)");
@@ -247,11 +252,10 @@ bool compactPendingDrives(Runtime& rt) {
 
 }  // namespace
 
-bool queuePinDrive(Runtime& rt, int32_t pin, int32_t code, const Timing& timing) {
+bool queuePinDrive(Runtime& rt, int32_t pin, DriveCode code, const Timing& timing) {
     double delay = 0;
     if (timing.mode == 1) {
-        const bool highGoing = code == 1 || code == 4 || code == 6;
-        delay = highGoing ? timing.t1 : timing.t2;
+        delay = drivesHigh(code) ? timing.t1 : timing.t2;
     } else if (timing.mode == 2) {
         delay = timing.t1 - rt.scriptTime();
     }

@@ -24,6 +24,6 @@ bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value,
                   const Timing& timing, int32_t line);
 // Adds a drive to the run's list; false when it is a delayed drive that
 // would pass the limit on pending callbacks.
-bool queuePinDrive(Runtime& rt, int32_t pin, int32_t code, const Timing& timing);
+bool queuePinDrive(Runtime& rt, int32_t pin, DriveCode code, const Timing& timing);
 
 }  // namespace velmo

@@ -1,12 +1,12 @@
 #include <string>
 
-#include "buses/uart.h"
 #include "interpreter/assign.h"
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "interpreter/system_values.h"
+#include "interpreter/uart_transmit.h"
 #include "program/numeric.h"
 
 namespace velmo {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/number.h"
+#include "program/number.h"
 #include "model/hdl_model.h"
 
 namespace {
@@ -15,22 +15,6 @@ namespace {
 constexpr double minResistance = 0.001;   // a resistance output never shorts harder
 constexpr double maxResistance = 1e12;    // nor opens wider
 constexpr double senseConductance = 1000; // the 1 mOhm of a SENSE element
-
-// The property as one number filling the whole text, with an optional sign
-// in front when `signAllowed`.
-bool readNumber(const std::string& text, bool signAllowed, double& value) {
-    size_t start = 0;
-    double sign = 1;
-    if (signAllowed && !text.empty() && (text[0] == '+' || text[0] == '-')) {
-        sign = text[0] == '-' ? -1 : 1;
-        start = 1;
-    }
-    double number = 0;
-    const size_t length = velmo::parseNumber(text.c_str() + start, number);
-    if (length == 0 || start + length != text.size()) return false;
-    value = sign * number;
-    return true;
-}
 
 }  // namespace
 
@@ -51,9 +35,9 @@ void HdlModel::setup(PartInstance* part, AnalogCircuit* circuit) {
         std::string text;
         double value = 0;
         rout = 0.001;
-        if (getProperty("ROUT", text) && readNumber(text, false, value) && value > 0) rout = value;
+        if (getProperty("ROUT", text) && velmo::parsePropertyNumber(text, velmo::kRoutProperty, value) && value > 0) rout = value;
         acmag = 0;
-        if (getProperty("ACMAG", text) && readNumber(text, true, value)) acmag = value;
+        if (getProperty("ACMAG", text) && velmo::parsePropertyNumber(text, velmo::kAcmagProperty, value)) acmag = value;
     });
 }
 

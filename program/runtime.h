@@ -20,13 +20,13 @@ namespace velmo {
 
 struct PendingDrive {
     int32_t pin;
-    int32_t code;     // drive code 0..6
+    DriveCode code;
     double delay;     // seconds, >= 0
 };
 
 struct PinDrive {
     int32_t pin;
-    int32_t code;
+    DriveCode code;
 };
 
 // One cell overwritten since the last analogue commit, with its old value.
@@ -81,7 +81,7 @@ struct Runtime {
     std::vector<PendingDrive> pendingDrives;   // drives of the current run
     std::vector<int32_t> driveSlot;            // pin -> its entry while drives are flushed, -1 none
     size_t compactDrivesAt = 4096;             // pendingDrives size at which its pin drives are merged
-    std::map<int32_t, int32_t> lastDrive;      // pin -> code last handed to the host
+    std::map<int32_t, DriveCode> lastDrive;    // pin -> code last handed to the host
     std::map<int32_t, PinDrive> delayedDrives; // callback id -> drive waiting for its delay
     int32_t delayedSerial = 0;          // counter for delayed-drive ids (wraps)
     std::vector<std::string> messageQueue;     // PRINT lines of an uncommitted analogue evaluation
@@ -142,8 +142,8 @@ struct Runtime {
         journalCell(index, slot);
         slot.number = x;
     }
-    void writeNumber(int32_t var, int32_t cell, double x) {
-        const int32_t index = cellIndex(var, cell);
+    void writeNumber(int32_t var, int32_t cell, double x) { writeNumberAt(cellIndex(var, cell), x); }
+    void writeNumberAt(int32_t index, double x) {
         Value& slot = cells[index];
         if (journaling) [[unlikely]] journalCell(index, slot);
         slot.number = x;

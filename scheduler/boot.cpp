@@ -9,7 +9,7 @@
 #include "buses/i2c_slave.h"
 #include "buses/spi_slave.h"
 #include "buses/uart.h"
-#include "frontend/number.h"
+#include "program/number.h"
 #include "interpreter/assign.h"
 #include "program/value.h"
 #include "scheduler/run_cycle.h"
@@ -27,25 +27,6 @@ void seedFromClocks(Runtime& rt) {
     rt.script.randomSeed = static_cast<uint32_t>(((c ^ (y << 4)) & 0x7FFF) + 1);
 }
 
-// A property's text as a signed engineering number: blanks around it, one
-// optional sign, then a number that must take up the rest.
-bool parsePropertyNumber(const std::string& text, double& value) {
-    size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos) return false;
-    const size_t end = text.find_last_not_of(" \t") + 1;
-    double sign = 1;
-    if (text[begin] == '+' || text[begin] == '-') {
-        if (text[begin] == '-') sign = -1;
-        ++begin;
-    }
-    if (begin == end) return false;
-    const std::string digits = text.substr(begin, end - begin);
-    double number = 0;
-    if (parseNumber(digits.c_str(), number) != digits.size()) return false;
-    value = sign * number;
-    return true;
-}
-
 // Outcome of looking at a property variable's part property.
 enum class PropertyValue { Taken, UseDefault, Bad };
 
@@ -58,7 +39,7 @@ PropertyValue readProperty(Runtime& rt, int32_t index) {
     if (!rt.host->getProperty(property, text) || text.empty() || text[0] == '<')
         return PropertyValue::UseDefault;
     double value = 0;
-    if (!parsePropertyNumber(text, value)) {
+    if (!parsePropertyNumber(text, kPropertyVariable, value)) {
         rt.errorText = "property " + property + " has a bad value '" + printableText(text) + "'";
         return PropertyValue::Bad;
     }

@@ -12,7 +12,7 @@ namespace {
 void driveDelayed(Runtime& rt, int32_t id) {
     const auto entry = rt.delayedDrives.find(id);
     if (entry == rt.delayedDrives.end()) return;
-    rt.host->drivePin(entry->second.pin, entry->second.code);
+    rt.host->drivePin(entry->second.pin, static_cast<int>(entry->second.code));
     rt.lastDrive[entry->second.pin] = entry->second.code;
     rt.delayedDrives.erase(entry);
 }
@@ -27,7 +27,7 @@ bool wakeFromSleep(Runtime& rt, int32_t id) {
 
 bool sampleUart(Runtime& rt, int32_t id) {
     if (!rt.program.uart.declared) return true;
-    if (!uartSample(rt, id)) return false;
+    if (!uartSample(rt, id, deliverEvent)) return false;
     if (!rt.program.hasNodes && !rt.pendingDrives.empty()) flushDrives(rt);
     return true;
 }

@@ -10,8 +10,8 @@
 namespace velmo {
 
 bool handleInputChange(Runtime& rt) {
-    if (rt.program.i2c.declared && !i2cStep(rt)) return false;
-    if (rt.program.spi.declared && !spiStep(rt)) return false;
+    if (rt.program.i2c.declared && !i2cStep(rt, deliverEvent)) return false;
+    if (rt.program.spi.declared && !spiStep(rt, deliverEvent)) return false;
     if (rt.program.uart.declared) uartDetectStart(rt);
     if (!deliverEvent(rt, EventIds::Input)) return false;
     // Drives the serial engines queued outside a run.

@@ -68,7 +68,7 @@ void flushDrives(Runtime& rt) {
     for (size_t k = 0; k < immediate; ++k) {
         const PendingDrive& drive = rt.pendingDrives[k];
         rt.driveSlot[drive.pin] = -1;
-        rt.host->drivePin(drive.pin, drive.code);
+        rt.host->drivePin(drive.pin, static_cast<int>(drive.code));
         rt.lastDrive[drive.pin] = drive.code;
     }
     rt.pendingDrives.clear();

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/number.h"
+#include "program/number.h"
 #include "program/numeric.h"
 #include "program/runtime.h"
 #include "program/value.h"

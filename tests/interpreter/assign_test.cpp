@@ -19,8 +19,8 @@ Drives drivesOf(ScriptRun& run) {
     Drives d;
     d.now = run.host.drives;
     for (const auto& request : run.host.callbacks) {
-        if ((request.id & CallbackIds::TagMask) != CallbackIds::DelayedDriveTag) continue;
-        d.delayed.emplace_back(request.time - run.host.now, run.rt().delayedDrives.at(request.id).code);
+        if (CallbackIds::tagOf(request.id) != CallbackIds::DelayedDriveTag) continue;
+        d.delayed.emplace_back(request.time - run.host.now, static_cast<int>(run.rt().delayedDrives.at(request.id).code));
     }
     return d;
 }
@@ -115,7 +115,7 @@ TEST(Assign, AtDrivesMeasureFromScriptTime) {
     const auto& drives = run.rt().pendingDrives;
     ASSERT_EQ(drives.size(), 2u);
     EXPECT_NEAR(drives[0].delay, 2e-6, 1e-18);
-    EXPECT_EQ(drives[0].code, 6);
+    EXPECT_EQ(static_cast<int>(drives[0].code), 6);
     EXPECT_EQ(drives[1].delay, 0);  // a time that is not a number drives at once
 }
 

@@ -195,8 +195,8 @@ TEST(Statements, SendHandsCharactersToTheUart) {
     // "U" (0x55) alternates every bit: ten changes.
     const auto& drives = run.rt().pendingDrives;
     ASSERT_EQ(drives.size(), 12u);
-    EXPECT_EQ(drives[0].code, 0);
-    EXPECT_EQ(drives[1].code, 1);
+    EXPECT_EQ(static_cast<int>(drives[0].code), 0);
+    EXPECT_EQ(static_cast<int>(drives[1].code), 1);
     EXPECT_NEAR(drives[1].delay, 0.1, 1e-12);
     EXPECT_NEAR(drives[2].delay, 1.0, 1e-12);
     EXPECT_NEAR(drives[11].delay, 1.9, 1e-12);

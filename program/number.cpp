@@ -1,8 +1,9 @@
-#include "frontend/number.h"
+#include "program/number.h"
 
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace velmo {
 
@@ -129,6 +130,27 @@ size_t parseNumber(const char* text, double& value) {
     const size_t suffix = scanSuffix(text + n, factor);
     value = mantissa * factor;
     return n + suffix;
+}
+
+bool parsePropertyNumber(const std::string& text, PropertyNumberRule rule, double& value) {
+    size_t begin = 0;
+    size_t end = text.size();
+    if (rule.blanksAround) {
+        begin = text.find_first_not_of(" \t");
+        if (begin == std::string::npos) return false;
+        end = text.find_last_not_of(" \t") + 1;
+    }
+    double sign = 1;
+    if (rule.signAllowed && begin < end && (text[begin] == '+' || text[begin] == '-')) {
+        if (text[begin] == '-') sign = -1;
+        ++begin;
+    }
+    if (begin == end) return false;
+    const std::string digits = text.substr(begin, end - begin);
+    double number = 0;
+    if (parseNumber(digits.c_str(), number) != digits.size()) return false;
+    value = sign * number;
+    return true;
 }
 
 }  // namespace velmo

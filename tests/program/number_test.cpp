@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/number.h"
+#include "program/number.h"
 
 namespace velmo {
 namespace {
