@@ -58,7 +58,7 @@ public:
     ExprPtr parseUnary();
     ExprPtr parsePrimary();
     bool parseIndexSuffix(Expr& node);
-    ExprPtr newExpr(int32_t kind) const;
+    ExprPtr newExpr(Expr::Kind kind) const;
     ExprPtr varRef(int32_t index) const;
     int32_t findName(const std::string& name) const;
 
@@ -80,7 +80,7 @@ public:
     bool closeBlock(const char* word, const char* part);
     bool parseAssignment();
     ExprPtr parseTarget();
-    int32_t emit(int32_t kind, int32_t line);
+    int32_t emit(Instr::Kind kind, int32_t line);
     int32_t statementCount() const { return static_cast<int32_t>(program.code.size()); }
     void patch(const std::vector<int32_t>& list, int32_t target);
     // A JumpIfFalse on `condition`; the caller sets its target.
@@ -120,7 +120,7 @@ public:
     bool parseSleep();
     bool parseData();
     bool parseRead();
-    bool parseRequiredExpression(int32_t kind);
+    bool parseRequiredExpression(Instr::Kind kind);
 
     Program& program;                          // the Program being built
     std::vector<Token> tokens;            // the script's tokens

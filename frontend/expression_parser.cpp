@@ -214,8 +214,11 @@ std::unordered_map<std::string, int32_t> buildOpCodes() {
     struct Entry { const char* spelling; int32_t code; };
     static constexpr Entry entries[] = {
 #define VELMO_OP_ENTRY(code, name, spelling) {spelling, code},
-        VELMO_OPCODES(VELMO_OP_ENTRY)
+#define VELMO_FUNCTION_ENTRY(code, name, spelling, fewest, most, form) {spelling, code},
+        VELMO_OPERATORS(VELMO_OP_ENTRY)
+        VELMO_FUNCTIONS(VELMO_FUNCTION_ENTRY)
 #undef VELMO_OP_ENTRY
+#undef VELMO_FUNCTION_ENTRY
     };
     std::unordered_map<std::string, int32_t> codes;
     for (const Entry& e : entries) codes.emplace(e.spelling, e.code);
@@ -231,21 +234,12 @@ int32_t opCode(const std::string& spelling, bool unary) {
     return it == codes.end() ? 0 : it->second;
 }
 
-const std::array<const char*, 29>& builtinFunctionNames() {
-    static constexpr std::array<const char*, 29> names = {
-        "ABS", "SQRT", "SIN", "COS",   "TAN",   "ASIN", "ACOS", "ATAN", "EXP", "LOG",
-        "LOG10", "INT", "ROUND", "FRAC", "MIN", "MAX",  "POW",  "DEG",  "RAD", "ASC",
-        "CHR", "LEN", "SUBSTR", "ADC",  "DAC",   "BCD",  "BIN",  "BIT",  "LIMIT",
-    };
-    return names;
-}
-
 bool isBuiltinFunction(const std::string& name) {
-    const int32_t code = opCode(name);
-    return code >= Op::Abs && code <= Op::Limit;
+    const FunctionForm form = functionInfo(opCode(name)).form;
+    return form != FunctionForm::None && form != FunctionForm::Probe;
 }
 
-ExprPtr Compiler::newExpr(int32_t kind) const {
+ExprPtr Compiler::newExpr(Expr::Kind kind) const {
     auto e = std::make_unique<Expr>();
     e->kind = kind;
     e->line = current().line;

@@ -39,7 +39,7 @@ bool Compiler::parseTimerArgs(int32_t index) {
         program.code[index].expr1 = std::move(id);
     }
     if (!isWord("AFTER") && !isWord("AT")) return error("AFTER or AT expected, found " + describeToken());
-    program.code[index].timing = isWord("AFTER") ? 1 : 2;
+    program.code[index].timing = isWord("AFTER") ? TimingMode::Relative : TimingMode::Absolute;
     advance();
     ExprPtr time = parseExpression();
     if (!time) return false;
@@ -182,7 +182,7 @@ bool Compiler::parseSleep() {
         if (!program.code[sleep].expr1) return false;
     }
     if (!isWord("FOR") && !isWord("UNTIL")) return error("FOR or UNTIL expected after SLEEP");
-    program.code[sleep].timing = isWord("FOR") ? 1 : 2;
+    program.code[sleep].timing = isWord("FOR") ? TimingMode::Relative : TimingMode::Absolute;
     advance();
     program.code[sleep].expr2 = parseExpression();
     return program.code[sleep].expr2 != nullptr;
@@ -220,7 +220,7 @@ bool Compiler::parseRead() {
 }
 
 // SEED expr | ABORT expr
-bool Compiler::parseRequiredExpression(int32_t kind) {
+bool Compiler::parseRequiredExpression(Instr::Kind kind) {
     const int32_t at = emit(kind, current().line);
     advance();
     program.code[at].expr1 = parseExpression();

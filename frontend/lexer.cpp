@@ -1,8 +1,10 @@
 #include "frontend/lexer.h"
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
+#include "frontend/keywords.h"
 #include "program/number.h"
 #include "program/value.h"
 
@@ -27,17 +29,15 @@ constexpr const char* kOneCharOperators = "+-*/%(),=<>&|^!~:;[]@";
 }  // namespace
 
 const std::unordered_set<std::string>& keywordTable() {
-    static const std::unordered_set<std::string> table = {
-        "IF",      "THEN",   "ELIF",    "ELSEIF",   "ELSE",   "ENDIF",  "END",      "STOP",
-        "WHILE",   "WEND",   "ENDWHILE", "FOR",     "TO",     "STEP",   "NEXT",     "REPEAT",
-        "UNTIL",   "CALLBACK", "TIMER", "AFTER",    "AT",     "EVERY",  "PRINT",    "WAIT",
-        "SLEEP",   "GOTO",   "BREAK",   "CONTINUE", "SWITCH", "CASE",   "DEFAULT",  "ENDSW",
-        "MAP",     "ON",     "ENDMAP",  "ENDON",    "BOOT",   "EVENT",  "DATA",     "READ",
-        "RESTORE", "SEED",   "ABORT",   "ALIAS",    "LET",    "PIN",    "INT",      "INTEGER",
-        "FLOAT",   "REAL",   "BOOL",    "BOOLEAN",  "STRING", "TIME",   "NPROP",    "IPROP",
-        "TPROP",   "NODE",   "CONTROL", "POWER",    "AND",    "OR",     "NOT",      "MOD",
-        "REM",     "I2C",    "SPI",     "UART",     "SEND",   "ADDRESS", "REGISTERS", "BAUD",
-    };
+    static const std::unordered_set<std::string> table = [] {
+        std::unordered_set<std::string> words;
+        for (const DeclarationWord& d : kDeclarationWords) words.insert(d.word);
+        words.insert(std::begin(kBlockWords), std::end(kBlockWords));
+        words.insert(std::begin(kHandlerWords), std::end(kHandlerWords));
+        words.insert(std::begin(kTerminatorWords), std::end(kTerminatorWords));
+        words.insert(std::begin(kOtherKeywords), std::end(kOtherKeywords));
+        return words;
+    }();
     return table;
 }
 

@@ -2,7 +2,6 @@
 // and the names that may be called with parentheses.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -13,9 +12,8 @@ namespace velmo {
 // spelling, 0 when it has none.
 int32_t opCode(const std::string& spelling, bool unary = false);
 
-// The 29 functions a script may call: ABS ... LIMIT (V and I have rules of
-// their own).
-const std::array<const char*, 29>& builtinFunctionNames();
+// A function a script may call by name with parentheses: ABS ... LIMIT (V
+// and I have rules of their own).
 bool isBuiltinFunction(const std::string& name);
 
 }  // namespace velmo

@@ -3,53 +3,22 @@
 #include <algorithm>
 
 #include "frontend/compiler.h"
+#include "frontend/keywords.h"
 #include "frontend/lexer.h"
 
 namespace velmo {
 
 namespace {
 
-// Words that close or continue a construct and so cannot start a statement.
-constexpr const char* kStrayTerminators[] = {
-    "ELSE", "ELIF", "ELSEIF", "ENDIF", "WEND", "ENDWHILE", "NEXT", "UNTIL",
-    "CASE", "DEFAULT", "ENDSW", "ENDMAP", "ENDON", "THEN", "TO", "STEP",
-};
-
-bool isStrayTerminator(const std::string& word) {
-    return std::any_of(std::begin(kStrayTerminators), std::end(kStrayTerminators),
-                       [&](const char* w) { return word == w; });
-}
-
 bool inSet(const Terminators& terminators, const std::string& word) {
     return std::any_of(terminators.begin(), terminators.end(),
                        [&](const char* w) { return word == w; });
 }
 
-struct DeclarationWord {
-    const char* word;
-    VarClass cls;
-    bool isProperty;
-};
-
-constexpr DeclarationWord kDeclarationWords[] = {
-    {"PIN", VarClass::Pin, false},      {"INT", VarClass::Int, false},
-    {"INTEGER", VarClass::Int, false},  {"FLOAT", VarClass::Float, false},
-    {"REAL", VarClass::Float, false},   {"BOOL", VarClass::Bool, false},
-    {"BOOLEAN", VarClass::Bool, false}, {"STRING", VarClass::String, false},
-    {"NPROP", VarClass::Float, true},   {"TPROP", VarClass::Float, true},
-    {"IPROP", VarClass::Int, true},
-};
-
 // Constructs are parsed by recursion, and the library runs on the simulator's
 // thread, whose stack may be as small as 1 MB: a hostile or generated script
 // must get a compile error instead of overflowing it.
 constexpr int32_t kMaxOpenBlocks = 256;
-
-bool opensBlock(const std::string& word) {
-    static constexpr const char* kBlockWords[] = {"IF", "WHILE", "REPEAT", "FOR", "SWITCH", "ON", "MAP"};
-    return std::any_of(std::begin(kBlockWords), std::end(kBlockWords),
-                       [&](const char* w) { return word == w; });
-}
 
 // Counts one construct as open for as long as its parser runs.
 class OpenBlock {
@@ -65,7 +34,7 @@ private:
 
 }  // namespace
 
-int32_t Compiler::emit(int32_t kind, int32_t line) {
+int32_t Compiler::emit(Instr::Kind kind, int32_t line) {
     Instr instr;
     instr.kind = kind;
     instr.line = line;
@@ -142,7 +111,7 @@ bool Compiler::parseStatement() {
         }
     }
 
-    if (opensBlock(word)) {
+    if (isOneOf(kBlockWords, word)) {
         OpenBlock open(openBlocks);
         if (openBlocks > kMaxOpenBlocks) return error("blocks nested too deeply");
         return parseConstruct(word);
@@ -179,14 +148,8 @@ bool Compiler::parseStatement() {
         return true;
     }
 
-    static constexpr const char* kHandlerWords[] = {
-        "SEND", "CALLBACK", "TIMER", "PRINT", "WAIT",
-        "SLEEP", "DATA", "READ", "RESTORE", "SEED", "ABORT",
-    };
-    for (const char* w : kHandlerWords)
-        if (word == w) return parseHandlerStatement();
-
-    if (isStrayTerminator(word)) return error(word + " without a matching opening statement");
+    if (isOneOf(kHandlerWords, word)) return parseHandlerStatement();
+    if (isOneOf(kTerminatorWords, word)) return error(word + " without a matching opening statement");
     return parseAssignment();
 }
 
@@ -220,7 +183,7 @@ bool Compiler::parseAssignment() {
             advance();
             ExprPtr time = parseExpression();
             if (!time) return false;
-            program.code[at].timing = after ? 1 : 2;
+            program.code[at].timing = after ? TimingMode::Relative : TimingMode::Absolute;
             program.code[at].expr2 = std::move(time);
             // A second AFTER value, unless the comma starts the next assignment.
             const bool nextAssignment = peek(1).kind == TokenKind::Word && peek(2).kind == TokenKind::Operator &&

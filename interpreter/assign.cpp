@@ -108,9 +108,9 @@ bool spreadBits(Runtime& rt, int32_t var, int32_t first, int32_t last, double x,
 // the assignment has AFTER or AT.
 void rampOutput(Runtime& rt, const Variable& var, double x, const Timing& timing) {
     OutputRamp& ramp = rt.script.ramps[var.output];
-    if (timing.mode != 0 && x == ramp.to) return;  // the running ramp already heads there
+    if (timing.mode != TimingMode::None && x == ramp.to) return;  // the running ramp already heads there
     const double now = rt.scriptTime();
-    const double end = timing.mode == 1 ? now + timing.t1 : timing.mode == 2 ? timing.t1 : now;
+    const double end = timing.mode == TimingMode::Relative ? now + timing.t1 : timing.mode == TimingMode::Absolute ? timing.t1 : now;
     if (now < end) {
         ramp = {ramp.valueAt(now), x, now, end};
         if (!rt.trialMode) rt.host->requestBreak(end);
@@ -254,9 +254,9 @@ bool compactPendingDrives(Runtime& rt) {
 
 bool queuePinDrive(Runtime& rt, int32_t pin, DriveCode code, const Timing& timing) {
     double delay = 0;
-    if (timing.mode == 1) {
+    if (timing.mode == TimingMode::Relative) {
         delay = drivesHigh(code) ? timing.t1 : timing.t2;
-    } else if (timing.mode == 2) {
+    } else if (timing.mode == TimingMode::Absolute) {
         delay = timing.t1 - rt.scriptTime();
     }
     // A time in the past drives at once; so does a delay that is not a number.

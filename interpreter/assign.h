@@ -11,7 +11,7 @@ namespace velmo {
 // AFTER / AT of an assignment. AFTER: t1 delays high-going drives, t2 the
 // low-going and floating ones. AT: t1 is the absolute time.
 struct Timing {
-    int32_t mode = 0;   // 0 none, 1 AFTER, 2 AT
+    TimingMode mode = TimingMode::None;   // Relative: AFTER; Absolute: AT
     double t1 = 0;
     double t2 = 0;
 };

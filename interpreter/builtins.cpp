@@ -18,26 +18,8 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr int kMaxArguments = 3;
 
-struct Arity {
-    int min;
-    int max;
-};
-
-Arity arityOf(int32_t op) {
-    switch (op) {
-    case Op::Min:
-    case Op::Max:
-    case Op::Pow:
-    case Op::Bit: return {2, 2};
-    case Op::Substr: return {2, 3};
-    case Op::Adc:
-    case Op::Dac:
-    case Op::Limit: return {3, 3};
-    default: return {1, 1};
-    }
-}
-
-bool needsText(int32_t op) { return op == Op::Asc || op == Op::Len || op == Op::Substr; }
+// The first argument is a string.
+bool needsText(FunctionForm form) { return form == FunctionForm::TextToNumber || form == FunctionForm::TextToText; }
 
 // V(A): the voltage across a NODE, or of its node against ground.
 double voltageAcross(Runtime& rt, const Variable& node) {
@@ -147,11 +129,14 @@ double numericResult(int32_t op, double x, double y, double z) {
 
 double analogueProbe(Runtime& rt, const Expr& node) { return probe(rt, node); }
 
-bool takesNumbersOnly(int32_t op) { return op != Op::Asc && op != Op::Len && op != Op::Substr && op != Op::Chr; }
+bool takesNumbersOnly(int32_t op) {
+    const FunctionForm form = functionInfo(op).form;
+    return form == FunctionForm::Numeric || form == FunctionForm::Probe;
+}
 
 bool arityFits(int32_t op, size_t count) {
-    const Arity arity = arityOf(op);
-    return count >= static_cast<size_t>(arity.min) && count <= static_cast<size_t>(arity.max);
+    const FunctionInfo info = functionInfo(op);
+    return count >= static_cast<size_t>(info.fewest) && count <= static_cast<size_t>(info.most);
 }
 
 double numericFunction(int32_t op, double x, double y, double z) { return numericResult(op, x, y, z); }
@@ -162,14 +147,14 @@ bool callBuiltin(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
         out.number = probe(rt, node);
         return true;
     }
-    const Arity arity = arityOf(node.op);
+    const FunctionInfo info = functionInfo(node.op);
     const int count = static_cast<int>(node.args.size());
-    if (count < arity.min || count > arity.max) {
-        std::string message = node.text + " takes " + std::to_string(arity.min);
-        if (arity.max != arity.min) message += " or " + std::to_string(arity.max);
+    if (count < info.fewest || count > info.most) {
+        std::string message = node.text + " takes " + std::to_string(info.fewest);
+        if (info.most != info.fewest) message += " or " + std::to_string(info.most);
         return reportError(rt, node.line, message + " argument(s)");
     }
-    const bool textFirst = needsText(node.op);
+    const bool textFirst = needsText(info.form);
     Operand args[kMaxArguments];
     // A string first argument stays in `scratch`; the numbers after it are
     // taken out of their value at once, so one more scratch serves them all.

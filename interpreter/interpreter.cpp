@@ -101,14 +101,13 @@ bool appendOperand(Runtime& rt, int32_t var, const Operand& x, int32_t line) {
 
 int runProgram(Runtime& rt) {
 #if defined(__GNUC__)
-    // In the order of QuickStatement::Kind.
     static const void* const kQuickDispatch[] = {
-        &&General_quick, &&Jump_quick, &&TestCode_quick, &&StoreCode_quick, &&ElementStore_quick, &&Next_quick,
-        &&NextConstant_quick, &&AppendText_quick,
-#define VELMO_QUICK_LABELS(name, expression) \
+#define VELMO_QUICK_LABEL(kind) &&kind##_quick,
+#define VELMO_QUICK_OPERATOR_LABELS(name, expression) \
     &&Test##name##_quick, &&Test##name##Constant_quick, &&Store##name##_quick, &&Store##name##Constant_quick,
-        VELMO_DOUBLE_OPERATORS(VELMO_QUICK_LABELS)
-#undef VELMO_QUICK_LABELS
+        VELMO_QUICK_KINDS(VELMO_QUICK_LABEL, VELMO_QUICK_OPERATOR_LABELS)
+#undef VELMO_QUICK_LABEL
+#undef VELMO_QUICK_OPERATOR_LABELS
     };
     static_assert(std::size(kQuickDispatch) == QuickStatement::StoreNotEqualConstant + 1);
 #endif
@@ -213,7 +212,7 @@ int runProgram(Runtime& rt) {
             continue;
         }
         case Instr::Assign:
-            if (s.timing == 0 && storeNumericExpression(rt, *s.target, *s.expr1, ok)) continue;
+            if (s.timing == TimingMode::None && storeNumericExpression(rt, *s.target, *s.expr1, ok)) continue;
             break;
         case Instr::ForNext: {
             bool loops = false;

@@ -14,33 +14,44 @@
 
 namespace velmo {
 
+// The step kinds, in order: the enum and the evaluator's dispatch table
+// both come from this list. STEP(kind) is one kind; OPERATOR(name,
+// expression), for each of VELMO_DOUBLE_OPERATORS, is three.
+//   Constant         push `number`
+//   Cell             push cell `cell`: an INT or FLOAT scalar, EVTID
+//   Element          pop an index i, push cell `cell` + i of `var`
+//   Computed         push the value of `var`'s computed class (TIME, RANDOM, NODE ...)
+//   Probe            push V() / I() of `node`
+//   Call             pop `count` arguments, push function `op` of them
+//   Unary            apply unary `op` to the top
+//   name, name##Constant, name##Cell
+//                    combine the top a with b: b from the stack, from
+//                    `number` (a constant) or from `cell` (a variable), so
+//                    that `K + 1` or `N > LIMIT` is two steps
+//   Div              pop b, divide the top by it
+//   Modulo           pop b, the remainder of the top's integer view by b's
+//   ModuloConstant   the same with b from `number`
+//   Binary           pop b, any other binary `op` (%, shifts, bit operators)
+//   AndJump          top is 0: make it 0 (not -0) and continue at `jump`; else pop
+//   OrJump           top is not 0: make it 1 and continue at `jump`; else pop
+//   Truth            top becomes 1 when not 0, else 0
+//   ElementCell      pop an index i of `var`, push cell `cell` + i
+//   StoreElement     pop a value and a cell, store the value there
+//   StoreIntElement  the same, truncating the value
+//   Return           the top is the result
+#define VELMO_NUMERIC_STEPS(STEP, OPERATOR)                                                     \
+    STEP(Constant) STEP(Cell) STEP(Element) STEP(Computed) STEP(Probe) STEP(Call) STEP(Unary)    \
+    VELMO_DOUBLE_OPERATORS(OPERATOR)                                                             \
+    STEP(Div) STEP(Modulo) STEP(ModuloConstant) STEP(Binary) STEP(AndJump) STEP(OrJump)          \
+    STEP(Truth) STEP(ElementCell) STEP(StoreElement) STEP(StoreIntElement) STEP(Return)
+
 struct NumericStep {
     enum Kind : uint8_t {
-        Constant,     // push `number`
-        Cell,         // push cell `cell`: an INT or FLOAT scalar, EVTID
-        Element,      // pop an index i, push cell `cell` + i of `var`
-        Computed,     // push the value of `var`'s computed class (TIME, RANDOM, NODE ...)
-        Probe,        // push V() / I() of `node`
-        Call,         // pop `count` arguments, push function `op` of them
-        Unary,        // apply unary `op` to the top
-        // Combine the top a with b (VELMO_DOUBLE_OPERATORS). Each operator
-        // has three step kinds: the right operand b from the stack, from
-        // `number` (a constant) or from `cell` (a variable), so that `K + 1`
-        // or `N > LIMIT` is two steps.
-#define VELMO_STEP_KINDS(name, expression) name, name##Constant, name##Cell,
-        VELMO_DOUBLE_OPERATORS(VELMO_STEP_KINDS)
-#undef VELMO_STEP_KINDS
-        Div,          // pop b, divide the top by it
-        Modulo,       // pop b, the remainder of the top's integer view by b's
-        ModuloConstant,  // the same with b from `number`
-        Binary,       // pop b, any other binary `op` (%, shifts, bit operators)
-        AndJump,      // top is 0: make it 0 (not -0) and continue at `jump`; else pop
-        OrJump,       // top is not 0: make it 1 and continue at `jump`; else pop
-        Truth,        // top becomes 1 when not 0, else 0
-        ElementCell,  // pop an index i of `var`, push cell `cell` + i
-        StoreElement, // pop a value and a cell, store the value there
-        StoreIntElement,  // the same, truncating the value
-        Return,       // the top is the result
+#define VELMO_STEP_KIND(kind) kind,
+#define VELMO_OPERATOR_KINDS(name, expression) name, name##Constant, name##Cell,
+        VELMO_NUMERIC_STEPS(VELMO_STEP_KIND, VELMO_OPERATOR_KINDS)
+#undef VELMO_STEP_KIND
+#undef VELMO_OPERATOR_KINDS
     };
 
     Kind kind = Return;

@@ -360,7 +360,7 @@ inline bool modulo(Runtime& rt, const NumericStep& step, double a, double b, dou
 // An assignment of a numeric value to an element of an INT or FLOAT array,
 // written name[i] with a numeric index, becomes one numeric code.
 void planElementStore(const Program& program, Translator& translator, Instr& s) {
-    if (s.kind != Instr::Assign || s.timing != 0 || !s.expr1 || !s.target->index1 || s.target->isRange) return;
+    if (s.kind != Instr::Assign || s.timing != TimingMode::None || !s.expr1 || !s.target->index1 || s.target->isRange) return;
     const Variable& var = program.variables[s.target->var];
     if (!var.isArray || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return;
     if (!translator.visit(s.target->index1.get()) || !translator.visit(s.expr1.get())) return;
@@ -420,14 +420,12 @@ void prepareNumericCode(Program& program) {
 // a store and a load of their own operand.
 NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
 #if defined(__GNUC__)
-    // In the order of NumericStep::Kind.
     static const void* const kDispatch[] = {
-        &&Constant_step, &&Cell_step, &&Element_step, &&Computed_step, &&Probe_step, &&Call_step, &&Unary_step,
-#define VELMO_STEP_LABELS(name, expression) &&name##_step, &&name##Constant_step, &&name##Cell_step,
-        VELMO_DOUBLE_OPERATORS(VELMO_STEP_LABELS)
-#undef VELMO_STEP_LABELS
-        &&Div_step, &&Modulo_step, &&ModuloConstant_step, &&Binary_step, &&AndJump_step, &&OrJump_step,
-        &&Truth_step, &&ElementCell_step, &&StoreElement_step, &&StoreIntElement_step, &&Return_step,
+#define VELMO_STEP_LABEL(kind) &&kind##_step,
+#define VELMO_OPERATOR_LABELS(name, expression) &&name##_step, &&name##Constant_step, &&name##Cell_step,
+        VELMO_NUMERIC_STEPS(VELMO_STEP_LABEL, VELMO_OPERATOR_LABELS)
+#undef VELMO_STEP_LABEL
+#undef VELMO_OPERATOR_LABELS
     };
     static_assert(std::size(kDispatch) == NumericStep::Return + 1);
 #endif

@@ -101,7 +101,7 @@ QuickStatement quickForm(const Program& program, const Instr& s) {
         }
         break;
     case Instr::Assign:
-        if (s.timing != 0) break;
+        if (s.timing != TimingMode::None) break;
         if (s.numericCode) {
             q.kind = QuickStatement::ElementStore;
             q.code = s.numericCode.get();

@@ -15,7 +15,7 @@ namespace velmo {
 // the value.
 bool runAssign(Runtime& rt, const Instr& s) {
     Timing timing;
-    if (s.timing != 0) {
+    if (s.timing != TimingMode::None) {
         timing.mode = s.timing;
         if (!numberOf(rt, *s.expr2, timing.t1)) return false;
         timing.t2 = timing.t1;
@@ -45,7 +45,7 @@ bool runSchedule(Runtime& rt, const Instr& s) {
     double delay = 0;
     if (!numberOf(rt, *s.expr2, delay)) return false;
     const double now = rt.scriptTime();
-    if (s.timing == 2) {
+    if (s.timing == TimingMode::Absolute) {
         delay -= now;
     } else if (s.kind == Instr::Timer) {
         // A TIMER re-arms whenever its handler runs: AFTER 0 would repeat
@@ -103,7 +103,7 @@ bool runSleep(Runtime& rt, const Instr& s) {
     }
     double delay = 0;
     if (!numberOf(rt, *s.expr2, delay)) return false;
-    if (s.timing == 2) delay -= rt.scriptTime();
+    if (s.timing == TimingMode::Absolute) delay -= rt.scriptTime();
     rt.sleepSerial = wrapIncrement(rt.sleepSerial);
     rt.runState = RunState::Sleeping;
     rt.host->setCallback(delay > 0 ? delay : 0, CallbackIds::make(CallbackIds::SleepTag, rt.sleepSerial));

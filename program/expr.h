@@ -14,7 +14,7 @@ namespace velmo {
 struct NumericCode;  // interpreter/numeric_code.h
 
 struct Expr {
-    enum Kind : int32_t {
+    enum class Kind : int32_t {
         Number = 0,  // `number`
         Text = 1,    // `text`
         Var = 2,     // `var`, optional index suffix
@@ -22,8 +22,9 @@ struct Expr {
         Binary = 4,  // `op` 1-18, args[0] and args[1]
         Call = 5,    // `op` 22-52, args
     };
+    using enum Kind;
 
-    int32_t kind = Number;
+    Kind kind = Number;
     int32_t op = 0;                      // operator or function code (Op::...)
     double number = 0;                   // value of a Number node
     std::string text;                    // Text value, or the operator/function spelling

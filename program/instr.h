@@ -13,35 +13,65 @@ namespace velmo {
 
 struct NumericCode;  // interpreter/numeric_code.h
 
-struct Instr {
-    enum Kind : int32_t {
-        Assign = 0,       // target = expr1 [AFTER/AT expr2 [, expr3]]
-        Jump = 1,         // continue at jumpTo
-        JumpIfFalse = 2,  // continue at jumpTo when expr1 is false
-        OnEvent = 3,      // handler head: fall in when the event matches
-        ForNext = 4,      // NEXT: step target, loop to jumpTo while within expr1
-        Callback = 5,     // CALLBACK [id] AFTER/AT expr2 [EVERY expr3]
-        Timer = 6,        // TIMER ...: as Callback, skipped while the id is armed
-        Print = 7,        // PRINT items
-        End = 8,          // END, STOP
-        Wait = 9,         // WAIT [expr1]
-        Sleep = 10,       // SLEEP [expr1] FOR/UNTIL expr2
-        Read = 11,        // READ targets
-        Restore = 12,     // RESTORE
-        Seed = 13,        // SEED expr1
-        Abort = 14,       // ABORT expr1
-        Switch = 15,      // SWITCH expr1 with CASE items
-        MapOn = 16,       // MAP ON property: branch by the property text at boot
-        Send = 17,        // SEND items on the UART
-    };
+// The statement kinds. STATEMENT(name, code):
+//   Assign       target = expr1 [AFTER/AT expr2 [, expr3]]
+//   Jump         continue at jumpTo
+//   JumpIfFalse  continue at jumpTo when expr1 is false
+//   OnEvent      handler head: fall in when the event matches
+//   ForNext      NEXT: step target, loop to jumpTo while within expr1
+//   Callback     CALLBACK [id] AFTER/AT expr2 [EVERY expr3]
+//   Timer        TIMER ...: as Callback, skipped while the id is armed
+//   Print        PRINT items
+//   End          END, STOP
+//   Wait         WAIT [expr1]
+//   Sleep        SLEEP [expr1] FOR/UNTIL expr2
+//   Read         READ targets
+//   Restore      RESTORE
+//   Seed         SEED expr1
+//   Abort        ABORT expr1
+//   Switch       SWITCH expr1 with CASE items
+//   MapOn        MAP ON property: branch by the property text at boot
+//   Send         SEND items on the UART
+#define VELMO_STATEMENT_KINDS(STATEMENT)                                                          \
+    STATEMENT(Assign, 0) STATEMENT(Jump, 1) STATEMENT(JumpIfFalse, 2) STATEMENT(OnEvent, 3)       \
+    STATEMENT(ForNext, 4) STATEMENT(Callback, 5) STATEMENT(Timer, 6) STATEMENT(Print, 7)          \
+    STATEMENT(End, 8) STATEMENT(Wait, 9) STATEMENT(Sleep, 10) STATEMENT(Read, 11)                 \
+    STATEMENT(Restore, 12) STATEMENT(Seed, 13) STATEMENT(Abort, 14) STATEMENT(Switch, 15)         \
+    STATEMENT(MapOn, 16) STATEMENT(Send, 17)
 
-    int32_t kind = End;
+// When a timed statement takes effect.
+enum class TimingMode : int32_t {
+    None = 0,
+    Relative = 1,   // AFTER, SLEEP ... FOR
+    Absolute = 2,   // AT, SLEEP ... UNTIL
+};
+
+struct Instr {
+    enum class Kind : int32_t {
+#define VELMO_STATEMENT_ENUM(name, code) name = code,
+        VELMO_STATEMENT_KINDS(VELMO_STATEMENT_ENUM)
+#undef VELMO_STATEMENT_ENUM
+    };
+    using enum Kind;
+
+    // The kind's name, as listings show it.
+    static const char* kindName(Kind kind) {
+        switch (kind) {
+#define VELMO_STATEMENT_NAME(name, code) \
+    case name: return #name;
+            VELMO_STATEMENT_KINDS(VELMO_STATEMENT_NAME)
+#undef VELMO_STATEMENT_NAME
+        }
+        return "?";
+    }
+
+    Kind kind = End;
     int32_t line = 0;                  // source line, quoted by run-time messages
     ExprPtr target;                    // Assign, ForNext: the target reference
     ExprPtr expr1;
     ExprPtr expr2;
     ExprPtr expr3;
-    int32_t timing = 0;                // 0 none, 1 AFTER / FOR, 2 AT / UNTIL
+    TimingMode timing = TimingMode::None;
     int32_t jumpTo = -1;               // statement index to continue at
     bool hasConstId = false;           // the id is constId, not expr1
     int32_t constId = 0;

@@ -20,22 +20,31 @@ struct Expr;         // program/expr.h
 
 // Cells are named by their index in Runtime::cells, so that one program
 // serves every part that runs it.
+// The quick kinds, in order: the enum and the statement loop's dispatch
+// table both come from this list. KIND(kind) is one kind; OPERATOR(name,
+// expression), for each of VELMO_DOUBLE_OPERATORS, is four.
+//   General       run from the Instr
+//   Jump          continue at `jumpTo`
+//   TestCode      continue at `jumpTo` when `code` gives 0
+//   StoreCode     `code` into `target`
+//   ElementStore  `code` stores into an array element itself
+//   Next          NEXT: target += `by`; loop to `jumpTo` while within cell `right`
+//   NextConstant  the same with the limit `number`
+//   AppendText    S = S + X, S a STRING scalar `var`: the text of `appended` added in place
+//   Test##op      continue at `jumpTo` when cell `left` op cell `right` is 0
+//   Store##op     cell `left` op cell `right` into `target`
+//   (each also as ##Constant, which takes `number` for the right operand)
+#define VELMO_QUICK_KINDS(KIND, OPERATOR)                                                 \
+    KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore) KIND(Next) \
+    KIND(NextConstant) KIND(AppendText) VELMO_DOUBLE_OPERATORS(OPERATOR)
+
 struct QuickStatement {
     enum Kind : uint8_t {
-        General,       // run from the Instr
-        Jump,          // continue at `jumpTo`
-        TestCode,      // continue at `jumpTo` when `code` gives 0
-        StoreCode,     // `code` into `target`
-        ElementStore,  // `code` stores into an array element itself
-        Next,          // NEXT: target += `by`; loop to `jumpTo` while within cell `right`
-        NextConstant,  // the same with the limit `number`
-        AppendText,    // S = S + X, S a STRING scalar `var`: the text of `appended` added in place
-        // Test##op: continue at `jumpTo` when cell `left` op cell `right` is 0.
-        // Store##op: cell `left` op cell `right` into `target`.
-        // The Constant forms take `number` for the right operand.
-#define VELMO_QUICK_KINDS(name, expression) Test##name, Test##name##Constant, Store##name, Store##name##Constant,
-        VELMO_DOUBLE_OPERATORS(VELMO_QUICK_KINDS)
-#undef VELMO_QUICK_KINDS
+#define VELMO_QUICK_KIND(kind) kind,
+#define VELMO_QUICK_OPERATOR_KINDS(name, expression) Test##name, Test##name##Constant, Store##name, Store##name##Constant,
+        VELMO_QUICK_KINDS(VELMO_QUICK_KIND, VELMO_QUICK_OPERATOR_KINDS)
+#undef VELMO_QUICK_KIND
+#undef VELMO_QUICK_OPERATOR_KINDS
     };
 
     Kind kind = General;

@@ -126,9 +126,14 @@ TEST(Expression, OpCodeTable) {
     EXPECT_EQ(opCode("-", true), Op::Negate);
     EXPECT_EQ(opCode("!", true), Op::Not);
     EXPECT_EQ(opCode("~", true), Op::Invert);
-    EXPECT_EQ(builtinFunctionNames().front(), std::string("ABS"));
-    EXPECT_EQ(builtinFunctionNames().back(), std::string("LIMIT"));
-    for (const char* name : builtinFunctionNames()) EXPECT_TRUE(isBuiltinFunction(name)) << name;
+    std::vector<std::string> callable;
+#define VELMO_CALLABLE(code, name, spelling, fewest, most, form) \
+    if (isBuiltinFunction(spelling)) callable.push_back(spelling);
+    VELMO_FUNCTIONS(VELMO_CALLABLE)
+#undef VELMO_CALLABLE
+    EXPECT_EQ(callable.size(), 29u);
+    EXPECT_EQ(callable.front(), "ABS");
+    EXPECT_EQ(callable.back(), "LIMIT");
     EXPECT_FALSE(isBuiltinFunction("V"));
     EXPECT_FALSE(isBuiltinFunction("I"));
 }

@@ -20,44 +20,45 @@ inline std::string idText(const Program& rt, const Instr& in) {
 inline std::string recordText(const Program& rt, const Instr& in) {
     const auto x = [&](const ExprPtr& e) { return exprText(rt, e.get()); };
     const std::string to = " ->" + std::to_string(in.jumpTo);
+    const std::string kind = Instr::kindName(in.kind);
+    const bool relative = in.timing == TimingMode::Relative;
     switch (in.kind) {
         case Instr::Assign: {
-            std::string s = "Assign " + x(in.target) + " = " + x(in.expr1);
-            if (in.timing) s += (in.timing == 1 ? " AFTER " : " AT ") + x(in.expr2);
+            std::string s = kind + " " + x(in.target) + " = " + x(in.expr1);
+            if (in.timing != TimingMode::None) s += (relative ? " AFTER " : " AT ") + x(in.expr2);
             if (in.expr3) s += ", " + x(in.expr3);
             return s;
         }
-        case Instr::Jump: return "Jump" + to;
-        case Instr::JumpIfFalse: return "JumpIfFalse " + x(in.expr1) + to;
-        case Instr::OnEvent: return "OnEvent " + idText(rt, in) + to;
+        case Instr::Jump: return kind + to;
+        case Instr::JumpIfFalse: return kind + " " + x(in.expr1) + to;
+        case Instr::OnEvent: return kind + " " + idText(rt, in) + to;
         case Instr::ForNext:
-            return "ForNext " + x(in.target) + " TO " + x(in.expr1) + (in.expr2 ? " STEP " + x(in.expr2) : "") + to;
+            return kind + " " + x(in.target) + " TO " + x(in.expr1) + (in.expr2 ? " STEP " + x(in.expr2) : "") + to;
         case Instr::Callback:
         case Instr::Timer: {
-            std::string s = in.kind == Instr::Timer ? "Timer " : "Callback ";
-            s += idText(rt, in) + (in.timing == 1 ? " AFTER " : " AT ") + x(in.expr2);
+            std::string s = kind + " " + idText(rt, in) + (relative ? " AFTER " : " AT ") + x(in.expr2);
             if (in.expr3) s += " EVERY " + x(in.expr3);
             return s;
         }
         case Instr::Print:
         case Instr::Send:
         case Instr::Read: {
-            std::string s = in.kind == Instr::Print ? "Print" : in.kind == Instr::Send ? "Send" : "Read";
+            std::string s = kind;
             for (size_t i = 0; i < in.items.size(); ++i) {
                 s += ' ' + x(in.items[i]);
                 if (i < in.separators.size() && in.separators[i]) s += in.separators[i];
             }
             return s;
         }
-        case Instr::End: return "End";
-        case Instr::Wait: return "Wait " + x(in.expr1);
-        case Instr::Sleep: return "Sleep " + x(in.expr1) + (in.timing == 1 ? " FOR " : " UNTIL ") + x(in.expr2);
-        case Instr::Restore: return "Restore";
-        case Instr::Seed: return "Seed " + x(in.expr1);
-        case Instr::Abort: return "Abort " + x(in.expr1);
+        case Instr::End:
+        case Instr::Restore: return kind;
+        case Instr::Wait:
+        case Instr::Seed:
+        case Instr::Abort: return kind + " " + x(in.expr1);
+        case Instr::Sleep: return kind + " " + x(in.expr1) + (relative ? " FOR " : " UNTIL ") + x(in.expr2);
         case Instr::Switch:
         case Instr::MapOn: {
-            std::string s = in.kind == Instr::Switch ? "Switch " + x(in.expr1) : "MapOn " + in.propertyName;
+            std::string s = kind + " " + (in.kind == Instr::Switch ? x(in.expr1) : in.propertyName);
             for (size_t i = 0; i < in.caseTargets.size(); ++i) {
                 const std::string label = in.kind == Instr::Switch ? x(in.items[i]) : "'" + in.caseTexts[i] + "'";
                 s += " " + label + ":" + std::to_string(in.caseTargets[i]);
@@ -65,8 +66,8 @@ inline std::string recordText(const Program& rt, const Instr& in) {
             if (in.defaultTarget >= 0) s += " default:" + std::to_string(in.defaultTarget);
             return s + to;
         }
-        default: return "?";
     }
+    return "?";
 }
 
 inline std::string listing(const Program& rt) {
