@@ -8,8 +8,8 @@
 namespace velmo {
 
 // Compiles `text` into `program`, which must be fresh; false with the first
-// error, "line N: ...", in `message`. The program still lacks the prepared
-// forms the interpreter adds.
-bool compileScript(const std::string& text, Program& program, std::string& message);
+// error, and the notes that explain it, in program.errors. The program
+// still lacks the prepared forms the interpreter adds.
+bool compileScript(const std::string& text, Program& program);
 
 }  // namespace velmo

@@ -14,10 +14,6 @@ namespace velmo {
 
 namespace {
 
-std::string lineMessage(int32_t line, const std::string& text) {
-    return "line " + std::to_string(line) + ": " + text;
-}
-
 int32_t predefine(Program& program, const char* name, VarClass cls) {
     const int32_t index = createVariable(program, name, cls);
     program.variables[index].builtin = true;
@@ -104,8 +100,7 @@ bool assignControlBusPins(Compiler& c) {
             for (const std::string& pin : program.pinNames) {
                 if (pin != name) continue;
                 const int32_t line = n < c.controlLines.size() ? c.controlLines[n] : c.current().line;
-                c.message = lineMessage(line, "pin name " + name + " is used by the CONTROL buses; rename the pin");
-                return false;
+                return c.errorAt(line, "pin name " + name + " is used by the CONTROL buses; rename the pin");
             }
             program.pinNames.push_back(name);
         }
@@ -118,8 +113,7 @@ bool resolveGotos(Compiler& c) {
     for (const PendingGoto& ref : c.pendingGotos) {
         const auto label = c.labels.find(ref.label);
         if (label == c.labels.end()) {
-            c.message = lineMessage(ref.line, "label " + ref.label + " not found");
-            return false;
+            return c.errorAt(ref.line, "label " + ref.label + " not found");
         }
         c.program.code[ref.statement].jumpTo = label->second;
     }
@@ -132,9 +126,8 @@ bool checkAnalogueWaits(Compiler& c) {
     if (!c.program.hasNodes) return true;
     for (const Instr& instr : c.program.code) {
         if (instr.kind != Instr::Wait && instr.kind != Instr::Sleep) continue;
-        c.message = lineMessage(instr.line, "WAIT / SLEEP cannot be used in a script with NODE pins "
-                                            "(it runs at every analogue timepoint)");
-        return false;
+        return c.errorAt(instr.line, "WAIT / SLEEP cannot be used in a script with NODE pins "
+                                     "(it runs at every analogue timepoint)");
     }
     return true;
 }
@@ -149,10 +142,11 @@ void warnSharedTimerIds(Compiler& c) {
             continue;
         for (const auto& [id, line] : c.onTimerIds)
             if (instr.expr1->number == id)
-                c.program.warnings.push_back(lineMessage(instr.line, std::string(instr.kind == Instr::Timer ? "TIMER" : "CALLBACK") +
-                                                                    " id " + std::to_string(id) +
-                                                                    " is also the id of the ON TIMER of line " +
-                                                                    std::to_string(line) + ", which it fires too"));
+                c.program.warnings.push_back({instr.line, DiagnosticId::CompileWarning,
+                                              std::string(instr.kind == Instr::Timer ? "TIMER" : "CALLBACK") +
+                                                  " id " + std::to_string(id) +
+                                                  " is also the id of the ON TIMER of line " + std::to_string(line) +
+                                                  ", which it fires too"});
     }
 }
 
@@ -185,29 +179,29 @@ void layOutCells(Program& program) {
 
 }  // namespace
 
-bool Compiler::compile(const std::string& text, std::string& outMessage) {
+bool Compiler::compile(const std::string& text) {
     predefineNames(program);
-    if (!Lexer::tokenize(text, tokens, outMessage)) return false;
+    Diagnostic lexical;
+    if (!Lexer::tokenize(text, tokens, lexical)) {
+        program.errors.push_back(std::move(lexical));
+        return false;
+    }
     cursor = 0;
     if (!parseBlock({}) || !assignControlBusPins(*this) || !resolveGotos(*this) || !checkAnalogueWaits(*this)) {
-        outMessage = message.empty() ? lineMessage(current().line, "syntax error") : message;
+        if (!failed()) error("syntax error");
         return false;
     }
     warnSharedTimerIds(*this);
     program.timestepVar = timestepVariable(program);
     layOutCells(program);
-    if (program.pinNames.empty() && program.nodeNames.empty()) {
-        outMessage = lineMessage(1, "the script declares no PIN or NODE");
-        return false;
-    }
+    if (program.pinNames.empty() && program.nodeNames.empty()) return errorAt(1, "the script declares no PIN or NODE");
     return true;
 }
 
-bool compileScript(const std::string& text, Program& program, std::string& message) {
-    message.clear();
+bool compileScript(const std::string& text, Program& program) {
     // The token vector lives in the Compiler and goes with it.
     Compiler compiler(program);
-    return compiler.compile(text, message);
+    return compiler.compile(text);
 }
 
 }  // namespace velmo

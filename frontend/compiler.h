@@ -32,8 +32,9 @@ class Compiler {
 public:
     explicit Compiler(Program& runtime) : program(runtime) {}
 
-    // Runs the whole compile of Engine::compile; false with `message` set.
-    bool compile(const std::string& text, std::string& message);
+    // Runs the whole compile; false with the error (and its notes) in
+    // program.errors.
+    bool compile(const std::string& text);
 
     // ---- Token cursor ----------------------------------------------------
     const Token& current() const { return tokens[cursor]; }
@@ -49,8 +50,13 @@ public:
     bool atStatementEnd() const;
     void skipSeparators();
     std::string describeToken() const;
-    // Records "line N: text" unless an error is already recorded; returns false.
+    // Records the error at the current line unless one is recorded
+    // already; returns false.
     bool error(const std::string& text);
+    bool errorAt(int32_t line, const std::string& text);
+    // The same for an error that a construct still open explains (a
+    // missing ENDIF, NEXT, ...): a note names the innermost one.
+    bool unclosedError(const std::string& text);
 
     // ---- Expressions -----------------------------------------------------
     ExprPtr parseExpression();
@@ -125,7 +131,12 @@ public:
     Program& program;                          // the Program being built
     std::vector<Token> tokens;            // the script's tokens
     size_t cursor = 0;                    // index of the token under the cursor
-    std::string message;                  // first compile error, empty while none
+    // Constructs being parsed, innermost last: their opening word and line.
+    struct OpenConstruct {
+        std::string word;
+        int32_t line;
+    };
+    std::vector<OpenConstruct> openConstructs;
     std::vector<LoopContext> loopStack;   // open loops, SWITCH and MAP ON
     std::map<std::string, int32_t> labels;   // label -> statement index
     std::vector<PendingGoto> pendingGotos;   // GOTOs resolved after the parse
@@ -137,6 +148,7 @@ public:
     int32_t nestingDepth = 0;             // expressions and blocks open (bounded)
     int32_t treeHeight = 0;               // height of the expression tree parsed last (bounded)
     int32_t openBlocks = 0;               // IF, loops, SWITCH, ON, MAP ON open (bounded)
+    bool failed() const { return !program.errors.empty(); }
 };
 
 }  // namespace velmo

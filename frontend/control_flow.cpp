@@ -106,7 +106,8 @@ bool Compiler::parseRepeat() {
     if (!parseBlock({"UNTIL"})) return false;
     const int32_t check = statementCount();
     const int32_t untilLine = current().line;
-    if (!expectWord("UNTIL")) return false;
+    if (!isWord("UNTIL")) return unclosedError("'UNTIL' expected, found " + describeToken());
+    advance();
     ExprPtr condition = parseExpression();
     if (!condition) return false;
     // The body repeats while the condition is false.
@@ -150,7 +151,8 @@ bool Compiler::parseFor() {
     if (!parseBlock({"NEXT"})) return false;
     const int32_t check = statementCount();
     const int32_t nextLine = current().line;
-    if (!expectWord("NEXT")) return false;
+    if (!isWord("NEXT")) return unclosedError("'NEXT' expected, found " + describeToken());
+    advance();
     // NEXT may name the loop variable; a reserved word after it belongs to
     // the enclosing construct (NEXT ENDIF closes the FOR, then the IF).
     if (current().kind == TokenKind::Word && !isKeyword(current().text)) {
@@ -218,7 +220,7 @@ bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
             loopStack.pop_back();
             return true;
         } else {
-            return error(std::string("CASE, DEFAULT or ") + close + " expected, found " + describeToken());
+            return unclosedError(std::string("CASE, DEFAULT or ") + close + " expected, found " + describeToken());
         }
     }
 }

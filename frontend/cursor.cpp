@@ -46,8 +46,22 @@ std::string Compiler::describeToken() const {
     }
 }
 
-bool Compiler::error(const std::string& text) {
-    if (message.empty()) message = "line " + std::to_string(current().line) + ": " + text;
+bool Compiler::error(const std::string& text) { return errorAt(current().line, text); }
+
+bool Compiler::errorAt(int32_t line, const std::string& text) {
+    if (program.errors.empty()) program.errors.push_back({line, DiagnosticId::CompileError, text});
+    return false;
+}
+
+bool Compiler::unclosedError(const std::string& text) {
+    if (!program.errors.empty()) return false;
+    error(text);
+    if (!openConstructs.empty()) {
+        const OpenConstruct& open = openConstructs.back();
+        const std::string word = open.word == "MAP" ? "MAP ON" : open.word;
+        program.errors.push_back({open.line, DiagnosticId::OpenConstruct,
+                                  "the " + word + " at line " + std::to_string(open.line) + " is still open"});
+    }
     return false;
 }
 

@@ -76,8 +76,9 @@ private:
 void warnIfLogicalMask(Compiler& c, const Token& op, const Expr& left, const Expr& right) {
     if (op.kind != TokenKind::Word || (op.text != "AND" && op.text != "OR")) return;
     if (!isMaskLiteral(left) && !isMaskLiteral(right)) return;
-    c.program.warnings.push_back("line " + std::to_string(c.current().line) + ": " + op.text +
-                            " is logical (true/false); for a bit mask use " + (op.text == "AND" ? "&" : "|"));
+    c.program.warnings.push_back({c.current().line, DiagnosticId::CompileWarning,
+                                  op.text + " is logical (true/false); for a bit mask use " +
+                                      (op.text == "AND" ? "&" : "|")});
 }
 
 // Kept out of line: Compiler::parseBinary recurses with every nesting level,

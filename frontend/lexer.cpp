@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "frontend/keywords.h"
 #include "program/number.h"
@@ -18,8 +19,10 @@ bool isWordChar(char c) { return isLetter(c) || isDigit(c) || c == '_' || c == '
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string lineError(int32_t line, const std::string& text) {
-    return "line " + std::to_string(line) + ": " + text;
+// Records a lexical error; always false.
+bool lexError(Diagnostic& error, int32_t line, std::string text) {
+    error = {line, DiagnosticId::CompileError, std::move(text)};
+    return false;
 }
 
 // Tried in this order before the single characters.
@@ -43,12 +46,12 @@ const std::unordered_set<std::string>& keywordTable() {
 
 bool isKeyword(const std::string& word) { return keywordTable().count(word) != 0; }
 
-bool Lexer::tokenize(const std::string& source, std::vector<Token>& tokens, std::string& message) {
+bool Lexer::tokenize(const std::string& source, std::vector<Token>& tokens, Diagnostic& error) {
     // Typical scripts have a token for every four to six bytes; reserving
     // saves most of the growth copies of a large script.
     tokens.reserve(tokens.size() + source.size() / 5 + 2);
     Lexer lexer(source, tokens);
-    return lexer.run(message);
+    return lexer.run(error);
 }
 
 void Lexer::add(TokenKind kind, std::string text, double value) {
@@ -81,7 +84,7 @@ bool Lexer::endsOperand() const {
     }
 }
 
-bool Lexer::run(std::string& message) {
+bool Lexer::run(Diagnostic& error) {
     while (pos < src.size()) {
         const char c = src[pos];
         if (c == ' ' || c == '\t' || c == '\r') {
@@ -129,10 +132,9 @@ bool Lexer::run(std::string& message) {
         } else if (isLetter(c) || c == '_') {
             readWord();
         } else if (c == '"') {
-            if (!readString(message)) return false;
+            if (!readString(error)) return false;
         } else if (!readOperator()) {
-            message = lineError(line, "unexpected character '" + printableText(std::string_view(&c, 1)) + "'");
-            return false;
+            return lexError(error, line, "unexpected character '" + printableText(std::string_view(&c, 1)) + "'");
         }
     }
     add(TokenKind::EndOfLine, "");
@@ -179,14 +181,13 @@ void Lexer::readCaseLabel() {
     out.back().caseLabel = src.substr(start, end - start);
 }
 
-bool Lexer::readString(std::string& message) {
+bool Lexer::readString(Diagnostic& error) {
     const int32_t startLine = line;
     std::string text;
     size_t n = pos + 1;
     for (;;) {
         if (n >= src.size() || src[n] == '\n') {
-            message = lineError(startLine, "unterminated string");
-            return false;
+            return lexError(error, startLine, "unterminated string");
         }
         const char c = src[n++];
         if (c == '"') break;
@@ -195,8 +196,7 @@ bool Lexer::readString(std::string& message) {
             continue;
         }
         if (n >= src.size()) {
-            message = lineError(startLine, "unterminated string");
-            return false;
+            return lexError(error, startLine, "unterminated string");
         }
         const char e = src[n++];
         // A line feed taken into the string still counts as a source line,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/token.h"
+#include "velmo/diagnostic.h"
 
 namespace velmo {
 
@@ -19,19 +20,19 @@ bool isKeyword(const std::string& word);
 class Lexer {
 public:
     // Appends the tokens of `source` to `tokens`, ending with EndOfLine, End.
-    // On the first lexical error returns false with "line N: ..." in `message`.
-    static bool tokenize(const std::string& source, std::vector<Token>& tokens, std::string& message);
+    // On the first lexical error returns false with it in `error`.
+    static bool tokenize(const std::string& source, std::vector<Token>& tokens, Diagnostic& error);
 
 private:
     Lexer(const std::string& source, std::vector<Token>& tokens) : src(source), out(tokens) {}
-    bool run(std::string& message);
+    bool run(Diagnostic& error);
     bool endsOperand() const;
     void skipToLineEnd();
     void add(TokenKind kind, std::string text, double value = 0);
     void readWord();
     void readAliasText();
     void readCaseLabel();
-    bool readString(std::string& message);
+    bool readString(Diagnostic& error);
     bool readOperator();
 
     const std::string& src;     // the script text

@@ -65,7 +65,7 @@ bool Compiler::closeBlock(const char* word, const char* part) {
         advance();
         return true;
     }
-    return error(std::string("'") + word + "' expected, found " + describeToken());
+    return unclosedError(std::string("'") + word + "' expected, found " + describeToken());
 }
 
 // block -> { statement (NL | ':') } up to a terminator or the end of the script
@@ -114,7 +114,10 @@ bool Compiler::parseStatement() {
     if (isOneOf(kBlockWords, word)) {
         OpenBlock open(openBlocks);
         if (openBlocks > kMaxOpenBlocks) return error("blocks nested too deeply");
-        return parseConstruct(word);
+        openConstructs.push_back({word, first.line});
+        const bool ok = parseConstruct(word);
+        openConstructs.pop_back();
+        return ok;
     }
 
     for (const DeclarationWord& d : kDeclarationWords)
@@ -149,7 +152,7 @@ bool Compiler::parseStatement() {
     }
 
     if (isOneOf(kHandlerWords, word)) return parseHandlerStatement();
-    if (isOneOf(kTerminatorWords, word)) return error(word + " without a matching opening statement");
+    if (isOneOf(kTerminatorWords, word)) return unclosedError(word + " without a matching opening statement");
     return parseAssignment();
 }
 

@@ -240,7 +240,7 @@ int runProgram(Runtime& rt) {
 #undef VELMO_NEXT_QUICK
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {
-    if (rt.errorText.empty()) rt.errorText = "line " + std::to_string(line) + ": " + message;
+    if (rt.errorText.empty()) rt.errorText = messageText({line, DiagnosticId::RunError, message});
     return false;
 }
 

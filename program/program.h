@@ -16,6 +16,7 @@
 #include "program/value.h"
 #include "program/variable.h"
 #include "velmo/analogue.h"
+#include "velmo/diagnostic.h"
 
 namespace velmo {
 
@@ -40,7 +41,8 @@ struct Program {
     I2cSetup i2c;
     SpiSetup spi;
     UartSetup uart;
-    std::vector<std::string> warnings;               // compile warnings, "line N: ..."
+    std::vector<Diagnostic> warnings;                // compile warnings
+    std::vector<Diagnostic> errors;                  // a failed compile: its error, then notes
 
     // Storage. The cells of the stored classes (Int, Float, Bool, String,
     // EventId) are run state: every Runtime starts with a copy of

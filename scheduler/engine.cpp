@@ -38,15 +38,25 @@ Engine::Engine() : runtime_(std::make_unique<Runtime>(std::make_shared<const Pro
 Engine::~Engine() = default;
 
 bool Engine::compile(const std::string& text, std::string& message) {
-    std::shared_ptr<const Program> program;
-    const bool ok = compiledProgram(text, program, message);
-    runtime_ = std::make_unique<Runtime>(std::move(program));
-    return ok;
+    runtime_ = std::make_unique<Runtime>(compiledProgram(text));
+    const std::vector<Diagnostic>& errors = runtime_->program.errors;
+    message = errors.empty() ? std::string() : messageText(errors.front());
+    return errors.empty();
+}
+
+std::vector<Diagnostic> Engine::diagnostics() const {
+    std::vector<Diagnostic> all = runtime_->program.warnings;
+    all.insert(all.end(), runtime_->program.errors.begin(), runtime_->program.errors.end());
+    return all;
 }
 
 const Program& Engine::program() const { return runtime_->program; }
 
-const std::vector<std::string>& Engine::warnings() const { return runtime_->program.warnings; }
+std::vector<std::string> Engine::warnings() const {
+    std::vector<std::string> texts;
+    for (const Diagnostic& warning : runtime_->program.warnings) texts.push_back(messageText(warning));
+    return texts;
+}
 const std::vector<std::string>& Engine::pinNames() const { return runtime_->program.pinNames; }
 const std::vector<std::string>& Engine::nodeNames() const { return runtime_->program.nodeNames; }
 bool Engine::hasNodes() const { return runtime_->program.hasNodes; }

@@ -52,29 +52,26 @@ struct Forget {
 
 }  // namespace
 
-bool compiledProgram(const std::string& text, std::shared_ptr<const Program>& program, std::string& message) {
-    message.clear();
+std::shared_ptr<const Program> compiledProgram(const std::string& text) {
     {
         CacheLock lock;
         const auto entry = cache().programs.find(text);
-        if (entry != cache().programs.end()) {
-            program = entry->second.lock();
-            if (program != nullptr) return true;
-        }
+        if (entry != cache().programs.end())
+            if (std::shared_ptr<const Program> running = entry->second.lock()) return running;
     }
     auto compiled = std::make_unique<Program>();
-    if (!compileScript(text, *compiled, message)) {
+    if (!compileScript(text, *compiled)) {
         auto failed = std::make_shared<Program>();
         failed->warnings = std::move(compiled->warnings);
-        program = std::move(failed);
-        return false;
+        failed->errors = std::move(compiled->errors);
+        return failed;
     }
     prepareNumericCode(*compiled);
     prepareQuickStatements(*compiled);
-    program = std::shared_ptr<const Program>(compiled.release(), Forget{text});
+    std::shared_ptr<const Program> program(compiled.release(), Forget{text});
     CacheLock lock;
     cache().programs[text] = program;
-    return true;
+    return program;
 }
 
 }  // namespace velmo

@@ -9,11 +9,11 @@
 
 namespace velmo {
 
-// The finished program for `text` in `program`: the one already running in
-// another part when there is one, else freshly compiled with every prepared
-// form the interpreter uses. False with the first error in `message` when
-// the script does not compile; `program` is then an empty program with the
-// warnings found before the error, and nothing is kept.
-bool compiledProgram(const std::string& text, std::shared_ptr<const Program>& program, std::string& message);
+// The finished program for `text`: the one already running in another part
+// when there is one, else freshly compiled with every prepared form the
+// interpreter uses. When the script does not compile, an empty program that
+// holds only the compile's warnings and errors (Program::errors not empty);
+// it is not kept.
+std::shared_ptr<const Program> compiledProgram(const std::string& text);
 
 }  // namespace velmo

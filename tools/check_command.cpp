@@ -46,25 +46,11 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
     return !failed;
 }
 
-// Splits an engine message "line N: text" into N and text. A message without
-// that prefix keeps its whole text and an empty line.
-void splitMessage(const std::string& message, std::string& line, std::string& text) {
-    line.clear();
-    text = message;
-    if (message.rfind("line ", 0) != 0) return;
-    size_t i = 5;
-    while (i < message.size() && message[i] >= '0' && message[i] <= '9') ++i;
-    if (i == 5 || message.compare(i, 2, ": ") != 0) return;
-    line = message.substr(5, i - 5);
-    text = message.substr(i + 2);
-}
-
-void printDiagnostic(const std::string& file, const char* severity, const std::string& message) {
-    std::string line, text;
-    splitMessage(message, line, text);
+// FILE:N: severity: text, as compilers write it.
+void printDiagnostic(const std::string& file, const Diagnostic& d) {
     std::cout << file << ':';
-    if (!line.empty()) std::cout << line << ':';
-    std::cout << ' ' << severity << ": " << text << '\n';
+    if (d.line >= 0) std::cout << d.line << ':';
+    std::cout << ' ' << severityOf(d.id) << ": " << d.text << '\n';
 }
 
 // Checks one file; returns its exit status (0 compiled, 1 script error,
@@ -88,8 +74,7 @@ int checkFile(const std::string& file, const CheckOptions& options) {
             std::cout << "[VELMO] script error, " << message << '\n';
         }
     } else {
-        for (const auto& warning : engine.warnings()) printDiagnostic(file, "warning", warning);
-        if (!compiled) printDiagnostic(file, "error", message);
+        for (const Diagnostic& d : engine.diagnostics()) printDiagnostic(file, d);
     }
 
     if (compiled && options.showInterface) {
@@ -109,7 +94,9 @@ void addCheckCommand(CLI::App& app, int& status) {
         "Each file is compiled on its own. The first error and every warning are printed as\n"
         "  FILE:N: error: MESSAGE\n"
         "  FILE:N: warning: MESSAGE\n"
-        "N being the script line. A clean file prints nothing.\n"
+        "N being the script line. An error that an unclosed construct explains is followed by\n"
+        "  FILE:N: note: the IF at line N is still open\n"
+        "A clean file prints nothing.\n"
         "Exit status: 0 every file compiled, 1 a file has a script error, 2 a file cannot be read\n"
         "or the command line is wrong (message on stderr).");
     cmd->add_option("FILE", options->files, "Script files (read as bytes, as an HDLFILE is)")

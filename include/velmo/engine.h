@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "velmo/analogue.h"
+#include "velmo/diagnostic.h"
 #include "velmo/host.h"
 
 namespace velmo {
@@ -28,7 +29,11 @@ public:
     // Compiles the script; on failure `message` holds "line N: ...". Parts
     // whose scripts are the same text share one compiled program.
     bool compile(const std::string& text, std::string& message);
-    const std::vector<std::string>& warnings() const;
+    // The compile's warnings as the simulation log shows them, "line N: ...".
+    std::vector<std::string> warnings() const;
+    // Everything the compile found, in order: the warnings, then (when it
+    // failed) the error and the notes that explain it.
+    std::vector<Diagnostic> diagnostics() const;
     const std::vector<std::string>& pinNames() const;
     const std::vector<std::string>& nodeNames() const;
     bool hasNodes() const;

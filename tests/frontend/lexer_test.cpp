@@ -12,8 +12,8 @@ namespace {
 // S string, O operator, and "|" for an end of line (End is left out).
 std::string lex(const std::string& source) {
     std::vector<Token> tokens;
-    std::string message;
-    if (!Lexer::tokenize(source, tokens, message)) return "error " + message;
+    Diagnostic message;
+    if (!Lexer::tokenize(source, tokens, message)) return "error " + messageText(message);
     std::string out;
     for (const Token& t : tokens) {
         if (!out.empty() && t.kind != TokenKind::End) out += ' ';
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(StringsAndAlias, LexerTable, testing::Values(
 
 TEST(Lexer, EndsWithEndOfLineAndEndOnTheLastLine) {
     std::vector<Token> tokens;
-    std::string message;
+    Diagnostic message;
     ASSERT_TRUE(Lexer::tokenize("", tokens, message));
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_EQ(tokens[0].kind, TokenKind::EndOfLine);
@@ -100,7 +100,7 @@ TEST(Lexer, EndsWithEndOfLineAndEndOnTheLastLine) {
 
 TEST(Lexer, NumberTokensCarryTheirValue) {
     std::vector<Token> tokens;
-    std::string message;
+    Diagnostic message;
     ASSERT_TRUE(Lexer::tokenize("$ff = %101 2.5k $FFFFFFFFFFFFFFFFFFFF", tokens, message));
     EXPECT_EQ(tokens[0].value, 255);
     EXPECT_EQ(tokens[2].value, 5);
@@ -110,7 +110,7 @@ TEST(Lexer, NumberTokensCarryTheirValue) {
 
 TEST(Lexer, CaseKeepsTheRawLabelAndLexesItAgain) {
     std::vector<Token> tokens;
-    std::string message;
+    Diagnostic message;
     ASSERT_TRUE(Lexer::tokenize("CASE Idle: X = 1\ncase\t\"a b\"\nCASE", tokens, message));
     EXPECT_EQ(tokens[0].text, "CASE");
     EXPECT_EQ(tokens[0].caseLabel, "Idle");
@@ -125,7 +125,7 @@ TEST(Lexer, CaseKeepsTheRawLabelAndLexesItAgain) {
 
 TEST(Lexer, StringLinesAndEscapedLineFeeds) {
     std::vector<Token> tokens;
-    std::string message;
+    Diagnostic message;
     ASSERT_TRUE(Lexer::tokenize("X = \"a\\\nb\"\nY", tokens, message));
     EXPECT_EQ(tokens[2].text, "a\nb");
     EXPECT_EQ(tokens[2].line, 1);
@@ -171,9 +171,9 @@ TEST(Lexer, ControlCharactersInMessagesAreEscaped) {
     };
     for (const auto& c : cases) {
         std::vector<Token> tokens;
-        std::string message;
+        Diagnostic message;
         EXPECT_FALSE(Lexer::tokenize(c.script, tokens, message));
-        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(messageText(message), c.message);
     }
 }
 

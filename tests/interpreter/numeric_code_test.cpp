@@ -23,7 +23,10 @@ struct Part {
 
     Part(const std::string& text, bool withCode) {
         auto compiled = std::make_shared<Program>();
-        if (!compileScript(text, *compiled, error)) return;
+        if (!compileScript(text, *compiled)) {
+            error = messageText(compiled->errors.at(0));
+            return;
+        }
         if (withCode) prepareNumericCode(*compiled);
         prepareQuickStatements(*compiled);
         program = compiled;

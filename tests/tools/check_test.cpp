@@ -26,6 +26,7 @@ struct Case {
 const std::string kUndeclared = "PIN A\nB = 1\n";
 const std::string kWarning = "PIN A\nINT X\nX = A AND 255\n";
 const std::string kWarningThenError = "PIN A\nINT X\nX = A OR 2\nY = 1\n";
+const std::string kOpenIf = "PIN A\nWHILE A\n  IF A THEN\n    A = 1\nWEND\n";
 
 TEST_F(CheckTool, ReportsErrorsAndWarningsInEachMode) {
     const std::vector<Case> cases = {
@@ -42,6 +43,12 @@ TEST_F(CheckTool, ReportsErrorsAndWarningsInEachMode) {
         {"empty script", {}, "", "s.velmo:1: error: the script declares no PIN or NODE\n", 1},
         {"lexical error", {}, "PIN A\nPRINT \"open\n",
          "s.velmo:2: error: unterminated string\n", 1},
+        {"a construct left open is noted where it opens", {}, kOpenIf,
+         "s.velmo:5: error: WEND without a matching opening statement\n"
+         "s.velmo:3: note: the IF at line 3 is still open\n", 1},
+        {"so is one the end of the script leaves open", {}, "PIN A\nIF A THEN\n  A = 1\n",
+         "s.velmo:4: error: 'ENDIF' expected, found end of script\n"
+         "s.velmo:2: note: the IF at line 2 is still open\n", 1},
 
         {"log: clean script", {"--log"}, "PIN A\nA = 1\n", "", 0},
         {"log: error", {"--log"}, kUndeclared,
@@ -50,6 +57,8 @@ TEST_F(CheckTool, ReportsErrorsAndWarningsInEachMode) {
          "[VELMO] line 3: AND is logical (true/false); for a bit mask use &\n", 0},
         {"log: a failed compile shows only its error", {"--log"}, kWarningThenError,
          "[VELMO] script error, line 4: unknown statement or undeclared variable Y\n", 1},
+        {"log: no notes", {"--log"}, kOpenIf,
+         "[VELMO] script error, line 5: WEND without a matching opening statement\n", 1},
 
         {"interface: not shown for a failed compile", {"--interface"}, kUndeclared,
          "s.velmo:2: error: unknown statement or undeclared variable B\n", 1},

@@ -1,0 +1,46 @@
+// A message about a script: what the compiler or a run found, and where.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmo {
+
+// The kinds of message, each with the severity word a compiler-style
+// report gives it. DIAGNOSTIC(id, severity)
+#define VELMO_DIAGNOSTICS(DIAGNOSTIC)                                                   \
+    DIAGNOSTIC(CompileError, "error")     /* the first error of a compile */            \
+    DIAGNOSTIC(CompileWarning, "warning") /* the script compiles, but look here */      \
+    DIAGNOSTIC(OpenConstruct, "note")     /* a construct still open at a compile error */ \
+    DIAGNOSTIC(RunError, "error")         /* the first error of a run */
+
+enum class DiagnosticId : int {
+#define VELMO_DIAGNOSTIC_ENUM(id, severity) id,
+    VELMO_DIAGNOSTICS(VELMO_DIAGNOSTIC_ENUM)
+#undef VELMO_DIAGNOSTIC_ENUM
+};
+
+struct Diagnostic {
+    int32_t line = -1;    // script line; -1 when the message is about no one line
+    DiagnosticId id = DiagnosticId::CompileError;
+    std::string text;     // the message itself, without the line
+};
+
+// "error", "warning" or "note".
+inline const char* severityOf(DiagnosticId id) {
+    switch (id) {
+#define VELMO_DIAGNOSTIC_SEVERITY(name, severity) \
+    case DiagnosticId::name: return severity;
+        VELMO_DIAGNOSTICS(VELMO_DIAGNOSTIC_SEVERITY)
+#undef VELMO_DIAGNOSTIC_SEVERITY
+    }
+    return "error";
+}
+
+// The message as the simulation log shows it: "line N: text", or the text
+// alone when it has no line.
+inline std::string messageText(const Diagnostic& d) {
+    return d.line >= 0 ? "line " + std::to_string(d.line) + ": " + d.text : d.text;
+}
+
+}  // namespace velmo
