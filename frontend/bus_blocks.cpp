@@ -58,7 +58,7 @@ bool Compiler::parseI2cBlock() {
         advance();
         const int32_t index = current().kind == TokenKind::Word ? findName(current().text) : -1;
         const Variable* v = index < 0 ? nullptr : &program.variables[index];
-        if (!v || !v->isArray || (v->cls != VarClass::Int && v->cls != VarClass::Float))
+        if (!v || !v->isArray || !holdsNumbers(v->cls))
             return error("REGISTERS needs an INT array, e.g. INT REG[64]");
         setup.registers = index;
         advance();

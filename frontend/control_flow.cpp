@@ -126,7 +126,7 @@ bool Compiler::parseFor() {
     const int32_t var = findName(name);
     if (var < 0) return error("variable " + name + " not declared");
     const Variable& v = program.variables[var];
-    if ((v.cls != VarClass::Int && v.cls != VarClass::Float) || v.isArray || v.isProperty)
+    if (!isNumberScalar(v) || v.isProperty)
         return error("FOR loop variable must be an INT or FLOAT variable");
     const std::string varName = v.name;
     advance();

@@ -59,8 +59,7 @@ bool copyArray(Runtime& rt, int32_t targetVar, int32_t first, int32_t last, cons
         return reportError(rt, line, "not enough elements in " + source.name + " for " + target.name + " (" +
                                          std::to_string(have) + " < " + std::to_string(need) + ")");
     if (!chargeWork(rt, static_cast<size_t>(need), line)) return false;
-    const bool numbersOnly = (source.cls == VarClass::Int || source.cls == VarClass::Float) &&
-                             (target.cls == VarClass::Int || target.cls == VarClass::Float);
+    const bool numbersOnly = holdsNumbers(source.cls) && holdsNumbers(target.cls);
     if (numbersOnly && sourceRef.var != targetVar) {
         // INT and FLOAT cells hold plain numbers: store them as storeElement would.
         const int32_t read = source.firstCell + from;

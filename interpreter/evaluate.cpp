@@ -17,8 +17,6 @@ namespace velmo {
 
 namespace {
 
-bool isPlainNumber(const Value& v) { return !v.isString && v.prevLevel == -2 && !v.isEdge && v.strength == -1; }
-
 // Hands `v` on as an operand: plain numbers by value, the rest by pointer.
 void setOperand(Operand& out, const Value& v) {
     if (isPlainNumber(v)) {
@@ -125,10 +123,9 @@ bool readVariableOperand(Runtime& rt, const Expr& node, Operand& out, Value& scr
 
 bool readVariableFast(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
     const Variable& var = rt.program.variables[node.var];
-    // INT and FLOAT cells only ever hold plain numbers.
-    if (var.cls == VarClass::Int || var.cls == VarClass::Float) {
-        if (!node.index1 && !var.isArray) {
-            setNumberOperand(out, rt.cellOf(var, 0).number);
+    if (holdsNumbers(var.cls)) {
+        if (const Value* cell = numberScalarCell(rt, node)) {
+            setNumberOperand(out, cell->number);
             return true;
         }
         if (node.index1 && var.isArray && !node.isRange && !node.isCount) {
@@ -146,12 +143,8 @@ bool unaryOperand(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {
     if (!evaluateOperand(rt, *node.args[0], operand, scratch)) return false;
     if (operand.value != nullptr && operand.value->isString)
         return reportError(rt, node.line, "operator " + node.text + " cannot be used on a string");
-    const double x = operand.asNumber();
-    switch (node.op) {
-    case Op::Negate: setNumberOperand(out, -x); return true;
-    case Op::Not: setNumberOperand(out, x == 0 ? 1 : 0); return true;
-    default: setNumberOperand(out, static_cast<double>(~toInt64(x))); return true;
-    }
+    setNumberOperand(out, applyUnary(node.op, operand.asNumber()));
+    return true;
 }
 
 // The operator on two evaluated values; the result goes to `scratch`,

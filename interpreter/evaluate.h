@@ -19,6 +19,14 @@ struct Operand {
     double asNumber() const { return value != nullptr ? value->number : number; }
 };
 
+// The cell of `node` when it reads an INT or FLOAT scalar (unindexed),
+// else null.
+inline const Value* numberScalarCell(const Runtime& rt, const Expr& node) {
+    if (node.kind != Expr::Var || node.index1) return nullptr;
+    const Variable& var = rt.program.variables[node.var];
+    return isNumberScalar(var) ? &rt.cellOf(var, 0) : nullptr;
+}
+
 // Evaluates any node into `out`; see evaluateOperand.
 bool evaluateTree(Runtime& rt, const Expr& node, Operand& out, Value& scratch);
 
@@ -39,13 +47,10 @@ inline bool evaluateOperand(Runtime& rt, const Expr& node, Operand& out, Value& 
         out.value = nullptr;
         return x.ok;
     }
-    if (node.kind == Expr::Var && !node.index1) {
-        const Variable& var = rt.program.variables[node.var];
-        if ((var.cls == VarClass::Int || var.cls == VarClass::Float) && !var.isArray) {
-            out.number = rt.cellOf(var, 0).number;  // INT and FLOAT cells hold plain numbers only
-            out.value = nullptr;
-            return true;
-        }
+    if (const Value* cell = numberScalarCell(rt, node)) {
+        out.number = cell->number;
+        out.value = nullptr;
+        return true;
     }
     return evaluateTree(rt, node, out, scratch);
 }
@@ -61,12 +66,9 @@ inline bool evaluatePlainNumber(Runtime& rt, const Expr& node, NumberResult& x) 
         x = evaluateNumber(rt, node);
         return true;
     }
-    if (node.kind == Expr::Var && !node.index1) {
-        const Variable& var = rt.program.variables[node.var];
-        if ((var.cls == VarClass::Int || var.cls == VarClass::Float) && !var.isArray) {
-            x = {rt.cellOf(var, 0).number, true};
-            return true;
-        }
+    if (const Value* cell = numberScalarCell(rt, node)) {
+        x = {cell->number, true};
+        return true;
     }
     return false;
 }

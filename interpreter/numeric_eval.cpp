@@ -22,8 +22,6 @@ namespace {
 // run allocates nothing.
 constexpr int kStackDepth = 32;
 
-bool isPlain(const Value& v) { return !v.isString && v.prevLevel == -2 && !v.isEdge && v.strength == -1; }
-
 // Which variable reads always give a plain number. Bool cells may carry a
 // pin's previous level and pins always do, so both take the general way.
 bool readsPlainNumber(const Program& program, const Expr& node, bool indexNumeric) {
@@ -33,7 +31,7 @@ bool readsPlainNumber(const Program& program, const Expr& node, bool indexNumeri
     case VarClass::Float:
         if (!var.isArray) return !node.index1;
         return node.index1 && !node.isRange && !node.isCount && indexNumeric;
-    case VarClass::Constant: return isPlain(program.constants[var.firstCell]);  // constants never change
+    case VarClass::Constant: return isPlainNumber(program.constants[var.firstCell]);  // constants never change
     case VarClass::EventId:
     case VarClass::Time:
     case VarClass::Random:
@@ -249,7 +247,7 @@ private:
         case Expr::Var: {
             const Variable& var = program_.variables[node.var];
             step.var = &var;
-            if (var.cls == VarClass::Int || var.cls == VarClass::Float) {
+            if (holdsNumbers(var.cls)) {
                 if (var.isArray) {
                     emit(*node.index1, steps, depth, deepest);
                     step.kind = NumericStep::Element;
@@ -362,7 +360,7 @@ inline bool modulo(Runtime& rt, const NumericStep& step, double a, double b, dou
 void planElementStore(const Program& program, Translator& translator, Instr& s) {
     if (s.kind != Instr::Assign || s.timing != TimingMode::None || !s.expr1 || !s.target->index1 || s.target->isRange) return;
     const Variable& var = program.variables[s.target->var];
-    if (!var.isArray || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return;
+    if (!var.isArray || !holdsNumbers(var.cls)) return;
     if (!translator.visit(s.target->index1.get()) || !translator.visit(s.expr1.get())) return;
     s.numericCode = translator.elementStore(*s.target, *s.expr1);
 }
@@ -372,7 +370,7 @@ void planElementStore(const Program& program, Translator& translator, Instr& s) 
 void planStore(const Program& program, const Instr& s, NumericCode* value) {
     if (s.kind != Instr::Assign || value == nullptr || s.target->index1) return;
     const Variable& var = program.variables[s.target->var];
-    if (var.isArray || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return;
+    if (!isNumberScalar(var)) return;
     value->storeVar = s.target->var;
     value->storeTruncates = var.cls == VarClass::Int && !yieldsWhole(program, *s.expr1);
 }
@@ -472,9 +470,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             top = callFunction(*step, below + 1);
             VELMO_NEXT_STEP;
         VELMO_STEP(Unary)
-            top = step->op == Op::Negate ? -top
-                  : step->op == Op::Not  ? (top == 0 ? 1 : 0)
-                                         : static_cast<double>(~toInt64(top));
+            top = applyUnary(step->op, top);
             VELMO_NEXT_STEP;
 #define VELMO_STEP_CASES(name, expression)                     \
     VELMO_STEP(name) {                                         \

@@ -17,7 +17,7 @@ namespace velmo {
 // statement and never comes here.)
 inline bool storeNumericExpression(Runtime& rt, const Expr& target, const Expr& source, bool& ok) {
     const Variable& var = rt.program.variables[target.var];
-    if (!source.numericCode || (var.cls != VarClass::Int && var.cls != VarClass::Float)) return false;
+    if (!source.numericCode || !holdsNumbers(var.cls)) return false;
     int32_t cell = 0;
     if (var.isArray) {
         if (!target.index1 || target.isRange) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "program/numeric.h"
 #include "program/opcodes.h"
 #include "program/value.h"
 
@@ -16,6 +17,16 @@ enum class OperatorOutcome {
     DivisionByZero,   // "/" by 0, or "%" whose integer divisor is 0
     NotForStrings,    // the operator has no meaning for strings
 };
+
+// Unary operator `op` on a number: - negates, ! and NOT give 1 for 0 and 0
+// otherwise, ~ inverts the integer view.
+inline double applyUnary(int32_t op, double x) {
+    switch (op) {
+    case Op::Negate: return -x;
+    case Op::Not: return x == 0 ? 1 : 0;
+    default: return static_cast<double>(~toInt64(x));
+    }
+}
 
 // %, <<, >>, &, | and ^ on the 64-bit integer views of two numbers.
 OperatorOutcome applyIntegerView(int32_t op, double a, double b, double& result);

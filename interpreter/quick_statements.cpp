@@ -56,7 +56,7 @@ void takeNext(const Program& program, const Instr& s, QuickStatement& q) {
         q.number = limit.number;
     } else if (limit.kind == Expr::Var && !limit.index1) {
         const Variable& var = program.variables[limit.var];
-        if ((var.cls != VarClass::Int && var.cls != VarClass::Float) || var.isArray) return;
+        if (!isNumberScalar(var)) return;
         q.right = var.firstCell;
     } else {
         return;

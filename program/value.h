@@ -49,6 +49,12 @@ inline std::string_view valueTextInto(const Value& v, char* buffer) {
     return {buffer, formatNumberInto(v.number, buffer)};
 }
 
+// A number with no previous level, edge or drive strength: what arithmetic
+// makes, and all that numeric code handles.
+inline bool isPlainNumber(const Value& v) {
+    return !v.isString && v.prevLevel == -2 && !v.isEdge && v.strength == -1;
+}
+
 // A string is true when not empty; a number when not 0 (NaN is true).
 inline bool isTrue(const Value& v) { return v.isString ? !v.text.empty() : v.number != 0; }
 

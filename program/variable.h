@@ -53,6 +53,12 @@ struct Variable {
     int32_t line = 0;           // line of the declaration; 0 for predefined names
 };
 
+// INT and FLOAT cells only ever hold plain numbers (every store sets the
+// number alone), so their reads need no Value.
+inline bool holdsNumbers(VarClass cls) { return cls == VarClass::Int || cls == VarClass::Float; }
+// An INT or FLOAT scalar: one cell, read as a plain number.
+inline bool isNumberScalar(const Variable& var) { return holdsNumbers(var.cls) && !var.isArray; }
+
 // The classes whose cells are script state: written at run time, and put
 // back when an analogue evaluation is undone.
 inline bool isStoredClass(VarClass cls) {

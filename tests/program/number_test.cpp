@@ -1,5 +1,7 @@
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,46 @@ TEST(NumberLiteral, OverlongHexadecimalSaturatesAndBinaryKeepsLowBits) {
     EXPECT_EQ(value, 18446744073709551615.0);
     EXPECT_EQ(parseNumber("0b10000000000000000000000000000000000000000000000000000000000000001", value), 67u);
     EXPECT_EQ(value, 1);
+}
+
+// The three numeric part properties read their text by the rules of one
+// table: property variables allow blanks around a signed number, ROUT
+// neither blanks nor a sign, ACMAG a sign but no blanks.
+TEST(PropertyNumber, EachPropertyReadsByItsRule) {
+    struct Case {
+        const char* text;
+        const char* variable;   // the value read, or "bad"
+        const char* rout;
+        const char* acmag;
+    };
+    const Case cases[] = {
+        {"10", "10", "10", "10"},
+        {"2.2k", "2200", "2200", "2200"},
+        {"-2.2k", "-2200", "bad", "-2200"},
+        {"+10", "10", "bad", "10"},
+        {" -2.2k\t", "-2200", "bad", "bad"},
+        {"1k ", "1000", "bad", "bad"},
+        {"   ", "bad", "bad", "bad"},
+        {"", "bad", "bad", "bad"},
+        {"-", "bad", "bad", "bad"},
+        {"--5", "bad", "bad", "bad"},
+        {"- 5", "bad", "bad", "bad"},
+        {"1 k", "bad", "bad", "bad"},
+        {"10kHz", "bad", "bad", "bad"},
+        {"0x10", "16", "16", "16"},
+    };
+    const auto read = [](const char* text, PropertyNumberRule rule) -> std::string {
+        double value = 0;
+        if (!parsePropertyNumber(text, rule, value)) return "bad";
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(c.text, kPropertyVariable), c.variable) << '"' << c.text << '"';
+        EXPECT_EQ(read(c.text, kRoutProperty), c.rout) << '"' << c.text << '"';
+        EXPECT_EQ(read(c.text, kAcmagProperty), c.acmag) << '"' << c.text << '"';
+    }
 }
 
 }  // namespace
