@@ -34,7 +34,11 @@ void commitEvaluation(Runtime& rt) {
 
 namespace {
 
-// A timer at T is due at t when t reaches T but for rounding.
+// A timer at T is due at t when t reaches T but for rounding: the solver's
+// timepoints land on a requested break only to within its own arithmetic,
+// a relative 1e-10 (far above a double's 1e-16, far below any script's
+// timing) plus one picosecond, the simulator's time resolution, for times
+// near 0.
 double dueLimit(double t) { return t + std::fabs(t) * 1e-10 + 1e-12; }
 
 bool deliverDueTimers(Runtime& rt, std::multimap<double, int32_t>& due, double limit) {

@@ -16,6 +16,42 @@ namespace velmo {
 
 namespace {
 
+// A crossing is located to a millionth of the step: finer than any
+// waveform detail a step of that length can show.
+constexpr double kCrossingRelativeTolerance = 1e-6;
+// ... but never finer than a nanosecond, which no digital input resolves
+// usefully and which keeps a long step's search short.
+constexpr double kCrossingAbsoluteTolerance = 1e-9;
+// 60 halvings shrink any step below both tolerances (2^-60 is about
+// 1e-18), so the search always ends, at 61 trial evaluations at most.
+constexpr int kMaxHalvings = 60;
+// A step may grow at most fourfold over the last one this control set:
+// enough to recover quickly after a ramp, not so much that the next step
+// jumps over the detail that made the last one short.
+constexpr double kMaxGrowth = 4;
+// Outputs may leave the straight line between the step's ends by 0.1 % of
+// their size plus 1 mV (or 1 mA, 1 mOhm): the relative part for large
+// values, the absolute one so that an output near 0 is not chased for ever.
+constexpr double kRelativeRampError = 0.001;
+constexpr double kAbsoluteRampError = 0.001;
+// A step is never cut below a thousandth of the proposed one, nor below a
+// picosecond, the simulator's time resolution.
+constexpr double kSmallestStepFraction = 0.001;
+constexpr double kSmallestStep = 1e-12;
+// Each accuracy reduction costs two trial evaluations: four keep a
+// timestep call to eight trials, and since one reduction may already cut a
+// step to the floor, more would seldom help.
+constexpr int kMaxReductions = 4;
+// The midpoint error of a curve followed by straight lines shrinks with the
+// square of the step, hence the square root of the error; 0.9 leaves a
+// margin so that the shorter step passes, and no reduction cuts deeper than
+// the floor's fraction of the step.
+constexpr double kReductionMargin = 0.9;
+constexpr double kSmallestReduction = 0.001;
+// Break times just after t belong to the next step: a ramp that ends at t
+// itself (to within rounding) is not asked for again.
+constexpr double kAfterNow = 1e-15;
+
 // The present evaluation's state, put aside so that a trial can start from
 // the committed state, and put back afterwards.
 struct PresentState {
@@ -74,8 +110,8 @@ double findCrossing(Runtime& rt, double a, double b) {
     bool changed = false;
     if (!trialRun(rt, a + b, &changed) || !changed) return b;
     double lo = 0, hi = b;
-    const double tolerance = std::max(b * 1e-6, 1e-9);
-    for (int halving = 0; halving < 60 && hi - lo > tolerance; ++halving) {
+    const double tolerance = std::max(b * kCrossingRelativeTolerance, kCrossingAbsoluteTolerance);
+    for (int halving = 0; halving < kMaxHalvings && hi - lo > tolerance; ++halving) {
         const double mid = (lo + hi) * 0.5;
         if (!trialRun(rt, a + mid, &changed)) break;
         (changed ? hi : lo) = mid;
@@ -89,7 +125,7 @@ double rampError(const std::vector<double>& start, const std::vector<double>& mi
                  const std::vector<double>& end) {
     double worst = 0;
     for (size_t k = 0; k < start.size(); ++k) {
-        const double scale = std::max(std::fabs(start[k]), std::fabs(end[k])) * 0.001 + 0.001;
+        const double scale = std::max(std::fabs(start[k]), std::fabs(end[k])) * kRelativeRampError + kAbsoluteRampError;
         const double error = std::fabs(mid[k] - (start[k] + end[k]) * 0.5) / scale;
         // NaN outputs count as inaccurate.
         if (!(error <= worst)) worst = std::isnan(error) ? INFINITY : error;
@@ -117,7 +153,7 @@ bool trialRun(Runtime& rt, double x, bool* changed) {
 
 double Engine::nextBreakTime(double time) const {
     const Runtime& rt = *runtime_;
-    const double after = time + 1e-15;
+    const double after = time + kAfterNow;
     double rampEnd = 0;
     for (const OutputRamp& ramp : rt.script.ramps)
         if (ramp.t1 > ramp.t0 && ramp.t1 > after && (rampEnd == 0 || ramp.t1 < rampEnd)) rampEnd = ramp.t1;
@@ -141,9 +177,8 @@ double Engine::limitStep(Host& host, double time, double step) {
     if (rt.script.ramps.empty()) return step;
 
     bool capped = false;
-    // A step may grow at most fourfold over the last one this control set.
-    if (rt.stepMemory > 0 && step > 4 * rt.stepMemory) {
-        step = 4 * rt.stepMemory;
+    if (rt.stepMemory > 0 && step > kMaxGrowth * rt.stepMemory) {
+        step = kMaxGrowth * rt.stepMemory;
         capped = true;
     }
     std::vector<double> start(rt.script.ramps.size());
@@ -153,14 +188,15 @@ double Engine::limitStep(Host& host, double time, double step) {
     }
     std::vector<double> mid;
     bool reduced = false;
-    const double floor = std::max(1e-12, step * 0.001);
-    for (int reduction = 0; reduction < 4 && step > floor; ++reduction) {
+    const double floor = std::max(kSmallestStep, step * kSmallestStepFraction);
+    for (int reduction = 0; reduction < kMaxReductions && step > floor; ++reduction) {
         if (!trialRun(rt, time + step * 0.5, nullptr)) return step;
         mid = rt.trialValues;
         if (!trialRun(rt, time + step, nullptr)) return step;
         const double error = rampError(start, mid, rt.trialValues);
         if (error <= 1) break;
-        const double factor = std::min(std::max(0.9 / std::sqrt(error), 0.001), 0.9);
+        const double factor =
+            std::min(std::max(kReductionMargin / std::sqrt(error), kSmallestReduction), kReductionMargin);
         step = std::max(floor, step * factor);
         reduced = true;
     }
