@@ -72,6 +72,17 @@ TEST(Setup, WarningsAreReportedOnceAndDoNotStopTheModel) {
     ASSERT_EQ(sim.digital.pending.size(), 2u);   // one boot request per setup
 }
 
+TEST(Setup, PartsWithOneScriptEachReportItsWarnings) {
+    const std::string script = "PIN A, B\nA = B AND 255\n";
+    SimulatedPart first(script, {"A", "B"});
+    SimulatedPart second(script, {"A", "B"});
+    first.setupDigital();
+    second.setupDigital();
+    const Strings warning{"[VELMO] line 2: AND is logical (true/false); for a bit mask use &"};
+    EXPECT_EQ(first.part.texts("warning"), warning);
+    EXPECT_EQ(second.part.texts("warning"), warning);
+}
+
 TEST(Setup, FailuresAreReportedAndLeaveTheModelInert) {
     struct Case {
         const char* name;
