@@ -53,54 +53,20 @@ struct Checkpoint {
     UartState uartState;   // SEND in an evaluation moves the transmitter's queue end
 };
 
-struct Runtime {
-    explicit Runtime(std::shared_ptr<const Program> compiled)
-        : shared(std::move(compiled)), program(*shared), cells(program.initialCells) {
-        script.ramps = program.ramps;
-    }
-    Runtime(const Runtime&) = delete;
-    Runtime& operator=(const Runtime&) = delete;
+// What only a script with NODE pins keeps: the state at the last commit,
+// the journal that undoes an evaluation, and the step control's trials.
+struct AnalogueState {
+    Checkpoint committed;               // the state at the last commit
 
-    std::shared_ptr<const Program> shared;   // keeps the program alive while this part runs it
-    const Program& program;
-    std::vector<Value> cells;                // the stored variables' cells (Variable::firstCell)
-    Checkpoint script;                       // the checkpointed state as it stands
-
-    // ---- Run state -------------------------------------------------------
-    Host* host = nullptr;               // set by every facade operation; not owned
-    bool analogStarted = false;         // analogue mode has booted
-    RunState runState = RunState::Idle;
-    int32_t pc = 0;                     // next statement; 0 = top
-    int32_t waitFilter = 0;             // event a WAIT waits for, 0 any
-    int32_t sleepFilter = 0;            // event that ends a SLEEP early / is delivered at its end
-    int32_t sleepSerial = 0;            // low 24 bits form the SLEEP wake-up id (wraps)
-    int32_t stepCount = 0;              // statements in the current run
-    int64_t workUnits = 0;              // bulk work of the current run: cells and characters
-    std::string errorText;              // first run error of the run, "line N: ..."
-    int64_t bootTime = 0;               // wall clock at boot, seconds since 1970
-    std::vector<PendingDrive> pendingDrives;   // drives of the current run
-    std::vector<int32_t> driveSlot;            // pin -> its entry while drives are flushed, -1 none
-    size_t compactDrivesAt = 4096;             // pendingDrives size at which its pin drives are merged
-    std::map<int32_t, DriveCode> lastDrive;    // pin -> code last handed to the host
-    std::map<int32_t, PinDrive> delayedDrives; // callback id -> drive waiting for its delay
-    int32_t delayedSerial = 0;          // counter for delayed-drive ids (wraps)
-    std::vector<std::string> messageQueue;     // PRINT lines of an uncommitted analogue evaluation
-    Checkpoint committed;               // analogue mode: state at the last commit
-    bool trialMode = false;             // a step-control trial evaluation is running
-    double timeOverride = -1;           // script time during a trial, -1 none
-    bool liveInputs = false;            // the evaluation may read live solver voltages
-    size_t timerCallbacks = 0;                 // digital mode: timer callbacks asked for, not yet come
-
-    // Cell journal of analogue evaluations (see Checkpoint). A cell enters
-    // a journal once, with its first old value, which is all an undo needs:
-    // a journal never outgrows the cells its evaluation touched, however
-    // often a loop writes them.
-    bool journaling = false;
+    // The cell journal of the present evaluation (see Checkpoint). A cell
+    // enters a journal once, with its first old value, which is all an
+    // undo needs: a journal never outgrows the cells its evaluation
+    // touched, however often a loop writes them.
     std::vector<CellWrite> journal;
     uint32_t journalEpoch = 1;                        // number of the present journal
     std::vector<uint32_t> journalMarks;               // per cell: the journal it is in
 
-    // ---- Analogue step control -------------------------------------------
+    // ---- Step control ----------------------------------------------------
     double stepMemory = 0;              // last step the control shortened or capped
     Checkpoint trialScratch;            // state saved around a trial evaluation
     std::vector<double> trialValues;    // output values after a trial
@@ -109,10 +75,59 @@ struct Runtime {
     std::vector<CellWrite> asideCells;         // present values of the cells it wrote
     std::vector<PendingDrive> asideDrives;     // its pin drives
     std::vector<std::string> asideMessages;    // its PRINT lines
+};
+
+// The state of one part. The fields every event touches come first, so
+// that an event of one part among thousands reads few cache lines.
+struct Runtime {
+    explicit Runtime(std::shared_ptr<const Program> compiled)
+        : program(*compiled),
+          cells(program.initialCells),
+          lastDrive(program.pinNames.size(), -1),
+          shared(std::move(compiled)) {
+        script.ramps = program.ramps;
+    }
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    const Program& program;
+    Host* host = nullptr;               // set by every facade operation; not owned
+    std::vector<Value> cells;           // the stored variables' cells (Variable::firstCell)
+    RunState runState = RunState::Idle;
+    int32_t pc = 0;                     // next statement; 0 = top
+    int32_t stepCount = 0;              // statements in the current run
+    bool analogStarted = false;         // analogue mode has booted
+    bool journaling = false;            // cell writes are journalled (analogue evaluations)
+    bool trialMode = false;             // a step-control trial evaluation is running
+    bool liveInputs = false;            // the evaluation may read live solver voltages
+    int64_t workUnits = 0;              // bulk work of the current run: cells and characters
+    std::vector<PendingDrive> pendingDrives;   // drives of the current run
+    std::vector<int32_t> driveSlot;            // pin -> its entry while drives are flushed, -1 none
+    std::vector<int8_t> lastDrive;             // pin -> DriveCode last handed to the host, -1 none
+    size_t compactDrivesAt = 4096;             // pendingDrives size at which its pin drives are merged
+    std::string errorText;              // first run error of the run, "line N: ..."
+    int32_t waitFilter = 0;             // event a WAIT waits for, 0 any
+    int32_t sleepFilter = 0;            // event that ends a SLEEP early / is delivered at its end
+    int32_t sleepSerial = 0;            // low 24 bits form the SLEEP wake-up id (wraps)
+    int32_t delayedSerial = 0;          // counter for delayed-drive ids (wraps)
+    double timeOverride = -1;           // script time during a trial, -1 none
+    int64_t bootTime = 0;               // wall clock at boot, seconds since 1970
+    size_t timerCallbacks = 0;          // digital mode: timer callbacks asked for, not yet come
+    Checkpoint script;                  // the checkpointed state as it stands
+    std::map<int32_t, PinDrive> delayedDrives; // callback id -> drive waiting for its delay
+    std::vector<std::string> messageQueue;     // PRINT lines of an uncommitted analogue evaluation
 
     // ---- Serial engines --------------------------------------------------
     I2cState i2cState;
     SpiState spiState;
+
+    std::shared_ptr<const Program> shared;   // keeps the program alive while this part runs it
+
+    // Analogue mode's own state, made at its first use.
+    AnalogueState& analogue() {
+        if (analogue_ == nullptr) [[unlikely]] analogue_ = std::make_unique<AnalogueState>();
+        return *analogue_;
+    }
 
     // The cell of element `cell` (0 = element `low`) of stored variable `var`.
     int32_t cellIndex(int32_t var, int32_t cell) const { return program.variables[var].firstCell + cell; }
@@ -181,23 +196,28 @@ struct Runtime {
     }
 
     void journalCell(int32_t index, const Value& old) {
-        if (journalMarks.size() < cells.size()) journalMarks.resize(cells.size(), 0);
-        if (journalMarks[index] == journalEpoch) return;
-        journalMarks[index] = journalEpoch;
-        journal.push_back({index, old});
+        AnalogueState& a = analogue();
+        if (a.journalMarks.size() < cells.size()) a.journalMarks.resize(cells.size(), 0);
+        if (a.journalMarks[index] == a.journalEpoch) return;
+        a.journalMarks[index] = a.journalEpoch;
+        a.journal.push_back({index, old});
     }
     // Empties the journal and starts a new one.
     void startJournal() {
-        journal.clear();
-        if (++journalEpoch == 0) {
+        AnalogueState& a = analogue();
+        a.journal.clear();
+        if (++a.journalEpoch == 0) {
             // The numbers wrapped: no cell may look journalled by accident.
-            std::fill(journalMarks.begin(), journalMarks.end(), 0);
-            journalEpoch = 1;
+            std::fill(a.journalMarks.begin(), a.journalMarks.end(), 0);
+            a.journalEpoch = 1;
         }
     }
 
     // Script time: the trial time during a trial, else the host's time.
     double scriptTime() const { return timeOverride >= 0 ? timeOverride : host->timeNow(); }
+
+private:
+    std::unique_ptr<AnalogueState> analogue_;
 };
 
 }  // namespace velmo

@@ -17,9 +17,9 @@ void undoCells(Runtime& rt, const std::vector<CellWrite>& journal) {
 }
 
 void restoreCommitted(Runtime& rt) {
-    undoCells(rt, rt.journal);
+    undoCells(rt, rt.analogue().journal);
     rt.startJournal();
-    loadState(rt, rt.committed);
+    loadState(rt, rt.analogue().committed);
     rt.pendingDrives.clear();
     rt.messageQueue.clear();
 }
@@ -28,7 +28,7 @@ void commitEvaluation(Runtime& rt) {
     flushDrives(rt);
     for (const std::string& line : rt.messageQueue) rt.host->logMessage(line);
     rt.messageQueue.clear();
-    saveState(rt, rt.committed);
+    saveState(rt, rt.analogue().committed);
     rt.startJournal();
 }
 

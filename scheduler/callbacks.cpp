@@ -13,7 +13,7 @@ void driveDelayed(Runtime& rt, int32_t id) {
     const auto entry = rt.delayedDrives.find(id);
     if (entry == rt.delayedDrives.end()) return;
     rt.host->drivePin(entry->second.pin, static_cast<int>(entry->second.code));
-    rt.lastDrive[entry->second.pin] = entry->second.code;
+    rt.lastDrive[entry->second.pin] = static_cast<int8_t>(entry->second.code);
     rt.delayedDrives.erase(entry);
 }
 

@@ -69,7 +69,7 @@ void flushDrives(Runtime& rt) {
         const PendingDrive& drive = rt.pendingDrives[k];
         rt.driveSlot[drive.pin] = -1;
         rt.host->drivePin(drive.pin, static_cast<int>(drive.code));
-        rt.lastDrive[drive.pin] = drive.code;
+        rt.lastDrive[drive.pin] = static_cast<int8_t>(drive.code);
     }
     rt.pendingDrives.clear();
 }

@@ -62,33 +62,33 @@ struct PresentState {
 };
 
 PresentState setAside(Runtime& rt) {
-    saveState(rt, rt.trialScratch);
-    rt.asideJournal.swap(rt.journal);
-    for (const CellWrite& write : rt.asideJournal)
-        rt.asideCells.push_back({write.cell, rt.cells[write.cell]});
-    undoCells(rt, rt.asideJournal);
+    saveState(rt, rt.analogue().trialScratch);
+    rt.analogue().asideJournal.swap(rt.analogue().journal);
+    for (const CellWrite& write : rt.analogue().asideJournal)
+        rt.analogue().asideCells.push_back({write.cell, rt.cells[write.cell]});
+    undoCells(rt, rt.analogue().asideJournal);
     rt.startJournal();
-    rt.asideDrives.swap(rt.pendingDrives);
-    rt.asideMessages.swap(rt.messageQueue);
+    rt.analogue().asideDrives.swap(rt.pendingDrives);
+    rt.analogue().asideMessages.swap(rt.messageQueue);
     PresentState present{rt.pc, rt.runState, rt.stepCount, {}};
     present.errorText.swap(rt.errorText);
     return present;
 }
 
 void putBack(Runtime& rt, PresentState& present) {
-    undoCells(rt, rt.journal);
+    undoCells(rt, rt.analogue().journal);
     rt.startJournal();
-    for (CellWrite& cell : rt.asideCells)
+    for (CellWrite& cell : rt.analogue().asideCells)
         rt.cells[cell.cell] = std::move(cell.old);
-    rt.asideCells.clear();
+    rt.analogue().asideCells.clear();
     // The present journal comes back under the new journal number: a cell
     // written again would enter it twice, which undoes correctly.
-    rt.journal.swap(rt.asideJournal);
-    loadState(rt, rt.trialScratch);
+    rt.analogue().journal.swap(rt.analogue().asideJournal);
+    loadState(rt, rt.analogue().trialScratch);
     rt.pendingDrives.clear();
-    rt.pendingDrives.swap(rt.asideDrives);
+    rt.pendingDrives.swap(rt.analogue().asideDrives);
     rt.messageQueue.clear();
-    rt.messageQueue.swap(rt.asideMessages);
+    rt.messageQueue.swap(rt.analogue().asideMessages);
     rt.pc = present.pc;
     rt.runState = present.runState;
     rt.stepCount = present.stepCount;
@@ -98,8 +98,7 @@ void putBack(Runtime& rt, PresentState& present) {
 bool drivesChange(const Runtime& rt) {
     for (const PendingDrive& drive : rt.pendingDrives) {
         if (drive.delay > 0) continue;
-        const auto last = rt.lastDrive.find(drive.pin);
-        if (last == rt.lastDrive.end() || last->second != drive.code) return true;
+        if (rt.lastDrive[drive.pin] != static_cast<int8_t>(drive.code)) return true;
     }
     return false;
 }
@@ -140,10 +139,10 @@ bool trialRun(Runtime& rt, double x, bool* changed) {
     PresentState present = setAside(rt);
     rt.trialMode = true;
     rt.timeOverride = x;
-    loadState(rt, rt.committed);
+    loadState(rt, rt.analogue().committed);
     const bool ok = evaluateTimepoint(rt, x);
-    rt.trialValues.resize(rt.script.ramps.size());
-    for (size_t k = 0; k < rt.script.ramps.size(); ++k) rt.trialValues[k] = rt.script.ramps[k].valueAt(x);
+    rt.analogue().trialValues.resize(rt.script.ramps.size());
+    for (size_t k = 0; k < rt.script.ramps.size(); ++k) rt.analogue().trialValues[k] = rt.script.ramps[k].valueAt(x);
     if (changed) *changed = drivesChange(rt);
     rt.trialMode = false;
     rt.timeOverride = -1;
@@ -177,30 +176,30 @@ double Engine::limitStep(Host& host, double time, double step) {
     if (rt.script.ramps.empty()) return step;
 
     bool capped = false;
-    if (rt.stepMemory > 0 && step > kMaxGrowth * rt.stepMemory) {
-        step = kMaxGrowth * rt.stepMemory;
+    if (rt.analogue().stepMemory > 0 && step > kMaxGrowth * rt.analogue().stepMemory) {
+        step = kMaxGrowth * rt.analogue().stepMemory;
         capped = true;
     }
     std::vector<double> start(rt.script.ramps.size());
     for (size_t k = 0; k < start.size(); ++k) {
-        const bool committed = k < rt.committed.ramps.size();
-        start[k] = (committed ? rt.committed.ramps[k] : rt.script.ramps[k]).valueAt(time);
+        const bool committed = k < rt.analogue().committed.ramps.size();
+        start[k] = (committed ? rt.analogue().committed.ramps[k] : rt.script.ramps[k]).valueAt(time);
     }
     std::vector<double> mid;
     bool reduced = false;
     const double floor = std::max(kSmallestStep, step * kSmallestStepFraction);
     for (int reduction = 0; reduction < kMaxReductions && step > floor; ++reduction) {
         if (!trialRun(rt, time + step * 0.5, nullptr)) return step;
-        mid = rt.trialValues;
+        mid = rt.analogue().trialValues;
         if (!trialRun(rt, time + step, nullptr)) return step;
-        const double error = rampError(start, mid, rt.trialValues);
+        const double error = rampError(start, mid, rt.analogue().trialValues);
         if (error <= 1) break;
         const double factor =
             std::min(std::max(kReductionMargin / std::sqrt(error), kSmallestReduction), kReductionMargin);
         step = std::max(floor, step * factor);
         reduced = true;
     }
-    if (reduced || capped) rt.stepMemory = step;
+    if (reduced || capped) rt.analogue().stepMemory = step;
     return step;
 }
 

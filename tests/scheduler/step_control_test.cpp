@@ -81,7 +81,7 @@ TEST(StepControl, TrialRunsLeaveNoTrace) {
                 "IF V(IN) > 2.5 THEN P = 1 ELSE P = 0\n");
     tl.host.waveform = [](int, double t) { return t * 1000; };
     ASSERT_TRUE(tl.accept(0) && tl.accept(1e-3) && tl.load(2e-3)) << tl.error();
-    const Runtime& rt = tl.engine.runtime();
+    Runtime& rt = tl.engine.runtime();
     const auto cells = [&] {
         std::string text;
         for (const Value& cell : rt.cells) text += valueText(cell) + "|";
@@ -90,7 +90,7 @@ TEST(StepControl, TrialRunsLeaveNoTrace) {
     const std::string cellsBefore = cells();
     const auto ramps = rt.script.ramps;
     const auto timers = rt.script.analogTimers;
-    const size_t drives = rt.pendingDrives.size(), lines = rt.messageQueue.size(), journal = rt.journal.size();
+    const size_t drives = rt.pendingDrives.size(), lines = rt.messageQueue.size(), journal = rt.analogue().journal.size();
     const size_t breaks = tl.host.breaks.size(), log = tl.host.log.size(), driven = tl.host.drives.size();
 
     tl.engine.limitStep(tl.host, 1e-3, 3e-3);
@@ -102,7 +102,7 @@ TEST(StepControl, TrialRunsLeaveNoTrace) {
     EXPECT_EQ(rt.script.analogTimers, timers);
     EXPECT_EQ(rt.pendingDrives.size(), drives);
     EXPECT_EQ(rt.messageQueue.size(), lines);
-    EXPECT_EQ(rt.journal.size(), journal);
+    EXPECT_EQ(rt.analogue().journal.size(), journal);
     EXPECT_FALSE(rt.trialMode);
     EXPECT_EQ(rt.timeOverride, -1);
     EXPECT_EQ(tl.host.breaks.size(), breaks);
