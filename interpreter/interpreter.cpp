@@ -59,8 +59,8 @@ inline bool stepForLoop(Runtime& rt, const Instr& s, bool& loops) {
 
 // The store of a quick statement into its INT or FLOAT scalar.
 inline void storeQuick(Runtime& rt, Value* cells, const QuickStatement& q, double x) {
-    if (rt.journaling) [[unlikely]] return rt.journalThenWrite(q.target, x);
-    cells[q.target].number = x;
+    if (rt.journaling) [[unlikely]] return rt.journalThenWrite(cellIndexAt(q.target), x);
+    numberAt(cells, q.target) = x;
 }
 
 // S = S + X: the text of X, as the + of a string and any value makes it,
@@ -139,26 +139,26 @@ int runProgram(Runtime& rt) {
         VELMO_QUICK(Jump) pc = static_cast<uint32_t>(q->jumpTo); VELMO_NEXT_QUICK;
 #define VELMO_QUICK_CASES(name, expression)                                            \
     VELMO_QUICK(Test##name) {                                                          \
-        const double a = cells[q->left].number;                                        \
-        const double b = cells[q->right].number;                                       \
+        const double a = numberAt(cells, q->left);                                        \
+        const double b = numberAt(cells, q->right);                                       \
         if (static_cast<double>(expression) == 0) pc = static_cast<uint32_t>(q->jumpTo); \
         VELMO_NEXT_QUICK;                                                              \
     }                                                                                  \
     VELMO_QUICK(Test##name##Constant) {                                                \
-        const double a = cells[q->left].number;                                        \
+        const double a = numberAt(cells, q->left);                                        \
         const double b = q->number;                                                    \
         if (static_cast<double>(expression) == 0) pc = static_cast<uint32_t>(q->jumpTo); \
         VELMO_NEXT_QUICK;                                                              \
     }                                                                                  \
     VELMO_QUICK(Store##name) {                                                         \
-        const double a = cells[q->left].number;                                        \
-        const double b = cells[q->right].number;                                       \
+        const double a = numberAt(cells, q->left);                                        \
+        const double b = numberAt(cells, q->right);                                       \
         const auto x = static_cast<double>(expression);                                \
         storeQuick(rt, cells, *q, q->truncates ? truncate(x) : x);                     \
         VELMO_NEXT_QUICK;                                                              \
     }                                                                                  \
     VELMO_QUICK(Store##name##Constant) {                                               \
-        const double a = cells[q->left].number;                                        \
+        const double a = numberAt(cells, q->left);                                        \
         const double b = q->number;                                                    \
         const auto x = static_cast<double>(expression);                                \
         storeQuick(rt, cells, *q, q->truncates ? truncate(x) : x);                     \
@@ -180,8 +180,8 @@ int runProgram(Runtime& rt) {
         }
         VELMO_QUICK(ElementStore) ok = runNumericCode(rt, *q->code).ok; VELMO_NEXT_QUICK;
         VELMO_QUICK(Next) {
-            const double limit = cells[q->right].number;
-            const double stepped = q->by + cells[q->target].number;
+            const double limit = numberAt(cells, q->right);
+            const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
             storeQuick(rt, cells, *q, x);
             if (q->by > 0 ? x <= limit : x >= limit) pc = static_cast<uint32_t>(q->jumpTo);
@@ -189,7 +189,7 @@ int runProgram(Runtime& rt) {
         }
         VELMO_QUICK(NextConstant) {
             const double limit = q->number;
-            const double stepped = q->by + cells[q->target].number;
+            const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
             storeQuick(rt, cells, *q, x);
             if (q->by > 0 ? x <= limit : x >= limit) pc = static_cast<uint32_t>(q->jumpTo);

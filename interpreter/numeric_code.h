@@ -19,7 +19,7 @@ namespace velmo {
 // expression), for each of VELMO_DOUBLE_OPERATORS, is three.
 //   Constant         push `number`
 //   Cell             push cell `cell`: an INT or FLOAT scalar, EVTID
-//   Element          pop an index i, push cell `cell` + i of `var`
+//   Element          pop an index i of `var`, push the number of its cell
 //   Computed         push the value of `var`'s computed class (TIME, RANDOM, NODE ...)
 //   Probe            push V() / I() of `node`
 //   Call             pop `count` arguments, push function `op` of them
@@ -35,8 +35,8 @@ namespace velmo {
 //   AndJump          top is 0: make it 0 (not -0) and continue at `jump`; else pop
 //   OrJump           top is not 0: make it 1 and continue at `jump`; else pop
 //   Truth            top becomes 1 when not 0, else 0
-//   ElementCell      pop an index i of `var`, push cell `cell` + i
-//   StoreElement     pop a value and a cell, store the value there
+//   ElementCell      pop an index i of `var`, push the offset of its cell
+//   StoreElement     pop a value and a cell's offset, store the value there
 //   StoreIntElement  the same, truncating the value
 //   Return           the top is the result
 #define VELMO_NUMERIC_STEPS(STEP, OPERATOR)                                                     \
@@ -59,9 +59,9 @@ struct NumericStep {
     int32_t count = 0;              // Call: number of arguments
     int32_t jump = 0;               // AndJump, OrJump: step to continue at
     double number = 0;              // Constant
-    // Cell: the cell (an index in Runtime::cells); Element, ElementCell:
-    // the cell of index 0, so that the cell of index i is `cell` + i.
-    int32_t cell = 0;
+    // Cell, name##Cell: the cell; Element, ElementCell: the cell of index
+    // 0, so that index i is at `cell` + cellOffset(i).
+    CellOffset cell = 0;
     const Variable* var = nullptr;  // Element, Computed, ElementCell
     const Expr* node = nullptr;     // the node whose line an error quotes
 };
@@ -72,7 +72,7 @@ struct NumericCode {
     // constant or variable right operand (K + 1, N > LIMIT), also as three
     // fields that evaluateNumber uses without running the steps.
     NumericStep::Kind pairKind = NumericStep::Return;  // the operator step's kind; Return: not a pair
-    int32_t pairLeft = 0;                              // the variable's cell
+    CellOffset pairLeft = 0;                           // the variable's cell
     const NumericStep* pairRight = nullptr;            // the operator step
     // For the value of an assignment to a plain INT or FLOAT scalar: the
     // variable, so the statement stores the result without looking at its

@@ -216,7 +216,7 @@ public:
         offset.kind = NumericStep::ElementCell;
         offset.node = &target;
         offset.var = &program_.variables[target.var];
-        offset.cell = offset.var->firstCell - offset.var->low;
+        offset.cell = cellOffset(offset.var->firstCell - offset.var->low);
         code->steps.push_back(offset);
         emit(value, code->steps, depth, deepest);
         NumericStep store = offset;
@@ -251,15 +251,15 @@ private:
                 if (var.isArray) {
                     emit(*node.index1, steps, depth, deepest);
                     step.kind = NumericStep::Element;
-                    step.cell = var.firstCell - var.low;
+                    step.cell = cellOffset(var.firstCell - var.low);
                 } else {
                     step.kind = NumericStep::Cell;
-                    step.cell = var.firstCell;
+                    step.cell = cellOffset(var.firstCell);
                     grow(depth, deepest, 1);
                 }
             } else if (var.cls == VarClass::EventId) {
                 step.kind = NumericStep::Cell;
-                step.cell = var.firstCell;
+                step.cell = cellOffset(var.firstCell);
                 grow(depth, deepest, 1);
             } else if (var.cls == VarClass::Constant) {
                 // A constant never changes: its number is the step's.
@@ -443,7 +443,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             VELMO_NEXT_STEP;
         VELMO_STEP(Cell)
             *++below = top;
-            top = cells[step->cell].number;
+            top = numberAt(cells, step->cell);
             VELMO_NEXT_STEP;
         VELMO_STEP(Element) {
             const Variable& var = *step->var;
@@ -452,7 +452,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
                 indexError(rt, *step, top);
                 return failed;
             }
-            top = cells[step->cell + i].number;
+            top = numberAt(cells, step->cell + cellOffset(i));
             VELMO_NEXT_STEP;
         }
         VELMO_STEP(Computed)
@@ -486,7 +486,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
         VELMO_NEXT_STEP;                                       \
     }                                                          \
     VELMO_STEP(name##Cell) {                                   \
-        const double b = cells[step->cell].number;             \
+        const double b = numberAt(cells, step->cell);          \
         const double a = top;                                  \
         top = (expression);                                    \
         VELMO_NEXT_STEP;                                       \
@@ -548,13 +548,16 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
                 indexError(rt, *step, top);
                 return failed;
             }
-            top = step->cell + i;
+            // An offset is exact in a double: cells never reach 2^53 bytes.
+            top = static_cast<double>(step->cell + cellOffset(i));
             VELMO_NEXT_STEP;
         }
         VELMO_STEP(StoreElement)
         VELMO_STEP(StoreIntElement) {
-            const auto cell = static_cast<int32_t>(*below--);
-            rt.writePlainNumberAt(cell, step->kind == NumericStep::StoreIntElement ? truncate(top) : top);
+            const auto cell = static_cast<CellOffset>(*below--);
+            const double x = step->kind == NumericStep::StoreIntElement ? truncate(top) : top;
+            if (rt.journaling) [[unlikely]] rt.journalThenWrite(cellIndexAt(cell), x);
+            else numberAt(cells, cell) = x;
             VELMO_NEXT_STEP;  // the stored value is the code's result
         }
         VELMO_STEP(Return) return {top, true};

@@ -25,7 +25,8 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code);
 // A variable and one double operator, the shape of most conditions and
 // counters, in line.
 inline NumberResult evaluatePair(const Runtime& rt, const NumericCode& code) {
-    const double a = rt.cells[code.pairLeft].number;
+    const Value* const cells = rt.cells.data();
+    const double a = numberAt(cells, code.pairLeft);
     const NumericStep& op = *code.pairRight;
     switch (code.pairKind) {
 #define VELMO_PAIR_CASES(name, expression)                       \
@@ -34,7 +35,7 @@ inline NumberResult evaluatePair(const Runtime& rt, const NumericCode& code) {
         return {static_cast<double>(expression), true};          \
     }                                                            \
     case NumericStep::name##Cell: {                              \
-        const double b = rt.cells[op.cell].number;               \
+        const double b = numberAt(cells, op.cell);               \
         return {static_cast<double>(expression), true};          \
     }
         VELMO_DOUBLE_OPERATORS(VELMO_PAIR_CASES)

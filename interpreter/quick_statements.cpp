@@ -30,7 +30,7 @@ bool takePair(const NumericCode& code, bool test, QuickStatement& q) {
 
 void takeTarget(const Program& program, int32_t var, QuickStatement& q) {
     q.var = var;
-    q.target = program.cellOf(var);
+    q.target = cellOffset(program.cellOf(var));
 }
 
 // A number written in the script, also with a minus sign.
@@ -57,7 +57,7 @@ void takeNext(const Program& program, const Instr& s, QuickStatement& q) {
     } else if (limit.kind == Expr::Var && !limit.index1) {
         const Variable& var = program.variables[limit.var];
         if (!isNumberScalar(var)) return;
-        q.right = var.firstCell;
+        q.right = cellOffset(var.firstCell);
     } else {
         return;
     }

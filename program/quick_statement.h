@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "program/value.h"
+
 namespace velmo {
 
 struct NumericCode;  // interpreter/numeric_code.h
@@ -18,7 +20,7 @@ struct Expr;         // program/expr.h
     X(Add, a + b) X(Sub, a - b) X(Mul, a * b) X(Less, a < b) X(LessEqual, a <= b)  \
     X(Greater, a > b) X(GreaterEqual, a >= b) X(Equal, a == b) X(NotEqual, a != b)
 
-// Cells are named by their index in Runtime::cells, so that one program
+// Cells are named by their offset in Runtime::cells, so that one program
 // serves every part that runs it.
 // The quick kinds, in order: the enum and the statement loop's dispatch
 // table both come from this list. KIND(kind) is one kind; OPERATOR(name,
@@ -51,9 +53,9 @@ struct QuickStatement {
     bool truncates = false;          // Store, Next: the variable is an INT and the value may not be whole
     int32_t jumpTo = -1;
     int32_t var = -1;                // Store, Next: the INT or FLOAT scalar stored into; AppendText: S
-    int32_t target = -1;             // its cell
-    int32_t left = -1;               // Test##op, Store##op: a variable's cell
-    int32_t right = -1;              // a variable's cell
+    CellOffset target = 0;           // its cell
+    CellOffset left = 0;             // Test##op, Store##op: a variable's cell
+    CellOffset right = 0;            // a variable's cell
     double number = 0;               // the constant right operand or limit
     const NumericCode* code = nullptr;
     const Expr* appended = nullptr;  // AppendText: X

@@ -27,6 +27,23 @@ struct Value {
     }
 };
 
+// Where a prepared form finds a cell: its byte offset in the part's array
+// of cells, so that the number is one addition away from the array's start
+// (an index would cost a multiplication by the size of a Value each time).
+using CellOffset = int64_t;
+inline CellOffset cellOffset(int32_t index) {
+    return static_cast<CellOffset>(index) * static_cast<CellOffset>(sizeof(Value));
+}
+inline int32_t cellIndexAt(CellOffset offset) {
+    return static_cast<int32_t>(offset / static_cast<CellOffset>(sizeof(Value)));
+}
+inline double& numberAt(Value* cells, CellOffset offset) {
+    return reinterpret_cast<Value*>(reinterpret_cast<char*>(cells) + offset)->number;
+}
+inline double numberAt(const Value* cells, CellOffset offset) {
+    return reinterpret_cast<const Value*>(reinterpret_cast<const char*>(cells) + offset)->number;
+}
+
 // Number to text with 10 significant digits ("%.10g"): 2/3 gives
 // 0.6666666667, 12345678901 gives 1.23456789e+10.
 std::string formatNumber(double x);
