@@ -35,7 +35,7 @@ struct Expr {
     bool isCount = false;                // Var: written name[a, n]
     std::vector<std::unique_ptr<Expr>> args;  // operands or call arguments
     int32_t line = 0;                    // source line for run-time messages
-    // Set by the interpreter before the first run on the largest subtrees
+    // Set when the program is compiled, on the largest subtrees
     // that always yield a plain number: their postfix code, which evaluates
     // them without building Values. Null on every other node.
     std::shared_ptr<const NumericCode> numericCode;

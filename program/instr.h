@@ -81,7 +81,7 @@ struct Instr {
     std::vector<int32_t> caseTargets;     // SWITCH / MAP ON: body index of each CASE
     int32_t defaultTarget = -1;        // SWITCH / MAP ON: DEFAULT body, -1 none
     std::string propertyName;          // MAP ON: the part property that selects
-    // Set by the interpreter before the first run on an assignment of a
+    // Set when the program is compiled, on an assignment of a
     // numeric value to one INT or FLOAT array element: index, value and
     // store as one numeric code. Null on every other statement.
     std::shared_ptr<const NumericCode> numericCode;

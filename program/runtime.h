@@ -40,7 +40,7 @@ struct CellWrite {
 // saves. The cells are not copied wholesale, because the cost of an
 // evaluation must not grow with state it never touches. Instead, while
 // `Runtime::journaling` is on, every cell write records the old value in
-// `Runtime::journal`; restoring replays the journal backwards and a commit
+// `AnalogueState::journal`; restoring replays the journal backwards and a commit
 // simply forgets it.
 struct Checkpoint {
     int32_t dataPointer = 0;                      // next DATA item
