@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "frontend/number.h"
+#include "program/number.h"
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/number.h"
+#include "program/number.h"
 #include "testbench/analogue_lines.h"
 #include "testbench/bus_parser.h"
 

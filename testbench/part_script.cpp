@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "model/script_source.h"
-#include "program/runtime.h"
+#include "program/program.h"
 #include "velmo/engine.h"
 
 namespace velmo::testbench {
@@ -59,7 +59,7 @@ std::string scriptMessage(const std::string& file, const std::string& message) {
 
 }  // namespace
 
-std::vector<std::string> propertiesReadBy(const Runtime& rt) {
+std::vector<std::string> propertiesReadBy(const Program& rt) {
     std::vector<std::string> names;
     auto add = [&](const std::string& name) {
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -114,7 +114,7 @@ bool loadPartScript(const std::string& file, const std::map<std::string, std::st
         error = scriptMessage(file.empty() ? "HDL" : file, message);
         return false;
     }
-    const Runtime& rt = engine.runtime();
+    const Program& rt = engine.program();
     std::vector<bool> controlPin(rt.pinNames.size(), false);
     for (const ControlRecord& c : rt.controls)
         for (int i = 0; i < c.pinCount; ++i)

@@ -11,7 +11,7 @@
 #include "program/variable.h"
 
 namespace velmo {
-struct Runtime;
+struct Program;
 }
 
 namespace velmo::testbench {
@@ -37,7 +37,7 @@ bool loadPartScript(const std::string& file, const std::map<std::string, std::st
 // The part properties a compiled script reads: property variables under
 // the property they are bound to, then MAP ON selectors, in the order the
 // script first names them.
-std::vector<std::string> propertiesReadBy(const Runtime& runtime);
+std::vector<std::string> propertiesReadBy(const Program& program);
 
 // Properties the model itself reads, never reported as unused.
 bool isModelProperty(const std::string& upperName);

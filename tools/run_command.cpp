@@ -27,7 +27,7 @@
 #include "program/numeric.h"
 #include "program/runtime.h"
 #include "program/value.h"
-#include "program/runtime.h"
+#include "program/program.h"
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/part_script.h"
@@ -70,7 +70,7 @@ public:
     // Nothing is connected, but a CONTROL's bus shows its start value, as
     // the part's buttons would before anyone presses them.
     int readPin(int pin, int& previous) override {
-        for (const ControlRecord& c : engine_.runtime().controls) {
+        for (const ControlRecord& c : engine_.program().controls) {
             if (pin < c.firstPin || pin >= c.firstPin + c.pinCount) continue;
             const uint64_t code = testbench::controlCode(c.start, c.min, c.max, c.pinCount);
             return previous = static_cast<int>((code >> (pin - c.firstPin)) & 1);
@@ -215,7 +215,7 @@ int runScript(const RunOptions& options) {
     }
     for (const auto& warning : engine.warnings()) std::cout << "[VELMO] " << warning << '\n';
 
-    const std::vector<std::string> read = testbench::propertiesReadBy(engine.runtime());
+    const std::vector<std::string> read = testbench::propertiesReadBy(engine.program());
     for (const auto& [name, value] : properties)
         if (std::find(read.begin(), read.end(), name) == read.end() && !testbench::isModelProperty(name))
             std::cerr << "velmo run: warning: the script reads no property " << name << '\n';
