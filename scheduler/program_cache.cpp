@@ -18,12 +18,18 @@ namespace {
 struct Cache {
     std::unordered_map<std::string, std::weak_ptr<const Program>> programs;
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    ~Cache();
 };
 
-// Never destroyed: a part may outlive the statics of the library's users.
+// Set once the table is gone (at exit, or when the library is unloaded),
+// for a part that outlives it: its program is then simply freed.
+bool cacheGone = false;
+
+Cache::~Cache() { cacheGone = true; }
+
 Cache& cache() {
-    static Cache* const instance = new Cache;
-    return *instance;
+    static Cache instance;
+    return instance;
 }
 
 class CacheLock {
@@ -41,7 +47,7 @@ public:
 struct Forget {
     std::string text;
     void operator()(const Program* program) const {
-        {
+        if (!cacheGone) {
             CacheLock lock;
             const auto entry = cache().programs.find(text);
             if (entry != cache().programs.end() && entry->second.expired()) cache().programs.erase(entry);
