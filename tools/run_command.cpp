@@ -143,12 +143,12 @@ enum class Delivery { Done, RuntimeError, ClockStandsStill };
 // A bad property value stops the boot with the simulator's message, which
 // has no line of its own: the note gives the line that declares the
 // variable reading that property.
-std::string declarationNote(const Runtime& rt, const std::string& error) {
+std::string declarationNote(const Program& program, const std::string& error) {
     const std::string head = "property ";
     const size_t end = error.find(" has a bad value '");
     if (error.compare(0, head.size(), head) != 0 || end == std::string::npos) return {};
     const std::string property = error.substr(head.size(), end - head.size());
-    for (const Variable& v : rt.variables)
+    for (const Variable& v : program.variables)
         if (v.isProperty && (v.pinName.empty() ? v.name : v.pinName) == property)
             return "note: line " + std::to_string(v.line) + ": " + v.name + " is declared here and reads property " +
                    property;
@@ -229,7 +229,7 @@ int runScript(const RunOptions& options) {
                                            : runDigital(engine, part, untilPs, error);
     if (end == Delivery::RuntimeError) {
         std::cout << "[VELMO] runtime error, " << error << '\n';
-        const std::string note = declarationNote(engine.runtime(), error);
+        const std::string note = declarationNote(engine.program(), error);
         if (!note.empty()) std::cout << note << '\n';
         return 1;
     }
