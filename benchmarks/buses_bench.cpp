@@ -9,61 +9,19 @@
 #include <utility>
 #include <vector>
 
-#include "tests/buses/i2c_master_steps.h"
+#include "benchmarks/i2c_workload.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
 namespace {
 
 using velmo::Engine;
-using velmo::testing::I2cMasterSteps;
+using velmo::benchmarks::Edge;
+using velmo::benchmarks::i2cEdges;
+using velmo::benchmarks::kI2cPart;
 using velmo::testing::TestHost;
 
-struct Edge {
-    int pin;
-    int level;
-};
-
 constexpr int kTransfers = 10000;
-
-// Records the master's pin changes for replay. SDA is the master's own
-// output; the part's pulls are not needed to keep it going, so the line the
-// master samples is its own SDA.
-class EdgeWire {
-public:
-    static constexpr int kSda = 0, kScl = 1;
-    std::vector<Edge> edges;
-
-    int line() const { return sda_; }
-
-protected:
-    void sda(int level) {
-        if (level != sda_) edges.push_back({kSda, sda_ = level});
-    }
-    void scl(int level) { edges.push_back({kScl, level}); }
-
-private:
-    int sda_ = 1;
-};
-
-// Transactions of ten bytes: address, register, four data bytes, a repeated
-// START with the read address, three bytes read.
-std::vector<Edge> i2cWorkload() {
-    I2cMasterSteps<EdgeWire> bus;
-    for (int t = 0; t < kTransfers / 10; ++t) {
-        bus.start();
-        bus.address(0x50, false);
-        bus.writeByte(t % 16);
-        for (int i = 0; i < 4; ++i) bus.writeByte((t + i) & 0xFF);
-        bus.start();
-        bus.address(0x50, true);
-        bus.readByte(true);
-        bus.readByte(true);
-        bus.readByte(false);
-        bus.stop();
-    }
-    return std::move(bus.edges);
-}
 
 // Mode 0, 8-bit words, ten words per selection.
 std::vector<Edge> spiWorkload() {
@@ -85,25 +43,6 @@ std::vector<Edge> spiWorkload() {
     }
     return edges;
 }
-
-const char* const kI2cPart = R"(
-PIN SDA, SCL
-INT REG[16]
-INT N
-I2C SDA, SCL ADDRESS $50 REGISTERS REG
-ON EVENT EI_I2CSTART
-  N = N + 1
-ENDON
-ON EVENT EI_I2CWRITE
-  N = N + I2CDATA
-ENDON
-ON EVENT EI_I2CREAD
-  I2CDATA = I2CDATA + 1
-ENDON
-ON EVENT EI_I2CSTOP
-  N = N + 1
-ENDON
-)";
 
 const char* const kSpiPart = R"(
 PIN CS, SCK, MOSI, MISO
@@ -172,9 +111,9 @@ void runEdges(benchmark::State& state, const std::string& script, const std::vec
 const std::vector<int> kI2cIdle{1, 1};         // SDA, SCL
 const std::vector<int> kSpiIdle{1, 0, 0, -1};  // CS, SCK, MOSI, MISO
 
-void BM_I2cBytes(benchmark::State& state) { runEdges(state, kI2cPart, kI2cIdle, i2cWorkload()); }
+void BM_I2cBytes(benchmark::State& state) { runEdges(state, kI2cPart, kI2cIdle, i2cEdges(kTransfers / 10)); }
 void BM_I2cEdgesWithoutBus(benchmark::State& state) {
-    runEdges(state, withoutBus(kI2cPart, "I2C"), kI2cIdle, i2cWorkload());
+    runEdges(state, withoutBus(kI2cPart, "I2C"), kI2cIdle, i2cEdges(kTransfers / 10));
 }
 void BM_SpiWords(benchmark::State& state) { runEdges(state, kSpiPart, kSpiIdle, spiWorkload()); }
 void BM_SpiEdgesWithoutBus(benchmark::State& state) {

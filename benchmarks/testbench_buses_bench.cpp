@@ -23,41 +23,24 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/i2c_workload.h"
 #include "model/script_source.h"
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/model_library.h"
-#include "tests/buses/i2c_master_steps.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
 namespace {
 
 using namespace velmo::testbench;
+using velmo::benchmarks::Edge;
+using velmo::benchmarks::kI2cPart;
 
 constexpr int kI2cTransactions = 1000;   // ten bytes each
 constexpr int kI2cBytes = 10 * kI2cTransactions;
 constexpr int kUartCharacters = 2000;
 constexpr double kBaud = 115200;
-
-const char* const kI2cPart = R"(
-PIN SDA, SCL
-INT REG[16]
-INT N
-I2C SDA, SCL ADDRESS $50 REGISTERS REG
-ON EVENT EI_I2CSTART
-  N = N + 1
-ENDON
-ON EVENT EI_I2CWRITE
-  N = N + I2CDATA
-ENDON
-ON EVENT EI_I2CREAD
-  I2CDATA = I2CDATA + 1
-ENDON
-ON EVENT EI_I2CSTOP
-  N = N + 1
-ENDON
-)";
 
 const char* const kEchoPart = R"(
 PIN TX, RX
@@ -135,45 +118,6 @@ std::string uartBench() {
 }
 
 // ---- the engines alone ------------------------------------------------------
-
-struct Edge {
-    int pin;
-    int level;
-};
-
-// Records the master's pin changes, as buses_bench does; the line the
-// master samples is its own SDA.
-class EdgeWire {
-public:
-    std::vector<Edge> edges;
-    int line() const { return sda_; }
-
-protected:
-    void sda(int level) {
-        if (level != sda_) edges.push_back({0, sda_ = level});
-    }
-    void scl(int level) { edges.push_back({1, level}); }
-
-private:
-    int sda_ = 1;
-};
-
-std::vector<Edge> i2cEdges() {
-    velmo::testing::I2cMasterSteps<EdgeWire> bus;
-    for (int t = 0; t < kI2cTransactions; ++t) {
-        bus.start();
-        bus.address(0x50, false);
-        bus.writeByte(t % 16);
-        for (int i = 0; i < 4; ++i) bus.writeByte((t + i) & 0xFF);
-        bus.start();
-        bus.address(0x50, true);
-        bus.readByte(true);
-        bus.readByte(true);
-        bus.readByte(false);
-        bus.stop();
-    }
-    return std::move(bus.edges);
-}
 
 Figures i2cEngineAlone(const std::vector<Edge>& edges) {
     velmo::Engine engine;
@@ -259,7 +203,7 @@ int main() {
         return 1;
     }
     const std::string i2c = i2cBench(), uart = uartBench();
-    const std::vector<Edge> edges = i2cEdges();
+    const std::vector<Edge> edges = velmo::benchmarks::i2cEdges(kI2cTransactions);
     Figures i2cBenchBest, i2cEngineBest, uartBenchBest, uartEngineBest;
     auto keep = [](Figures& best, const Figures& f) {
         if (f.seconds < best.seconds) best = f;
