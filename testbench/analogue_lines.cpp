@@ -11,13 +11,6 @@ namespace velmo::testbench {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool is(const BenchWord* w, const char* keyword) { return w != nullptr && !w->quoted && lower(w->text) == keyword; }
-
 // A word that reads as a number (with a sign), as the line's readers read it.
 bool isNumber(const BenchWord* w) {
     if (w == nullptr || w->quoted || w->text.empty()) return false;
@@ -36,8 +29,8 @@ bool readSignal(BenchLine& line, AnalogueSignal& signal) {
     if (!line.name(signal.a, signal.kind == 'V' ? "the node of V(...)" : "the source of I(...)")) return false;
     if (signal.kind == 'V' && !line.atEnd()) {
         const BenchWord* next = &line.peek();
-        const bool keyword = is(next, "at") || is(next, "from") || is(next, "to") || is(next, "rising") ||
-                             is(next, "falling") || is(next, "v") || is(next, "i") ||
+        const bool keyword = next->is("at") || next->is("from") || next->is("to") || next->is("rising") ||
+                             next->is("falling") || next->is("v") || next->is("i") ||
                              next->text.find('=') != std::string::npos;
         if (!keyword && (!isNumber(next) || isNumber(line.peekAhead(1)))) signal.b = line.take().text;
     }
@@ -80,7 +73,7 @@ bool readAnalogueElement(BenchLine& line, BenchFile& bench) {
     if (!analogue::addElementCard(element.card, scratch, error)) return line.fail(error);
     for (int n = 1; n <= scratch.nodeCount(); ++n) element.nodes.push_back(scratch.nodeName(n));
     for (const AnalogueLine& other : bench.analogue)
-        if (lower(other.name) == lower(element.name))
+        if (sameName(other.name, element.name))
             return line.fail(element.name + " is already defined on line " + std::to_string(other.line));
     while (!line.atEnd()) line.take();
     bench.analogue.push_back(std::move(element));
@@ -117,8 +110,8 @@ bool readAc(BenchLine& line, BenchFile& bench) {
 bool readPrint(BenchLine& line, BenchFile& bench) {
     PrintLine print;
     print.line = line.lineNumber();
-    if (!line.atEnd() && (is(&line.peek(), "tran") || is(&line.peek(), "ac") || is(&line.peek(), "op") ||
-                          is(&line.peek(), "dc")))
+    if (!line.atEnd() && (line.peek().is("tran") || line.peek().is("ac") || line.peek().is("op") ||
+                          line.peek().is("dc")))
         line.take();
     while (!line.atEnd()) {
         if (!atAnalogueSignal(line)) return line.fail(".print wants V(node), V(node1,node2) or I(source), not '" +
@@ -182,7 +175,7 @@ bool readAdc(BenchLine& line, BenchFile& bench) {
 }
 
 bool atAnalogueSignal(const BenchLine& line) {
-    return !line.atEnd() && (is(&line.peek(), "v") || is(&line.peek(), "i"));
+    return !line.atEnd() && (line.peek().is("v") || line.peek().is("i"));
 }
 
 bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& check, BenchFile& bench) {
@@ -196,8 +189,8 @@ bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& chec
     if (kind == "min" || kind == "max") {
         check.kind = kind == "min" ? CheckLine::Kind::Minimum : CheckLine::Kind::Maximum;
         while (!line.atEnd()) {
-            Picoseconds& t = is(&line.peek(), "from") ? check.from : check.to;
-            if (!is(&line.peek(), "from") && !is(&line.peek(), "to"))
+            Picoseconds& t = line.peek().is("from") ? check.from : check.to;
+            if (!line.peek().is("from") && !line.peek().is("to"))
                 return line.fail("unexpected '" + line.peek().text + "'; a window is FROM T1 TO T2");
             line.take();
             if (!line.time(t, "the window's time")) return false;
@@ -208,9 +201,9 @@ bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& chec
     }
     check.kind = CheckLine::Kind::Crossing;
     check.edge = CheckLine::Edge::Both;
-    if (is(&line.peek(), "rising") || is(&line.peek(), "falling"))
+    if (line.peek().is("rising") || line.peek().is("falling"))
         check.edge = lower(line.take().text) == "rising" ? CheckLine::Edge::Rising : CheckLine::Edge::Falling;
-    if (!is(line.atEnd() ? nullptr : &line.peek(), "at")) return line.fail("a crossing check wants AT T, the time it is due");
+    if (line.atEnd() || !line.peek().is("at")) return line.fail("a crossing check wants AT T, the time it is due");
     line.take();
     if (!line.time(check.at, "the time the crossing is due")) return false;
     bench.timesWritten.push_back(check.at);

@@ -14,16 +14,6 @@ namespace velmo::testbench {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& s : items) out += (out.empty() ? "" : ", ") + s;
@@ -115,7 +105,7 @@ private:
 
     const PartLine* partNamed(const std::string& name) const {
         for (const PartLine& p : bench_.parts)
-            if (lower(p.name) == lower(name)) return &p;
+            if (sameName(p.name, name)) return &p;
         return nullptr;
     }
 
@@ -129,7 +119,7 @@ private:
 
     PinDrive pinMode(const PartLine& part, const std::string& pin) const {
         for (const PinModeLine& m : bench_.pinModes)
-            if (lower(m.part) == lower(part.name) && canonicalPinName(m.pin) == canonicalPinName(pin))
+            if (sameName(m.part, part.name) && canonicalPinName(m.pin) == canonicalPinName(pin))
                 return m.openSource ? PinDrive::OpenSource : PinDrive::OpenDrain;
         return PinDrive::PushPull;
     }
@@ -222,7 +212,7 @@ private:
             bool setAtZero = false;
             std::vector<const ControlLine*> lines;
             for (const ControlLine& c : bench_.controls)
-                if (lower(c.part) == lower(line.name) && upper(c.control) == upper(control.pinName)) lines.push_back(&c);
+                if (sameName(c.part, line.name) && sameName(c.control, control.pinName)) lines.push_back(&c);
             for (const ControlLine* c : lines) {
                 if (c->value < std::min(control.min, control.max) || c->value > std::max(control.min, control.max))
                     return fail(c->line, line.name + " " + control.pinName + " = " + formatNumber(c->value) +
@@ -239,10 +229,10 @@ private:
             controlBuses.push_back(std::move(bus));
         }
         for (const ControlLine& c : bench_.controls) {
-            if (lower(c.part) != lower(line.name)) continue;
+            if (!sameName(c.part, line.name)) continue;
             controlsSeen_.insert(&c);
             const bool known = std::any_of(script.controls.begin(), script.controls.end(), [&](const ControlRecord& r) {
-                return upper(r.pinName) == upper(c.control);
+                return sameName(r.pinName, c.control);
             });
             if (!known) {
                 std::vector<std::string> names;

@@ -3,6 +3,7 @@
 // are looked up without regard to case. Times are picoseconds.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,17 @@
 #include "testbench/kernel.h"
 
 namespace velmo::testbench {
+
+// Names and keywords in one case, for lookups and comparisons that ignore it.
+inline std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+inline std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+inline bool sameName(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
 
 // A net or bus written as a level or a number. `undefinedBits` /
 // `floatingBits` mark the bits written x / z.

@@ -61,13 +61,6 @@ const CommandRule kCommands[] = {
     {"spi", readSpiTransfer},       {"uartport", readUartPort},  {"uart", readUartLine},
 };
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool is(const BenchWord& w, const char* keyword) { return !w.quoted && lower(w.text) == keyword; }
-
 // "q[3:0]" -> stem "q", 3, 0. False when the text is no range.
 bool splitRange(const std::string& text, std::string& stem, int& first, int& last) {
     const size_t open = text.find('[');
@@ -141,7 +134,7 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
     bool inParams = false;
     while (!line.atEnd()) {
         const BenchWord w = line.peek();
-        if (is(w, "params:") || is(w, "params")) {
+        if (w.is("params:") || w.is("params")) {
             line.take();
             if (inParams) return line.fail("PARAMS: is given twice");
             inParams = true;
@@ -184,7 +177,7 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
         part.pins.push_back({key, value});
     }
     for (const PartLine& other : bench.parts)
-        if (lower(other.name) == lower(part.name))
+        if (sameName(other.name, part.name))
             return line.fail("part " + part.name + " is already placed on line " + std::to_string(other.line));
     if (!part.script.empty()) {
         const bool absolute = part.script[0] == '/' || part.script[0] == '\\' ||
@@ -268,7 +261,7 @@ bool readBus(BenchLine& line, BenchFile& bench) {
     }
     if (bus.nets.size() > 64) return line.fail("a bus has at most 64 nets");
     for (const BusLine& other : bench.buses)
-        if (lower(other.name) == lower(bus.name))
+        if (sameName(other.name, bus.name))
             return line.fail("bus " + bus.name + " is already declared on line " + std::to_string(other.line));
     bench.buses.push_back(std::move(bus));
     return true;
@@ -455,7 +448,7 @@ bool readControl(BenchLine& line, BenchFile& bench) {
         !line.number(c.value, "the CONTROL's value"))
         return false;
     if (!line.atEnd()) {
-        if (!is(line.peek(), "at")) return line.fail("after the value comes AT TIME or nothing");
+        if (!line.peek().is("at")) return line.fail("after the value comes AT TIME or nothing");
         line.take();
         if (!line.time(c.at, "the time of the setting")) return false;
         noteTime(bench, c.at);
@@ -468,11 +461,11 @@ bool readControl(BenchLine& line, BenchFile& bench) {
 // FROM T1 / TO T2 at the end of a check.
 bool window(BenchLine& line, BenchFile& bench, CheckLine& c) {
     while (!line.atEnd()) {
-        if (is(line.peek(), "from")) {
+        if (line.peek().is("from")) {
             line.take();
             if (!line.time(c.from, "the start of the window")) return false;
             noteTime(bench, c.from);
-        } else if (is(line.peek(), "to")) {
+        } else if (line.peek().is("to")) {
             line.take();
             if (!line.time(c.to, "the end of the window")) return false;
             noteTime(bench, c.to);
@@ -515,7 +508,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
         if (!readAnalogueCheck(line, kind, c, bench)) return false;
     } else if (kind == "defined") {
         c.kind = CheckLine::Kind::Defined;
-        while (!line.atEnd() && !is(line.peek(), "from") && !is(line.peek(), "to")) {
+        while (!line.atEnd() && !line.peek().is("from") && !line.peek().is("to")) {
             std::string net;
             if (!line.name(net, "a net")) return false;
             c.nets.push_back(net);
@@ -539,7 +532,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
         if (!window(line, bench, c)) return false;
     } else if (kind == "log") {
         c.kind = CheckLine::Kind::Log;
-        if (!line.atEnd() && is(line.peek(), "match")) {
+        if (!line.atEnd() && line.peek().is("match")) {
             line.take();
             c.pattern = true;
         }
@@ -826,7 +819,7 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
             return false;
         }
         if (words.empty()) continue;
-        if (is(words[0], ".end")) break;
+        if (words[0].is(".end")) break;
         BenchLine line(path, l.line, std::move(words));
         if (!dispatch(line, bench)) {
             error = line.error();

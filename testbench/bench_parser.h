@@ -39,6 +39,8 @@ namespace velmo::testbench {
 struct BenchWord {
     std::string text;
     bool quoted = false;   // was written "...", so it is never a keyword or a name
+    // True when the word is `keyword` (lower case) in any case, unquoted.
+    bool is(const char* keyword) const { return !quoted && lower(text) == keyword; }
 };
 
 // A logical line (continuations joined) and the reading position in it.

@@ -8,13 +8,6 @@ namespace velmo::testbench {
 
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool sameName(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
-
 template <class Line>
 Line* findMaster(std::vector<Line>& masters, const std::string& name) {
     for (Line& m : masters) {
