@@ -201,7 +201,7 @@ bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& chec
     }
     check.kind = CheckLine::Kind::Crossing;
     check.edge = CheckLine::Edge::Both;
-    if (line.peek().is("rising") || line.peek().is("falling"))
+    if (!line.atEnd() && (line.peek().is("rising") || line.peek().is("falling")))
         check.edge = lower(line.take().text) == "rising" ? CheckLine::Edge::Rising : CheckLine::Edge::Falling;
     if (line.atEnd() || !line.peek().is("at")) return line.fail("a crossing check wants AT T, the time it is due");
     line.take();
