@@ -12,20 +12,21 @@
 // the first one stops the parse.
 //
 // Adding an element or a dot-command (the one place to do it):
-//   1. give what it holds a struct in testbench/bench_file.h and a vector
-//      in BenchFile;
-//   2. write its line reader in bench_parser.cpp, a function
+//   1. give what it holds a struct in testbench/bench_file.h (bus masters:
+//      testbench/bus_lines.h) and a vector in BenchFile;
+//   2. write its line reader, a function
 //        bool readThing(BenchLine& line, BenchFile& bench)
-//      that takes its words with the BenchLine helpers (net(), time(),
-//      number(), level(), option(), ...) and returns line.fail(...) on a
-//      mistake;
+//      in bench_parser.cpp, or beside its kin in analogue_lines.cpp or
+//      bus_parser.cpp, that takes its words with the BenchLine readers
+//      (name(), time(), number(), count(), keyValue(), ...) and returns
+//      line.fail(...) on a mistake;
 //   3. add one row to kElements (by letter) or kCommands (by name) at the
 //      top of bench_parser.cpp;
 //   4. place it in the circuit in testbench/bench_circuit.cpp, and
 //      document it in docs/bench.md.
-// The analogue elements R, C, L, V and I are read (nodes, value, DC /
-// PULSE / PWL / SIN / EXP) into BenchFile::analogue; building the circuit
-// refuses them until the bench has an analogue solver.
+// The analogue elements R, C, L, V and I are read by the analogue solver's
+// own card reader (testbench/analogue/element_card.h) into
+// BenchFile::analogue.
 #pragma once
 
 #include <string>
