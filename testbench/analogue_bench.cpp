@@ -262,6 +262,13 @@ std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, std::string& 
     return columns;
 }
 
+bool AnalogueBench::startAtZero() {
+    setupParts();
+    if (kernel_.run(0) == RunEnd::Unsettled) return false;
+    for (auto& dac : dacs_) dac->update(kernel_);
+    return true;
+}
+
 void AnalogueBench::setupParts() {
     if (solver_) return;   // an earlier analysis of the same run did
     analogue::SolverOptions options;
@@ -303,15 +310,11 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
         for (int k : columns_) std::fprintf(csv, ",%s", probes_[k].signal.text().c_str());
         std::fputc('\n', csv);
     }
-    setupParts();
+    if (!startAtZero()) return RunEnd::Unsettled;
     auto fail = [&](const std::string& why) {
         out << bench.path << ": error: the analogue solver gave up: " << why << '\n';
         return RunEnd::Stopped;
     };
-    // Time 0: the digital boot first, so that the operating point sees
-    // the levels the .dac bridges are given then.
-    if (kernel_.run(0) == RunEnd::Unsettled) return RunEnd::Unsettled;
-    for (auto& dac : dacs_) dac->update(kernel_);
     const double stop = secondsAt(bench.stop);
     const double step = bench.step > 0 ? secondsAt(bench.step) : stop / 1000;
     if (!solver_->startTransient({step, stop, bench.maxStep > 0 ? secondsAt(bench.maxStep) : 0}, error))
@@ -341,9 +344,7 @@ bool AnalogueBench::runOperatingPoint(const BenchFile& bench, std::FILE* csv, st
         out << error << '\n';
         return false;
     }
-    setupParts();
-    if (kernel_.run(0) == RunEnd::Unsettled) return false;
-    for (auto& dac : dacs_) dac->update(kernel_);
+    if (!startAtZero()) return false;
     if (!solver_->operatingPoint(error)) {
         out << bench.path << ": error: the analogue solver gave up: " << error << '\n';
         return false;
@@ -365,9 +366,7 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
         out << error << '\n';
         return false;
     }
-    setupParts();
-    if (kernel_.run(0) == RunEnd::Unsettled) return false;
-    for (auto& dac : dacs_) dac->update(kernel_);
+    if (!startAtZero()) return false;
     std::vector<double> frequencies;
     analogue::sweepFrequencies(static_cast<analogue::SweepSpacing>(bench.ac.spacing), bench.ac.points, bench.ac.start,
                                bench.ac.stop, frequencies, error);

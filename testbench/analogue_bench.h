@@ -89,6 +89,10 @@ private:
     class Dac;
     class Adc;
     void setupParts();
+    // The parts' setup, then the digital instant 0, so that the operating
+    // point sees the levels the .dac bridges are given then. False when
+    // that instant does not settle.
+    bool startAtZero();
     void record(std::FILE* csv, VcdWriter* vcd, Picoseconds now);
     double probeValue(const AnalogueProbe& p) const;
     std::vector<int> csvColumns(const BenchFile& bench, std::string& error);
