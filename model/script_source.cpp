@@ -176,6 +176,33 @@ bool readScriptSource(PartInstance& part, std::string& text, std::string& error)
     return false;
 }
 
+namespace {
+
+// Only properties: enough for the script reader.
+class PropertiesOnly final : public PartInstance {
+public:
+    explicit PropertiesOnly(const std::map<std::string, std::string>& p) : properties_(p) {}
+    const char* propertyText(const char* name, int) override {
+        const auto found = properties_.find(name);
+        return found == properties_.end() ? nullptr : found->second.c_str();
+    }
+    int analogNode(const char*, int) override { return 0; }
+    DigitalPin* digitalPin(const char*, int) override { return nullptr; }
+    void logMessage(const char*, ...) override {}
+    void warningMessage(const char*, ...) override {}
+    void errorMessage(const char*, ...) override {}
+
+private:
+    const std::map<std::string, std::string>& properties_;
+};
+
+}  // namespace
+
+bool readScriptSource(const std::map<std::string, std::string>& properties, std::string& text, std::string& error) {
+    PropertiesOnly part(properties);
+    return readScriptSource(part, text, error);
+}
+
 std::string moduleDirectory() {
     std::string path;
 #if defined(_WIN32)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace velmo {
 // The script bytes the part carries, unchanged (line ends as stored). On
 // false, `error` holds the reason and `text` is not to be used.
 bool readScriptSource(PartInstance& part, std::string& text, std::string& error);
+// The same, for a part that has only these properties (names as the
+// model asks for them: HDL, HDL1, ..., HDLFILE).
+bool readScriptSource(const std::map<std::string, std::string>& properties, std::string& text, std::string& error);
 
 // Directory of the library's own file, with its trailing separator; empty
 // when it cannot be determined.

@@ -13,24 +13,6 @@ namespace velmo::testbench {
 
 namespace {
 
-// Only properties, for the model's own script reader.
-class PropertiesOnly final : public PartInstance {
-public:
-    explicit PropertiesOnly(const std::map<std::string, std::string>& p) : properties_(p) {}
-    const char* propertyText(const char* name, int) override {
-        const auto found = properties_.find(name);
-        return found == properties_.end() ? nullptr : found->second.c_str();
-    }
-    int analogNode(const char*, int) override { return 0; }
-    DigitalPin* digitalPin(const char*, int) override { return nullptr; }
-    void logMessage(const char*, ...) override {}
-    void warningMessage(const char*, ...) override {}
-    void errorMessage(const char*, ...) override {}
-
-private:
-    const std::map<std::string, std::string>& properties_;
-};
-
 bool readFile(const std::string& path, std::string& text, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
@@ -101,8 +83,7 @@ bool loadPartScript(const std::string& file, const std::map<std::string, std::st
             it = isModelProperty(it->first) && it->first.rfind("HDL", 0) == 0 ? script.properties.erase(it) : ++it;
         for (const PropertyLine& line : lines) script.properties[line.name] = line.value;
     } else {
-        PropertiesOnly part(script.properties);
-        if (!readScriptSource(part, text, why)) {
+        if (!readScriptSource(script.properties, text, why)) {
             error = "the part has no script: give a script file, or an HDL or HDLFILE property (" + why + ")";
             return false;
         }

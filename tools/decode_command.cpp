@@ -12,30 +12,6 @@
 
 namespace velmo::tool {
 
-namespace {
-
-// A part that has only properties: enough for the model's script reader.
-class PropertySheet : public PartInstance {
-public:
-    explicit PropertySheet(const std::vector<PropertyLine>& lines) {
-        for (const PropertyLine& line : lines) properties_[line.name] = line.value;
-    }
-    const char* propertyText(const char* name, int) override {
-        auto it = properties_.find(name);
-        return it == properties_.end() ? nullptr : it->second.c_str();
-    }
-    int analogNode(const char*, int) override { return 0; }
-    DigitalPin* digitalPin(const char*, int) override { return nullptr; }
-    void logMessage(const char*, ...) override {}
-    void warningMessage(const char*, ...) override {}
-    void errorMessage(const char*, ...) override {}
-
-private:
-    std::map<std::string, std::string> properties_;
-};
-
-}  // namespace
-
 void addDecodeCommand(CLI::App& app, int& status) {
     auto file = std::make_shared<std::string>();
     CLI::App* command = app.add_subcommand(
@@ -61,9 +37,10 @@ void addDecodeCommand(CLI::App& app, int& status) {
             status = 2;
             return;
         }
-        PropertySheet part(lines);
+        std::map<std::string, std::string> properties;
+        for (const PropertyLine& line : lines) properties[line.name] = line.value;
         std::string script;
-        if (!readScriptSource(part, script, error)) {
+        if (!readScriptSource(properties, script, error)) {
             std::cerr << "velmo decode: " << error << "\n";
             status = 1;
             return;
