@@ -180,7 +180,7 @@ bool AnalogueBench::addElements(const BenchFile& bench, std::string& error) {
     for (const AnalogueLine& line : bench.analogue) {
         std::string why;
         if (!analogue::addElementCard(line.card, circuit_, why)) {
-            error = bench.path + ":" + std::to_string(line.line) + ": error: " + why;
+            error = lineError(bench.path, line.line, why);
             return false;
         }
     }
@@ -254,7 +254,7 @@ std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, std::string& 
         for (const AnalogueSignal& s : print.signals) {
             const int k = probe(s, error);
             if (k < 0) {
-                error = bench.path + ":" + std::to_string(print.line) + ": error: " + error;
+                error = lineError(bench.path, print.line, error);
                 return {};
             }
             columns.push_back(k);

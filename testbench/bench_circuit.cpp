@@ -71,7 +71,7 @@ private:
     };
 
     bool fail(int line, const std::string& message) {
-        error_ = bench_.path + ":" + std::to_string(line) + ": error: " + message;
+        error_ = lineError(bench_.path, line, message);
         return false;
     }
 

@@ -24,6 +24,11 @@ inline std::string upper(std::string text) {
 }
 inline bool sameName(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
 
+// "FILE:LINE: error: message": how every mistake in a bench is reported.
+inline std::string lineError(const std::string& file, int line, const std::string& message) {
+    return file + ":" + std::to_string(line) + ": error: " + message;
+}
+
 // A net or bus written as a level or a number. `undefinedBits` /
 // `floatingBits` mark the bits written x / z.
 struct LevelValue {

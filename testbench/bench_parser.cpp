@@ -652,7 +652,7 @@ std::string BenchLine::text() const {
 }
 
 bool BenchLine::fail(const std::string& message) {
-    if (error_.empty()) error_ = file_ + ":" + std::to_string(line_) + ": error: " + message;
+    if (error_.empty()) error_ = lineError(file_, line_, message);
     return false;
 }
 
@@ -802,7 +802,7 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
         const std::string body = withoutComment(line);
         if (body[0] == '+') {
             if (lines.empty()) {
-                error = path + ":" + std::to_string(number) + ": error: a '+' line continues nothing";
+                error = lineError(path, number, "a '+' line continues nothing");
                 return false;
             }
             lines.back().text += " " + body.substr(1);
@@ -815,7 +815,7 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
         std::vector<BenchWord> words;
         std::string splitError;
         if (!splitWords(l.text, words, splitError)) {
-            error = path + ":" + std::to_string(l.line) + ": error: " + splitError;
+            error = lineError(path, l.line, splitError);
             return false;
         }
         if (words.empty()) continue;
