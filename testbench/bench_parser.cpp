@@ -487,7 +487,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
     c.line = line.lineNumber();
     c.text = line.text();
     std::string kind;
-    if (!line.word(kind, "the kind of check (AT, DEFINED, EDGES or LOG)")) return false;
+    if (!line.word(kind, "the kind of check (AT, DEFINED, EDGES, LOG, MIN, MAX or CROSS)")) return false;
     kind = lower(kind);
     if (kind == "at") {
         c.kind = CheckLine::Kind::Value;

@@ -122,6 +122,7 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 1u\n.timescale 3ns\n", "b.cir:2: error: .timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s"},
         {".tran 1u\n.tdscale 0\n", "b.cir:2: error: .tdscale wants a positive number"},
         {".tran 1u\n.control XU1 DUTY 5 SOON\n", "b.cir:2: error: after the value comes AT TIME or nothing"},
+        {".tran 1u\n.check\n", "b.cir:2: error: missing the kind of check (AT, DEFINED, EDGES, LOG, MIN, MAX or CROSS)"},
         {".tran 1u\n.check soon\n", "b.cir:2: error: unknown check 'soon'; a check is AT, DEFINED, EDGES, LOG, MIN, MAX or CROSS"},
         {".tran 1u\n.check at 1n\n", "b.cir:2: error: say what to check, e.g. .check at 100n q=1"},
         {".tran 1u\n.check at 1n q\n", "b.cir:2: error: a check of values wants NET=VALUE, not 'q'"},
