@@ -188,16 +188,7 @@ bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& chec
     }
     if (kind == "min" || kind == "max") {
         check.kind = kind == "min" ? CheckLine::Kind::Minimum : CheckLine::Kind::Maximum;
-        while (!line.atEnd()) {
-            Picoseconds& t = line.peek().is("from") ? check.from : check.to;
-            if (!line.peek().is("from") && !line.peek().is("to"))
-                return line.fail("unexpected '" + line.peek().text + "'; a window is FROM T1 TO T2");
-            line.take();
-            if (!line.time(t, "the window's time")) return false;
-            bench.timesWritten.push_back(t);
-        }
-        if (check.to < check.from) return line.fail("the window ends before it starts");
-        return true;
+        return readWindow(line, bench, check);
     }
     check.kind = CheckLine::Kind::Crossing;
     check.edge = CheckLine::Edge::Both;

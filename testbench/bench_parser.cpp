@@ -458,25 +458,6 @@ bool readControl(BenchLine& line, BenchFile& bench) {
     return true;
 }
 
-// FROM T1 / TO T2 at the end of a check.
-bool window(BenchLine& line, BenchFile& bench, CheckLine& c) {
-    while (!line.atEnd()) {
-        if (line.peek().is("from")) {
-            line.take();
-            if (!line.time(c.from, "the start of the window")) return false;
-            noteTime(bench, c.from);
-        } else if (line.peek().is("to")) {
-            line.take();
-            if (!line.time(c.to, "the end of the window")) return false;
-            noteTime(bench, c.to);
-        } else {
-            return line.fail("unexpected '" + line.peek().text + "'; a window is FROM T1 TO T2");
-        }
-    }
-    if (c.to < c.from) return line.fail("the window ends before it starts");
-    return true;
-}
-
 // .check AT T NAME=VALUE...
 // .check DEFINED NET... [FROM T1] [TO T2]
 // .check EDGES NET [RISING|FALLING|BOTH] N [FROM T1] [TO T2]
@@ -514,7 +495,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
             c.nets.push_back(net);
         }
         if (c.nets.empty()) return line.fail("name the nets that must stay defined");
-        if (!window(line, bench, c)) return false;
+        if (!readWindow(line, bench, c)) return false;
     } else if (kind == "edges") {
         c.kind = CheckLine::Kind::Edges;
         std::string net;
@@ -529,7 +510,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
             }
         }
         if (!line.count(c.edges, "the number of edges")) return false;
-        if (!window(line, bench, c)) return false;
+        if (!readWindow(line, bench, c)) return false;
     } else if (kind == "log") {
         c.kind = CheckLine::Kind::Log;
         if (!line.atEnd() && line.peek().is("match")) {
@@ -772,6 +753,24 @@ bool BenchLine::keyValue(std::string& key, std::string& value) {
 bool BenchLine::endOfLine() {
     if (atEnd()) return true;
     return fail("unexpected '" + peek().text + "' at the end of the line");
+}
+
+bool readWindow(BenchLine& line, BenchFile& bench, CheckLine& c) {
+    while (!line.atEnd()) {
+        if (line.peek().is("from")) {
+            line.take();
+            if (!line.time(c.from, "the start of the window")) return false;
+            noteTime(bench, c.from);
+        } else if (line.peek().is("to")) {
+            line.take();
+            if (!line.time(c.to, "the end of the window")) return false;
+            noteTime(bench, c.to);
+        } else {
+            return line.fail("unexpected '" + line.peek().text + "'; a window is FROM T1 TO T2");
+        }
+    }
+    if (c.to < c.from) return line.fail("the window ends before it starts");
+    return true;
 }
 
 // ---- entry points -------------------------------------------------------------------------

@@ -89,6 +89,9 @@ private:
     std::string error_;
 };
 
+// [FROM T1] [TO T2] at the end of a check, into check.from and check.to.
+bool readWindow(BenchLine& line, BenchFile& bench, CheckLine& check);
+
 // Parses `text` as the bench file `path`. On failure `error` holds
 // "FILE:LINE: error: message" (or "FILE: error: message" for the file as a
 // whole) and `bench` is not to be used.

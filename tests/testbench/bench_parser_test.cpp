@@ -129,6 +129,7 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 1u\n.check defined q from 5n to 1n\n", "b.cir:2: error: the window ends before it starts"},
         {".tran 1u\n.check edges clk rising\n", "b.cir:2: error: missing the number of edges"},
         {".tran 1u\n.check log \"x\" during 1n\n", "b.cir:2: error: after the log line comes AT, BEFORE or AFTER a time"},
+        {".tran 1u\n.check max V(a) 1 to\n", "b.cir:2: error: missing the end of the window"},
         {".tran 1u\n.check cross V(a) 2.5\n", "b.cir:2: error: a crossing check wants AT T, the time it is due"},
         {".tran 1u\nR1 a b\n", "b.cir:2: error: R1 needs a value"},
         {".tran 1u\nV1 a b PULSE(0 1) SIN(0 1 1k)\n", "b.cir:2: error: V1: a source has one transient form"},
