@@ -9,6 +9,7 @@
 #include "program/number.h"
 #include "testbench/analogue_lines.h"
 #include "testbench/bus_parser.h"
+#include "testbench/vcd_writer.h"
 
 namespace velmo::testbench {
 
@@ -217,9 +218,7 @@ bool readTran(BenchLine& line, BenchFile& bench) {
 bool readTimescale(BenchLine& line, BenchFile& bench) {
     Picoseconds t = 0;
     if (!line.time(t, "the VCD timescale")) return false;
-    Picoseconds p = 1;
-    while (p < t && p < 1000000000000) p *= 10;
-    if (t == 0 || p != t) return line.fail(".timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s");
+    if (!VcdWriter::isTimescale(t)) return line.fail(".timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s");
     bench.timescale = t;
     return line.endOfLine();
 }

@@ -38,6 +38,12 @@ Picoseconds VcdWriter::chooseTimescale(const std::vector<Picoseconds>& times) {
     return 1;
 }
 
+bool VcdWriter::isTimescale(Picoseconds timescale) {
+    Picoseconds power = 1;
+    while (power < timescale && power < 1000000000000) power *= 10;
+    return timescale > 0 && power == timescale;
+}
+
 std::string VcdWriter::timescaleText(Picoseconds timescale) {
     static const char* const units[] = {"ps", "ns", "us", "ms", "s"};
     int unit = 0;

@@ -39,6 +39,9 @@ public:
     // in `times` exactly.
     static Picoseconds chooseTimescale(const std::vector<Picoseconds>& times);
     static std::string timescaleText(Picoseconds timescale);   // "1 ns", "10 ps"
+    // True for a timescale a VCD can state: 1, 10 or 100 of ps, ns, us,
+    // ms, or 1 s.
+    static bool isTimescale(Picoseconds timescale);
 
     void netChanged(Kernel& kernel, NetId net, Level before) override;
     void driveChanged(Kernel& kernel, DriverId driver, Drive before) override;

@@ -32,6 +32,7 @@
 #include "testbench/bench_run.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
+#include "testbench/vcd_writer.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
 #include "velmo/engine.h"
@@ -257,9 +258,7 @@ int runBenchFile(const RunOptions& options) {
     if (!options.timescale.empty()) {
         double seconds = 0;
         const int64_t ps = parseTime(options.timescale, seconds) ? roundToPicoseconds(seconds) : 0;
-        int64_t power = 1;
-        while (power < ps && power < 1000000000000) power *= 10;
-        if (ps <= 0 || power != ps) {
+        if (!testbench::VcdWriter::isTimescale(ps)) {
             std::cerr << "velmo run: --timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s, not '"
                       << options.timescale << "'\n";
             return 2;
