@@ -65,7 +65,6 @@ public:
     // The probe of a signal, added once; -1 and a message for a node or
     // source the circuit does not have.
     int probe(const AnalogueSignal& signal, std::string& error);
-    const std::vector<AnalogueProbe>& probes() const { return probes_; }
     // A time the transient must have a timepoint at (a check's time).
     void needTimepoint(Picoseconds at) { timepoints_.push_back(at); }
     // The nodes shown as real variables in a VCD, from its signal `first` on.

@@ -86,7 +86,6 @@ public:
     // changed at time(): the next step starts as after a breakpoint.
     void discontinuity();
     double time() const { return time_; }
-    double stopTime() const { return spec_.stop; }
     bool finished() const { return time_ >= spec_.stop; }
 
     // The unknowns by row: [0] is ground, then the nodes, then the branches.
