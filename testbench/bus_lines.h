@@ -32,8 +32,7 @@ struct I2cSegment {
     int address = 0;                 // 7-bit
     std::vector<BusWord> bytes;      // written, or expected on a read
     bool checkBytes = false;         // a read written with a list
-    std::vector<bool> acks;          // write: expected; read: the master's
-    bool acksWritten = false;
+    std::vector<bool> acks;          // write: expected; read: the master's; empty when not written
     bool expectAddressNack = false;
 };
 
@@ -63,7 +62,6 @@ struct SpiTransfer {
     Picoseconds at = 0;
     std::vector<BusWord> mosi;
     std::vector<BusWord> miso;       // expected; empty when not checked
-    bool checkMiso = false;
 };
 
 // .spimaster NAME CS SCK MOSI MISO [MODE=0] [BITS=8] [RATE=1MEG]

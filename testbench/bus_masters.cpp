@@ -75,7 +75,7 @@ void placeBusMasters(const BenchFile& bench, const std::function<NetId(const std
     }
     for (const SpiMasterLine& m : bench.spiMasters) {
         for (const SpiTransfer& t : m.transfers) {
-            if (t.checkMiso) check(t.line, ".spi", t.text);
+            if (!t.miso.empty()) check(t.line, ".spi", t.text);
         }
         circuit.elements.push_back(
             std::make_unique<SpiMaster>(kernel, m, net(m.cs), net(m.sck), net(m.mosi), net(m.miso), *report));

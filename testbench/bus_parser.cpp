@@ -150,14 +150,13 @@ bool readBytes(BenchLine& line, const UartPortLine& port, bool expected, std::ve
     return true;
 }
 
-bool readAcks(BenchLine& line, std::vector<bool>& acks) {
+void readAcks(BenchLine& line, std::vector<bool>& acks) {
     while (!line.atEnd()) {
         const std::string word = upper(line.peek().text);
         if (line.peek().quoted || (word != "ACK" && word != "NACK")) break;
         acks.push_back(word == "ACK");
         line.take();
     }
-    return !acks.empty();
 }
 
 bool readSegment(BenchLine& line, I2cSegment& s) {
@@ -187,18 +186,18 @@ bool readSegment(BenchLine& line, I2cSegment& s) {
             s.bytes.assign(static_cast<size_t>(count), BusWord{-1});
         }
         if (s.bytes.empty()) return line.fail("a read needs at least one byte");
-        s.acksWritten = readAcks(line, s.acks);
-        if (s.acksWritten && s.acks.size() != s.bytes.size()) {
+        readAcks(line, s.acks);
+        if (!s.acks.empty() && s.acks.size() != s.bytes.size()) {
             return line.fail("a read takes one ack or nack per byte read");
         }
         return true;
     }
     if (nextStartsList(line) && !readList(line, 8, false, false, s.bytes)) return false;
-    s.acksWritten = readAcks(line, s.acks);
+    readAcks(line, s.acks);
     if (s.acks.size() > s.bytes.size() + 1) {
         return line.fail("a write takes one ack or nack for the address and each byte");
     }
-    s.expectAddressNack = s.acksWritten && !s.acks.front();
+    s.expectAddressNack = !s.acks.empty() && !s.acks.front();
     return true;
 }
 
@@ -299,7 +298,6 @@ bool readSpiTransfer(BenchLine& line, BenchFile& bench) {
         if (!nextStartsList(line)) return line.fail("[words] expected after miso");
         if (!readList(line, master->bits, true, false, t.miso)) return false;
         if (t.miso.size() != t.mosi.size()) return line.fail("miso needs as many words as mosi");
-        t.checkMiso = true;
     }
     if (!line.endOfLine()) return false;
     master->transfers.push_back(std::move(t));

@@ -243,7 +243,7 @@ void I2cMaster::symbolDone(Kernel& kernel) {
             SegmentResult& r = results_.back();
             const size_t i = r.bytes.size();
             r.bytes.push_back({shift_ & 0xFF});
-            const bool ack = s->acksWritten && i < s->acks.size() ? s->acks[i] : i + 1 < s->bytes.size();
+            const bool ack = i < s->acks.size() ? s->acks[i] : i + 1 < s->bytes.size();
             play(kernel, Symbol::Bit, ack ? 0 : 1);
         } else {
             play(kernel, Symbol::Bit, 1);

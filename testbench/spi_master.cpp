@@ -92,7 +92,7 @@ void SpiMaster::deselect(Kernel& kernel) {
     const int digits = hexDigits(setup_.bits);
     std::string text = "mosi " + hexList(t.mosi, digits) + " miso " + hexList(got_, digits);
     report_.busLog(startedAt_, setup_.name, text);
-    if (t.checkMiso) {
+    if (!t.miso.empty()) {
         report_.busCheck(t.line, wordsMatch(t.miso, got_),
                          "mosi " + hexList(t.mosi, digits) + " miso " + hexList(t.miso, digits), text, startedAt_);
     }
