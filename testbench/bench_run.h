@@ -1,10 +1,13 @@
 // Runs a parsed bench: builds the circuit (parts from the library, nets,
-// stimuli, pulls, controls, checks), runs the kernel up to the .tran stop
-// time, and reports.
+// stimuli, pulls, controls, bus masters, checks, and the analogue side),
+// runs its analyses (.op, .ac, then the kernel, with the analogue solver
+// beside it, up to the .tran stop time), and reports.
 //
 // What a run prints on `out`, in this order (others match these lines):
+//   FILE:LINE: warning: ...               a property the script does not read
 //   TIME: PART: TEXT                      each line a part logs, warns or
 //                                         reports as an error, in time order
+//   TIME: MASTER: TRANSACTION             each bus master's transaction
 //   TIME: trace PART: CALL                each slot call, with --trace
 //   FILE:LINE: pass: WHAT                 each check, in bench order
 //   FILE:LINE: FAIL: WHAT: expected E, got A
