@@ -34,10 +34,19 @@ public:
             for (const std::string& n : bus.nets) nets.push_back(net(n));
             buses_[lower(bus.name)] = {bus.name, nets};
         }
+        // By name, so a bench of many parts, pins and settings builds in
+        // time proportional to its size.
+        for (const PartLine& part : bench_.parts) {
+            std::set<std::string>& pins = partPins_[lower(part.name)];
+            for (const PartLine::Pin& q : part.pins) pins.insert(canonicalPinName(q.pin));
+        }
+        for (const PinModeLine& m : bench_.pinModes) {
+            if (!knownPin(m.line, m.part, m.pin)) return false;
+            pinModes_.emplace(std::make_pair(lower(m.part), canonicalPinName(m.pin)), &m);
+        }
+        for (const ControlLine& c : bench_.controls) controlsOf_[lower(c.part)].push_back(&c);
         for (const PartLine& part : bench_.parts)
             if (!placePart(part)) return false;
-        for (const PinModeLine& m : bench_.pinModes)
-            if (!knownPin(m.line, m.part, m.pin)) return false;
         for (const ControlLine& control : bench_.controls)
             if (controlsSeen_.count(&control) == 0)
                 return fail(control.line, "no part named " + control.part);
@@ -103,25 +112,18 @@ private:
         return true;
     }
 
-    const PartLine* partNamed(const std::string& name) const {
-        for (const PartLine& p : bench_.parts)
-            if (sameName(p.name, name)) return &p;
-        return nullptr;
-    }
-
     bool knownPin(int line, const std::string& part, const std::string& pin) {
-        const PartLine* p = partNamed(part);
-        if (p == nullptr) return fail(line, "no part named " + part);
-        for (const PartLine::Pin& q : p->pins)
-            if (canonicalPinName(q.pin) == canonicalPinName(pin)) return true;
+        const auto p = partPins_.find(lower(part));
+        if (p == partPins_.end()) return fail(line, "no part named " + part);
+        if (p->second.count(canonicalPinName(pin)) != 0) return true;
         return fail(line, part + " has no pin " + pin + " on its part line");
     }
 
+    // The first .opendrain / .opensource line that names the pin.
     PinDrive pinMode(const PartLine& part, const std::string& pin) const {
-        for (const PinModeLine& m : bench_.pinModes)
-            if (sameName(m.part, part.name) && canonicalPinName(m.pin) == canonicalPinName(pin))
-                return m.openSource ? PinDrive::OpenSource : PinDrive::OpenDrain;
-        return PinDrive::PushPull;
+        const auto m = pinModes_.find(std::make_pair(lower(part.name), canonicalPinName(pin)));
+        if (m == pinModes_.end()) return PinDrive::PushPull;
+        return m->second->openSource ? PinDrive::OpenSource : PinDrive::OpenDrain;
     }
 
     bool placePart(const PartLine& line) {
@@ -211,8 +213,8 @@ private:
             auto code = [&](double v) { return controlCode(v, control.min, control.max, control.pinCount); };
             bool setAtZero = false;
             std::vector<const ControlLine*> lines;
-            for (const ControlLine& c : bench_.controls)
-                if (sameName(c.part, line.name) && sameName(c.control, control.pinName)) lines.push_back(&c);
+            for (const ControlLine* c : controlsOf_[lower(line.name)])
+                if (sameName(c->control, control.pinName)) lines.push_back(c);
             for (const ControlLine* c : lines) {
                 if (c->value < std::min(control.min, control.max) || c->value > std::max(control.min, control.max))
                     return fail(c->line, line.name + " " + control.pinName + " = " + formatNumber(c->value) +
@@ -228,8 +230,8 @@ private:
             for (const ControlLine* c : ordered) bus.settings.push_back({c->at, code(c->value)});
             controlBuses.push_back(std::move(bus));
         }
-        for (const ControlLine& c : bench_.controls) {
-            if (!sameName(c.part, line.name)) continue;
+        for (const ControlLine* setting : controlsOf_[lower(line.name)]) {
+            const ControlLine& c = *setting;
             controlsSeen_.insert(&c);
             const bool known = std::any_of(script.controls.begin(), script.controls.end(), [&](const ControlRecord& r) {
                 return sameName(r.pinName, c.control);
@@ -280,11 +282,26 @@ private:
             if ((value.bits & ~limit) != 0)
                 return fail(s.line, "the value " + std::to_string(value.bits) + " does not fit in the " +
                                         std::to_string(nets.size()) + " nets of " + s.target);
+        if (s.kind == StimulusLine::Kind::Clock && !withinClockBudget(s)) return false;
         static const char* const kinds[] = {".level", ".clock", ".pattern", ".pulse"};
         auto element = placeStimulus(c_.kernel, s, nets,
                                      kinds[static_cast<int>(s.kind)] + std::string(" on line ") + std::to_string(s.line));
         if (element) c_.elements.push_back(std::move(element));
         return true;
+    }
+
+    // A clock asked to tick billions of times would hold the run for hours:
+    // the clocks of a bench change at most kMaxClockEdges times in all.
+    bool withinClockBudget(const StimulusLine& s) {
+        if (s.delay > bench_.stop) return true;
+        uint64_t periods = static_cast<uint64_t>((bench_.stop - s.delay) / s.period) + 1;
+        if (s.count >= 0 && static_cast<uint64_t>(s.count) < periods) periods = static_cast<uint64_t>(s.count);
+        clockPeriods_ += periods;
+        if (clockPeriods_ <= kMaxClockEdges / 2) return true;
+        static_assert(kMaxClockEdges == 100000000, "the message below names the limit");
+        return fail(s.line, "this clock changes " + std::to_string(2 * periods) + " times up to the stop time, and a "
+                            "bench's clocks may change at most 100,000,000 times in all; give it a longer period or "
+                            "a COUNT, or shorten .tran");
     }
 
     bool placeCheck(const CheckLine& check) {
@@ -377,6 +394,10 @@ private:
     std::vector<NetId> netOrder_;
     std::map<std::string, Bus> buses_;
     std::set<const ControlLine*> controlsSeen_;
+    std::map<std::string, std::set<std::string>> partPins_;   // canonical pins by lower-case part
+    std::map<std::pair<std::string, std::string>, const PinModeLine*> pinModes_;
+    std::map<std::string, std::vector<const ControlLine*>> controlsOf_;
+    uint64_t clockPeriods_ = 0;   // of every clock up to the stop time
 };
 
 }  // namespace

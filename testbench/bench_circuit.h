@@ -31,6 +31,11 @@ struct BenchCircuit {
     std::unique_ptr<BusReport> busReport;               // the bus masters' log and verdicts
 };
 
+// The clocks of one bench change their nets at most this many times up to
+// the stop time, so that no bench asks for hours of work (a 2 ps clock for
+// a second would be 10^12 edges).
+constexpr uint64_t kMaxClockEdges = 100000000;
+
 // Builds everything but does not call the parts' setup slots yet. On
 // failure `error` is one "FILE:LINE: error: ..." message (or a script's own
 // "SCRIPT:N: error: ...").

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -172,6 +173,11 @@ struct PrintLine {
     int line = 0;
     std::vector<AnalogueSignal> signals;
 };
+
+// What one bench may hold, so that no file of a few bytes (Q[65535:0]=q
+// written many times) asks for gigabytes.
+constexpr size_t kMaxParts = 10000;
+constexpr size_t kMaxPins = 1 << 20;   // part pins, and pins named by .opendrain / .opensource
 
 struct BenchFile {
     std::string path;                    // as given

@@ -1,15 +1,13 @@
 #include "testbench/bench_parser.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "program/number.h"
 #include "testbench/analogue_lines.h"
 #include "testbench/bus_parser.h"
 #include "testbench/vcd_writer.h"
+#include "testbench/text_file.h"
 
 namespace velmo::testbench {
 
@@ -132,6 +130,9 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
     part.line = line.lineNumber();
     part.name = line.take().text;
     if (part.name.size() < 2) return line.fail("a part needs a name after X, e.g. XU1");
+    if (bench.parts.size() >= kMaxParts) return line.fail("a bench places at most 10,000 parts");
+    size_t pinsBefore = 0;
+    for (const PartLine& other : bench.parts) pinsBefore += other.pins.size();
     bool inParams = false;
     while (!line.atEnd()) {
         const BenchWord w = line.peek();
@@ -168,6 +169,8 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
                 if (!validName(value)) return line.fail("'" + value + "' is not a net name");
                 nets = rangeNames(value, first, last);
             }
+            if (pinsBefore + part.pins.size() + nets.size() > kMaxPins)
+                return line.fail("a bench connects at most 1,048,576 pins in all");
             const auto pins = rangeNames(pinStem, first, last);
             for (size_t i = 0; i < pins.size(); ++i) part.pins.push_back({pins[i], nets[i]});
             continue;
@@ -426,6 +429,8 @@ bool readPinMode(BenchLine& line, BenchFile& bench, bool openSource) {
         int first = 0, last = 0;
         if (splitRange(m.pin, stem, first, last)) {
             if (rangeWidth(first, last) > 65536) return line.fail("pins " + m.pin + " are more than a script can have");
+            if (bench.pinModes.size() + static_cast<size_t>(rangeWidth(first, last)) > kMaxPins)
+                return line.fail("a bench names at most 1,048,576 pins in .opendrain and .opensource");
             for (const std::string& pin : rangeNames(stem, first, last)) {
                 m.pin = pin;
                 bench.pinModes.push_back(m);
@@ -540,6 +545,15 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
 // Splits a logical line into words: blanks, '(' ')' and ',' separate;
 // "..." is one word; NAME = VALUE becomes NAME=VALUE.
 bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::string& error) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') || byte == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            error = std::string("a control character (\\x") + hex[byte >> 4] + hex[byte & 15] +
+                    ") in the line; a bench file is plain text";
+            return false;
+        }
+    }
     std::vector<BenchWord> raw;
     size_t i = 0;
     while (i < text.size()) {
@@ -832,19 +846,9 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
 }
 
 bool readBench(const std::string& path, BenchFile& bench, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        error = path + ": error: cannot read the bench: " + std::strerror(errno);
-        return false;
-    }
-    std::string text;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        error = path + ": error: cannot read the bench";
+    std::string text, why;
+    if (!readTextFile(path, text, why)) {
+        error = path + ": error: cannot read the bench: " + why;
         return false;
     }
     return parseBench(path, text, bench, error);

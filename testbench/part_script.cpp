@@ -1,32 +1,15 @@
 #include "testbench/part_script.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "model/script_source.h"
 #include "program/program.h"
+#include "testbench/text_file.h"
 #include "velmo/engine.h"
 
 namespace velmo::testbench {
 
 namespace {
-
-bool readFile(const std::string& path, std::string& text, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) error = "read error";
-    return !failed;
-}
 
 // "line N: text" -> "FILE:N: error: text".
 std::string scriptMessage(const std::string& file, const std::string& message) {
@@ -68,7 +51,7 @@ bool loadPartScript(const std::string& file, const std::map<std::string, std::st
     script.properties = properties;
     std::string text, why;
     if (!file.empty()) {
-        if (!readFile(file, text, why)) {
+        if (!readTextFile(file, text, why)) {
             error = "cannot read the script " + file + ": " + why;
             return false;
         }

@@ -46,6 +46,34 @@ private:
     Level initial_;
 };
 
+// A list of timed values, one step queued ahead: a million-step pattern on
+// a 64-net bus holds its steps, not 64 million queued drives.
+class Steps final : public Element {
+public:
+    Steps(Kernel& kernel, const StimulusLine& line, std::vector<DriverId> drivers)
+        : steps_(line.steps), drive_(line.drive), drivers_(std::move(drivers)) {
+        order = line.line;
+        queue(kernel, 0);
+    }
+
+    // Tag: the step now due; the next one is queued.
+    void wake(Kernel& kernel, int64_t step) override { queue(kernel, static_cast<size_t>(step) + 1); }
+
+private:
+    void queue(Kernel& kernel, size_t step) {
+        if (step >= steps_.size()) return;
+        const auto& [at, value] = steps_[step];
+        const size_t width = drivers_.size();
+        for (size_t k = 0; k < width; ++k)
+            kernel.drive(drivers_[k], stimulusDrive(drive_, bitLevel(value, uint64_t{1} << (width - 1 - k))), at);
+        kernel.wakeAt(at, this, static_cast<int64_t>(step));
+    }
+
+    std::vector<std::pair<Picoseconds, LevelValue>> steps_;
+    StimulusDrive drive_;
+    std::vector<DriverId> drivers_;
+};
+
 }  // namespace
 
 Drive stimulusDrive(StimulusDrive drive, Level level) {
@@ -64,11 +92,7 @@ std::unique_ptr<Element> placeStimulus(Kernel& kernel, const StimulusLine& line,
     std::vector<DriverId> drivers;
     for (NetId net : nets) drivers.push_back(kernel.addDriver(net, owner));
     if (line.kind == StimulusLine::Kind::Clock) return std::make_unique<Clock>(kernel, line, drivers.front());
-    const size_t width = nets.size();
-    for (const auto& [at, value] : line.steps)
-        for (size_t k = 0; k < width; ++k)
-            kernel.drive(drivers[k], stimulusDrive(line.drive, bitLevel(value, uint64_t{1} << (width - 1 - k))), at);
-    return nullptr;
+    return std::make_unique<Steps>(kernel, line, std::move(drivers));
 }
 
 void placePull(Kernel& kernel, NetId net, Level level, const std::string& owner) {

@@ -15,10 +15,10 @@ namespace velmo::testbench {
 // z released, at the stimulus's drive.
 Drive stimulusDrive(StimulusDrive drive, Level level);
 
-// A stimulus on `nets` (most significant first). Level, pattern and pulse
-// stimuli are queued on the kernel at once; a clock is an element that
-// queues each edge as it comes, so it may run for ever. Returns the
-// element to keep alive (a clock), or null.
+// A stimulus on `nets` (most significant first): an element that queues
+// each change as the one before comes due, so a clock may run for ever
+// and a long pattern costs its steps only. Returns the element to keep
+// alive.
 std::unique_ptr<Element> placeStimulus(Kernel& kernel, const StimulusLine& line, const std::vector<NetId>& nets,
                                        const std::string& owner);
 

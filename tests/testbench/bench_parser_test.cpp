@@ -133,6 +133,12 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 1u\n.check cross V(a) 2.5\n", "b.cir:2: error: a crossing check wants AT T, the time it is due"},
         {".tran 1u\nR1 a b\n", "b.cir:2: error: R1 needs a value"},
         {".tran 1u\nV1 a b PULSE(0 1) SIN(0 1 1k)\n", "b.cir:2: error: V1: a source has one transient form"},
+        {".tran 1e400\n", "b.cir:1: error: the stop time wants a number, not '1e400'"},
+        {".tran NaN\n", "b.cir:1: error: the stop time wants a number, not 'NaN'"},
+        {std::string(".tran 1u\n.level a\0 1\n", 18),
+         "b.cir:2: error: a control character (\\x00) in the line; a bench file is plain text"},
+        {".tran 1u\n+ .level a\x1b[2J 1\n",
+         "b.cir:1: error: a control character (\\x1b) in the line; a bench file is plain text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -141,6 +147,39 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         EXPECT_FALSE(parseBench("b.cir", c.text, bench, error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+// A few bytes must not ask for gigabytes: ranges of pins written many
+// times, and parts by the ten thousand, stop at the line that goes over.
+TEST(BenchParser, LimitsKeepASmallFileSmall) {
+    std::string manyPins = ".tran 1u\nXU1 s.velmo";
+    for (int i = 0; i < 17; ++i) manyPins += " P" + std::to_string(i) + "[65535:0]=n" + std::to_string(i);
+    std::string manyModes = ".tran 1u\n.opendrain XU1";
+    for (int i = 0; i < 17; ++i) manyModes += " Q[65535:0]";
+    std::string manyParts = ".tran 1u\n";
+    for (int i = 0; i <= 10000; ++i) manyParts += "XU" + std::to_string(i) + " s.velmo A=a\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {manyPins + "\n", "b.cir:2: error: a bench connects at most 1,048,576 pins in all"},
+        {manyModes + "\n", "b.cir:2: error: a bench names at most 1,048,576 pins in .opendrain and .opensource"},
+        {manyParts, "b.cir:10002: error: a bench places at most 10,000 parts"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(message);
+        BenchFile bench;
+        std::string error;
+        EXPECT_FALSE(parseBench("b.cir", text, bench, error));
+        EXPECT_EQ(error, message);
+    }
+}
+
+// Files that are no text: a folder, and a device that never ends.
+TEST(BenchParser, RefusesFilesThatAreNoText) {
+    BenchFile bench;
+    std::string error;
+    EXPECT_FALSE(readBench("/tmp", bench, error));
+    EXPECT_EQ(error, "/tmp: error: cannot read the bench: Is a directory");
+    EXPECT_FALSE(readBench("/dev/zero", bench, error));
+    EXPECT_EQ(error, "/dev/zero: error: cannot read the bench: larger than 16 MiB");
 }
 
 TEST(BenchParser, KnowsABenchByItsName) {

@@ -205,6 +205,14 @@ TEST_F(BenchTest, SetupMistakesStopTheBenchBeforeItRuns) {
          "analogue node)\n"},
         {script, ".tran 1u\nR1 a 0 1k\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check at 1n V(b) 0\n",
          "b.cir:4: error: no analogue node named b for V(b)\n"},
+        {"", ".tran 1u\nXU1 /dev/zero A=a\n", "b.cir:2: error: XU1: cannot read the script /dev/zero: larger than 16 MiB\n"},
+        {"", ".tran 1u\nXU1 / A=a\n", "b.cir:2: error: XU1: cannot read the script /: Is a directory\n"},
+        {script, ".tran 1\nXU1 s.velmo CLK=clk Q[1:0]=q\n.clock clk 2p\n",
+         "b.cir:3: error: this clock changes 1000000000002 times up to the stop time, and a bench's clocks may "
+         "change at most 100,000,000 times in all; give it a longer period or a COUNT, or shorten .tran\n"},
+        {script, ".tran 1m\nXU1 s.velmo CLK=clk Q[1:0]=q\n.clock clk 40p\n.clock q0 40p COUNT=1e15\n",
+         "b.cir:4: error: this clock changes 50000002 times up to the stop time, and a bench's clocks may "
+         "change at most 100,000,000 times in all; give it a longer period or a COUNT, or shorten .tran\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bench);
