@@ -97,7 +97,7 @@ private:
 class DefinedCheck final : public BenchCheck, public Element, public NetWatcher {
 public:
     DefinedCheck(Kernel& kernel, const CheckLine& c, std::vector<CheckTarget> nets, Picoseconds stop)
-        : kernel_(kernel), from_(c.from), to_(c.to < stop ? c.to : stop), nets_(std::move(nets)) {
+        : from_(c.from), to_(c.to < stop ? c.to : stop), nets_(std::move(nets)) {
         line = c.line;
         for (const CheckTarget& t : nets_)
             for (NetId n : t.nets) kernel.watch(n, this);
@@ -142,7 +142,6 @@ public:
     }
 
 private:
-    Kernel& kernel_;
     Picoseconds from_, to_;
     std::vector<CheckTarget> nets_;
     bool sampled_ = false, failed_ = false;
