@@ -40,9 +40,13 @@ std::string driversOfUndefined(const Kernel& kernel, const std::vector<NetId>& n
         for (DriverId d = 0; d < static_cast<DriverId>(kernel.driverCount()); ++d)
             if (kernel.driverNet(d) == net && kernel.driverValue(d).strength == kernel.state(net).strength)
                 owners.push_back(kernel.driverOwner(d));
+        // A net that thousands of stimuli fight over names the first few.
+        constexpr size_t kNamed = 4;
+        const size_t named = owners.size() > kNamed ? kNamed : owners.size();
         std::string text;
-        for (size_t i = 0; i < owners.size(); ++i)
+        for (size_t i = 0; i < named; ++i)
             text += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + owners[i];
+        if (owners.size() > named) text += " and " + std::to_string(owners.size() - named) + " more";
         return owners.empty() ? std::string() : " (driven by " + text + ")";
     }
     return {};

@@ -149,6 +149,13 @@ TEST_F(BenchTest, ADefinedCheckNamesTheDriversOfAFight) {
               "b.cir:5: FAIL: q defined from 1ns to 50ns: expected 0 or 1 throughout, "
               "got q = x at 10ns (driven by XU1.Q and .level on line 3)\n"
               "0 passed, 1 failed\n");
+    // Many stimuli on one net: the first few are named.
+    std::string bench = ".tran 10n\n.check defined q\n";
+    for (int i = 0; i < 1000; ++i) bench += i % 2 ? ".level q 1\n" : ".level q 0\n";
+    EXPECT_EQ(run("", bench).out,
+              "b.cir:2: FAIL: q defined from 0s to 10ns: expected 0 or 1 throughout, got q = x at 0s (driven by "
+              ".level on line 3, .level on line 4, .level on line 5, .level on line 6 and 996 more)\n"
+              "0 passed, 1 failed\n");
 }
 
 TEST_F(BenchTest, ACircuitThatNeverSettlesStopsWithAMessage) {
