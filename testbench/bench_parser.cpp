@@ -800,7 +800,8 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
         std::string text;
     };
     std::vector<Logical> lines;
-    size_t start = 0;
+    // Notepad begins a UTF-8 file with a byte order mark.
+    size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     int number = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -58,6 +58,14 @@ TEST(BenchParser, ReadsSpiceLinesWithContinuationsCommentsAndCase) {
     EXPECT_EQ(pulse.steps[1].first, 50000);
 }
 
+// A file saved by Notepad: a byte order mark, CR LF line ends.
+TEST(BenchParser, ReadsAFileAWindowsEditorSaved) {
+    const BenchFile b = parsed("\xEF\xBB\xBF.tran 1u\r\n.level a 1\r\n");
+    EXPECT_EQ(b.stop, 1000000);
+    ASSERT_EQ(b.stimuli.size(), 1u);
+    EXPECT_EQ(b.stimuli[0].line, 2);
+}
+
 // The analogue elements are kept whole for the analogue solver, which
 // reads their values (tests/analogue); the parser checks them with it.
 TEST(BenchParser, ReadsAnalogueElements) {
