@@ -323,7 +323,7 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
         if (t > 0 && t < bench.stop) solver_->stamps().requestTimepoint(secondsAt(t));
     for (;;) {
         const Picoseconds now = picosecondsOf(solver_->time());
-        if (kernel_.run(now) == RunEnd::Unsettled) return RunEnd::Unsettled;
+        if (const RunEnd end = kernel_.run(now); end != RunEnd::Finished) return end;
         record(csv, vcd, now);
         bool changed = false;
         for (auto& dac : dacs_) changed = dac->update(kernel_) || changed;

@@ -148,6 +148,12 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         out << bench.path << ": error: the circuit does not settle at " << formatTime(reached)
             << ": still changing after " << circuit.kernel.delta() << " delta cycles\n";
         failed = true;
+    } else if (end == RunEnd::TooManyEvents) {
+        static_assert(Kernel::kMaxEvents == 1000000000, "the message names the limit");
+        reached = circuit.kernel.now();
+        out << bench.path << ": error: the run stops at " << formatTime(reached) << ": it has taken "
+            << "1,000,000,000 events, the most a bench may; shorten .tran, or slow the clocks or the part's timers\n";
+        failed = true;
     }
     if (vcd) {
         vcd->finish(reached);

@@ -210,6 +210,7 @@ RunEnd Kernel::run(Picoseconds until) {
             if (wakesNow_.empty() && drivesNow_.empty()) takeDueEvents();
         }
         takeSamples();
+        if (events_ >= maxEvents_) return RunEnd::TooManyEvents;
         if (progress_ != nullptr && events_ >= nextProgress) {
             progress_(progressContext_, now_);
             nextProgress = events_ + kProgressEvery;

@@ -99,7 +99,8 @@ public:
 
 // How a run ended.
 // Stopped: the analogue solver, running beside the kernel, gave up.
-enum class RunEnd { Finished, Unsettled, Stopped };
+// TooManyEvents: the run took Kernel::kMaxEvents events.
+enum class RunEnd { Finished, Unsettled, Stopped, TooManyEvents };
 
 class Kernel {
 public:
@@ -140,10 +141,14 @@ public:
     // ---- running -----------------------------------------------------------------
     // Runs every instant up to and including `until`. An instant that is
     // still changing after kMaxDeltas delta cycles (or kMaxEventsAtInstant
-    // events) ends the run as Unsettled at that instant.
+    // events) ends the run as Unsettled at that instant. A run that has
+    // taken kMaxEvents events in all (a part's 1 ps timer for a second)
+    // ends as TooManyEvents.
     RunEnd run(Picoseconds until);
     static constexpr int kMaxDeltas = 10000;
     static constexpr int64_t kMaxEventsAtInstant = 10000000;
+    static constexpr uint64_t kMaxEvents = 1000000000;
+    void limitEvents(uint64_t events) { maxEvents_ = events; }   // kMaxEvents unless set
 
     // Called about every `every` events with the current time, so a caller
     // can show progress; nothing when unset.
@@ -219,6 +224,7 @@ private:
     bool started_ = false;
     uint64_t sequence_ = 0;
     uint64_t events_ = 0;
+    uint64_t maxEvents_ = kMaxEvents;
     DriveObserver* driveObserver_ = nullptr;
     void (*progress_)(void*, Picoseconds) = nullptr;
     void* progressContext_ = nullptr;

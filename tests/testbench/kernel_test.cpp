@@ -139,6 +139,23 @@ TEST(Kernel, AnInstantThatNeverSettlesEndsTheRun) {
     EXPECT_EQ(k.delta(), Kernel::kMaxDeltas);
 }
 
+// Something that asks for work every picosecond for ever stops at the
+// run's event limit, where it got to.
+class Ticker : public Element {
+public:
+    void wake(Kernel& k, int64_t) override { k.wakeAt(k.now() + 1, this, 0); }
+};
+
+TEST(Kernel, ARunStopsAtItsEventLimit) {
+    Kernel k;
+    Ticker ticker;
+    k.wakeAt(0, &ticker, 0);
+    k.limitEvents(1000);
+    EXPECT_EQ(k.run(kEndOfTime), RunEnd::TooManyEvents);
+    EXPECT_EQ(k.now(), 999);
+    EXPECT_EQ(k.eventCount(), 1000u);
+}
+
 // Within a delta, elements act in bench order, whatever order they asked in.
 class Logger : public Element {
 public:
