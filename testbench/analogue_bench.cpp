@@ -329,6 +329,15 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
         for (auto& dac : dacs_) changed = dac->update(kernel_) || changed;
         if (changed) solver_->discontinuity();
         if (solver_->finished()) break;
+        // A TMAX of 1 ps, or a 4 ps PULSE, over a second would be 10^12
+        // timepoints: the run stops at a number that takes seconds.
+        if (solver_->stats().accepted >= kMaxTimepoints) {
+            static_assert(kMaxTimepoints == 10000000, "the message names the limit");
+            out << bench.path << ": error: the analogue run stops at " << formatTime(now)
+                << ": it has taken 10,000,000 timepoints, the most a bench may; shorten .tran, or give TMAX or the "
+                   "sources' periods more time\n";
+            return RunEnd::Stopped;
+        }
         if (solver_->stats().accepted % 4096 == 0) kernel_.reportProgress();
         const Picoseconds next = kernel_.nextEventTime();
         const double limit = next < bench.stop ? secondsAt(next) : stop;

@@ -49,6 +49,9 @@ struct AnalogueProbe {
 
 class AnalogueBench {
 public:
+    // A transient stops with a message after this many timepoints.
+    static constexpr int64_t kMaxTimepoints = 10000000;
+
     explicit AnalogueBench(Kernel& kernel);
     ~AnalogueBench();
 
