@@ -59,6 +59,9 @@ void StampedMatrix<Scalar>::rebuildPattern() {
 template <class Scalar>
 bool StampedMatrix<Scalar>::factor() {
     if (unknowns_ == 0) return true;
+    // Nothing stamped (a lone current source): singular, and Eigen's LU
+    // reads out of bounds on a matrix without entries.
+    if (cells_.empty()) return false;
     if (patternCells_ != cells_.size()) rebuildPattern();
     Scalar* target = matrix_.valuePtr();
     std::fill(target, target + matrix_.nonZeros(), Scalar{});

@@ -135,6 +135,9 @@ TEST(Solver, GivesUpNamingTheTimeAndTheNodes) {
          "operating point: singular matrix at t = 0 s: nothing ties V(x) to ground"},
         {{"V1 in 0 1", "R1 in x 1k", "R2 x 0 1k", "R3 f1 f2 1k"}, false, false,
          "operating point: singular matrix at t = 0 s: nothing ties V(f1), V(f2) to ground"},
+        // Nothing stamped at all: a matrix without entries.
+        {{"I1 a b 1m"}, false, false,
+         "operating point: singular matrix at t = 0 s: nothing ties V(a), V(b), V(x) to ground"},
         {{"V1 in 0 PULSE(1 1 2u)", "R1 in x 1k"}, true, true, "no convergence at t = 2e-06 s: V(x), I(V1) did not settle"},
     };
     for (const Case& c : cases) {
