@@ -141,6 +141,7 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 1u\n.check cross V(a) 2.5\n", "b.cir:2: error: a crossing check wants AT T, the time it is due"},
         {".tran 1u\nR1 a b\n", "b.cir:2: error: R1 needs a value"},
         {".tran 1u\nV1 a b PULSE(0 1) SIN(0 1 1k)\n", "b.cir:2: error: V1: a source has one transient form"},
+        {".tran 1u\n.check cross V(a) 1\n", "b.cir:2: error: a crossing check wants AT T, the time it is due"},
         {".tran 1e400\n", "b.cir:1: error: the stop time wants a number, not '1e400'"},
         {".tran NaN\n", "b.cir:1: error: the stop time wants a number, not 'NaN'"},
         {std::string(".tran 1u\n.level a\0 1\n", 18),
