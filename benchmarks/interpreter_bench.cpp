@@ -2,13 +2,21 @@
 // at every input change of a digital part: an arithmetic FOR loop, string
 // building with LEN / SUBSTR / comparisons, INT array fill / sum / copy
 // loops, and WHILE / IF / SWITCH dispatch. The same four computations run
-// in Lua 5.4 in the same process run (lua5.4 as a subprocess timing itself
-// with os.clock), and the table at the end gives velmo's time per event
-// over Lua's, both CPU time, each the best of its repetitions. In Lua the
-// loop counters and temporaries are locals, its fastest form.
+// in the same process run in Lua 5.4 and in LuaJIT's interpreter (lua5.4
+// and luajit -joff as subprocesses timing themselves with os.clock) and as
+// native C++ in this process; all four must give the same results. The
+// table at the end gives velmo's time per event over each of theirs, all
+// CPU time, each the best of its repetitions. In Lua the loop counters and
+// temporaries are locals, its fastest form.
+//
+// A second table compares a handler that copies eight input pins to eight
+// output pins one by one with the same copy written as one bus assignment.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,10 +32,75 @@ namespace {
 using velmo::Engine;
 using velmo::testing::TestHost;
 
+// A script variable cell whose value the computation leaves behind.
+struct Result {
+    const char* variable;
+    int cell;
+};
+
+// The native computations take their sizes from here, so the compiler
+// cannot fold them away.
+volatile int kThousand = 1000, kTwoHundred = 200, kFiveHundred = 500, kArraySize = 256;
+
+std::vector<double> nativeArithmetic() {
+    const int n = kThousand;
+    double s = 0;
+    for (int i = 1; i <= n; ++i) s = s + i * 0.5 - (i % 7) * 2;
+    return {s};
+}
+
+std::vector<double> nativeStrings() {
+    const int count = kTwoHundred;
+    char s[64];
+    size_t length = 0;
+    int n = 0;
+    for (int i = 1; i <= count; ++i) {
+        s[length++] = static_cast<char>(65 + i % 26);
+        if (length > 40) {
+            std::memmove(s, s + 20, length - 20);
+            length -= 20;
+        }
+        char t[4] = {};
+        std::memcpy(t, s, std::min<size_t>(length, 3));
+        if (std::strcmp(t, "ABC") == 0) n += 1;
+        if (std::strcmp(t, "M") < 0) n += 2;
+    }
+    return {static_cast<double>(n)};
+}
+
+std::vector<double> nativeArrays() {
+    const int size = kArraySize;
+    static long long a[256], b[256];
+    for (int i = 0; i < size; ++i) a[i] = i * 3;
+    long long s = 0;
+    for (int i = 0; i < size; ++i) s += a[i];
+    std::memcpy(b, a, sizeof a);
+    for (int i = 0; i < size; ++i) b[i] = a[size - 1 - i];
+    return {static_cast<double>(s), static_cast<double>(b[0])};
+}
+
+std::vector<double> nativeDispatch() {
+    const int limit = kFiveHundred;
+    long long k = 0, n = 0;
+    while (k < limit) {
+        k = k + 1;
+        switch (k % 5) {
+        case 0: n = n + 1; break;
+        case 1: n = n + 3; break;
+        case 2: n = n - 1; break;
+        default: n = n + 2;
+        }
+        if (n > 1000) n = 0;
+    }
+    return {static_cast<double>(n)};
+}
+
 struct Workload {
     const char* name;
     const char* script;   // velmo: runs from the top at every event
-    const char* lua;      // the same computation as the body of a Lua function
+    const char* lua;      // the same computation as the body of a Lua function, for Lua 5.4 and LuaJIT
+    std::vector<Result> results;   // velmo's results, in the order the Lua function returns them
+    std::vector<double> (*native)();
 };
 
 const Workload kWorkloads[] = {
@@ -41,7 +114,8 @@ const Workload kWorkloads[] = {
      "for i = 1, 1000 do\n"
      "  s = s + i * 0.5 - (i % 7) * 2\n"
      "end\n"
-     "return s\n"},
+     "return s\n",
+     {{"S", 0}}, nativeArithmetic},
     {"string_building",
      "PIN P\nSTRING S, T\nINT I, N\n"
      "S = \"\" : N = 0\n"
@@ -60,7 +134,8 @@ const Workload kWorkloads[] = {
      "  if t == 'ABC' then n = n + 1 end\n"
      "  if t < 'M' then n = n + 2 end\n"
      "end\n"
-     "return n\n"},
+     "return n\n",
+     {{"N", 0}}, nativeStrings},
     {"int_arrays",
      "PIN P\nINT A[256], B[256], I, S\n"
      "FOR I = 0 TO 255 : A[I] = I * 3 : NEXT\n"
@@ -73,7 +148,8 @@ const Workload kWorkloads[] = {
      "for i = 1, 256 do s = s + a[i] end\n"
      "for i = 1, 256 do b[i] = a[i] end\n"
      "for i = 1, 256 do b[i] = a[257 - i] end\n"
-     "return s\n"},
+     "return s, b[1]\n",
+     {{"S", 0}, {"B", 0}}, nativeArrays},
     {"while_if_switch",
      "PIN P\nINT K, N, M\n"
      "K = 0 : N = 0\n"
@@ -98,14 +174,29 @@ const Workload kWorkloads[] = {
      "  else n = n + 2 end\n"
      "  if n > 1000 then n = 0 end\n"
      "end\n"
-     "return n\n"},
+     "return n\n",
+     {{"N", 0}}, nativeDispatch},
 };
 
-void runWorkload(benchmark::State& state, const Workload& w) {
+// A handler copying the eight D pins to the eight Q pins, one pin at a time
+// and as one bus assignment.
+const char* const kPinsOneByOne =
+    "PIN D[8], Q[8]\n"
+    "Q[0] = D[0] : Q[1] = D[1] : Q[2] = D[2] : Q[3] = D[3]\n"
+    "Q[4] = D[4] : Q[5] = D[5] : Q[6] = D[6] : Q[7] = D[7]\n";
+const char* const kPinsAsBus =
+    "PIN D[8], Q[8]\n"
+    "Q = D\n";
+
+// velmo's results of each workload, read after its first event.
+std::map<std::string, std::vector<double>> velmoResults;
+
+void runScript(benchmark::State& state, const char* name, const char* script, const std::vector<Result>& results) {
     Engine engine;
     TestHost host;
+    for (int pin = 0; pin < 8; ++pin) host.setPin(pin, pin % 3 == 0 ? 1 : 0);
     std::string error;
-    if (!engine.compile(w.script, error) || !engine.boot(host, error)) {
+    if (!engine.compile(script, error) || !engine.boot(host, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -116,7 +207,13 @@ void runWorkload(benchmark::State& state, const Workload& w) {
             return;
         }
         statements += engine.runtime().stepCount;
+        host.drives.clear();
     }
+    const velmo::Runtime& rt = engine.runtime();
+    std::vector<double>& values = velmoResults[name];
+    values.clear();
+    for (const Result& r : results)
+        values.push_back(rt.cells[rt.program.cellOf(rt.program.names.at(r.variable)) + r.cell].number);
     state.counters["stmts/s"] = benchmark::Counter(static_cast<double>(statements), benchmark::Counter::kIsRate);
     state.counters["stmts/event"] = static_cast<double>(statements) / static_cast<double>(state.iterations());
 }
@@ -131,16 +228,26 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             const double ns = run.cpu_accumulated_time / static_cast<double>(run.iterations) * 1e9;
-            const std::string name = run.run_name.function_name;
-            const auto known = nsPerEvent.find(name);
-            if (known == nsPerEvent.end() || ns < known->second) nsPerEvent[name] = ns;
+            keepBest(nsPerEvent, run.run_name.function_name, ns);
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    static void keepBest(std::map<std::string, double>& best, const std::string& name, double ns) {
+        const auto known = best.find(name);
+        if (known == best.end() || ns < known->second) best[name] = ns;
+    }
+};
+
+// The best time per call of every workload, and the results it gave.
+struct PeerTimes {
+    std::map<std::string, double> nsPerCall;
+    std::map<std::string, std::vector<double>> results;
 };
 
 // The Lua side: every workload as a function, timed in two rounds of 0.2 s
-// of CPU time each; prints "name best-nanoseconds-per-call" lines.
+// of CPU time each; prints "name best-nanoseconds-per-call results..." lines.
+// The program runs unchanged under Lua 5.4 and LuaJIT.
 std::string luaProgram() {
     std::string program =
         "local char, sub = string.char, string.sub\n"
@@ -156,53 +263,122 @@ std::string luaProgram() {
         "    until os.clock() - start > 0.2\n"
         "    best = math.min(best, (os.clock() - start) / calls * 1e9)\n"
         "  end\n"
-        "  print(name, best)\n"
+        "  local line = name .. ' ' .. string.format('%.17g', best)\n"
+        "  for _, r in ipairs({f()}) do line = line .. ' ' .. string.format('%.17g', r) end\n"
+        "  print(line)\n"
         "end\n";
     for (const Workload& w : kWorkloads)
         program += std::string("time('") + w.name + "', function()\n" + w.lua + "end)\n";
     return program;
 }
 
-// Best of a run of the Lua program into `nsPerCall`.
-void runLua(std::map<std::string, double>& nsPerCall) {
+// One run of the Lua program under `interpreter`, kept in `peer`.
+void runLua(const std::string& interpreter, PeerTimes& peer) {
     const auto path = std::filesystem::temp_directory_path() / "velmo_interpreter_bench.lua";
     std::ofstream(path) << luaProgram();
-    FILE* pipe = popen(("lua5.4 " + path.string()).c_str(), "r");
+    FILE* pipe = popen((interpreter + " " + path.string()).c_str(), "r");
     if (pipe == nullptr) return;
-    char name[64];
-    double ns = 0;
-    while (std::fscanf(pipe, "%63s %lf", name, &ns) == 2) {
-        const auto known = nsPerCall.find(name);
-        if (known == nsPerCall.end() || ns < known->second) nsPerCall[name] = ns;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        char name[64];
+        int used = 0;
+        double ns = 0;
+        if (std::sscanf(line, "%63s %lf%n", name, &ns, &used) != 2) continue;
+        TimeKeeper::keepBest(peer.nsPerCall, name, ns);
+        std::vector<double>& results = peer.results[name];
+        results.clear();
+        double r = 0;
+        int more = 0;
+        for (const char* at = line + used; std::sscanf(at, "%lf%n", &r, &more) == 1; at += more) results.push_back(r);
     }
     pclose(pipe);
     std::filesystem::remove(path);
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The native computations, timed like the Lua ones.
+void runNative(PeerTimes& peer) {
+    for (const Workload& w : kWorkloads) {
+        for (int k = 0; k < 100; ++k) benchmark::DoNotOptimize(w.native());
+        for (int round = 0; round < 2; ++round) {
+            int64_t calls = 0;
+            const double start = cpuSeconds();
+            double elapsed = 0;
+            do {
+                for (int k = 0; k < 100; ++k) benchmark::DoNotOptimize(w.native());
+                calls += 100;
+                elapsed = cpuSeconds() - start;
+            } while (elapsed < 0.2);
+            TimeKeeper::keepBest(peer.nsPerCall, w.name, elapsed / static_cast<double>(calls) * 1e9);
+        }
+        peer.results[w.name] = w.native();
+    }
+}
+
+std::string resultText(const std::vector<double>& results) {
+    std::string text;
+    char number[32];
+    for (double r : results) {
+        std::snprintf(number, sizeof number, " %.17g", r);
+        text += number;
+    }
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     for (const Workload& w : kWorkloads)
-        benchmark::RegisterBenchmark(w.name, [&w](benchmark::State& state) { runWorkload(state, w); })
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(w.name, [&w](benchmark::State& state) {
+            runScript(state, w.name, w.script, w.results);
+        })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("pins_one_by_one", [](benchmark::State& state) {
+        runScript(state, "pins_one_by_one", kPinsOneByOne, {});
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("pins_as_bus", [](benchmark::State& state) {
+        runScript(state, "pins_as_bus", kPinsAsBus, {});
+    })->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
-    // Lua and velmo take turns, and each side keeps its best, so that a
-    // change of load on a shared machine does not favour either.
+    // The peers and velmo take turns, and each side keeps its best, so that
+    // a change of load on a shared machine does not favour any of them.
     constexpr int kRounds = 4;
-    std::map<std::string, double> lua;
+    PeerTimes lua, luajit, native;
     TimeKeeper keeper;
     for (int round = 0; round < kRounds; ++round) {
-        runLua(lua);
+        runLua("lua5.4", lua);
+        runLua("luajit -joff", luajit);
+        runNative(native);
         benchmark::RunSpecifiedBenchmarks(&keeper);
     }
     benchmark::Shutdown();
-    std::printf("\n%-18s %14s %14s %14s\n", "workload", "velmo ns/event", "lua ns/event", "velmo / lua");
+
+    bool agree = true;
+    std::printf("\n%-18s %9s %9s %9s %9s %8s %8s %8s\n", "workload", "velmo ns", "lua ns", "luajit ns", "C ns",
+                "/ lua", "/ luajit", "/ C");
     for (const Workload& w : kWorkloads) {
         const auto mine = keeper.nsPerEvent.find(w.name);
-        const auto theirs = lua.find(w.name);
-        if (mine == keeper.nsPerEvent.end() || theirs == lua.end()) continue;
-        std::printf("%-18s %14.0f %14.0f %14.2f\n", w.name, mine->second, theirs->second,
-                    mine->second / theirs->second);
+        if (mine == keeper.nsPerEvent.end() || !lua.nsPerCall.count(w.name) || !luajit.nsPerCall.count(w.name))
+            continue;
+        const double l = lua.nsPerCall[w.name], j = luajit.nsPerCall[w.name], c = native.nsPerCall[w.name];
+        std::printf("%-18s %9.0f %9.0f %9.0f %9.0f %8.2f %8.2f %8.2f\n", w.name, mine->second, l, j, c,
+                    mine->second / l, mine->second / j, mine->second / c);
+        const std::string expected = resultText(velmoResults[w.name]);
+        for (const auto& [peer, times] : {std::pair{"lua5.4", &lua}, {"luajit", &luajit}, {"C", &native}}) {
+            const std::string theirs = resultText(times->results[w.name]);
+            if (theirs == expected) continue;
+            std::printf("  results differ: velmo%s, %s%s\n", expected.c_str(), peer, theirs.c_str());
+            agree = false;
+        }
     }
-    return 0;
+    const auto single = keeper.nsPerEvent.find("pins_one_by_one");
+    const auto bus = keeper.nsPerEvent.find("pins_as_bus");
+    if (single != keeper.nsPerEvent.end() && bus != keeper.nsPerEvent.end())
+        std::printf("\n8 pins one by one %9.0f ns/event, as a bus %9.0f ns/event: %.2f\n", single->second,
+                    bus->second, single->second / bus->second);
+    return agree ? 0 : 1;
 }
