@@ -3,6 +3,8 @@
 // every operation inside the analogue bracket (run_cycle.h).
 #include "velmo/engine.h"
 
+#include <utility>
+
 #include "program/runtime.h"
 #include "scheduler/analogue_bracket.h"
 #include "scheduler/boot.h"
@@ -38,10 +40,14 @@ Engine::Engine() : runtime_(std::make_unique<Runtime>(std::make_shared<const Pro
 Engine::~Engine() = default;
 
 bool Engine::compile(const std::string& text, std::string& message) {
-    runtime_ = std::make_unique<Runtime>(compiledProgram(text));
+    load(compiledProgram(text));
     const std::vector<Diagnostic>& errors = runtime_->program.errors;
     message = errors.empty() ? std::string() : messageText(errors.front());
     return errors.empty();
+}
+
+void Engine::load(std::shared_ptr<const Program> program) {
+    runtime_ = std::make_unique<Runtime>(std::move(program));
 }
 
 std::vector<Diagnostic> Engine::diagnostics() const {

@@ -10,6 +10,7 @@
 
 #include "interpreter/interpreter.h"
 #include "program/runtime.h"
+#include "tests/interpreter/tree_walk.h"
 #include "tests/support/cells.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
@@ -28,12 +29,24 @@ struct ScriptRun {
 };
 
 // Compiles `script`; `prepare` may set pins and properties before the boot.
+// Every script boots a second time by the plain tree walk, which must log,
+// drive, count and fail exactly as the fast forms did.
 inline void runScript(ScriptRun& run, const std::string& script,
                       const std::function<void(TestHost&)>& prepare = nullptr) {
     run.compiled = run.engine.compile(script, run.error);
     if (!run.compiled) return;
     if (prepare) prepare(run.host);
     run.ok = run.engine.boot(run.host, run.error);
+
+    ScriptRun plain;
+    plain.engine.load(treeWalkProgram(script));
+    if (prepare) prepare(plain.host);
+    plain.ok = plain.engine.boot(plain.host, plain.error);
+    EXPECT_EQ(run.ok, plain.ok) << script;
+    EXPECT_EQ(run.ok ? "" : run.error, plain.ok ? "" : plain.error) << script;
+    EXPECT_EQ(run.rt().stepCount, plain.rt().stepCount) << script;
+    EXPECT_EQ(run.log(), plain.log()) << script;
+    EXPECT_EQ(run.host.drives, plain.host.drives) << script;
 }
 
 // Runs the compiled program of `run` once from the top for `event`, as the

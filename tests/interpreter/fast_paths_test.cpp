@@ -1,0 +1,322 @@
+// The fast forms of a program (numeric code, quick statements) against the
+// plain tree walk: a corpus of scripts runs both ways through the same
+// events, and the logs, drives, callbacks, statement counts, errors and
+// every stored cell must come out the same after every event.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program/runtime.h"
+#include "tests/interpreter/tree_walk.h"
+#include "tests/support/test_host.h"
+#include "velmo/engine.h"
+
+namespace velmo::testing {
+namespace {
+
+// One way of running a script, and what it showed after each event.
+struct Part {
+    Engine engine;
+    TestHost host;
+    std::vector<size_t> delivered;   // indices into host.callbacks already delivered
+    std::vector<std::string> trace;  // per event: result, error, statement count, cells, ramps
+
+    void note(const char* event, bool ok, const std::string& error) {
+        std::ostringstream out;
+        const Runtime& rt = engine.runtime();
+        out << event << (ok ? " ok" : " failed ") << (ok ? "" : error) << " steps " << rt.stepCount << " pc " << rt.pc;
+        for (const Variable& var : rt.program.variables) {
+            if (var.builtin || !isStoredClass(var.cls)) continue;
+            for (int32_t k = 0; k < var.cellCount(); ++k) {
+                const Value& cell = rt.cellOf(var, k);
+                out << ' ' << var.name << '=' << std::bit_cast<uint64_t>(cell.number);
+                if (cell.isString) out << '"' << cell.text << '"';
+                if (cell.prevLevel != -2) out << '/' << cell.prevLevel;
+            }
+        }
+        for (size_t k = 0; k < engine.analogOutputs().size(); ++k)
+            out << " ramp" << k << '=' << std::bit_cast<uint64_t>(engine.rampValue(static_cast<int>(k), host.now));
+        trace.push_back(out.str());
+    }
+};
+
+// The same events for both ways: the boot, then input changes that toggle
+// the pins in turn and the callbacks the part asked for, earliest first;
+// an analogue part gets timepoints instead, some committed, some undone
+// by the next one, with step control trials between them.
+void drive(Part& part, int events) {
+    std::string error;
+    const int pins = static_cast<int>(part.engine.pinNames().size());
+    for (int pin = 0; pin < pins; ++pin) part.host.setPin(pin, 0);
+    part.host.voltages.assign(part.engine.nodeNames().size(), 0.0);
+    part.note("boot", part.engine.boot(part.host, error), error);
+    for (int k = 0; k < events; ++k) {
+        if (part.engine.hasNodes()) {
+            part.host.now = k * 1e-6;
+            for (size_t node = 0; node < part.host.voltages.size(); ++node)
+                part.host.voltages[node] = ((k * 7 + static_cast<int>(node) * 3) % 11) * 0.4 - 1.5;
+            part.note("timepoint", part.engine.runAt(part.host, part.host.now, error, k % 5 == 1), error);
+            if (k % 4 != 3) part.engine.commit(part.host);
+            if (k % 3 == 0) part.engine.limitStep(part.host, part.host.now, 1e-6);
+            continue;
+        }
+        size_t earliest = part.host.callbacks.size();
+        for (size_t c = 0; c < part.host.callbacks.size(); ++c) {
+            if (std::find(part.delivered.begin(), part.delivered.end(), c) != part.delivered.end()) continue;
+            if (earliest == part.host.callbacks.size() || part.host.callbacks[c].time < part.host.callbacks[earliest].time)
+                earliest = c;
+        }
+        if (k % 3 == 2 && earliest < part.host.callbacks.size()) {
+            part.delivered.push_back(earliest);
+            const TestHost::CallbackRequest request = part.host.callbacks[earliest];
+            part.host.now = std::max(part.host.now, request.time);
+            part.note("callback", part.engine.onCallback(part.host, request.id, error), error);
+            continue;
+        }
+        part.host.now += 1e-6;
+        if (pins > 0) {
+            const int pin = k % pins;
+            part.host.setPin(pin, part.host.levels[pin] == 1 ? 0 : 1);
+        }
+        part.note("input", part.engine.onInputChange(part.host, error), error);
+        part.host.settlePins();
+    }
+}
+
+std::string drives(const TestHost& host) {
+    std::ostringstream out;
+    for (const auto& d : host.drives) out << d.time << ':' << d.pin << '=' << d.code << ' ';
+    for (const auto& c : host.callbacks) out << "cb" << c.time << ':' << c.id << ' ';
+    for (double b : host.breaks) out << "break" << b << ' ';
+    return out.str();
+}
+
+// Runs `script` both ways, booted and then through `events` more events;
+// false when it does not compile.
+bool expectSameBothWays(const std::string& script, const std::string& name, int events = 24) {
+    Part fast, plain;
+    std::string fastError;
+    if (!fast.engine.compile(script, fastError)) return false;
+    plain.engine.load(treeWalkProgram(script));
+    drive(fast, events);
+    drive(plain, events);
+    EXPECT_EQ(fast.trace.size(), plain.trace.size()) << name;
+    for (size_t k = 0; k < fast.trace.size() && k < plain.trace.size(); ++k) {
+        if (fast.trace[k] == plain.trace[k]) continue;
+        ADD_FAILURE() << name << ", event " << k << ":\n  fast:  " << fast.trace[k] << "\n  plain: " << plain.trace[k]
+                      << "\n" << script;
+        break;
+    }
+    EXPECT_EQ(fast.host.logTexts(), plain.host.logTexts()) << name << "\n" << script;
+    EXPECT_EQ(drives(fast.host), drives(plain.host)) << name << "\n" << script;
+    return true;
+}
+
+TEST(FastPaths, ExamplesRunAsTheTreeWalkRunsThem) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VELMO_EXAMPLES)) {
+        if (entry.path().extension() != ".velmo") continue;
+        std::ifstream file(entry.path());
+        std::stringstream text;
+        text << file.rdbuf();
+        EXPECT_TRUE(expectSameBothWays(text.str(), entry.path().filename().string())) << entry.path();
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
+
+// Scripts at the edges of the fast forms: every shape of statement the
+// loop takes quickly, stopped by the statement guard, failing at run time
+// in the middle of a straight line of statements, or running into the end.
+// Each runs at boot only: the guard takes 2,000,000 statements to reach.
+TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
+    const char* scripts[] = {
+        "PIN P\nINT N\nWHILE 1\n  N = N + 1\nWEND\n",
+        "PIN P\nINT N, M\nWHILE N >= 0\n  N = N + 1 : M = N % 3\n  SWITCH M\n  CASE 0: M = 5\n  CASE 1: M = 6\n"
+        "    BREAK\n  DEFAULT: M = 7\n  ENDSW\nWEND\n",
+        "PIN P\nINT I\nFOR I = 1 TO 2 STEP 0.5\nNEXT\n",
+        "PIN P\nINT A[4], I\nFLOAT X\nL1: A[I % 4] = A[(I + 1) % 4] + 1 : I = I + 1 : X = X * 0.5 + I\nGOTO L1\n",
+        "PIN D[4], Q[4]\nINT N\nWHILE 1\n  Q[0] = D[1] : Q[1] = D[0] : N = N + (D[2] & 1)\nWEND\n",
+        "PIN P\nINT A[4], I, N\nFOR I = 0 TO 9\n  N = N + I : A[I] = N\nNEXT\n",
+        "PIN P\nINT N\nFLOAT X = 1\nN = 3 : X = X / (N - 3) : N = 4\n",
+        "PIN P\nINT N = 7, M\nM = N % (N - 7)\n",
+        "PIN P\nINT N = 7, M\nM = (N & 3) + (N | 8) + (N ^ 5) + (N << 2) + (N >> 1) + (-N % 3) + (N % -4)\n"
+        "PRINT M; \" \"; 1e19 % 7; \" \"; -9e18 % 7; \" \"; 9.3e18 % 4; \" \"; (2 ^ 40) % 3; \" \"; -2147483648 % -1\n"
+        "PRINT 4294967297 % 5; \" \"; 2147483648 % 3; \" \"; -2147483649 % 10; \" \"; 5.9 % 2.9; \" \"; -0.5 % 3\n",
+        "PIN P\nINT K\nSWITCH K + 2\nCASE 1: PRINT 1\nCASE 2: PRINT 2\nCASE 2.5: PRINT 3\nCASE -1: PRINT 4\nENDSW\n"
+        "SWITCH 2.5\nCASE 2.5: PRINT \"a\"\nENDSW\n",
+        "PIN P\nINT K\nSTRING S = \"2\"\nSWITCH S\nCASE 1: PRINT 1\nCASE 2: PRINT 2\nENDSW\nSWITCH K\nCASE \"0\": PRINT 0\n"
+        "DEFAULT: PRINT \"d\"\nENDSW\nSWITCH SQRT(-1)\nCASE SQRT(-1): PRINT \"nan\"\nDEFAULT: PRINT -0\nENDSW\n"
+        "SWITCH -0\nCASE 0: PRINT \"zero\"\nENDSW\n",
+        "PIN P\nINT K, N\nFOR K = 0 TO 40\n  SWITCH K % 9\n  CASE 0: N = N + 1\n  CASE 3: N = N + 2\n    BREAK\n"
+        "  CASE 5: N = N * 2\n    BREAK\n  CASE 1: CASE 8: N = N - 1\n    BREAK\n  DEFAULT: N = N + 10\n  ENDSW\nNEXT\nPRINT N\n",
+        "PIN P\nINT A[3], I = 5\nA[I] = 1\n",
+        "PIN P\nINT A[3], B[3], I = 2\nB[I] = A[I + 1]\n",
+        "PIN D[2], Q[2]\nINT I = 2\nQ[I] = D[0]\n",
+        "PIN D[2], Q[2]\nQ[1] = D[1] AFTER 1n : Q[0] = 1 : Q[0] = D[1]\n",
+    };
+    for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "edge", 0)) << script;
+}
+
+// Random scripts over every variable class, operator, function and
+// statement the fast forms take, and the ones they do not.
+class ScriptGenerator {
+public:
+    explicit ScriptGenerator(uint32_t corpus) : random_(corpus) {}
+
+    std::string script() {
+        std::string s =
+            "PIN P, D[4], Q[4]\nINT I, J, K, N, L1, L2, A[0..7]\nFLOAT X, Y, F[4]\nBOOL B\nSTRING S, T\n"
+            "ON EVENT EI_CALLBACK\n  N = N + 1\n  PRINT \"tick \"; N; \" \"; X\nENDON\n";
+        s += "IF EVTID = EI_BOOT THEN CALLBACK AFTER 1u EVERY 3u\n";
+        const int statements = pick(4, 12);
+        for (int k = 0; k < statements; ++k) s += statement(0);
+        s += "PRINT I; \" \"; J; \" \"; K; \" \"; N; \" \"; X; \" \"; Y; \" \"; S; \" \"; A[3]; \" \"; F[1]\n";
+        return s;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    template <size_t n>
+    const char* oneOf(const char* const (&options)[n]) {
+        return options[pick(0, static_cast<int>(n) - 1)];
+    }
+
+    std::string number() {
+        static const char* const numbers[] = {"0", "1", "2", "3", "7", "-1", "0.5", "2.5", "-3.75", "1e3",
+                                              "255", "$F0", "1000000", "2147483648", "-0", "65"};
+        return oneOf(numbers);
+    }
+
+    std::string numeric(int depth) {
+        if (depth > 3 || pick(0, 9) < 3) {
+            static const char* const leaves[] = {"I", "J", "K", "N", "X", "Y", "B", "P", "D[1]", "EVTID", "PI", "TRUE"};
+            return pick(0, 2) == 0 ? number() : oneOf(leaves);
+        }
+        switch (pick(0, 7)) {
+        case 0: return "A[" + index(depth + 1, "7") + "]";
+        case 1: return "F[" + index(depth + 1, "3") + "]";
+        case 2: {
+            static const char* const unary[] = {"-", "!", "~", "NOT "};
+            return std::string(oneOf(unary)) + "(" + numeric(depth + 1) + ")";
+        }
+        case 3: {
+            static const char* const calls[] = {"ABS", "INT", "SQRT", "ROUND", "FRAC", "SIN"};
+            return std::string(oneOf(calls)) + "(" + numeric(depth + 1) + ")";
+        }
+        case 4: {
+            static const char* const calls[] = {"MIN", "MAX", "POW", "BIT"};
+            return std::string(oneOf(calls)) + "(" + numeric(depth + 1) + ", " + numeric(depth + 1) + ")";
+        }
+        case 5: return "LEN(" + text(depth + 1) + ")";
+        default: {
+            static const char* const ops[] = {"+", "-", "*", "/", "%", "MOD", "<<", ">>", "&", "|", "^", "=", "<>",
+                                              "<", "<=", ">", ">=", "AND", "OR", "&&", "||"};
+            const std::string op = oneOf(ops);
+            // Mostly a divisor that is not 0, so that most runs go on.
+            const bool divides = op == "/" || op == "%" || op == "MOD";
+            const std::string right = divides && pick(0, 9) != 0 ? oneOf({"3", "-7", "2.5", "2147483647"})
+                                      : pick(0, 2) == 0          ? number()
+                                                                 : numeric(depth + 1);
+            return "(" + numeric(depth + 1) + " " + op + " " + right + ")";
+        }
+        }
+    }
+
+    // An index expression of an array with elements 0 ... high (7 or 3):
+    // now and then one that may lie outside.
+    std::string index(int depth, const char* high) {
+        if (pick(0, 9) == 0) return numeric(depth);
+        return numeric(depth) + " & " + high;
+    }
+
+    std::string text(int depth) {
+        switch (depth > 2 ? 0 : pick(0, 5)) {
+        case 0: return pick(0, 1) == 0 ? "S" : "\"AB\"";
+        case 1: return "T";
+        case 2: return "S + " + numeric(depth + 1);
+        case 3: return "SUBSTR(S, " + numeric(depth + 1) + ", 3)";
+        case 4: return "CHR(65 + ABS(" + numeric(depth + 1) + ") % 26)";
+        default: return "S[" + numeric(depth + 1) + "]";
+        }
+    }
+
+    std::string condition(int depth) {
+        if (pick(0, 3) == 0) return "S < " + text(depth + 1);
+        return numeric(depth);
+    }
+
+    std::string statement(int nesting) {
+        const int kinds = nesting >= 2 ? 6 : 10;
+        switch (pick(0, kinds)) {
+        case 0: {
+            static const char* const targets[] = {"K", "N", "X", "Y", "B"};
+            return std::string(oneOf(targets)) + " = " + numeric(0) + "\n";
+        }
+        case 1: return "A[" + index(1, "7") + "] = " + numeric(0) + "\n";
+        case 2: return "F[" + index(1, "3") + "] = " + numeric(0) + "\n";
+        case 3: return pick(0, 1) == 0 ? "S = " + text(0) + "\n" : "S = S + " + numeric(1) + "\n";
+        case 4: {
+            static const char* const copies[] = {"Q[0] = D[1]", "Q[3] = D[0]", "Q[1] = P", "Q = D", "Q[2] = K & 1",
+                                                 "Q[0..1] = D[2..3]", "T = S", "A = A", "B = D[2]"};
+            return std::string(oneOf(copies)) + "\n";
+        }
+        case 5: return "PRINT " + numeric(0) + "; \" \"; " + text(1) + "\n";
+        case 6: return "IF " + condition(0) + " THEN " + statement(2);
+        case 7: {
+            std::string s = "IF " + condition(0) + " THEN\n" + body(nesting);
+            if (pick(0, 1) == 0) s += "ELSEIF " + condition(0) + " THEN\n" + body(nesting);
+            if (pick(0, 1) == 0) s += "ELSE\n" + body(nesting);
+            return s + "ENDIF\n";
+        }
+        case 8: {
+            const char* loop = nesting == 0 ? "I" : "J";
+            std::string s = std::string("FOR ") + loop + " = " + std::to_string(pick(-2, 2)) + " TO " +
+                            std::to_string(pick(0, 6));
+            if (pick(0, 2) == 0) s += std::string(" STEP ") + oneOf({"2", "-1", "1.5", "1"});
+            return s + "\n" + body(nesting) + "NEXT\n";
+        }
+        case 9: {
+            const char* guard = nesting == 0 ? "L1" : "L2";
+            return std::string(guard) + " = 0\nWHILE " + guard + " < " + std::to_string(pick(1, 5)) + " AND (" +
+                   condition(1) + ")\n  " + guard + " = " + guard + " + 1\n" + body(nesting) + "WEND\n";
+        }
+        default: {
+            std::string s = "SWITCH " + (pick(0, 3) == 0 ? text(1) : numeric(1)) + "\n";
+            const int cases = pick(1, 4);
+            for (int c = 0; c < cases; ++c) {
+                s += "CASE " + (pick(0, 4) == 0 ? numeric(2) : number()) + ":\n" + body(nesting);
+                if (pick(0, 2) != 0) s += "  BREAK\n";
+            }
+            if (pick(0, 1) == 0) s += "DEFAULT:\n" + body(nesting);
+            return s + "ENDSW\n";
+        }
+        }
+    }
+
+    std::string body(int nesting) {
+        std::string s;
+        const int count = pick(1, 3);
+        for (int k = 0; k < count; ++k) s += "  " + statement(nesting + 1);
+        return s;
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(FastPaths, GeneratedScriptsRunAsTheTreeWalkRunsThem) {
+    for (uint32_t corpus = 1; corpus <= 300; ++corpus) {
+        const std::string script = ScriptGenerator(corpus).script();
+        EXPECT_TRUE(expectSameBothWays(script, "generated " + std::to_string(corpus))) << script;
+    }
+}
+
+}  // namespace
+}  // namespace velmo::testing

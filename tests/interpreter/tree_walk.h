@@ -1,0 +1,60 @@
+// A compiled program without its fast forms: no numeric code and no quick
+// statements but jumps and appends, so every statement and expression
+// takes the plain tree walk. Tests compare the two ways of running the
+// same script.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend/compile.h"
+#include "interpreter/numeric_eval.h"
+#include "interpreter/quick_statements.h"
+#include "program/program.h"
+
+namespace velmo::testing {
+
+inline void forgetNumericCode(Expr* node) {
+    if (node == nullptr) return;
+    node->numericCode.reset();
+    forgetNumericCode(node->index1.get());
+    forgetNumericCode(node->index2.get());
+    for (ExprPtr& arg : node->args) forgetNumericCode(arg.get());
+}
+
+// `text` compiled as Engine::compile compiles it, its fast forms then taken
+// away again. A program of its own, never the one parts with the same text
+// share.
+inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
+    auto program = std::make_shared<Program>();
+    EXPECT_TRUE(compileScript(text, *program)) << text;
+    prepareNumericCode(*program);
+    prepareQuickStatements(*program);
+    for (Instr& s : program->code) {
+        s.numericCode.reset();
+        forgetNumericCode(s.target.get());
+        forgetNumericCode(s.expr1.get());
+        forgetNumericCode(s.expr2.get());
+        forgetNumericCode(s.expr3.get());
+        for (ExprPtr& item : s.items) forgetNumericCode(item.get());
+    }
+    for (ExprPtr& item : program->dataItems) forgetNumericCode(item.get());
+    for (ExprPtr& item : program->defaults) forgetNumericCode(item.get());
+    // A jump has nothing to evaluate: the loop only ever runs it quickly.
+    // S = S + X appends in place and costs the characters appended, where
+    // the tree walk would copy S and charge the copy: that form is what
+    // the statement does, not a quicker way of doing it, and it stays.
+    std::vector<QuickStatement> kept(program->code.size());
+    for (size_t k = 0; k < program->code.size(); ++k) {
+        const QuickStatement& q = program->quick[k];
+        if (q.kind == QuickStatement::Jump || q.kind == QuickStatement::AppendText) kept[k] = q;
+    }
+    program->quick = std::move(kept);
+    return program;
+}
+
+}  // namespace velmo::testing
