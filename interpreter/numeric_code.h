@@ -31,6 +31,8 @@ namespace velmo {
 //   Div              pop b, divide the top by it
 //   Modulo           pop b, the remainder of the top's integer view by b's
 //   ModuloConstant   the same with b from `number`
+//   ModuloSmall      the same with b a written whole number of 1 ... 2^31 - 1
+//                    in magnitude: `count`, `magic`
 //   Binary           pop b, any other binary `op` (%, shifts, bit operators)
 //   AndJump          top is 0: make it 0 (not -0) and continue at `jump`; else pop
 //   OrJump           top is not 0: make it 1 and continue at `jump`; else pop
@@ -42,8 +44,8 @@ namespace velmo {
 #define VELMO_NUMERIC_STEPS(STEP, OPERATOR)                                                     \
     STEP(Constant) STEP(Cell) STEP(Element) STEP(Computed) STEP(Probe) STEP(Call) STEP(Unary)    \
     VELMO_DOUBLE_OPERATORS(OPERATOR)                                                             \
-    STEP(Div) STEP(Modulo) STEP(ModuloConstant) STEP(Binary) STEP(AndJump) STEP(OrJump)          \
-    STEP(Truth) STEP(ElementCell) STEP(StoreElement) STEP(StoreIntElement) STEP(Return)
+    STEP(Div) STEP(Modulo) STEP(ModuloConstant) STEP(ModuloSmall) STEP(Binary) STEP(AndJump)     \
+    STEP(OrJump) STEP(Truth) STEP(ElementCell) STEP(StoreElement) STEP(StoreIntElement) STEP(Return)
 
 struct NumericStep {
     enum Kind : uint8_t {
@@ -59,6 +61,7 @@ struct NumericStep {
     int32_t count = 0;              // Call: number of arguments
     int32_t jump = 0;               // AndJump, OrJump: step to continue at
     double number = 0;              // Constant
+    uint64_t magic = 0;             // ModuloSmall: remainderMagic(`count`)
     // Cell, name##Cell: the cell; Element, ElementCell: the cell of index
     // 0, so that index i is at `cell` + cellOffset(i).
     CellOffset cell = 0;

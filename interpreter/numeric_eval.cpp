@@ -111,6 +111,15 @@ void fuseRightOperand(NumericStep& step, std::vector<NumericStep>& steps, size_t
     if (step.kind == NumericStep::Modulo && operand.kind == NumericStep::Constant) {
         step.kind = NumericStep::ModuloConstant;
         step.number = operand.number;
+        // A divisor whose integer view fits 31 bits: the remainder by a
+        // multiplication instead of a division. Its sign does not matter:
+        // the remainder takes the dividend's.
+        const double divisor = std::fabs(operand.number);
+        if (divisor >= 1 && divisor < 2147483648.0) {
+            step.kind = NumericStep::ModuloSmall;
+            step.count = static_cast<int32_t>(divisor);
+            step.magic = remainderMagic(static_cast<uint32_t>(step.count));
+        }
         steps.pop_back();
         return;
     }
@@ -346,7 +355,16 @@ void prepareAll(Translator& translator, const std::vector<ExprPtr>& nodes) {
 
 // a % b in line when both lie well inside the 64-bit range, where the
 // plain casts are exact; NaN, the infinities and huge values go the long way.
+// Both within 32 bits, the common case, take the much quicker 32-bit
+// division; |a| < 2^31 keeps INT32_MIN % -1 out.
 inline bool modulo(Runtime& rt, const NumericStep& step, double a, double b, double* result) {
+    constexpr double k32 = 2147483648.0;
+    if (std::fabs(a) < k32 && std::fabs(b) < k32) [[likely]] {
+        const auto divisor = static_cast<int32_t>(b);
+        if (divisor == 0) return divisionByZero(rt, step);
+        *result = static_cast<double>(static_cast<int32_t>(a) % divisor);
+        return true;
+    }
     constexpr double kRange = 9.0e18;
     if (!(std::fabs(a) < kRange && std::fabs(b) < kRange)) return integerOperator(rt, step, a, b, result);
     const auto divisor = static_cast<int64_t>(b);
@@ -512,6 +530,19 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             VELMO_NEXT_STEP;
         }
         VELMO_STEP(ModuloConstant) {
+            double r;
+            if (!modulo(rt, *step, top, step->number, &r)) return failed;
+            top = r;
+            VELMO_NEXT_STEP;
+        }
+        VELMO_STEP(ModuloSmall) {
+            if (std::fabs(top) < 2147483648.0) [[likely]] {
+                const auto x = static_cast<int32_t>(top);
+                const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+                const auto r = static_cast<int32_t>(remainderByMagic(magnitude, step->magic, static_cast<uint32_t>(step->count)));
+                top = static_cast<double>(x < 0 ? -r : r);
+                VELMO_NEXT_STEP;
+            }
             double r;
             if (!modulo(rt, *step, top, step->number, &r)) return failed;
             top = r;

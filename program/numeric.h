@@ -46,6 +46,18 @@ inline int64_t intRem(int64_t a, int64_t b) {
     return a % b;
 }
 
+// The remainder of x by d (1 ... 2^32 - 1), given magic = 2^64 / d rounded
+// up (remainderMagic), by multiplications alone (Lemire, Kaser and Kurz,
+// "Faster remainder by direct computation"): the low 64 bits of magic * x
+// hold the fraction x / d, and the high half of that times d is the
+// remainder. The high half is taken in two 32-bit halves, which is exact and
+// needs no 128-bit type (the 32-bit Windows build has none).
+inline uint64_t remainderMagic(uint32_t d) { return UINT64_MAX / d + 1; }
+inline uint32_t remainderByMagic(uint32_t x, uint64_t magic, uint32_t d) {
+    const uint64_t fraction = magic * x;
+    return static_cast<uint32_t>(((fraction >> 32) * d + (((fraction & 0xFFFFFFFFu) * d) >> 32)) >> 32);
+}
+
 // Left shift on the two's-complement bit pattern (bits above 64 are lost);
 // shifting a negative value left is undefined for signed types.
 inline int64_t shiftLeft(int64_t a, int n) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "program/numeric.h"
 #include "program/value.h"
@@ -50,6 +51,20 @@ TEST(IntegerView, NonFiniteAndOutOfRangeAreDefined) {
     EXPECT_EQ(intRem(-7, 3), -1);
     EXPECT_EQ(shiftLeft(-1, 63), i64min);
     EXPECT_EQ(wrapIncrement(std::numeric_limits<int32_t>::max()), std::numeric_limits<int32_t>::min());
+}
+
+// The remainder by multiplication agrees with the division for every
+// divisor size, around the multiples of the divisor and at the ends of the
+// 32-bit range.
+TEST(RemainderByMagic, AgreesWithTheDivision) {
+    const uint32_t divisors[] = {1, 2, 3, 5, 7, 10, 26, 255, 256, 1000, 65535, 65537, 1000003, 2147483647u, 4294967295u};
+    uint32_t pseudo = 12345;
+    for (uint32_t d : divisors) {
+        const uint64_t magic = remainderMagic(d);
+        std::vector<uint32_t> xs = {0, 1, d - 1, d, d + 1, 2 * d - 1, 2 * d, 2147483647u, 2147483648u, 4294967295u};
+        for (int k = 0; k < 2000; ++k) xs.push_back(pseudo = pseudo * 1103515245u + 12345u);
+        for (uint32_t x : xs) ASSERT_EQ(remainderByMagic(x, magic, d), x % d) << x << " % " << d;
+    }
 }
 
 }  // namespace
