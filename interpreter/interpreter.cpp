@@ -200,6 +200,19 @@ int runProgram(Runtime& rt) {
             ok = evaluateOperand(rt, *q->appended, x, scratch) && appendOperand(rt, q->var, x, code[pc - 1].line);
             VELMO_NEXT_QUICK;
         }
+        VELMO_QUICK(Switch) {
+            double x = 0;
+            if (q->code != nullptr) {
+                const NumberResult selector = q->code->pairKind != NumericStep::Return ? evaluatePair(rt, *q->code)
+                                                                                     : runNumericCode(rt, *q->code);
+                ok = selector.ok;
+                x = selector.value;
+            } else {
+                x = numberAt(cells, q->left);
+            }
+            if (ok) pc = static_cast<uint32_t>(q->cases->target(x));
+            VELMO_NEXT_QUICK;
+        }
         VELMO_QUICK(General) break;
         }
         const Instr& s = code[pc - 1];

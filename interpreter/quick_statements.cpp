@@ -1,5 +1,10 @@
 #include "interpreter/quick_statements.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include "interpreter/numeric_code.h"
 #include "program/opcodes.h"
 
@@ -87,6 +92,52 @@ const Expr* appendedText(const Program& program, const Instr& s) {
     return value.args[1].get();
 }
 
+// SWITCH with a numeric selector and written numbers as CASE values. A
+// written selector picks its CASE once, here: the statement is a jump.
+void takeSwitch(const Program& program, const Instr& s, QuickStatement& q) {
+    const Expr& selector = *s.expr1;
+    if (selector.numericCode) {
+        q.code = selector.numericCode.get();
+    } else if (selector.kind == Expr::Var && !selector.index1 && isNumberScalar(program.variables[selector.var])) {
+        q.left = cellOffset(program.cellOf(selector.var));
+    } else if (selector.kind != Expr::Number) {
+        return;
+    }
+    auto table = std::make_shared<CaseTable>();
+    table->otherwise = s.defaultTarget >= 0 ? s.defaultTarget : s.jumpTo;
+    std::vector<std::pair<double, int32_t>> cases;
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        double value = 0;
+        if (!writtenNumber(*s.items[i], value)) return;
+        cases.push_back({value, s.caseTargets[i]});
+    }
+    // Sorted by value, the first CASE of a value first; -0 and 0 are one value.
+    std::stable_sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [value, target] : cases) {
+        if (!table->values.empty() && table->values.back() == value) continue;
+        table->values.push_back(value);
+        table->targets.push_back(target);
+    }
+    bool whole = !table->values.empty();
+    for (double value : table->values) whole = whole && std::fabs(value) < 1e9 && value == std::trunc(value);
+    if (whole) {
+        const double span = table->values.back() - table->values.front() + 1;
+        if (span <= 4.0 * static_cast<double>(table->values.size()) + 16) {
+            table->low = table->values.front();
+            table->dense.assign(static_cast<size_t>(span), table->otherwise);
+            for (size_t i = 0; i < table->values.size(); ++i)
+                table->dense[static_cast<size_t>(table->values[i] - table->low)] = table->targets[i];
+        }
+    }
+    if (selector.kind == Expr::Number) {
+        q.kind = QuickStatement::Jump;
+        q.jumpTo = table->target(selector.number);
+        return;
+    }
+    q.kind = QuickStatement::Switch;
+    q.cases = std::move(table);
+}
+
 QuickStatement quickForm(const Program& program, const Instr& s) {
     QuickStatement q;
     q.jumpTo = s.jumpTo;
@@ -119,6 +170,7 @@ QuickStatement quickForm(const Program& program, const Instr& s) {
         }
         break;
     case Instr::ForNext: takeNext(program, s, q); break;
+    case Instr::Switch: takeSwitch(program, s, q); break;
     default: break;
     }
     return q;

@@ -5,7 +5,10 @@
 // every other statement is General and runs from its Instr.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "program/value.h"
 
@@ -20,6 +23,31 @@ struct Expr;         // program/expr.h
     X(Add, a + b) X(Sub, a - b) X(Mul, a * b) X(Less, a < b) X(LessEqual, a <= b)  \
     X(Greater, a > b) X(GreaterEqual, a >= b) X(Equal, a == b) X(NotEqual, a != b)
 
+// SWITCH on a number whose CASE values are all written numbers: where each
+// value leads (the first CASE of the value wins), found by one index into
+// `dense` when the values are whole and close together, else by a binary
+// search of `values`; `otherwise` when none matches.
+struct CaseTable {
+    std::vector<double> values;    // ascending, each once
+    std::vector<int32_t> targets;  // parallel to `values`
+    int32_t otherwise = -1;        // the DEFAULT body, else the statement after ENDSW
+    double low = 0;                // dense: the target of whole number low + i is dense[i]
+    std::vector<int32_t> dense;
+
+    int32_t target(double x) const {
+        if (!dense.empty()) {
+            // NaN and values outside fail the range test; fractions the
+            // whole-number test.
+            const double offset = x - low;
+            if (!(offset >= 0 && offset < static_cast<double>(dense.size()))) return otherwise;
+            const auto i = static_cast<size_t>(offset);
+            return static_cast<double>(i) == offset ? dense[i] : otherwise;
+        }
+        const auto at = std::lower_bound(values.begin(), values.end(), x);
+        return at != values.end() && *at == x ? targets[at - values.begin()] : otherwise;
+    }
+};
+
 // Cells are named by their offset in Runtime::cells, so that one program
 // serves every part that runs it.
 // The quick kinds, in order: the enum and the statement loop's dispatch
@@ -33,12 +61,13 @@ struct Expr;         // program/expr.h
 //   Next          NEXT: target += `by`; loop to `jumpTo` while within cell `right`
 //   NextConstant  the same with the limit `number`
 //   AppendText    S = S + X, S a STRING scalar `var`: the text of `appended` added in place
+//   Switch        SWITCH: continue where `cases` sends the number of `code`, or else of cell `left`
 //   Test##op      continue at `jumpTo` when cell `left` op cell `right` is 0
 //   Store##op     cell `left` op cell `right` into `target`
 //   (each also as ##Constant, which takes `number` for the right operand)
 #define VELMO_QUICK_KINDS(KIND, OPERATOR)                                                 \
     KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore) KIND(Next) \
-    KIND(NextConstant) KIND(AppendText) VELMO_DOUBLE_OPERATORS(OPERATOR)
+    KIND(NextConstant) KIND(AppendText) KIND(Switch) VELMO_DOUBLE_OPERATORS(OPERATOR)
 
 struct QuickStatement {
     enum Kind : uint8_t {
@@ -59,6 +88,7 @@ struct QuickStatement {
     double number = 0;               // the constant right operand or limit
     const NumericCode* code = nullptr;
     const Expr* appended = nullptr;  // AppendText: X
+    std::shared_ptr<const CaseTable> cases;  // Switch
     double by = 1;                   // Next: the step, never 0
 };
 

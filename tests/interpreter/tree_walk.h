@@ -44,14 +44,17 @@ inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
     }
     for (ExprPtr& item : program->dataItems) forgetNumericCode(item.get());
     for (ExprPtr& item : program->defaults) forgetNumericCode(item.get());
-    // A jump has nothing to evaluate: the loop only ever runs it quickly.
+    // A jump has nothing to evaluate: the loop only ever runs it quickly
+    // (a SWITCH on a written number, which is a jump too, walks the tree).
     // S = S + X appends in place and costs the characters appended, where
     // the tree walk would copy S and charge the copy: that form is what
     // the statement does, not a quicker way of doing it, and it stays.
     std::vector<QuickStatement> kept(program->code.size());
     for (size_t k = 0; k < program->code.size(); ++k) {
         const QuickStatement& q = program->quick[k];
-        if (q.kind == QuickStatement::Jump || q.kind == QuickStatement::AppendText) kept[k] = q;
+        if ((q.kind == QuickStatement::Jump && program->code[k].kind == Instr::Jump) ||
+            q.kind == QuickStatement::AppendText)
+            kept[k] = q;
     }
     program->quick = std::move(kept);
     return program;
