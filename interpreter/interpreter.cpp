@@ -2,12 +2,14 @@
 
 #include <iterator>
 
+#include "interpreter/assign.h"
 #include "interpreter/evaluate.h"
 #include "interpreter/numeric_eval.h"
 #include "interpreter/numeric_store.h"
 #include "interpreter/rounding.h"
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
+#include "interpreter/system_values.h"
 
 namespace velmo {
 
@@ -211,6 +213,12 @@ int runProgram(Runtime& rt) {
                 x = numberAt(cells, q->left);
             }
             if (ok) pc = static_cast<uint32_t>(q->cases->target(x));
+            VELMO_NEXT_QUICK;
+        }
+        VELMO_QUICK(PinCopy) {
+            // As the assignment drives a pin from a pin reading: high when
+            // the source reads high, else low.
+            queuePinDrive(rt, q->pin, pinIsHigh(rt, q->sourcePin) ? DriveCode::High : DriveCode::Low, Timing{});
             VELMO_NEXT_QUICK;
         }
         VELMO_QUICK(General) break;

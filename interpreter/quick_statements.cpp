@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interpreter/numeric_code.h"
+#include "interpreter/rounding.h"
 #include "program/opcodes.h"
 
 namespace velmo {
@@ -138,6 +139,19 @@ void takeSwitch(const Program& program, const Instr& s, QuickStatement& q) {
     q.cases = std::move(table);
 }
 
+// The pin that `ref`, one element of a PIN variable with a written index
+// inside its bounds, names; -1 for any other reference.
+int32_t writtenPin(const Program& program, const Expr& ref) {
+    if (ref.kind != Expr::Var || !ref.index1 || ref.index2 || ref.isRange || ref.isCount) return -1;
+    const Variable& var = program.variables[ref.var];
+    if (var.cls != VarClass::Pin || !var.isArray) return -1;
+    double index = 0;
+    if (!writtenNumber(*ref.index1, index)) return -1;
+    const int32_t i = nearestIndex(index);
+    if (i < var.low || i > var.high) return -1;
+    return var.firstPin + (i - var.low);
+}
+
 QuickStatement quickForm(const Program& program, const Instr& s) {
     QuickStatement q;
     q.jumpTo = s.jumpTo;
@@ -167,6 +181,10 @@ QuickStatement quickForm(const Program& program, const Instr& s) {
             q.kind = QuickStatement::AppendText;
             q.var = s.target->var;
             q.appended = appended;
+        } else if (writtenPin(program, *s.target) >= 0 && writtenPin(program, *s.expr1) >= 0) {
+            q.kind = QuickStatement::PinCopy;
+            q.pin = writtenPin(program, *s.target);
+            q.sourcePin = writtenPin(program, *s.expr1);
         }
         break;
     case Instr::ForNext: takeNext(program, s, q); break;

@@ -62,12 +62,14 @@ struct CaseTable {
 //   NextConstant  the same with the limit `number`
 //   AppendText    S = S + X, S a STRING scalar `var`: the text of `appended` added in place
 //   Switch        SWITCH: continue where `cases` sends the number of `code`, or else of cell `left`
+//   PinCopy       Q[i] = D[j] on pins, both indices written: drive `pin` as `sourcePin` reads
 //   Test##op      continue at `jumpTo` when cell `left` op cell `right` is 0
 //   Store##op     cell `left` op cell `right` into `target`
 //   (each also as ##Constant, which takes `number` for the right operand)
 #define VELMO_QUICK_KINDS(KIND, OPERATOR)                                                 \
     KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore) KIND(Next) \
-    KIND(NextConstant) KIND(AppendText) KIND(Switch) VELMO_DOUBLE_OPERATORS(OPERATOR)
+    KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy) \
+    VELMO_DOUBLE_OPERATORS(OPERATOR)
 
 struct QuickStatement {
     enum Kind : uint8_t {
@@ -82,6 +84,8 @@ struct QuickStatement {
     bool truncates = false;          // Store, Next: the variable is an INT and the value may not be whole
     int32_t jumpTo = -1;
     int32_t var = -1;                // Store, Next: the INT or FLOAT scalar stored into; AppendText: S
+    int32_t pin = -1;                // PinCopy: the pin driven
+    int32_t sourcePin = -1;          // PinCopy: the pin read
     CellOffset target = 0;           // its cell
     CellOffset left = 0;             // Test##op, Store##op: a variable's cell
     CellOffset right = 0;            // a variable's cell
