@@ -105,7 +105,7 @@ bool hasOperandForms(NumericStep::Kind kind) {
 
 // When the right operand came out as one constant or cell step, the
 // operator takes it itself and that step goes.
-void fuseRightOperand(NumericStep& step, std::vector<NumericStep>& steps, size_t right) {
+[[gnu::noinline]] void fuseRightOperand(NumericStep& step, std::vector<NumericStep>& steps, size_t right) {
     if (steps.size() != right + 1) return;
     const NumericStep& operand = steps.back();
     if (step.kind == NumericStep::Modulo && operand.kind == NumericStep::Constant) {
@@ -136,21 +136,64 @@ void fuseRightOperand(NumericStep& step, std::vector<NumericStep>& steps, size_t
     steps.pop_back();
 }
 
-// Marks a code of the shape Cell, operator with a fused right operand,
-// Return (see NumericCode::pairKind).
-void markPair(NumericCode& code) {
-    if (code.steps.size() != 3 || code.steps[0].kind != NumericStep::Cell) return;
-    const NumericStep::Kind kind = code.steps[1].kind;
-    switch (kind) {
-#define VELMO_PAIR_KINDS(name, expression) case NumericStep::name##Constant: case NumericStep::name##Cell:
-        VELMO_DOUBLE_OPERATORS(VELMO_PAIR_KINDS)
-#undef VELMO_PAIR_KINDS
-        code.pairKind = kind;
-        code.pairLeft = code.steps[0].cell;
-        code.pairRight = &code.steps[1];
-        break;
-    default: break;
+// When the left operand came out as one constant or cell step `left` as
+// well, the operator takes it too: a leaf op leaf step, or a LeftCell step
+// when only the left one is a leaf. Removing the left step is safe when no
+// step after it jumps (the right operand has no && or ||). Out of line, as
+// fuseRightOperand: emit recurses once per level of the tree, and their
+// locals would widen each of its frames.
+[[gnu::noinline]] void fuseLeftOperand(NumericStep& step, std::vector<NumericStep>& steps, size_t left) {
+    if (left >= steps.size()) return;
+    const NumericStep operand = steps[left];
+    if (operand.kind != NumericStep::Cell && operand.kind != NumericStep::Constant) return;
+    const bool leftIsLast = steps.size() == left + 1;
+    if (leftIsLast && step.kind == NumericStep::ModuloSmall && operand.kind == NumericStep::Cell) {
+        step.kind = NumericStep::ModuloSmallCell;
+        step.cell = operand.cell;
+        steps.pop_back();
+        return;
     }
+    switch (step.kind) {
+#define VELMO_LEFT_FORMS(name, expression)                                                     case NumericStep::name##Constant:                                                              if (!leftIsLast || operand.kind != NumericStep::Cell) return;                              step.kind = NumericStep::name##CellConstant;                                               step.cell = operand.cell;                                                                  steps.pop_back();                                                                          return;                                                                                case NumericStep::name##Cell:                                                                  if (!leftIsLast || operand.kind != NumericStep::Constant) return;                          step.kind = NumericStep::name##ConstantCell;                                               step.number = operand.number;                                                              steps.pop_back();                                                                          return;                                                                                case NumericStep::name:                                                                        if (operand.kind != NumericStep::Cell) return;                                             for (size_t k = left + 1; k < steps.size(); ++k)                                               if (steps[k].kind == NumericStep::AndJump || steps[k].kind == NumericStep::OrJump) return; \
+        step.kind = NumericStep::name##LeftCell;                                           \
+        step.cell = operand.cell;                                                          \
+        steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(left));                    \
+        return;
+        VELMO_DOUBLE_OPERATORS(VELMO_LEFT_FORMS)
+#undef VELMO_LEFT_FORMS
+    default: return;
+    }
+}
+
+// Marks a code of the shape Cell, operator with a fused right operand,
+// Return, or the same fused into one step (see NumericCode::pairKind).
+void markPair(NumericCode& code) {
+    NumericStep::Kind kind = NumericStep::Return;
+    if (code.steps.size() == 3 && code.steps[0].kind == NumericStep::Cell) {
+        switch (code.steps[1].kind) {
+#define VELMO_PAIR_KINDS(name, expression) case NumericStep::name##Constant: case NumericStep::name##Cell:
+            VELMO_DOUBLE_OPERATORS(VELMO_PAIR_KINDS)
+#undef VELMO_PAIR_KINDS
+            kind = code.steps[1].kind;
+            code.pairLeft = code.steps[0].cell;
+            code.pairRight = &code.steps[1];
+            break;
+        default: return;
+        }
+    } else if (code.steps.size() == 2) {
+        switch (code.steps[0].kind) {
+#define VELMO_PAIR_KINDS(name, expression) \
+    case NumericStep::name##CellConstant: kind = NumericStep::name##Constant; break;
+            VELMO_DOUBLE_OPERATORS(VELMO_PAIR_KINDS)
+#undef VELMO_PAIR_KINDS
+        default: return;
+        }
+        code.pairLeft = code.steps[0].cell;
+        code.pairRight = &code.steps[0];  // its `number` is the constant
+    } else {
+        return;
+    }
+    code.pairKind = kind;
 }
 
 class Translator {
@@ -226,7 +269,13 @@ public:
         offset.node = &target;
         offset.var = &program_.variables[target.var];
         offset.cell = cellOffset(offset.var->firstCell - offset.var->low);
+        if (code->steps.size() == 1 && code->steps[0].kind == NumericStep::Cell) {
+            offset.kind = NumericStep::CellElementCell;
+            offset.indexCell = code->steps[0].cell;
+            code->steps.pop_back();
+        }
         code->steps.push_back(offset);
+        offset.kind = NumericStep::ElementCell;
         emit(value, code->steps, depth, deepest);
         NumericStep store = offset;
         store.kind = offset.var->cls == VarClass::Int && !yieldsWhole(program_, value) ? NumericStep::StoreIntElement
@@ -258,9 +307,15 @@ private:
             step.var = &var;
             if (holdsNumbers(var.cls)) {
                 if (var.isArray) {
+                    const size_t index = steps.size();
                     emit(*node.index1, steps, depth, deepest);
                     step.kind = NumericStep::Element;
                     step.cell = cellOffset(var.firstCell - var.low);
+                    if (steps.size() == index + 1 && steps.back().kind == NumericStep::Cell) {
+                        step.kind = NumericStep::CellElement;
+                        step.indexCell = steps.back().cell;
+                        steps.pop_back();
+                    }
                 } else {
                     step.kind = NumericStep::Cell;
                     step.cell = cellOffset(var.firstCell);
@@ -299,11 +354,13 @@ private:
                 steps[jumpStep].jump = static_cast<int32_t>(steps.size());
                 return;
             }
+            const size_t left = steps.size() - 1;  // the left operand's last step
             const size_t right = steps.size();
             emit(*node.args[1], steps, depth, deepest);
             step.kind = binaryKind(node.op);
             --depth;
             fuseRightOperand(step, steps, right);
+            if (right == left + 1) fuseLeftOperand(step, steps, left);
             break;
         }
         default:
@@ -438,7 +495,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
 #if defined(__GNUC__)
     static const void* const kDispatch[] = {
 #define VELMO_STEP_LABEL(kind) &&kind##_step,
-#define VELMO_OPERATOR_LABELS(name, expression) &&name##_step, &&name##Constant_step, &&name##Cell_step,
+#define VELMO_OPERATOR_LABELS(name, expression) VELMO_OPERATOR_STEPS(VELMO_STEP_LABEL, name)
         VELMO_NUMERIC_STEPS(VELMO_STEP_LABEL, VELMO_OPERATOR_LABELS)
 #undef VELMO_STEP_LABEL
 #undef VELMO_OPERATOR_LABELS
@@ -463,6 +520,10 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             *++below = top;
             top = numberAt(cells, step->cell);
             VELMO_NEXT_STEP;
+        VELMO_STEP(CellElement)
+            *++below = top;
+            top = numberAt(cells, step->indexCell);
+            [[fallthrough]];
         VELMO_STEP(Element) {
             const Variable& var = *step->var;
             const int32_t i = nearestIndex(top);
@@ -508,6 +569,26 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
         const double a = top;                                  \
         top = (expression);                                    \
         VELMO_NEXT_STEP;                                       \
+    }                                                          \
+    VELMO_STEP(name##CellConstant) {                           \
+        const double a = numberAt(cells, step->cell);          \
+        const double b = step->number;                         \
+        *++below = top;                                        \
+        top = (expression);                                    \
+        VELMO_NEXT_STEP;                                       \
+    }                                                          \
+    VELMO_STEP(name##ConstantCell) {                           \
+        const double a = step->number;                         \
+        const double b = numberAt(cells, step->cell);          \
+        *++below = top;                                        \
+        top = (expression);                                    \
+        VELMO_NEXT_STEP;                                       \
+    }                                                          \
+    VELMO_STEP(name##LeftCell) {                               \
+        const double a = numberAt(cells, step->cell);          \
+        const double b = top;                                  \
+        top = (expression);                                    \
+        VELMO_NEXT_STEP;                                       \
     }
         VELMO_DOUBLE_OPERATORS(VELMO_STEP_CASES)
 #undef VELMO_STEP_CASES
@@ -535,6 +616,10 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             top = r;
             VELMO_NEXT_STEP;
         }
+        VELMO_STEP(ModuloSmallCell)
+            *++below = top;
+            top = numberAt(cells, step->cell);
+            [[fallthrough]];
         VELMO_STEP(ModuloSmall) {
             if (std::fabs(top) < 2147483648.0) [[likely]] {
                 const auto x = static_cast<int32_t>(top);
@@ -548,6 +633,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             top = r;
             VELMO_NEXT_STEP;
         }
+
         VELMO_STEP(Binary) {
             const double a = *below--;
             double r;
@@ -572,6 +658,10 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             }
             VELMO_NEXT_STEP;
         VELMO_STEP(Truth) top = top != 0 ? 1 : 0; VELMO_NEXT_STEP;
+        VELMO_STEP(CellElementCell)
+            *++below = top;
+            top = numberAt(cells, step->indexCell);
+            [[fallthrough]];
         VELMO_STEP(ElementCell) {
             const Variable& var = *step->var;
             const int32_t i = nearestIndex(top);
