@@ -154,10 +154,26 @@ bool hasOperandForms(NumericStep::Kind kind) {
         return;
     }
     switch (step.kind) {
-#define VELMO_LEFT_FORMS(name, expression)                                                     case NumericStep::name##Constant:                                                              if (!leftIsLast || operand.kind != NumericStep::Cell) return;                              step.kind = NumericStep::name##CellConstant;                                               step.cell = operand.cell;                                                                  steps.pop_back();                                                                          return;                                                                                case NumericStep::name##Cell:                                                                  if (!leftIsLast || operand.kind != NumericStep::Constant) return;                          step.kind = NumericStep::name##ConstantCell;                                               step.number = operand.number;                                                              steps.pop_back();                                                                          return;                                                                                case NumericStep::name:                                                                        if (operand.kind != NumericStep::Cell) return;                                             for (size_t k = left + 1; k < steps.size(); ++k)                                               if (steps[k].kind == NumericStep::AndJump || steps[k].kind == NumericStep::OrJump) return; \
-        step.kind = NumericStep::name##LeftCell;                                           \
-        step.cell = operand.cell;                                                          \
-        steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(left));                    \
+#define VELMO_LEFT_FORMS(name, expression)                                                           \
+    case NumericStep::name##Constant:                                                                \
+        if (!leftIsLast || operand.kind != NumericStep::Cell) return;                                \
+        step.kind = NumericStep::name##CellConstant;                                                 \
+        step.cell = operand.cell;                                                                    \
+        steps.pop_back();                                                                            \
+        return;                                                                                      \
+    case NumericStep::name##Cell:                                                                    \
+        if (!leftIsLast || operand.kind != NumericStep::Constant) return;                            \
+        step.kind = NumericStep::name##ConstantCell;                                                 \
+        step.number = operand.number;                                                                \
+        steps.pop_back();                                                                            \
+        return;                                                                                      \
+    case NumericStep::name:                                                                          \
+        if (operand.kind != NumericStep::Cell) return;                                               \
+        for (size_t k = left + 1; k < steps.size(); ++k)                                             \
+            if (steps[k].kind == NumericStep::AndJump || steps[k].kind == NumericStep::OrJump) return; \
+        step.kind = NumericStep::name##LeftCell;                                                     \
+        step.cell = operand.cell;                                                                    \
+        steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(left));                              \
         return;
         VELMO_DOUBLE_OPERATORS(VELMO_LEFT_FORMS)
 #undef VELMO_LEFT_FORMS
