@@ -1,5 +1,6 @@
 #include "interpreter/interpreter.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "interpreter/assign.h"
@@ -219,6 +220,18 @@ int runProgram(Runtime& rt) {
             // As the assignment drives a pin from a pin reading: high when
             // the source reads high, else low.
             queuePinDrive(rt, q->pin, pinIsHigh(rt, q->sourcePin) ? DriveCode::High : DriveCode::Low, Timing{});
+            VELMO_NEXT_QUICK;
+        }
+        VELMO_QUICK(StoreRemainder) {
+            const NumericStep& remainder = q->code->steps[0];
+            const double a = numberAt(cells, remainder.cell);
+            if (std::fabs(a) < 2147483648.0) [[likely]] {
+                storeQuick(rt, cells, *q, smallRemainder(a, remainder));
+            } else {
+                const NumberResult x = runNumericCode(rt, *q->code);
+                ok = x.ok;
+                if (ok) storeQuick(rt, cells, *q, x.value);
+            }
             VELMO_NEXT_QUICK;
         }
         VELMO_QUICK(General) break;

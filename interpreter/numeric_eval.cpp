@@ -638,10 +638,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             [[fallthrough]];
         VELMO_STEP(ModuloSmall) {
             if (std::fabs(top) < 2147483648.0) [[likely]] {
-                const auto x = static_cast<int32_t>(top);
-                const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
-                const auto r = static_cast<int32_t>(remainderByMagic(magnitude, step->magic, static_cast<uint32_t>(step->count)));
-                top = static_cast<double>(x < 0 ? -r : r);
+                top = smallRemainder(top, *step);
                 VELMO_NEXT_STEP;
             }
             double r;

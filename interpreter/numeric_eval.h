@@ -4,6 +4,7 @@
 #pragma once
 
 #include "interpreter/numeric_code.h"
+#include "program/numeric.h"
 #include "program/program.h"
 #include "program/runtime.h"
 
@@ -21,6 +22,14 @@ struct NumberResult {
 
 // Runs numeric code; evaluation stops at the first error.
 NumberResult runNumericCode(Runtime& rt, const NumericCode& code);
+
+// x % d for a ModuloSmall or ModuloSmallCell step, x within 32 bits.
+inline double smallRemainder(double x, const NumericStep& step) {
+    const auto a = static_cast<int32_t>(x);
+    const uint32_t magnitude = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+    const auto r = static_cast<int32_t>(remainderByMagic(magnitude, step.magic, static_cast<uint32_t>(step.count)));
+    return static_cast<double>(a < 0 ? -r : r);
+}
 
 // A variable and one double operator, the shape of most conditions and
 // counters, in line.

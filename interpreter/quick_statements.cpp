@@ -172,7 +172,9 @@ QuickStatement quickForm(const Program& program, const Instr& s) {
             q.code = s.numericCode.get();
         } else if (const NumericCode* code = s.expr1->numericCode.get(); code != nullptr && code->storeVar >= 0) {
             if (!takePair(*code, false, q)) {
-                q.kind = QuickStatement::StoreCode;
+                q.kind = code->steps.size() == 2 && code->steps[0].kind == NumericStep::ModuloSmallCell
+                             ? QuickStatement::StoreRemainder
+                             : QuickStatement::StoreCode;
                 q.code = code;
             }
             takeTarget(program, code->storeVar, q);

@@ -63,12 +63,13 @@ struct CaseTable {
 //   AppendText    S = S + X, S a STRING scalar `var`: the text of `appended` added in place
 //   Switch        SWITCH: continue where `cases` sends the number of `code`, or else of cell `left`
 //   PinCopy       Q[i] = D[j] on pins, both indices written: drive `pin` as `sourcePin` reads
+//   StoreRemainder  `code`, a variable % a written divisor (ModuloSmallCell), into `target`
 //   Test##op      continue at `jumpTo` when cell `left` op cell `right` is 0
 //   Store##op     cell `left` op cell `right` into `target`
 //   (each also as ##Constant, which takes `number` for the right operand)
 #define VELMO_QUICK_KINDS(KIND, OPERATOR)                                                 \
     KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore) KIND(Next) \
-    KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy) \
+    KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy) KIND(StoreRemainder) \
     VELMO_DOUBLE_OPERATORS(OPERATOR)
 
 struct QuickStatement {
