@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <string_view>
 
 #include "interpreter/assign.h"
 #include "interpreter/evaluate.h"
@@ -11,6 +12,8 @@
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "interpreter/system_values.h"
+#include "program/numeric.h"
+#include "program/opcodes.h"
 
 namespace velmo {
 
@@ -231,6 +234,27 @@ int runProgram(Runtime& rt) {
                 const NumberResult x = runNumericCode(rt, *q->code);
                 ok = x.ok;
                 if (ok) storeQuick(rt, cells, *q, x.value);
+            }
+            VELMO_NEXT_QUICK;
+        }
+        VELMO_QUICK(TestText) {
+            // As the operators compare two strings: = and <> by the texts,
+            // the others byte by byte as unsigned, a proper prefix first.
+            const std::string& left = q->leftText != nullptr ? *q->leftText : valueAt(cells, q->left).text;
+            const std::string& right = q->rightText != nullptr ? *q->rightText : valueAt(cells, q->right).text;
+            const int order = std::string_view(left).compare(right);
+            const bool holds = q->op == Op::Eq ? order == 0 : q->op == Op::Ne ? order != 0 : q->op == Op::Lt ? order < 0
+                               : q->op == Op::Le ? order <= 0 : q->op == Op::Gt ? order > 0 : order >= 0;
+            if (!holds) pc = static_cast<uint32_t>(q->jumpTo);
+            VELMO_NEXT_QUICK;
+        }
+        VELMO_QUICK(AppendChar) {
+            const NumberResult x = evaluateNumber(rt, *q->appended);
+            ok = x.ok;
+            if (ok) {
+                // CHR: the low byte of the integer view.
+                const auto character = static_cast<char>(toInt64(x.value) & 0xFF);
+                rt.appendText(q->var, 0, std::string_view(&character, 1));
             }
             VELMO_NEXT_QUICK;
         }

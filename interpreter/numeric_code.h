@@ -23,6 +23,7 @@ namespace velmo {
 //   Element          pop an index i of `var`, push the number of its cell
 //   Computed         push the value of `var`'s computed class (TIME, RANDOM, NODE ...)
 //   Probe            push V() / I() of `node`
+//   Length           push LEN of the STRING scalar in cell `cell`
 //   Call             pop `count` arguments, push function `op` of them
 //   Unary            apply unary `op` to the top
 //   name, name##Constant, name##Cell
@@ -54,7 +55,8 @@ namespace velmo {
 //   StoreIntElement  the same, truncating the value
 //   Return           the top is the result
 #define VELMO_NUMERIC_STEPS(STEP, OPERATOR)                                                     \
-    STEP(Constant) STEP(Cell) STEP(Element) STEP(Computed) STEP(Probe) STEP(Call) STEP(Unary)    \
+    STEP(Constant) STEP(Cell) STEP(Element) STEP(Computed) STEP(Probe) STEP(Length) STEP(Call)    \
+    STEP(Unary)                                                                                  \
     VELMO_DOUBLE_OPERATORS(OPERATOR)                                                             \
     STEP(Div) STEP(Modulo) STEP(ModuloConstant) STEP(ModuloSmall) STEP(ModuloSmallCell)          \
     STEP(CellElement) STEP(Binary) STEP(AndJump) STEP(OrJump) STEP(Truth) STEP(ElementCell)      \

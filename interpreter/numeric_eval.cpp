@@ -66,7 +66,8 @@ bool yieldsWhole(const Program& program, const Expr& node) {
         }
     case Expr::Call:
         switch (node.op) {
-        case Op::Int: return true;
+        case Op::Int:
+        case Op::Len: return true;
         case Op::Abs: return yieldsWhole(program, *node.args[0]);
         case Op::Min:
         case Op::Max: return yieldsWhole(program, *node.args[0]) && yieldsWhole(program, *node.args[1]);
@@ -244,7 +245,7 @@ public:
                 all = all && argNumeric.back();
             }
             if (node->kind == Expr::Call) {
-                numeric = node->op == Op::V || node->op == Op::I ||
+                numeric = node->op == Op::V || node->op == Op::I || lengthOfString(*node) != nullptr ||
                           (takesNumbersOnly(node->op) && arityFits(node->op, node->args.size()) && all);
             } else {
                 numeric = !node->args.empty() && all;
@@ -303,6 +304,16 @@ public:
     }
 
 private:
+    // LEN(S) of a STRING scalar S: the variable, whose text's length is a
+    // plain number; else null.
+    const Variable* lengthOfString(const Expr& node) const {
+        if (node.op != Op::Len || node.args.size() != 1) return nullptr;
+        const Expr& arg = *node.args[0];
+        if (arg.kind != Expr::Var || arg.index1) return nullptr;
+        const Variable& var = program_.variables[arg.var];
+        return var.cls == VarClass::String && !var.isArray ? &var : nullptr;
+    }
+
     static void grow(int& depth, int& deepest, int by) {
         depth += by;
         if (depth > deepest) deepest = depth;
@@ -382,6 +393,12 @@ private:
         default:
             if (node.op == Op::V || node.op == Op::I) {
                 step.kind = NumericStep::Probe;
+                grow(depth, deepest, 1);
+                break;
+            }
+            if (const Variable* text = lengthOfString(node)) {
+                step.kind = NumericStep::Length;
+                step.cell = cellOffset(text->firstCell);
                 grow(depth, deepest, 1);
                 break;
             }
@@ -557,6 +574,10 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
         VELMO_STEP(Probe)
             *++below = top;
             top = analogueProbe(rt, *step->node);
+            VELMO_NEXT_STEP;
+        VELMO_STEP(Length)
+            *++below = top;
+            top = static_cast<double>(valueAt(cells, step->cell).text.size());
             VELMO_NEXT_STEP;
         VELMO_STEP(Call)
             // The arguments lie in order in the stack once the top is there too.

@@ -152,6 +152,40 @@ int32_t writtenPin(const Program& program, const Expr& ref) {
     return var.firstPin + (i - var.low);
 }
 
+// A written text (its text) or a plain STRING scalar (its cell); false for
+// any other expression.
+bool plainText(const Program& program, const Expr& node, const std::string*& text, CellOffset& cell) {
+    if (node.kind == Expr::Text) {
+        text = &node.text;
+        return true;
+    }
+    if (node.kind != Expr::Var || node.index1) return false;
+    const Variable& var = program.variables[node.var];
+    if (var.cls != VarClass::String || var.isArray) return false;
+    cell = cellOffset(var.firstCell);
+    return true;
+}
+
+// IF S = "ABC", IF S < T ...: a comparison of two texts, as the operators
+// compare strings.
+void takeTextTest(const Program& program, const Expr& condition, QuickStatement& q) {
+    if (condition.kind != Expr::Binary) return;
+    switch (condition.op) {
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge: break;
+    default: return;
+    }
+    if (!plainText(program, *condition.args[0], q.leftText, q.left) ||
+        !plainText(program, *condition.args[1], q.rightText, q.right))
+        return;
+    q.kind = QuickStatement::TestText;
+    q.op = condition.op;
+}
+
 QuickStatement quickForm(const Program& program, const Instr& s) {
     QuickStatement q;
     q.jumpTo = s.jumpTo;
@@ -163,6 +197,8 @@ QuickStatement quickForm(const Program& program, const Instr& s) {
                 q.kind = QuickStatement::TestCode;
                 q.code = code;
             }
+        } else {
+            takeTextTest(program, *s.expr1, q);
         }
         break;
     case Instr::Assign:
@@ -180,9 +216,12 @@ QuickStatement quickForm(const Program& program, const Instr& s) {
             takeTarget(program, code->storeVar, q);
             q.truncates = code->storeTruncates;
         } else if (const Expr* appended = appendedText(program, s)) {
-            q.kind = QuickStatement::AppendText;
             q.var = s.target->var;
-            q.appended = appended;
+            // CHR of a number: the one character, without building a string.
+            const bool character = appended->kind == Expr::Call && appended->op == Op::Chr &&
+                                   appended->args.size() == 1 && appended->args[0]->numericCode;
+            q.kind = character ? QuickStatement::AppendChar : QuickStatement::AppendText;
+            q.appended = character ? appended->args[0].get() : appended;
         } else if (writtenPin(program, *s.target) >= 0 && writtenPin(program, *s.expr1) >= 0) {
             q.kind = QuickStatement::PinCopy;
             q.pin = writtenPin(program, *s.target);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "program/value.h"
@@ -64,12 +65,16 @@ struct CaseTable {
 //   Switch        SWITCH: continue where `cases` sends the number of `code`, or else of cell `left`
 //   PinCopy       Q[i] = D[j] on pins, both indices written: drive `pin` as `sourcePin` reads
 //   StoreRemainder  `code`, a variable % a written divisor (ModuloSmallCell), into `target`
+//   TestText      continue at `jumpTo` when text `left` `op` text `right` (= <> < <= > >=) is 0:
+//                 `leftText` / `rightText` when written, else the STRING scalar in that cell
+//   AppendChar    S = S + CHR(X): the character of `appended`'s number added to `var` in place
 //   Test##op      continue at `jumpTo` when cell `left` op cell `right` is 0
 //   Store##op     cell `left` op cell `right` into `target`
 //   (each also as ##Constant, which takes `number` for the right operand)
 #define VELMO_QUICK_KINDS(KIND, OPERATOR)                                                 \
     KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore) KIND(Next) \
     KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy) KIND(StoreRemainder) \
+    KIND(TestText) KIND(AppendChar) \
     VELMO_DOUBLE_OPERATORS(OPERATOR)
 
 struct QuickStatement {
@@ -86,6 +91,7 @@ struct QuickStatement {
     int32_t jumpTo = -1;
     int32_t var = -1;                // Store, Next: the INT or FLOAT scalar stored into; AppendText: S
     int32_t pin = -1;                // PinCopy: the pin driven
+    int32_t op = 0;                  // TestText: the comparison (Op::Eq ...)
     int32_t sourcePin = -1;          // PinCopy: the pin read
     CellOffset target = 0;           // its cell
     CellOffset left = 0;             // Test##op, Store##op: a variable's cell
@@ -94,6 +100,8 @@ struct QuickStatement {
     const NumericCode* code = nullptr;
     const Expr* appended = nullptr;  // AppendText: X
     std::shared_ptr<const CaseTable> cases;  // Switch
+    const std::string* leftText = nullptr;   // TestText: the left text when written
+    const std::string* rightText = nullptr;  // TestText: the right text when written
     double by = 1;                   // Next: the step, never 0
 };
 
