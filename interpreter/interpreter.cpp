@@ -258,6 +258,25 @@ int runProgram(Runtime& rt) {
             }
             VELMO_NEXT_QUICK;
         }
+        VELMO_QUICK(StoreAtIndex) {
+            const Variable& array = rt.program.variables[q->var];
+            const double index = numberAt(cells, q->left);
+            const int32_t i = nearestIndex(index);
+            if (i < array.low || i > array.high) [[unlikely]] {
+                ok = runNumericCode(rt, *code[pc - 1].numericCode).ok;   // reports the index
+                VELMO_NEXT_QUICK;
+            }
+            double x = q->number;
+            if (q->code != nullptr) {
+                const NumberResult value = evaluateCode(rt, *q->code);
+                ok = value.ok;
+                x = value.value;
+            } else if (!q->rightIsNumber) {
+                x = numberAt(cells, q->right);
+            }
+            if (ok) rt.writePlainNumber(q->var, i - array.low, q->truncates ? truncate(x) : x);
+            VELMO_NEXT_QUICK;
+        }
         VELMO_QUICK(General) break;
         }
         const Instr& s = code[pc - 1];

@@ -53,11 +53,13 @@ inline NumberResult evaluatePair(const Runtime& rt, const NumericCode& code) {
     }
 }
 
-// Evaluates the numeric code of `node`.
-inline NumberResult evaluateNumber(Runtime& rt, const Expr& node) {
-    const NumericCode& code = *node.numericCode;
+// Runs `code`, a pair in line.
+inline NumberResult evaluateCode(Runtime& rt, const NumericCode& code) {
     if (code.pairKind != NumericStep::Return) return evaluatePair(rt, code);
     return runNumericCode(rt, code);
 }
+
+// Evaluates the numeric code of `node`.
+inline NumberResult evaluateNumber(Runtime& rt, const Expr& node) { return evaluateCode(rt, *node.numericCode); }
 
 }  // namespace velmo

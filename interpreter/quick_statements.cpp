@@ -186,6 +186,34 @@ void takeTextTest(const Program& program, const Expr& condition, QuickStatement&
     q.op = condition.op;
 }
 
+// A written number (into `number`) or a plain INT or FLOAT scalar (its
+// cell, into `cell`); false for any other expression.
+bool plainLeaf(const Program& program, const Expr& node, bool& isNumber, double& number, CellOffset& cell) {
+    isNumber = node.kind == Expr::Number;
+    if (isNumber) {
+        number = node.number;
+        return true;
+    }
+    if (node.kind != Expr::Var || node.index1 || !isNumberScalar(program.variables[node.var])) return false;
+    cell = cellOffset(program.cellOf(node.var));
+    return true;
+}
+
+// A[I] = X with an element-store code (Instr::numericCode) whose index is a
+// plain scalar and whose value is a leaf or has code of its own.
+void takeStoreAtIndex(const Program& program, const Instr& s, QuickStatement& q) {
+    const NumericCode& store = *s.numericCode;
+    if (store.steps.empty() || store.steps[0].kind != NumericStep::CellElementCell) return;
+    const bool leaf = plainLeaf(program, *s.expr1, q.rightIsNumber, q.number, q.right);
+    if (!leaf && !s.expr1->numericCode) return;
+    q.kind = QuickStatement::StoreAtIndex;
+    q.var = s.target->var;
+    q.left = store.steps[0].indexCell;
+    q.code = s.expr1->numericCode.get();
+    // The store step at the end tells whether the value needs truncating.
+    q.truncates = store.steps[store.steps.size() - 2].kind == NumericStep::StoreIntElement;
+}
+
 QuickStatement quickForm(const Program& program, const Instr& s) {
     QuickStatement q;
     q.jumpTo = s.jumpTo;
@@ -206,6 +234,7 @@ QuickStatement quickForm(const Program& program, const Instr& s) {
         if (s.numericCode) {
             q.kind = QuickStatement::ElementStore;
             q.code = s.numericCode.get();
+            takeStoreAtIndex(program, s, q);
         } else if (const NumericCode* code = s.expr1->numericCode.get(); code != nullptr && code->storeVar >= 0) {
             if (!takePair(*code, false, q)) {
                 q.kind = code->steps.size() == 2 && code->steps[0].kind == NumericStep::ModuloSmallCell

@@ -68,13 +68,16 @@ struct CaseTable {
 //   TestText      continue at `jumpTo` when text `left` `op` text `right` (= <> < <= > >=) is 0:
 //                 `leftText` / `rightText` when written, else the STRING scalar in that cell
 //   AppendChar    S = S + CHR(X): the character of `appended`'s number added to `var` in place
+//   StoreAtIndex  A[I] = X, I a plain INT or FLOAT scalar (cell `left`): X from `code`, or
+//                 else `number` (`rightIsNumber`) or cell `right`, into the element of
+//                 `var`; an index outside runs the Instr's own code for its error
 //   Test##op      continue at `jumpTo` when cell `left` op cell `right` is 0
 //   Store##op     cell `left` op cell `right` into `target`
 //   (each also as ##Constant, which takes `number` for the right operand)
 #define VELMO_QUICK_KINDS(KIND, OPERATOR)                                                 \
     KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore) KIND(Next) \
     KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy) KIND(StoreRemainder) \
-    KIND(TestText) KIND(AppendChar) \
+    KIND(TestText) KIND(AppendChar) KIND(StoreAtIndex) \
     VELMO_DOUBLE_OPERATORS(OPERATOR)
 
 struct QuickStatement {
@@ -88,6 +91,7 @@ struct QuickStatement {
 
     Kind kind = General;
     bool truncates = false;          // Store, Next: the variable is an INT and the value may not be whole
+    bool rightIsNumber = false;      // StoreAtIndex: the value is `number`
     int32_t jumpTo = -1;
     int32_t var = -1;                // Store, Next: the INT or FLOAT scalar stored into; AppendText: S
     int32_t pin = -1;                // PinCopy: the pin driven
