@@ -204,9 +204,7 @@ bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, co
         const DriveCode code = value.strength >= 0   ? static_cast<DriveCode>(value.strength)
                                : value.number != 0 ? DriveCode::High
                                                    : DriveCode::Low;
-        if (queuePinDrive(rt, v.firstPin + cell, code, timing)) return true;
-        return reportError(rt, line, "too many callbacks pending (" + std::to_string(kMaxPendingCallbacks) +
-                                         " timer events and delayed pin drives)");
+        return drivePin(rt, v.firstPin + cell, code, timing, line);
     }
     case VarClass::Node: rampOutput(rt, v, value.number, timing); return true;
     case VarClass::Int: rt.writeNumber(var, cell, truncate(value.number)); return true;
@@ -250,6 +248,12 @@ bool compactPendingDrives(Runtime& rt) {
 }
 
 }  // namespace
+
+bool drivePin(Runtime& rt, int32_t pin, DriveCode code, const Timing& timing, int32_t line) {
+    if (queuePinDrive(rt, pin, code, timing)) return true;
+    return reportError(rt, line, "too many callbacks pending (" + std::to_string(kMaxPendingCallbacks) +
+                                     " timer events and delayed pin drives)");
+}
 
 bool queuePinDrive(Runtime& rt, int32_t pin, DriveCode code, const Timing& timing) {
     double delay = 0;

@@ -25,5 +25,7 @@ bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value,
 // Adds a drive to the run's list; false when it is a delayed drive that
 // would pass the limit on pending callbacks.
 bool queuePinDrive(Runtime& rt, int32_t pin, DriveCode code, const Timing& timing);
+// queuePinDrive, reporting at `line` when too many callbacks are pending.
+bool drivePin(Runtime& rt, int32_t pin, DriveCode code, const Timing& timing, int32_t line);
 
 }  // namespace velmo

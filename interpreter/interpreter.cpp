@@ -72,15 +72,28 @@ inline void storeQuick(Runtime& rt, Value* cells, const QuickStatement& q, doubl
 // S = S + X: the text of X, as the + of a string and any value makes it,
 // added to S. The characters added count as work, and S may not outgrow
 // the string limit.
-bool appendOperand(Runtime& rt, int32_t var, const Operand& x, int32_t line) {
-    char buffer[kNumberTextMax];
-    const std::string_view text = x.value != nullptr ? valueTextInto(*x.value, buffer)
-                                                     : std::string_view(buffer, formatNumberInto(x.number, buffer));
+bool appendToText(Runtime& rt, int32_t var, std::string_view text, int32_t line) {
     const size_t length = rt.cells[rt.program.cellOf(var)].text.size() + text.size();
     if (length > kMaxStringLength) return chargeText(rt, length, line);
     if (!chargeWork(rt, text.size(), line)) return false;
     rt.appendText(var, 0, text);
     return true;
+}
+
+bool appendOperand(Runtime& rt, int32_t var, const Operand& x, int32_t line) {
+    char buffer[kNumberTextMax];
+    return appendToText(rt, var,
+                        x.value != nullptr ? valueTextInto(*x.value, buffer)
+                                           : std::string_view(buffer, formatNumberInto(x.number, buffer)),
+                        line);
+}
+
+// The work a comparison of two texts costs, as the tree walk charges it: a
+// written text as it is read, then both texts as they are compared.
+bool chargeTextTest(Runtime& rt, const Expr& condition, size_t characters) {
+    for (const ExprPtr& side : condition.args)
+        if (side->kind == Expr::Text && !chargeWork(rt, side->text.size(), side->line)) return false;
+    return chargeWork(rt, characters, condition.line);
 }
 
 }  // namespace
@@ -209,8 +222,7 @@ int runProgram(Runtime& rt) {
         VELMO_QUICK(Switch) {
             double x = 0;
             if (q->code != nullptr) {
-                const NumberResult selector = q->code->pairKind != NumericStep::Return ? evaluatePair(rt, *q->code)
-                                                                                     : runNumericCode(rt, *q->code);
+                const NumberResult selector = evaluateCode(rt, *q->code);
                 ok = selector.ok;
                 x = selector.value;
             } else {
@@ -221,8 +233,12 @@ int runProgram(Runtime& rt) {
         }
         VELMO_QUICK(PinCopy) {
             // As the assignment drives a pin from a pin reading: high when
-            // the source reads high, else low.
-            queuePinDrive(rt, q->pin, pinIsHigh(rt, q->sourcePin) ? DriveCode::High : DriveCode::Low, Timing{});
+            // the source reads high, else low, the one bit charged as the
+            // bus rule charges it.
+            const DriveCode drive = pinIsHigh(rt, q->sourcePin) ? DriveCode::High : DriveCode::Low;
+            const int32_t line = code[pc - 1].line;
+            rt.stepCount = steps;
+            ok = chargeWork(rt, 1, line) && drivePin(rt, q->pin, drive, Timing{}, line);
             VELMO_NEXT_QUICK;
         }
         VELMO_QUICK(StoreRemainder) {
@@ -238,14 +254,19 @@ int runProgram(Runtime& rt) {
             VELMO_NEXT_QUICK;
         }
         VELMO_QUICK(TestText) {
-            // As the operators compare two strings: = and <> by the texts,
-            // the others byte by byte as unsigned, a proper prefix first.
             const std::string& left = q->leftText != nullptr ? *q->leftText : valueAt(cells, q->left).text;
             const std::string& right = q->rightText != nullptr ? *q->rightText : valueAt(cells, q->right).text;
-            const int order = std::string_view(left).compare(right);
-            const bool holds = q->op == Op::Eq ? order == 0 : q->op == Op::Ne ? order != 0 : q->op == Op::Lt ? order < 0
-                               : q->op == Op::Le ? order <= 0 : q->op == Op::Gt ? order > 0 : order >= 0;
-            if (!holds) pc = static_cast<uint32_t>(q->jumpTo);
+            rt.stepCount = steps;
+            ok = chargeTextTest(rt, *q->appended, left.size() + right.size());
+            if (ok) {
+                // As the operators compare two strings: = and <> by the
+                // texts, the others byte by byte as unsigned, a proper
+                // prefix first.
+                const int order = std::string_view(left).compare(right);
+                const bool holds = q->op == Op::Eq ? order == 0 : q->op == Op::Ne ? order != 0 : q->op == Op::Lt ? order < 0
+                                   : q->op == Op::Le ? order <= 0 : q->op == Op::Gt ? order > 0 : order >= 0;
+                if (!holds) pc = static_cast<uint32_t>(q->jumpTo);
+            }
             VELMO_NEXT_QUICK;
         }
         VELMO_QUICK(AppendChar) {
@@ -254,7 +275,8 @@ int runProgram(Runtime& rt) {
             if (ok) {
                 // CHR: the low byte of the integer view.
                 const auto character = static_cast<char>(toInt64(x.value) & 0xFF);
-                rt.appendText(q->var, 0, std::string_view(&character, 1));
+                rt.stepCount = steps;
+                ok = appendToText(rt, q->var, std::string_view(&character, 1), code[pc - 1].line);
             }
             VELMO_NEXT_QUICK;
         }
@@ -262,7 +284,7 @@ int runProgram(Runtime& rt) {
             const Variable& array = rt.program.variables[q->var];
             const double index = numberAt(cells, q->left);
             const int32_t i = nearestIndex(index);
-            if (i < array.low || i > array.high) [[unlikely]] {
+            if (indexOutside(array, i, index)) [[unlikely]] {
                 ok = runNumericCode(rt, *code[pc - 1].numericCode).ok;   // reports the index
                 VELMO_NEXT_QUICK;
             }
@@ -280,6 +302,10 @@ int runProgram(Runtime& rt) {
         VELMO_QUICK(General) break;
         }
         const Instr& s = code[pc - 1];
+        // Bulk work is checked against the statement count last stored:
+        // anything from here on may charge some, also when it only
+        // evaluates an index or a limit.
+        rt.stepCount = steps;
         switch (s.kind) {
         case Instr::JumpIfFalse: {
             Operand condition;
@@ -299,12 +325,10 @@ int runProgram(Runtime& rt) {
         }
         case Instr::End:
             rt.pc = static_cast<int32_t>(pc);
-            rt.stepCount = steps;
             return 0;
         default: break;
         }
         rt.pc = static_cast<int32_t>(pc);
-        rt.stepCount = steps;
         ok = runOther(rt, s, result);
         pc = static_cast<uint32_t>(rt.pc);
     }

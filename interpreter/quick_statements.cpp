@@ -184,6 +184,7 @@ void takeTextTest(const Program& program, const Expr& condition, QuickStatement&
         return;
     q.kind = QuickStatement::TestText;
     q.op = condition.op;
+    q.appended = &condition;
 }
 
 // A written number (into `number`) or a plain INT or FLOAT scalar (its

@@ -66,7 +66,8 @@ struct CaseTable {
 //   PinCopy       Q[i] = D[j] on pins, both indices written: drive `pin` as `sourcePin` reads
 //   StoreRemainder  `code`, a variable % a written divisor (ModuloSmallCell), into `target`
 //   TestText      continue at `jumpTo` when text `left` `op` text `right` (= <> < <= > >=) is 0:
-//                 `leftText` / `rightText` when written, else the STRING scalar in that cell
+//                 `leftText` / `rightText` when written, else the STRING scalar in that cell;
+//                 `appended`: the condition
 //   AppendChar    S = S + CHR(X): the character of `appended`'s number added to `var` in place
 //   StoreAtIndex  A[I] = X, I a plain INT or FLOAT scalar (cell `left`): X from `code`, or
 //                 else `number` (`rightIsNumber`) or cell `right`, into the element of

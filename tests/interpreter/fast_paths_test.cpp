@@ -161,6 +161,11 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
         "PIN P\nINT A[3], B[3], I = 2\nB[I] = A[I + 1]\n",
         "PIN D[2], Q[2]\nINT I = 2\nQ[I] = D[0]\n",
         "PIN D[2], Q[2]\nQ[1] = D[1] AFTER 1n : Q[0] = 1 : Q[0] = D[1]\n",
+        // Bulk work charged while a numeric store evaluates its index, or
+        // NEXT its limit, counts as the tree walk counts it.
+        "PIN P\nFLOAT F[4]\nINT I\nSTRING S = \"0123456789012345678901234567890123456789012345678901234567890123\"\n"
+        "F[LEN(SUBSTR(S, 1, 64)) & 3] = I + 1\nFOR I = 1 TO LEN(SUBSTR(S, 1, 64)) / 32\nNEXT\nIF S = \"x\" THEN PRINT 1\n"
+        "S = S + CHR(65 + I)\n",
     };
     for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "edge", 0)) << script;
 }

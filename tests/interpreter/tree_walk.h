@@ -49,12 +49,17 @@ inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
     // S = S + X appends in place and costs the characters appended, where
     // the tree walk would copy S and charge the copy: that form is what
     // the statement does, not a quicker way of doing it, and it stays.
+    // S = S + CHR(X) is that form with CHR evaluated by the tree walk.
     std::vector<QuickStatement> kept(program->code.size());
     for (size_t k = 0; k < program->code.size(); ++k) {
         const QuickStatement& q = program->quick[k];
         if ((q.kind == QuickStatement::Jump && program->code[k].kind == Instr::Jump) ||
             q.kind == QuickStatement::AppendText)
             kept[k] = q;
+        if (q.kind != QuickStatement::AppendChar) continue;
+        kept[k] = q;
+        kept[k].kind = QuickStatement::AppendText;
+        kept[k].appended = program->code[k].expr1->args[1].get();
     }
     program->quick = std::move(kept);
     return program;
