@@ -46,6 +46,7 @@ namespace velmo {
 //   CellElement      push the number of the element of `var` that cell
 //                    `indexCell` selects
 //   Binary           pop b, any other binary `op` (%, shifts, bit operators)
+//   BitAndConstant   the top's integer view AND a written number's (`magic`)
 //   AndJump          top is 0: make it 0 (not -0) and continue at `jump`; else pop
 //   OrJump           top is not 0: make it 1 and continue at `jump`; else pop
 //   Truth            top becomes 1 when not 0, else 0
@@ -54,17 +55,17 @@ namespace velmo {
 //   StoreElement     pop a value and a cell's offset, store the value there
 //   StoreIntElement  the same, truncating the value
 //   Return           the top is the result
-#define VELMO_NUMERIC_STEPS(STEP, OPERATOR)                                                     \
-    STEP(Constant) STEP(Cell) STEP(Element) STEP(Computed) STEP(Probe) STEP(Length) STEP(Call)    \
-    STEP(Unary)                                                                                  \
-    VELMO_DOUBLE_OPERATORS(OPERATOR)                                                             \
-    STEP(Div) STEP(Modulo) STEP(ModuloConstant) STEP(ModuloSmall) STEP(ModuloSmallCell)          \
-    STEP(CellElement) STEP(Binary) STEP(AndJump) STEP(OrJump) STEP(Truth) STEP(ElementCell)      \
-    STEP(CellElementCell) STEP(StoreElement) STEP(StoreIntElement) STEP(Return)
+#define VELMO_NUMERIC_STEPS(STEP, OPERATOR)                                                  \
+    STEP(Constant) STEP(Cell) STEP(Element) STEP(Computed) STEP(Probe) STEP(Length) STEP(Call) \
+    STEP(Unary) VELMO_DOUBLE_OPERATORS(OPERATOR)                                              \
+    STEP(Div) STEP(Modulo) STEP(ModuloConstant) STEP(ModuloSmall) STEP(ModuloSmallCell)       \
+    STEP(CellElement) STEP(Binary) STEP(BitAndConstant) STEP(AndJump) STEP(OrJump)            \
+    STEP(Truth) STEP(ElementCell) STEP(CellElementCell) STEP(StoreElement)                    \
+    STEP(StoreIntElement) STEP(Return)
 
 // The six step kinds of one double operator, in this order (the translator
 // reaches name##Constant and name##Cell as name + 1 and name + 2).
-#define VELMO_OPERATOR_STEPS(STEP, name)                                           \
+#define VELMO_OPERATOR_STEPS(STEP, name)                                      \
     STEP(name) STEP(name##Constant) STEP(name##Cell) STEP(name##CellConstant) \
     STEP(name##ConstantCell) STEP(name##LeftCell)
 
@@ -82,7 +83,7 @@ struct NumericStep {
     int32_t count = 0;              // Call: number of arguments
     int32_t jump = 0;               // AndJump, OrJump: step to continue at
     double number = 0;              // Constant
-    uint64_t magic = 0;             // ModuloSmall: remainderMagic(`count`)
+    uint64_t magic = 0;             // ModuloSmall: remainderMagic(`count`); BitAndConstant: the mask
     // Cell, name##Cell ...: the cell; Element, ElementCell and their Cell
     // forms: the cell of index 0, so that index i is at `cell` + cellOffset(i).
     CellOffset cell = 0;

@@ -124,6 +124,13 @@ bool hasOperandForms(NumericStep::Kind kind) {
         steps.pop_back();
         return;
     }
+    if (step.kind == NumericStep::Binary && step.op == Op::BitAnd && operand.kind == NumericStep::Constant) {
+        step.kind = NumericStep::BitAndConstant;
+        step.number = operand.number;
+        step.magic = static_cast<uint64_t>(toInt64(operand.number));
+        steps.pop_back();
+        return;
+    }
     if (!hasOperandForms(step.kind)) return;
     if (operand.kind == NumericStep::Constant) {
         step.kind = static_cast<NumericStep::Kind>(step.kind + 1);
@@ -675,6 +682,17 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             top = r;
             VELMO_NEXT_STEP;
         }
+        VELMO_STEP(BitAndConstant)
+            // In line where the plain cast is exact; NaN, the infinities and
+            // huge values take the integer view's own rules.
+            if (std::fabs(top) < 9.0e18) [[likely]] {
+                top = static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(top)) & step->magic));
+            } else {
+                double r;
+                integerOperator(rt, *step, top, step->number, &r);
+                top = r;
+            }
+            VELMO_NEXT_STEP;
         VELMO_STEP(AndJump)
             if (top == 0) {
                 top = 0;   // a false -0 still gives 0
