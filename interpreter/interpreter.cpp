@@ -299,6 +299,12 @@ int runProgram(Runtime& rt) {
             if (ok) rt.writePlainNumber(q->var, i - array.low, q->truncates ? truncate(x) : x);
             VELMO_NEXT_QUICK;
         }
+        VELMO_QUICK(StoreNumber) storeQuick(rt, cells, *q, q->number); VELMO_NEXT_QUICK;
+        VELMO_QUICK(StoreVariable) {
+            const double x = numberAt(cells, q->right);
+            storeQuick(rt, cells, *q, q->truncates ? truncate(x) : x);
+            VELMO_NEXT_QUICK;
+        }
         VELMO_QUICK(General) break;
         }
         const Instr& s = code[pc - 1];

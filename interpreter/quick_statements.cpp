@@ -215,6 +215,28 @@ void takeStoreAtIndex(const Program& program, const Instr& s, QuickStatement& q)
     q.truncates = store.steps[store.steps.size() - 2].kind == NumericStep::StoreIntElement;
 }
 
+// V = 5, V = -1.5, V = W for plain INT or FLOAT scalars V and W: no
+// evaluation at all.
+bool takeLeafStore(const Program& program, const Instr& s, QuickStatement& q) {
+    const Expr& target = *s.target;
+    if (target.kind != Expr::Var || target.index1 || !isNumberScalar(program.variables[target.var])) return false;
+    const bool intoInt = program.variables[target.var].cls == VarClass::Int;
+    double number = 0;
+    const Expr& value = *s.expr1;
+    if (writtenNumber(value, number)) {
+        q.kind = QuickStatement::StoreNumber;
+        q.number = intoInt ? truncate(number) : number;
+    } else if (value.kind == Expr::Var && !value.index1 && isNumberScalar(program.variables[value.var])) {
+        q.kind = QuickStatement::StoreVariable;
+        q.right = cellOffset(program.cellOf(value.var));
+        q.truncates = intoInt && program.variables[value.var].cls != VarClass::Int;
+    } else {
+        return false;
+    }
+    takeTarget(program, target.var, q);
+    return true;
+}
+
 QuickStatement quickForm(const Program& program, const Instr& s) {
     QuickStatement q;
     q.jumpTo = s.jumpTo;
@@ -231,7 +253,7 @@ QuickStatement quickForm(const Program& program, const Instr& s) {
         }
         break;
     case Instr::Assign:
-        if (s.timing != TimingMode::None) break;
+        if (s.timing != TimingMode::None || takeLeafStore(program, s, q)) break;
         if (s.numericCode) {
             q.kind = QuickStatement::ElementStore;
             q.code = s.numericCode.get();

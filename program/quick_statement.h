@@ -72,13 +72,15 @@ struct CaseTable {
 //   StoreAtIndex  A[I] = X, I a plain INT or FLOAT scalar (cell `left`): X from `code`, or
 //                 else `number` (`rightIsNumber`) or cell `right`, into the element of
 //                 `var`; an index outside runs the Instr's own code for its error
+//   StoreNumber   a written number, truncated already for an INT, into `target`: `number`
+//   StoreVariable cell `right`, a plain INT or FLOAT scalar, into `target`
 //   Test##op      continue at `jumpTo` when cell `left` op cell `right` is 0
 //   Store##op     cell `left` op cell `right` into `target`
 //   (each also as ##Constant, which takes `number` for the right operand)
-#define VELMO_QUICK_KINDS(KIND, OPERATOR)                                                 \
-    KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore) KIND(Next) \
-    KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy) KIND(StoreRemainder) \
-    KIND(TestText) KIND(AppendChar) KIND(StoreAtIndex) \
+#define VELMO_QUICK_KINDS(KIND, OPERATOR)                                                   \
+    KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore) KIND(Next)   \
+    KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy) KIND(StoreRemainder)     \
+    KIND(TestText) KIND(AppendChar) KIND(StoreAtIndex) KIND(StoreNumber) KIND(StoreVariable) \
     VELMO_DOUBLE_OPERATORS(OPERATOR)
 
 struct QuickStatement {
