@@ -106,18 +106,20 @@ void takeSwitch(const Program& program, const Instr& s, QuickStatement& q) {
     }
     auto table = std::make_shared<CaseTable>();
     table->otherwise = s.defaultTarget >= 0 ? s.defaultTarget : s.jumpTo;
-    std::vector<std::pair<double, int32_t>> cases;
+    std::vector<std::pair<double, size_t>> cases;  // value, CASE position
     for (size_t i = 0; i < s.items.size(); ++i) {
         double value = 0;
         if (!writtenNumber(*s.items[i], value)) return;
-        cases.push_back({value, s.caseTargets[i]});
+        cases.push_back({value, i});
     }
     // Sorted by value, the first CASE of a value first; -0 and 0 are one value.
-    std::stable_sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [value, target] : cases) {
+    std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+    });
+    for (const auto& [value, position] : cases) {
         if (!table->values.empty() && table->values.back() == value) continue;
         table->values.push_back(value);
-        table->targets.push_back(target);
+        table->targets.push_back(s.caseTargets[position]);
     }
     bool whole = !table->values.empty();
     for (double value : table->values) whole = whole && std::fabs(value) < 1e9 && value == std::trunc(value);
