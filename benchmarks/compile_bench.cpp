@@ -129,13 +129,16 @@ double velmoBestSeconds = -1;
 void BM_Compile10kLines(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     const std::string script = generatedScript(lines);
-    velmo::Engine engine;
     std::string message;
-    if (!engine.compile(script, message)) {
+    if (!velmo::Engine().compile(script, message)) {
         state.SkipWithError(message.c_str());
         return;
     }
     for (auto _ : state) {
+        // A fresh engine each time: parts running the same text share its
+        // program, so an engine that still ran it would get it back
+        // without a compile.
+        velmo::Engine engine;
         const auto start = std::chrono::steady_clock::now();
         bool ok = engine.compile(script, message);
         benchmark::DoNotOptimize(ok);
