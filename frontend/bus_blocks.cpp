@@ -12,7 +12,7 @@ namespace {
 // PIN name: a scalar PIN variable declared earlier; its pin number.
 bool parsePinReference(Compiler& c, int32_t& out) {
     if (c.current().kind != TokenKind::Word) return c.error("PIN name expected, found " + c.describeToken());
-    const std::string& name = c.current().text;
+    const std::string name(c.current().text);
     const int32_t index = c.findName(name);
     if (index < 0 || c.program.variables[index].cls != VarClass::Pin || c.program.variables[index].isArray)
         return c.error(name + " must be declared as a single PIN first (PIN " + name + ")");
@@ -39,7 +39,7 @@ bool parseSetting(Compiler& c, int32_t low, int32_t high, const char* message, i
 }
 
 // pin ',' pin WORD expression: the head that I2C and UART share.
-bool parseBusHead(Compiler& c, int32_t& firstPin, int32_t& secondPin, const char* word, ExprPtr& value) {
+bool parseBusHead(Compiler& c, int32_t& firstPin, int32_t& secondPin, Keyword word, ExprPtr& value) {
     if (!parsePinReference(c, firstPin) || !c.expectOperator(",") || !parsePinReference(c, secondPin)) return false;
     if (!c.expectWord(word)) return false;
     value = c.parseExpression();
@@ -53,8 +53,8 @@ bool Compiler::parseI2cBlock() {
     advance();
     if (program.i2c.declared) return error("only one I2C block per part");
     I2cSetup& setup = program.i2c;
-    if (!parseBusHead(*this, setup.sdaPin, setup.sclPin, "ADDRESS", setup.address)) return false;
-    if (isWord("REGISTERS")) {
+    if (!parseBusHead(*this, setup.sdaPin, setup.sclPin, Keyword::ADDRESS, setup.address)) return false;
+    if (isWord(Keyword::REGISTERS)) {
         advance();
         const int32_t index = current().kind == TokenKind::Word ? findName(current().text) : -1;
         const Variable* v = index < 0 ? nullptr : &program.variables[index];
@@ -100,7 +100,7 @@ bool Compiler::parseUartBlock() {
     advance();
     if (program.uart.declared) return error("only one UART block per part");
     UartSetup& setup = program.uart;
-    if (!parseBusHead(*this, setup.txPin, setup.rxPin, "BAUD", setup.baud)) return false;
+    if (!parseBusHead(*this, setup.txPin, setup.rxPin, Keyword::BAUD, setup.baud)) return false;
     for (;;) {
         if (isWord("BITS")) {
             advance();
@@ -111,7 +111,7 @@ bool Compiler::parseUartBlock() {
             if (parity < 0) return error("PARITY is N, E or O");
             setup.parity = parity;
             advance();
-        } else if (isWord("STOP")) {
+        } else if (isWord(Keyword::STOP)) {
             advance();
             if (!parseSetting(*this, 1, 2, "UART STOP is 1 or 2", setup.stopBits)) return false;
         } else {

@@ -182,7 +182,7 @@ void layOutCells(Program& program) {
 bool Compiler::compile(const std::string& text) {
     predefineNames(program);
     Diagnostic lexical;
-    if (!Lexer::tokenize(text, tokens, lexical)) {
+    if (!Lexer::tokenize(text, script, lexical)) {
         program.errors.push_back(std::move(lexical));
         return false;
     }

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "frontend/keywords.h"
 #include "frontend/token.h"
 #include "program/program.h"
 
@@ -26,7 +28,11 @@ struct PendingGoto {
     int32_t line;
 };
 
-using Terminators = std::vector<const char*>;
+// `text` between two `mark`s, as messages quote words and operators.
+std::string quoted(char mark, std::string_view text);
+
+// The words that end a block.
+using Terminators = KeywordSet;
 
 class Compiler {
 public:
@@ -37,14 +43,26 @@ public:
     bool compile(const std::string& text);
 
     // ---- Token cursor ----------------------------------------------------
-    const Token& current() const { return tokens[cursor]; }
+    const Token& current() const { return tokens()[cursor]; }
     const Token& peek(size_t k) const {
-        return cursor + k < tokens.size() ? tokens[cursor + k] : tokens.back();
+        return cursor + k < tokens().size() ? tokens()[cursor + k] : tokens().back();
     }
-    void advance() { if (cursor + 1 < tokens.size()) ++cursor; }
-    bool isWord(const char* w) const;
-    bool isOperator(const char* s) const;
-    bool expectWord(const char* w);
+    void advance() { if (cursor + 1 < tokens().size()) ++cursor; }
+    const std::vector<Token>& tokens() const { return script.tokens; }
+    // The current token is the reserved word `k`.
+    bool isWord(Keyword k) const { return current().keyword == k; }
+    // ... is the word `w`, which is not reserved (LIVE, MODE, ...).
+    bool isWord(std::string_view w) const {
+        const Token& t = current();
+        return t.kind == TokenKind::Word && t.text == w;
+    }
+    // ... is the operator `s` (one or two characters).
+    bool isOperator(std::string_view s) const {
+        const Token& t = current();
+        return t.kind == TokenKind::Operator && t.text.size() == s.size() && t.text[0] == s[0] &&
+               (s.size() == 1 || t.text[1] == s[1]);
+    }
+    bool expectWord(Keyword k);
     bool expectOperator(const char* s);
     bool atLineEnd() const;
     bool atStatementEnd() const;
@@ -66,7 +84,7 @@ public:
     bool parseIndexSuffix(Expr& node);
     ExprPtr newExpr(Expr::Kind kind) const;
     ExprPtr varRef(int32_t index) const;
-    int32_t findName(const std::string& name) const;
+    int32_t findName(std::string_view name) const;
 
     // ---- Declarations ----------------------------------------------------
     bool parseVariableDeclaration(VarClass cls, bool isProperty);
@@ -83,7 +101,7 @@ public:
     bool parseBlock(const Terminators& terminators);
     bool parseLine(const Terminators& terminators);
     bool atTerminator(const Terminators& terminators) const;
-    bool closeBlock(const char* word, const char* part);
+    bool closeBlock(Keyword word, std::string_view part);
     bool parseAssignment();
     ExprPtr parseTarget();
     int32_t emit(Instr::Kind kind, int32_t line);
@@ -103,7 +121,7 @@ public:
     std::string boundName(const std::string& name) const;   // ALIAS target or the name
 
     // ---- Control flow ------------------------------------------------------
-    bool parseConstruct(const std::string& word);   // IF, WHILE, REPEAT, FOR, SWITCH, ON, MAP
+    bool parseConstruct(Keyword word);   // IF, WHILE, REPEAT, FOR, SWITCH, ON, MAP
     bool parseIf();
     bool parseIfBranches(int32_t firstTest, bool oneLine);
     bool parseWhile();
@@ -129,11 +147,11 @@ public:
     bool parseRequiredExpression(Instr::Kind kind);
 
     Program& program;                          // the Program being built
-    std::vector<Token> tokens;            // the script's tokens
+    TokenList script;                     // the script's tokens
     size_t cursor = 0;                    // index of the token under the cursor
     // Constructs being parsed, innermost last: their opening word and line.
     struct OpenConstruct {
-        std::string word;
+        Keyword word;
         int32_t line;
     };
     std::vector<OpenConstruct> openConstructs;

@@ -31,7 +31,7 @@ bool Compiler::parseControlDeclaration() {
     if (program.controls.size() >= kMaxControls) return error("at most 3 CONTROL per part");
     if (current().kind != TokenKind::Word)
         return error("name expected after CONTROL, found " + describeToken());
-    const std::string name = current().text;
+    const std::string name(current().text);
     if (!checkNewName(name)) return false;
     advance();
 
@@ -46,7 +46,7 @@ bool Compiler::parseControlDeclaration() {
         advance();
         if (current().kind != TokenKind::Word)
             return error("STEP, MIN, MAX or UNIT expected, found " + describeToken());
-        const std::string setting = current().text;
+        const std::string setting(current().text);
         advance();
         if (!expectOperator("=")) return false;
         if (setting == "UNIT" || setting == "UNITS") {

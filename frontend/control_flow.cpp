@@ -8,8 +8,8 @@ namespace velmo {
 
 namespace {
 
-const Terminators kIfBody = {"ELIF", "ELSEIF", "ELSE", "ENDIF"};
-const Terminators kElseBody = {"ENDIF"};
+constexpr Terminators kIfBody = {Keyword::ELIF, Keyword::ELSEIF, Keyword::ELSE, Keyword::ENDIF};
+constexpr Terminators kElseBody = {Keyword::ENDIF};
 
 }  // namespace
 
@@ -32,7 +32,7 @@ bool Compiler::parseIf() {
     advance();
     ExprPtr condition = parseExpression();
     if (!condition) return false;
-    if (isWord("THEN")) advance();
+    if (isWord(Keyword::THEN)) advance();
     const int32_t test = emitTest(std::move(condition), line);
     return parseIfBranches(test, !atStatementEnd());
 }
@@ -46,18 +46,18 @@ bool Compiler::parseIfBranches(int32_t firstTest, bool oneLine) {
     auto parseBranch = [&](const Terminators& set) { return oneLine ? parseLine(set) : parseBlock(set); };
 
     if (!parseBranch(kIfBody)) return false;
-    while (isWord("ELIF") || isWord("ELSEIF")) {
+    while (isWord(Keyword::ELIF) || isWord(Keyword::ELSEIF)) {
         const int32_t line = oneLine ? ifLine : current().line;
         exits.push_back(emit(Instr::Jump, line));
         program.code[pendingTest].jumpTo = statementCount();
         advance();
         ExprPtr condition = parseExpression();
         if (!condition) return false;
-        if (isWord("THEN")) advance();
+        if (isWord(Keyword::THEN)) advance();
         pendingTest = emitTest(std::move(condition), line);
         if (!parseBranch(kIfBody)) return false;
     }
-    if (isWord("ELSE")) {
+    if (isWord(Keyword::ELSE)) {
         exits.push_back(emit(Instr::Jump, oneLine ? ifLine : current().line));
         program.code[pendingTest].jumpTo = statementCount();
         pendingTest = -1;
@@ -65,8 +65,8 @@ bool Compiler::parseIfBranches(int32_t firstTest, bool oneLine) {
         if (!parseBranch(kElseBody)) return false;
     }
     if (oneLine) {
-        if (isWord("ENDIF")) advance();
-    } else if (!closeBlock("ENDIF", "IF")) {
+        if (isWord(Keyword::ENDIF)) advance();
+    } else if (!closeBlock(Keyword::ENDIF, "IF")) {
         return false;
     }
     if (pendingTest >= 0) program.code[pendingTest].jumpTo = statementCount();
@@ -85,12 +85,12 @@ bool Compiler::parseWhile() {
     const int32_t test = emitTest(std::move(condition), line);
     loopStack.push_back(LoopContext{true, {}, {}});
     if (atStatementEnd()) {
-        if (!parseBlock({"WEND", "ENDWHILE"})) return false;
-        if (isWord("WEND")) advance();
-        else if (!closeBlock("ENDWHILE", "WHILE")) return false;
+        if (!parseBlock({Keyword::WEND, Keyword::ENDWHILE})) return false;
+        if (isWord(Keyword::WEND)) advance();
+        else if (!closeBlock(Keyword::ENDWHILE, "WHILE")) return false;
     } else {
-        if (!parseLine({"WEND"})) return false;
-        if (isWord("WEND")) advance();
+        if (!parseLine({Keyword::WEND})) return false;
+        if (isWord(Keyword::WEND)) advance();
     }
     program.code[emit(Instr::Jump, line)].jumpTo = top;
     program.code[test].jumpTo = statementCount();
@@ -103,10 +103,10 @@ bool Compiler::parseRepeat() {
     advance();
     const int32_t top = statementCount();
     loopStack.push_back(LoopContext{true, {}, {}});
-    if (!parseBlock({"UNTIL"})) return false;
+    if (!parseBlock({Keyword::UNTIL})) return false;
     const int32_t check = statementCount();
     const int32_t untilLine = current().line;
-    if (!isWord("UNTIL")) return unclosedError("'UNTIL' expected, found " + describeToken());
+    if (!isWord(Keyword::UNTIL)) return unclosedError("'UNTIL' expected, found " + describeToken());
     advance();
     ExprPtr condition = parseExpression();
     if (!condition) return false;
@@ -122,9 +122,8 @@ bool Compiler::parseFor() {
     const int32_t line = current().line;
     advance();
     if (current().kind != TokenKind::Word) return error("loop variable expected");
-    const std::string name = current().text;
-    const int32_t var = findName(name);
-    if (var < 0) return error("variable " + name + " not declared");
+    const int32_t var = findName(current().text);
+    if (var < 0) return error("variable " + std::string(current().text) + " not declared");
     const Variable& v = program.variables[var];
     if (!isNumberScalar(v) || v.isProperty)
         return error("FOR loop variable must be an INT or FLOAT variable");
@@ -133,11 +132,11 @@ bool Compiler::parseFor() {
 
     if (!expectOperator("=")) return false;
     ExprPtr start = parseExpression();
-    if (!start || !expectWord("TO")) return false;
+    if (!start || !expectWord(Keyword::TO)) return false;
     ExprPtr limit = parseExpression();
     if (!limit) return false;
     ExprPtr step;
-    if (isWord("STEP")) {
+    if (isWord(Keyword::STEP)) {
         advance();
         step = parseExpression();
         if (!step) return false;
@@ -148,14 +147,14 @@ bool Compiler::parseFor() {
     program.code[init].expr1 = std::move(start);
     const int32_t top = statementCount();
     loopStack.push_back(LoopContext{true, {}, {}});
-    if (!parseBlock({"NEXT"})) return false;
+    if (!parseBlock({Keyword::NEXT})) return false;
     const int32_t check = statementCount();
     const int32_t nextLine = current().line;
-    if (!isWord("NEXT")) return unclosedError("'NEXT' expected, found " + describeToken());
+    if (!isWord(Keyword::NEXT)) return unclosedError("'NEXT' expected, found " + describeToken());
     advance();
     // NEXT may name the loop variable; a reserved word after it belongs to
     // the enclosing construct (NEXT ENDIF closes the FOR, then the IF).
-    if (current().kind == TokenKind::Word && !isKeyword(current().text)) {
+    if (current().kind == TokenKind::Word && current().keyword == Keyword::None) {
         if (current().text != varName) return error("NEXT " + varName + " expected");
         advance();
     }
@@ -183,16 +182,16 @@ bool Compiler::parseSwitch() {
 // MAP ON (text labels, closed by ENDMAP). Bodies follow one another without
 // jumps between them: control falls through unless BREAK leaves.
 bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
-    const char* close = textLabels ? "ENDMAP" : "ENDSW";
+    const Keyword close = textLabels ? Keyword::ENDMAP : Keyword::ENDSW;
     const char* closePart = textLabels ? "MAP" : "SW";
-    const Terminators body = {"CASE", "DEFAULT", close};
+    const Terminators body = {Keyword::CASE, Keyword::DEFAULT, close};
     loopStack.push_back(LoopContext{false, {}, {}});
     for (;;) {
         skipSeparators();
-        if (isWord("CASE")) {
+        if (isWord(Keyword::CASE)) {
             if (textLabels) {
                 // Only the first word after CASE counts, in upper case.
-                std::string label = current().caseLabel;
+                std::string label(current().caseLabel);
                 for (char& c : label)
                     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
                 advance();
@@ -207,7 +206,7 @@ bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
             }
             program.code[head].caseTargets.push_back(statementCount());
             if (!parseBlock(body)) return false;
-        } else if (isWord("DEFAULT")) {
+        } else if (isWord(Keyword::DEFAULT)) {
             advance();
             if (!expectOperator(":")) return false;
             if (program.code[head].defaultTarget != -1) return error("DEFAULT used twice");
@@ -220,7 +219,8 @@ bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
             loopStack.pop_back();
             return true;
         } else {
-            return unclosedError(std::string("CASE, DEFAULT or ") + close + " expected, found " + describeToken());
+            return unclosedError("CASE, DEFAULT or " + std::string(keywordText(close)) + " expected, found " +
+                                 describeToken());
         }
     }
 }
@@ -230,7 +230,7 @@ bool Compiler::parseGoto() {
     const int32_t line = current().line;
     advance();
     if (current().kind != TokenKind::Word) return error("label expected after GOTO");
-    pendingGotos.push_back(PendingGoto{emit(Instr::Jump, line), current().text, line});
+    pendingGotos.push_back(PendingGoto{emit(Instr::Jump, line), std::string(current().text), line});
     advance();
     return true;
 }

@@ -3,24 +3,21 @@
 
 namespace velmo {
 
-bool Compiler::isWord(const char* w) const {
-    const Token& t = current();
-    return t.kind == TokenKind::Word && t.text == w;
+std::string quoted(char mark, std::string_view text) {
+    std::string s(1, mark);
+    s.append(text);
+    s += mark;
+    return s;
 }
 
-bool Compiler::isOperator(const char* s) const {
-    const Token& t = current();
-    return t.kind == TokenKind::Operator && t.text == s;
-}
-
-bool Compiler::expectWord(const char* w) {
-    if (!isWord(w)) return error(std::string("'") + w + "' expected, found " + describeToken());
+bool Compiler::expectWord(Keyword k) {
+    if (!isWord(k)) return error(quoted('\'', keywordText(k)) + " expected, found " + describeToken());
     advance();
     return true;
 }
 
 bool Compiler::expectOperator(const char* s) {
-    if (!isOperator(s)) return error(std::string("'") + s + "' expected, found " + describeToken());
+    if (!isOperator(s)) return error(quoted('\'', s) + " expected, found " + describeToken());
     advance();
     return true;
 }
@@ -39,10 +36,10 @@ void Compiler::skipSeparators() {
 std::string Compiler::describeToken() const {
     const Token& t = current();
     switch (t.kind) {
-        case TokenKind::String: return "\"" + printableText(t.text) + "\"";
+        case TokenKind::String: return quoted('"', printableText(t.text));
         case TokenKind::EndOfLine: return peek(1).kind == TokenKind::End ? "end of script" : "end of line";
         case TokenKind::End: return "end of script";
-        default: return "'" + t.text + "'";
+        default: return quoted('\'', t.text);
     }
 }
 
@@ -58,7 +55,7 @@ bool Compiler::unclosedError(const std::string& text) {
     error(text);
     if (!openConstructs.empty()) {
         const OpenConstruct& open = openConstructs.back();
-        const std::string word = open.word == "MAP" ? "MAP ON" : open.word;
+        const std::string word = open.word == Keyword::MAP ? "MAP ON" : std::string(keywordText(open.word));
         program.errors.push_back({open.line, DiagnosticId::OpenConstruct,
                                   "the " + word + " at line " + std::to_string(open.line) + " is still open"});
     }

@@ -94,7 +94,7 @@ bool Compiler::parseVariableDeclaration(VarClass cls, bool isProperty) {
     advance();
     for (;;) {
         if (current().kind != TokenKind::Word) return error("name expected, found " + describeToken());
-        const std::string name = current().text;
+        const std::string name(current().text);
         const int32_t line = current().line;
         if (!checkNewName(name)) return false;
         advance();
@@ -161,7 +161,7 @@ bool Compiler::parseNodeDeclaration() {
     for (;;) {
         if (current().kind != TokenKind::Word)
             return error("name expected after NODE, found " + describeToken());
-        const std::string word = current().text;
+        const std::string word(current().text);
         Form form = Form::Input;
         if (peek(1).kind == TokenKind::Operator && peek(1).text == "(") {
             if (word == "V") form = Form::Voltage;
@@ -246,7 +246,7 @@ bool Compiler::parsePowerDeclaration() {
     for (;;) {
         if (current().kind != TokenKind::Word)
             return error("pin name expected after POWER, found " + describeToken());
-        const std::string name = current().text;
+        const std::string name(current().text);
         if (!checkNewName(name)) return false;
         advance();
         program.powerPins.push_back(name);

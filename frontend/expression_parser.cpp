@@ -1,6 +1,7 @@
 // Expressions: eight binary precedence levels, unary operators, and the
 // primaries (literals, names with index suffixes, calls, V() and I()).
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 #include "frontend/compiler.h"
@@ -27,7 +28,7 @@ constexpr const char* kNestedTooDeeply = "expression nested too deeply";
 // Binary level of an Operator or Word token (1 loosest .. 8 tightest), 0 for
 // a token that is no binary operator.
 int binaryLevel(const Token& t) {
-    const std::string& s = t.text;
+    const std::string_view s = t.text;
     if (t.kind == TokenKind::Word) return s == "OR" ? 1 : s == "AND" ? 2 : s == "MOD" ? 8 : 0;
     if (t.kind != TokenKind::Operator) return 0;
     const char second = s.size() > 1 ? s[1] : '\0';
@@ -45,13 +46,13 @@ int binaryLevel(const Token& t) {
     }
 }
 
-std::string normalised(const std::string& spelling) {
+std::string normalised(std::string_view spelling) {
     if (spelling == "OR") return "||";
     if (spelling == "AND") return "&&";
     if (spelling == "MOD") return "%";
     if (spelling == "==") return "=";
     if (spelling == "<>") return "!=";
-    return spelling;
+    return std::string(spelling);
 }
 
 bool isMaskLiteral(const Expr& e) {
@@ -74,11 +75,11 @@ private:
 // AND / OR against a number other than 0 and 1 is almost always meant as a
 // bit mask; the script still compiles.
 void warnIfLogicalMask(Compiler& c, const Token& op, const Expr& left, const Expr& right) {
-    if (op.kind != TokenKind::Word || (op.text != "AND" && op.text != "OR")) return;
+    if (op.keyword != Keyword::AND && op.keyword != Keyword::OR) return;
     if (!isMaskLiteral(left) && !isMaskLiteral(right)) return;
     c.program.warnings.push_back({c.current().line, DiagnosticId::CompileWarning,
-                                  op.text + " is logical (true/false); for a bit mask use " +
-                                      (op.text == "AND" ? "&" : "|")});
+                                  std::string(op.text) + " is logical (true/false); for a bit mask use " +
+                                      (op.keyword == Keyword::AND ? "&" : "|")});
 }
 
 // Kept out of line: Compiler::parseBinary recurses with every nesting level,
@@ -93,9 +94,9 @@ void warnIfLogicalMask(Compiler& c, const Token& op, const Expr& left, const Exp
     return node;
 }
 
-std::string powerPinMessage(const std::string& name) {
-    return name + " is a POWER pin (shown on the part only); declare it with NODE " + name +
-           " to read its voltage";
+std::string powerPinMessage(std::string_view name) {
+    const std::string n(name);
+    return n + " is a POWER pin (shown on the part only); declare it with NODE " + n + " to read its voltage";
 }
 
 // V '(' node [',' node] ')'   -- the cursor is on the '('
@@ -109,7 +110,7 @@ ExprPtr parseVoltageCall(Compiler& c) {
             c.error("NODE name expected in V(...)");
             return nullptr;
         }
-        const std::string& name = c.current().text;
+        const std::string_view name = c.current().text;
         const int32_t index = c.findName(name);
         const VarClass cls = index < 0 ? VarClass::Int : c.program.variables[index].cls;
         if (index >= 0 && cls == VarClass::Power) {
@@ -117,7 +118,7 @@ ExprPtr parseVoltageCall(Compiler& c) {
             return nullptr;
         }
         if (index < 0 || cls != VarClass::Node) {
-            c.error(name + " is not a NODE (V() reads analogue pins)");
+            c.error(std::string(name) + " is not a NODE (V() reads analogue pins)");
             return nullptr;
         }
         call->args.push_back(c.varRef(index));
@@ -137,11 +138,11 @@ ExprPtr parseCurrentCall(Compiler& c) {
         c.error("NODE output name expected in I(...)");
         return nullptr;
     }
-    const std::string& name = c.current().text;
+    const std::string_view name = c.current().text;
     const int32_t index = c.findName(name);
     const Variable* v = index < 0 ? nullptr : &c.program.variables[index];
     if (!v || v->cls != VarClass::Node || (v->output < 0 && v->sense < 0)) {
-        c.error(name + " is not a NODE output or SENSE (I() reads NODE V(...) / I(...) / SENSE(...))");
+        c.error(std::string(name) + " is not a NODE output or SENSE (I() reads NODE V(...) / I(...) / SENSE(...))");
         return nullptr;
     }
     ExprPtr call = c.newExpr(Expr::Call);
@@ -155,7 +156,7 @@ ExprPtr parseCurrentCall(Compiler& c) {
 }
 
 // F '(' [expression {',' expression}] ')'   -- the cursor is on the '('
-ExprPtr parseFunctionCall(Compiler& c, const std::string& name) {
+ExprPtr parseFunctionCall(Compiler& c, std::string_view name) {
     ExprPtr call = c.newExpr(Expr::Call);
     call->text = name;
     call->op = opCode(name);
@@ -182,7 +183,7 @@ ExprPtr parseFunctionCall(Compiler& c, const std::string& name) {
 
 // A name used as a value: a call, V(), I(), or a variable with its suffix.
 ExprPtr parseName(Compiler& c) {
-    const std::string name = c.current().text;
+    const std::string_view name = c.current().text;
     c.advance();
     const bool callFollows = c.isOperator("(");
     if (callFollows && name == "V") return parseVoltageCall(c);
@@ -192,10 +193,11 @@ ExprPtr parseName(Compiler& c) {
     const int32_t index = c.findName(name);
     if (index < 0) {
         --c.cursor;  // the message carries the name's own line
-        if (isBuiltinFunction(name)) c.error("'(' expected after function " + name);
-        else if (callFollows) c.error("unknown function " + name);
-        else if (isKeyword(name)) c.error("unexpected keyword " + name);
-        else c.error("variable " + name + " not declared");
+        const std::string n(name);
+        if (isBuiltinFunction(name)) c.error("'(' expected after function " + n);
+        else if (callFollows) c.error("unknown function " + n);
+        else if (isKeyword(name)) c.error("unexpected keyword " + n);
+        else c.error("variable " + n + " not declared");
         return nullptr;
     }
     if (c.program.variables[index].cls == VarClass::Power) {
@@ -228,14 +230,14 @@ std::unordered_map<std::string, int32_t> buildOpCodes() {
 
 }  // namespace
 
-int32_t opCode(const std::string& spelling, bool unary) {
+int32_t opCode(std::string_view spelling, bool unary) {
     if (unary) return spelling == "-" ? Op::Negate : spelling == "!" ? Op::Not : Op::Invert;
     static const std::unordered_map<std::string, int32_t> codes = buildOpCodes();
-    const auto it = codes.find(spelling);
+    const auto it = codes.find(std::string(spelling));
     return it == codes.end() ? 0 : it->second;
 }
 
-bool isBuiltinFunction(const std::string& name) {
+bool isBuiltinFunction(std::string_view name) {
     const FunctionForm form = functionInfo(opCode(name)).form;
     return form != FunctionForm::None && form != FunctionForm::Probe;
 }
@@ -253,8 +255,8 @@ ExprPtr Compiler::varRef(int32_t index) const {
     return e;
 }
 
-int32_t Compiler::findName(const std::string& name) const {
-    const auto it = program.names.find(name);
+int32_t Compiler::findName(std::string_view name) const {
+    const auto it = program.names.find(std::string(name));
     return it == program.names.end() ? -1 : it->second;
 }
 
@@ -294,7 +296,7 @@ ExprPtr Compiler::parseBinary(int level) {
 // unary -> ( '-' | '!' | '~' | NOT ) unary | '+' unary | primary
 ExprPtr Compiler::parseUnary() {
     const Token& t = current();
-    const bool isNot = t.kind == TokenKind::Word && t.text == "NOT";
+    const bool isNot = t.keyword == Keyword::NOT;
     const bool isSign = t.kind == TokenKind::Operator && (t.text == "-" || t.text == "!" || t.text == "~");
     const bool isPlus = t.kind == TokenKind::Operator && t.text == "+";
     if (!isNot && !isSign && !isPlus) return parsePrimary();
@@ -304,7 +306,7 @@ ExprPtr Compiler::parseUnary() {
         error(kNestedTooDeeply);
         return nullptr;
     }
-    const std::string spelling = isNot ? "!" : t.text;
+    const std::string spelling(isNot ? "!" : t.text);
     advance();
     ExprPtr operand = parseUnary();
     if (!operand || isPlus) return operand;

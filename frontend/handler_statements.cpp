@@ -12,39 +12,43 @@ namespace velmo {
 
 bool Compiler::parseHandlerStatement() {
     const Token& first = current();
-    const std::string word = first.text;
     const int32_t line = first.line;
-    if (word == "CALLBACK" || word == "TIMER") {
-        advance();
-        return parseTimerArgs(emit(word == "TIMER" ? Instr::Timer : Instr::Callback, line));
+    switch (first.keyword) {
+        case Keyword::CALLBACK:
+        case Keyword::TIMER: {
+            const Instr::Kind kind = first.keyword == Keyword::TIMER ? Instr::Timer : Instr::Callback;
+            advance();
+            return parseTimerArgs(emit(kind, line));
+        }
+        case Keyword::PRINT: return parsePrint();
+        case Keyword::SEND: return parseSend();
+        case Keyword::WAIT: return parseWait();
+        case Keyword::SLEEP: return parseSleep();
+        case Keyword::DATA: return parseData();
+        case Keyword::READ: return parseRead();
+        case Keyword::SEED: return parseRequiredExpression(Instr::Seed);
+        case Keyword::ABORT: return parseRequiredExpression(Instr::Abort);
+        default:
+            advance();  // RESTORE
+            emit(Instr::Restore, line);
+            return true;
     }
-    if (word == "PRINT") return parsePrint();
-    if (word == "SEND") return parseSend();
-    if (word == "WAIT") return parseWait();
-    if (word == "SLEEP") return parseSleep();
-    if (word == "DATA") return parseData();
-    if (word == "READ") return parseRead();
-    if (word == "SEED") return parseRequiredExpression(Instr::Seed);
-    if (word == "ABORT") return parseRequiredExpression(Instr::Abort);
-    advance();  // RESTORE
-    emit(Instr::Restore, line);
-    return true;
 }
 
 // timer args -> [id] (AFTER | AT) expr [EVERY expr]
 bool Compiler::parseTimerArgs(int32_t index) {
-    if (!isWord("AFTER") && !isWord("AT")) {
+    if (!isWord(Keyword::AFTER) && !isWord(Keyword::AT)) {
         ExprPtr id = parseExpression();
         if (!id) return false;
         program.code[index].expr1 = std::move(id);
     }
-    if (!isWord("AFTER") && !isWord("AT")) return error("AFTER or AT expected, found " + describeToken());
-    program.code[index].timing = isWord("AFTER") ? TimingMode::Relative : TimingMode::Absolute;
+    if (!isWord(Keyword::AFTER) && !isWord(Keyword::AT)) return error("AFTER or AT expected, found " + describeToken());
+    program.code[index].timing = isWord(Keyword::AFTER) ? TimingMode::Relative : TimingMode::Absolute;
     advance();
     ExprPtr time = parseExpression();
     if (!time) return false;
     program.code[index].expr2 = std::move(time);
-    if (isWord("EVERY")) {
+    if (isWord(Keyword::EVERY)) {
         advance();
         ExprPtr period = parseExpression();
         if (!period) return false;
@@ -60,12 +64,12 @@ bool Compiler::parseOn() {
     const int32_t line = current().line;
     advance();
     int32_t head = -1;
-    if (isWord("BOOT")) {
+    if (isWord(Keyword::BOOT)) {
         advance();
         head = emit(Instr::OnEvent, line);
         program.code[head].hasConstId = true;
         program.code[head].constId = EventIds::Boot;
-    } else if (isWord("EVENT")) {
+    } else if (isWord(Keyword::EVENT)) {
         advance();
         ExprPtr event;
         if (!atStatementEnd()) {
@@ -74,7 +78,7 @@ bool Compiler::parseOn() {
         }
         head = emit(Instr::OnEvent, line);
         program.code[head].expr1 = std::move(event);
-    } else if (isWord("TIMER")) {
+    } else if (isWord(Keyword::TIMER)) {
         advance();
         int32_t timer = emit(Instr::Timer, line);
         if (!parseTimerArgs(timer)) return false;
@@ -106,7 +110,7 @@ bool Compiler::parseOn() {
     } else {
         return error("BOOT, EVENT or TIMER expected after ON");
     }
-    if (!parseBlock({"ENDON"}) || !closeBlock("ENDON", "ON")) return false;
+    if (!parseBlock({Keyword::ENDON}) || !closeBlock(Keyword::ENDON, "ON")) return false;
     program.code[head].jumpTo = statementCount();
     return true;
 }
@@ -115,9 +119,9 @@ bool Compiler::parseOn() {
 bool Compiler::parseMapOn() {
     const int32_t line = current().line;
     advance();
-    if (!expectWord("ON")) return false;
+    if (!expectWord(Keyword::ON)) return false;
     if (current().kind != TokenKind::Word) return error("property name expected after MAP ON");
-    const std::string name = current().text;
+    const std::string name(current().text);
     const int32_t var = findName(name);
     const std::string property = var >= 0 && program.variables[var].isProperty ? program.variables[var].pinName
                                                                           : boundName(name);
@@ -135,7 +139,7 @@ bool Compiler::parsePrint() {
     const int32_t print = emit(Instr::Print, current().line);
     advance();
     // ELSE ends the item list so that a one-line IF can go on.
-    while (!atStatementEnd() && !isWord("ELSE")) {
+    while (!atStatementEnd() && !isWord(Keyword::ELSE)) {
         ExprPtr item = parseExpression();
         if (!item) return false;
         program.code[print].items.push_back(std::move(item));
@@ -168,7 +172,7 @@ bool Compiler::parseWait() {
     advance();
     // A bare WAIT may be followed by the rest of a one-line IF or WHILE, or
     // by the UNTIL of a REPEAT.
-    if (atStatementEnd() || isWord("ELSE") || isWord("WEND") || isWord("UNTIL")) return true;
+    if (atStatementEnd() || isWord(Keyword::ELSE) || isWord(Keyword::WEND) || isWord(Keyword::UNTIL)) return true;
     program.code[wait].expr1 = parseExpression();
     return program.code[wait].expr1 != nullptr;
 }
@@ -177,12 +181,12 @@ bool Compiler::parseWait() {
 bool Compiler::parseSleep() {
     const int32_t sleep = emit(Instr::Sleep, current().line);
     advance();
-    if (!isWord("FOR") && !isWord("UNTIL")) {
+    if (!isWord(Keyword::FOR) && !isWord(Keyword::UNTIL)) {
         program.code[sleep].expr1 = parseExpression();
         if (!program.code[sleep].expr1) return false;
     }
-    if (!isWord("FOR") && !isWord("UNTIL")) return error("FOR or UNTIL expected after SLEEP");
-    program.code[sleep].timing = isWord("FOR") ? TimingMode::Relative : TimingMode::Absolute;
+    if (!isWord(Keyword::FOR) && !isWord(Keyword::UNTIL)) return error("FOR or UNTIL expected after SLEEP");
+    program.code[sleep].timing = isWord(Keyword::FOR) ? TimingMode::Relative : TimingMode::Absolute;
     advance();
     program.code[sleep].expr2 = parseExpression();
     return program.code[sleep].expr2 != nullptr;
@@ -192,7 +196,7 @@ bool Compiler::parseSleep() {
 // The items belong to the script as a whole, wherever the statement stands.
 bool Compiler::parseData() {
     advance();
-    if (isWord("REPEAT")) {
+    if (isWord(Keyword::REPEAT)) {
         advance();
         program.dataRepeat = true;
         return true;

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
 
 #include "program/variable.h"
 
@@ -40,28 +43,69 @@ namespace velmo {
     WORD(AFTER) WORD(AT) WORD(EVERY) WORD(BOOT) WORD(EVENT) WORD(AND) WORD(OR) WORD(NOT)      \
     WORD(MOD) WORD(REM) WORD(ADDRESS) WORD(REGISTERS) WORD(BAUD)
 
+// Every reserved word, as the lexer marks the tokens that are one.
+enum class Keyword : uint8_t {
+    None = 0,  // a word that is not reserved, or no word at all
+#define VELMO_KEYWORD_OF_DECLARATION(word, cls, property) word,
+#define VELMO_KEYWORD_ENUM(word) word,
+    VELMO_DECLARATION_WORDS(VELMO_KEYWORD_OF_DECLARATION)
+    VELMO_BLOCK_WORDS(VELMO_KEYWORD_ENUM)
+    VELMO_HANDLER_WORDS(VELMO_KEYWORD_ENUM)
+    VELMO_TERMINATOR_WORDS(VELMO_KEYWORD_ENUM)
+    VELMO_OTHER_KEYWORDS(VELMO_KEYWORD_ENUM)
+#undef VELMO_KEYWORD_OF_DECLARATION
+#undef VELMO_KEYWORD_ENUM
+};
+
+// Each keyword's spelling, indexed by Keyword ("" for None).
+inline constexpr std::string_view kKeywordText[] = {
+    "",
+#define VELMO_KEYWORD_OF_DECLARATION(word, cls, property) #word,
+#define VELMO_KEYWORD_TEXT(word) #word,
+    VELMO_DECLARATION_WORDS(VELMO_KEYWORD_OF_DECLARATION)
+    VELMO_BLOCK_WORDS(VELMO_KEYWORD_TEXT)
+    VELMO_HANDLER_WORDS(VELMO_KEYWORD_TEXT)
+    VELMO_TERMINATOR_WORDS(VELMO_KEYWORD_TEXT)
+    VELMO_OTHER_KEYWORDS(VELMO_KEYWORD_TEXT)
+#undef VELMO_KEYWORD_OF_DECLARATION
+#undef VELMO_KEYWORD_TEXT
+};
+inline constexpr size_t kKeywordCount = std::size(kKeywordText) - 1;
+
+constexpr std::string_view keywordText(Keyword k) { return kKeywordText[static_cast<size_t>(k)]; }
+
+// The keyword spelt `word` (upper case), None when it is no reserved word.
+Keyword keywordOf(std::string_view word);
+
+// A set of keywords, such as the words that end a block.
+class KeywordSet {
+public:
+    constexpr KeywordSet() = default;
+    constexpr KeywordSet(std::initializer_list<Keyword> words) {
+        for (Keyword k : words) bits_[static_cast<size_t>(k) / 64] |= uint64_t{1} << (static_cast<size_t>(k) % 64);
+    }
+    constexpr bool has(Keyword k) const {
+        return k != Keyword::None && (bits_[static_cast<size_t>(k) / 64] >> (static_cast<size_t>(k) % 64) & 1) != 0;
+    }
+
+private:
+    uint64_t bits_[(kKeywordCount + 64) / 64] = {};
+};
+
+#define VELMO_KEYWORD_ITEM(word) Keyword::word,
+inline constexpr KeywordSet kBlockWords{VELMO_BLOCK_WORDS(VELMO_KEYWORD_ITEM)};
+inline constexpr KeywordSet kHandlerWords{VELMO_HANDLER_WORDS(VELMO_KEYWORD_ITEM)};
+inline constexpr KeywordSet kTerminatorWords{VELMO_TERMINATOR_WORDS(VELMO_KEYWORD_ITEM)};
+#undef VELMO_KEYWORD_ITEM
+
 struct DeclarationWord {
-    const char* word;
+    Keyword word;
     VarClass cls;
     bool isProperty;
 };
 
-#define VELMO_DECLARATION_ENTRY(word, cls, property) {#word, VarClass::cls, property},
-#define VELMO_WORD_TEXT(word) #word,
+#define VELMO_DECLARATION_ENTRY(word, cls, property) {Keyword::word, VarClass::cls, property},
 inline constexpr DeclarationWord kDeclarationWords[] = {VELMO_DECLARATION_WORDS(VELMO_DECLARATION_ENTRY)};
-inline constexpr const char* kBlockWords[] = {VELMO_BLOCK_WORDS(VELMO_WORD_TEXT)};
-inline constexpr const char* kHandlerWords[] = {VELMO_HANDLER_WORDS(VELMO_WORD_TEXT)};
-inline constexpr const char* kTerminatorWords[] = {VELMO_TERMINATOR_WORDS(VELMO_WORD_TEXT)};
-inline constexpr const char* kOtherKeywords[] = {VELMO_OTHER_KEYWORDS(VELMO_WORD_TEXT)};
 #undef VELMO_DECLARATION_ENTRY
-#undef VELMO_WORD_TEXT
-
-// Whether `word` is one of `words`.
-template <size_t N>
-bool isOneOf(const char* const (&words)[N], const std::string& word) {
-    for (const char* w : words)
-        if (word == w) return true;
-    return false;
-}
 
 }  // namespace velmo

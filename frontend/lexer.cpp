@@ -1,7 +1,6 @@
 #include "frontend/lexer.h"
 
 #include <cstdint>
-#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -25,42 +24,45 @@ bool lexError(Diagnostic& error, int32_t line, std::string text) {
     return false;
 }
 
-// Tried in this order before the single characters.
-constexpr const char* kTwoCharOperators[] = {"<=", ">=", "<>", "!=", "==", "<<", ">>", "&&", "||", ".."};
-constexpr const char* kOneCharOperators = "+-*/%(),=<>&|^!~:;[]@";
+// The length of the operator at `s` (with `next` the character after it):
+// the two-character spellings <= >= <> != == << >> && || .. first, then the
+// single characters; 0 for none.
+size_t operatorLength(char c, char next) {
+    switch (c) {
+        case '<': return next == '=' || next == '>' || next == '<' ? 2 : 1;
+        case '>': return next == '=' || next == '>' ? 2 : 1;
+        case '!': case '=': return next == '=' ? 2 : 1;
+        case '&': return next == '&' ? 2 : 1;
+        case '|': return next == '|' ? 2 : 1;
+        case '.': return next == '.' ? 2 : 0;
+        case '+': case '-': case '*': case '/': case '%': case '(': case ')': case ',': case '^':
+        case '~': case ':': case ';': case '[': case ']': case '@': return 1;
+        default: return 0;
+    }
+}
 
 }  // namespace
 
-const std::unordered_set<std::string>& keywordTable() {
-    static const std::unordered_set<std::string> table = [] {
-        std::unordered_set<std::string> words;
-        for (const DeclarationWord& d : kDeclarationWords) words.insert(d.word);
-        words.insert(std::begin(kBlockWords), std::end(kBlockWords));
-        words.insert(std::begin(kHandlerWords), std::end(kHandlerWords));
-        words.insert(std::begin(kTerminatorWords), std::end(kTerminatorWords));
-        words.insert(std::begin(kOtherKeywords), std::end(kOtherKeywords));
-        return words;
-    }();
-    return table;
-}
+std::span<const std::string_view> keywordTable() { return std::span(kKeywordText).subspan(1); }
 
-bool isKeyword(const std::string& word) { return keywordTable().count(word) != 0; }
+bool isKeyword(std::string_view word) { return keywordOf(word) != Keyword::None; }
 
-bool Lexer::tokenize(const std::string& source, std::vector<Token>& tokens, Diagnostic& error) {
+bool Lexer::tokenize(const std::string& source, TokenList& out, Diagnostic& error) {
+    // Only the words and strings are written, each into its own span.
+    out.text = std::make_unique_for_overwrite<char[]>(source.size() + 1);
     // Typical scripts have a token for every four to six bytes; reserving
     // saves most of the growth copies of a large script.
-    tokens.reserve(tokens.size() + source.size() / 5 + 2);
-    Lexer lexer(source, tokens);
+    out.tokens.reserve(source.size() / 4 + 2);
+    Lexer lexer(source, out);
     return lexer.run(error);
 }
 
-void Lexer::add(TokenKind kind, std::string text, double value) {
-    Token t;
+void Lexer::add(TokenKind kind, std::string_view spelling, double value) {
+    Token& t = out.emplace_back();
     t.kind = kind;
-    t.text = std::move(text);
+    t.text = spelling;
     t.value = value;
     t.line = line;
-    out.push_back(std::move(t));
 }
 
 void Lexer::skipToLineEnd() {
@@ -78,13 +80,13 @@ bool Lexer::endsOperand() const {
         case TokenKind::String: return true;
         case TokenKind::Operator: return last.text == ")" || last.text == "]";
         case TokenKind::Word:
-            if (!isKeyword(last.text)) return true;
-            return last.text == "TIME" || last.text == "INT";
+            return last.keyword == Keyword::None || last.keyword == Keyword::TIME || last.keyword == Keyword::INT;
         default: return false;
     }
 }
 
 bool Lexer::run(Diagnostic& error) {
+    const std::string_view source = src;
     while (pos < src.size()) {
         const char c = src[pos];
         if (c == ' ' || c == '\t' || c == '\r') {
@@ -92,7 +94,7 @@ bool Lexer::run(Diagnostic& error) {
             continue;
         }
         if (c == '\n') {
-            add(TokenKind::EndOfLine, "");
+            add(TokenKind::EndOfLine, {});
             ++pos;
             ++line;
             atLineStart = true;
@@ -103,9 +105,12 @@ bool Lexer::run(Diagnostic& error) {
             continue;
         }
         atLineStart = false;
+        double value = 0;
         const char next = pos + 1 < src.size() ? src[pos + 1] : '\0';
 
-        if (c == '\'' || (c == '/' && next == '/')) {
+        if (isLetter(c) || c == '_') {
+            readWord();
+        } else if (c == '\'' || (c == '/' && next == '/')) {
             skipToLineEnd();
         } else if (c == '$' && isHexDigit(next)) {
             size_t n = pos + 1;
@@ -117,44 +122,43 @@ bool Lexer::run(Diagnostic& error) {
                 const int digit = isDigit(d) ? d - '0' : upper(d) - 'A' + 10;
                 acc = (acc << 4) | static_cast<uint64_t>(digit);
             }
-            add(TokenKind::Number, src.substr(pos, n - pos), saturated ? 18446744073709551615.0 : static_cast<double>(acc));
+            add(TokenKind::Number, source.substr(pos, n - pos), saturated ? 18446744073709551615.0 : static_cast<double>(acc));
             pos = n;
         } else if (c == '%' && (next == '0' || next == '1') && !endsOperand()) {
             size_t n = pos + 1;
             uint64_t acc = 0;
             for (; n < src.size() && (src[n] == '0' || src[n] == '1'); ++n)
                 acc = (acc << 1) | static_cast<uint64_t>(src[n] - '0');
-            add(TokenKind::Number, src.substr(pos, n - pos), static_cast<double>(acc));
+            add(TokenKind::Number, source.substr(pos, n - pos), static_cast<double>(acc));
             pos = n;
-        } else if (double value = 0; size_t n = parseNumber(src.c_str() + pos, value)) {
-            add(TokenKind::Number, src.substr(pos, n), value);
+        } else if (const size_t n = isDigit(c) || c == '.' ? parseNumber(src.c_str() + pos, value) : 0) {
+            add(TokenKind::Number, source.substr(pos, n), value);
             pos += n;
-        } else if (isLetter(c) || c == '_') {
-            readWord();
         } else if (c == '"') {
             if (!readString(error)) return false;
         } else if (!readOperator()) {
             return lexError(error, line, "unexpected character '" + printableText(std::string_view(&c, 1)) + "'");
         }
     }
-    add(TokenKind::EndOfLine, "");
-    add(TokenKind::End, "");
+    add(TokenKind::EndOfLine, {});
+    add(TokenKind::End, {});
     return true;
 }
 
 void Lexer::readWord() {
     size_t n = pos;
-    while (n < src.size() && isWordChar(src[n])) ++n;
-    std::string word(src, pos, n - pos);
-    for (char& c : word) c = upper(c);
+    for (; n < src.size() && isWordChar(src[n]); ++n) text[n] = upper(src[n]);
+    const std::string_view word(text + pos, n - pos);
     pos = n;
-    if (word == "REM") {
+    const Keyword keyword = keywordOf(word);
+    if (keyword == Keyword::REM) {
         skipToLineEnd();
         return;
     }
-    add(TokenKind::Word, std::move(word));
-    if (out.back().text == "ALIAS") readAliasText();
-    else if (out.back().text == "CASE") readCaseLabel();
+    add(TokenKind::Word, word);
+    out.back().keyword = keyword;
+    if (keyword == Keyword::ALIAS) readAliasText();
+    else if (keyword == Keyword::CASE) readCaseLabel();
 }
 
 // ALIAS takes the rest of the line raw (up to `//`), so that pin names with
@@ -165,7 +169,7 @@ void Lexer::readAliasText() {
         ++end;
     size_t last = end;
     while (last > pos && (src[last - 1] == '\r' || src[last - 1] == ' ' || src[last - 1] == '\t')) --last;
-    add(TokenKind::String, src.substr(pos, last - pos));
+    add(TokenKind::String, std::string_view(src).substr(pos, last - pos));
     pos = end;
 }
 
@@ -178,12 +182,14 @@ void Lexer::readCaseLabel() {
     while (end < src.size() && src[end] != ' ' && src[end] != '\t' && src[end] != ':' && src[end] != '\r' &&
            src[end] != '\n')
         ++end;
-    out.back().caseLabel = src.substr(start, end - start);
+    out.back().caseLabel = std::string_view(src).substr(start, end - start);
 }
 
+// The decoded text goes where the quoted text was in the TokenList's copy.
 bool Lexer::readString(Diagnostic& error) {
     const int32_t startLine = line;
-    std::string text;
+    char* const decoded = text + pos;
+    size_t length = 0;
     size_t n = pos + 1;
     for (;;) {
         if (n >= src.size() || src[n] == '\n') {
@@ -192,7 +198,7 @@ bool Lexer::readString(Diagnostic& error) {
         const char c = src[n++];
         if (c == '"') break;
         if (c != '\\') {
-            text += c;
+            decoded[length++] = c;
             continue;
         }
         if (n >= src.size()) {
@@ -202,35 +208,22 @@ bool Lexer::readString(Diagnostic& error) {
         // A line feed taken into the string still counts as a source line,
         // so later tokens report the line they are on in an editor.
         if (e == '\n') ++line;
-        text += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+        decoded[length++] = e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
     }
-    Token t;
+    Token& t = out.emplace_back();
     t.kind = TokenKind::String;
-    t.text = std::move(text);
+    t.text = std::string_view(decoded, length);
     t.line = startLine;
-    out.push_back(std::move(t));
     pos = n;
     return true;
 }
 
 bool Lexer::readOperator() {
-    if (pos + 1 < src.size()) {
-        for (const char* op : kTwoCharOperators) {
-            if (src[pos] == op[0] && src[pos + 1] == op[1]) {
-                add(TokenKind::Operator, std::string(op, 2));
-                pos += 2;
-                return true;
-            }
-        }
-    }
-    for (const char* p = kOneCharOperators; *p != 0; ++p) {
-        if (src[pos] == *p) {
-            add(TokenKind::Operator, std::string(1, *p));
-            ++pos;
-            return true;
-        }
-    }
-    return false;
+    const size_t length = operatorLength(src[pos], pos + 1 < src.size() ? src[pos + 1] : '\0');
+    if (length == 0) return false;
+    add(TokenKind::Operator, std::string_view(src).substr(pos, length));
+    pos += length;
+    return true;
 }
 
 }  // namespace velmo

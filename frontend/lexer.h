@@ -3,9 +3,9 @@
 // carries the line it was read on.
 #pragma once
 
+#include <span>
 #include <string>
-#include <unordered_set>
-#include <vector>
+#include <string_view>
 
 #include "frontend/token.h"
 #include "velmo/diagnostic.h"
@@ -13,22 +13,24 @@
 namespace velmo {
 
 // The 72 reserved words: none of them can be declared as a name.
-const std::unordered_set<std::string>& keywordTable();
+std::span<const std::string_view> keywordTable();
 // `word` (upper case) is a reserved word.
-bool isKeyword(const std::string& word);
+bool isKeyword(std::string_view word);
 
 class Lexer {
 public:
-    // Appends the tokens of `source` to `tokens`, ending with EndOfLine, End.
-    // On the first lexical error returns false with it in `error`.
-    static bool tokenize(const std::string& source, std::vector<Token>& tokens, Diagnostic& error);
+    // Fills `out` (which must be fresh) with the tokens of `source`, ending
+    // with EndOfLine, End; the tokens view `source`, which must outlive
+    // them. On the first lexical error returns false with it in `error`.
+    static bool tokenize(const std::string& source, TokenList& out, Diagnostic& error);
+    static bool tokenize(std::string&& source, TokenList& out, Diagnostic& error) = delete;
 
 private:
-    Lexer(const std::string& source, std::vector<Token>& tokens) : src(source), out(tokens) {}
+    Lexer(const std::string& source, TokenList& list) : src(source), text(list.text.get()), out(list.tokens) {}
     bool run(Diagnostic& error);
     bool endsOperand() const;
     void skipToLineEnd();
-    void add(TokenKind kind, std::string text, double value = 0);
+    void add(TokenKind kind, std::string_view spelling, double value = 0);
     void readWord();
     void readAliasText();
     void readCaseLabel();
@@ -36,6 +38,7 @@ private:
     bool readOperator();
 
     const std::string& src;     // the script text
+    char* text;                 // the TokenList's copy of it
     std::vector<Token>& out;    // tokens appended so far
     size_t pos = 0;             // read position
     int32_t line = 1;           // current line (counts line feeds)

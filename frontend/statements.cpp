@@ -1,6 +1,5 @@
 // The statement dispatcher, the block and line parsers every construct uses
 // for its body, labels, assignments and their targets.
-#include <algorithm>
 
 #include "frontend/compiler.h"
 #include "frontend/keywords.h"
@@ -9,11 +8,6 @@
 namespace velmo {
 
 namespace {
-
-bool inSet(const Terminators& terminators, const std::string& word) {
-    return std::any_of(terminators.begin(), terminators.end(),
-                       [&](const char* w) { return word == w; });
-}
 
 // Constructs are parsed by recursion, and the library runs on the simulator's
 // thread, whose stack may be as small as 1 MB: a hostile or generated script
@@ -48,24 +42,24 @@ void Compiler::patch(const std::vector<int32_t>& list, int32_t target) {
 
 bool Compiler::atTerminator(const Terminators& terminators) const {
     const Token& t = current();
-    if (t.kind != TokenKind::Word) return false;
-    if (inSet(terminators, t.text)) return true;
+    if (terminators.has(t.keyword)) return true;
     // END IF, END WHILE, ... written with a blank count as ENDIF, ENDWHILE, ...
     const Token& next = peek(1);
-    return t.text == "END" && next.kind == TokenKind::Word && inSet(terminators, "END" + next.text);
+    return t.keyword == Keyword::END && next.kind == TokenKind::Word &&
+           terminators.has(keywordOf("END" + std::string(next.text)));
 }
 
-bool Compiler::closeBlock(const char* word, const char* part) {
+bool Compiler::closeBlock(Keyword word, std::string_view part) {
     if (isWord(word)) {
         advance();
         return true;
     }
-    if (isWord("END") && peek(1).kind == TokenKind::Word && peek(1).text == part) {
+    if (isWord(Keyword::END) && peek(1).kind == TokenKind::Word && peek(1).text == part) {
         advance();
         advance();
         return true;
     }
-    return unclosedError(std::string("'") + word + "' expected, found " + describeToken());
+    return unclosedError(quoted('\'', keywordText(word)) + " expected, found " + describeToken());
 }
 
 // block -> { statement (NL | ':') } up to a terminator or the end of the script
@@ -97,21 +91,25 @@ bool Compiler::parseLine(const Terminators& terminators) {
 bool Compiler::parseStatement() {
     const Token& first = current();
     if (first.kind != TokenKind::Word) return error("statement expected, found " + describeToken());
-    const std::string word = first.text;
+    const Keyword word = first.keyword;
 
-    // label ':' at the start of a line, on a name the script has not declared
-    const bool startsLine = cursor == 0 || tokens[cursor - 1].kind == TokenKind::EndOfLine;
-    if (startsLine && peek(1).kind == TokenKind::Operator && peek(1).text == ":" && !isKeyword(word)) {
-        const int32_t var = findName(word);
-        if (var < 0 || program.variables[var].builtin) {
-            if (labels.count(word)) return error("label " + word + " defined twice");
-            labels[word] = statementCount();
-            advance();
-            return true;
+    if (word == Keyword::None) {
+        // label ':' at the start of a line, on a name the script has not declared
+        const bool startsLine = cursor == 0 || tokens()[cursor - 1].kind == TokenKind::EndOfLine;
+        if (startsLine && peek(1).kind == TokenKind::Operator && peek(1).text == ":") {
+            const int32_t var = findName(first.text);
+            if (var < 0 || program.variables[var].builtin) {
+                const std::string label(first.text);
+                if (labels.count(label)) return error("label " + label + " defined twice");
+                labels[label] = statementCount();
+                advance();
+                return true;
+            }
         }
+        return parseAssignment();
     }
 
-    if (isOneOf(kBlockWords, word)) {
+    if (kBlockWords.has(word)) {
         OpenBlock open(openBlocks);
         if (openBlocks > kMaxOpenBlocks) return error("blocks nested too deeply");
         openConstructs.push_back({word, first.line});
@@ -122,48 +120,52 @@ bool Compiler::parseStatement() {
 
     for (const DeclarationWord& d : kDeclarationWords)
         if (word == d.word) return parseVariableDeclaration(d.cls, d.isProperty);
-    // TIME declares a FLOAT only when a name follows; alone it is the clock.
-    if (word == "TIME" && peek(1).kind == TokenKind::Word) return parseVariableDeclaration(VarClass::Float, false);
-    if (word == "NODE") return parseNodeDeclaration();
-    if (word == "POWER") return parsePowerDeclaration();
-    if (word == "ALIAS") {
-        advance();
-        const std::string text = current().kind == TokenKind::String ? current().text : "";
-        if (!parseAlias(text)) return false;
-        if (current().kind == TokenKind::String) advance();
-        return true;
-    }
-    if (word == "CONTROL") return parseControlDeclaration();
-    if (word == "I2C") return parseI2cBlock();
-    if (word == "SPI") return parseSpiBlock();
-    if (word == "UART") return parseUartBlock();
-    if (word == "LET") {
-        advance();
-        return parseAssignment();
+    switch (word) {
+        // TIME declares a FLOAT only when a name follows; alone it is the clock.
+        case Keyword::TIME:
+            if (peek(1).kind == TokenKind::Word) return parseVariableDeclaration(VarClass::Float, false);
+            break;
+        case Keyword::NODE: return parseNodeDeclaration();
+        case Keyword::POWER: return parsePowerDeclaration();
+        case Keyword::ALIAS: {
+            advance();
+            const std::string text = current().kind == TokenKind::String ? std::string(current().text) : "";
+            if (!parseAlias(text)) return false;
+            if (current().kind == TokenKind::String) advance();
+            return true;
+        }
+        case Keyword::CONTROL: return parseControlDeclaration();
+        case Keyword::I2C: return parseI2cBlock();
+        case Keyword::SPI: return parseSpiBlock();
+        case Keyword::UART: return parseUartBlock();
+        case Keyword::LET: advance(); return parseAssignment();
+        case Keyword::GOTO: return parseGoto();
+        case Keyword::BREAK: return parseBreak();
+        case Keyword::CONTINUE: return parseContinue();
+        case Keyword::END:
+        case Keyword::STOP:
+            emit(Instr::End, first.line);
+            advance();
+            return true;
+        default: break;
     }
 
-    if (word == "GOTO") return parseGoto();
-    if (word == "BREAK") return parseBreak();
-    if (word == "CONTINUE") return parseContinue();
-    if (word == "END" || word == "STOP") {
-        emit(Instr::End, first.line);
-        advance();
-        return true;
-    }
-
-    if (isOneOf(kHandlerWords, word)) return parseHandlerStatement();
-    if (isOneOf(kTerminatorWords, word)) return unclosedError(word + " without a matching opening statement");
+    if (kHandlerWords.has(word)) return parseHandlerStatement();
+    if (kTerminatorWords.has(word))
+        return unclosedError(std::string(first.text) + " without a matching opening statement");
     return parseAssignment();
 }
 
-bool Compiler::parseConstruct(const std::string& word) {
-    if (word == "IF") return parseIf();
-    if (word == "WHILE") return parseWhile();
-    if (word == "REPEAT") return parseRepeat();
-    if (word == "FOR") return parseFor();
-    if (word == "SWITCH") return parseSwitch();
-    if (word == "ON") return parseOn();
-    return parseMapOn();
+bool Compiler::parseConstruct(Keyword word) {
+    switch (word) {
+        case Keyword::IF: return parseIf();
+        case Keyword::WHILE: return parseWhile();
+        case Keyword::REPEAT: return parseRepeat();
+        case Keyword::FOR: return parseFor();
+        case Keyword::SWITCH: return parseSwitch();
+        case Keyword::ON: return parseOn();
+        default: return parseMapOn();
+    }
 }
 
 // assignment -> target '=' expr [(AFTER | AT | '@') expr [',' expr]] {',' assignment}
@@ -179,8 +181,8 @@ bool Compiler::parseAssignment() {
         program.code[at].target = std::move(target);
         program.code[at].expr1 = std::move(value);
 
-        const bool after = isWord("AFTER");
-        if (after || isWord("AT") || isOperator("@")) {
+        const bool after = isWord(Keyword::AFTER);
+        if (after || isWord(Keyword::AT) || isOperator("@")) {
             if (cls != VarClass::Pin && cls != VarClass::Node)
                 return error("AFTER / AT can only be used when assigning a PIN or NODE");
             advance();
@@ -210,10 +212,10 @@ ExprPtr Compiler::parseTarget() {
         error("variable expected, found " + describeToken());
         return nullptr;
     }
-    const std::string name = current().text;
+    const std::string_view name = current().text;
     const int32_t index = findName(name);
     if (index < 0) {
-        error(isKeyword(name) ? "unexpected keyword " + name : "unknown statement or undeclared variable " + name);
+        error((isKeyword(name) ? "unexpected keyword " : "unknown statement or undeclared variable ") + std::string(name));
         return nullptr;
     }
     const Variable& v = program.variables[index];
@@ -224,17 +226,17 @@ ExprPtr Compiler::parseTarget() {
         case VarClass::Random:
         case VarClass::TdScale:
         case VarClass::DateField:
-            error(name + " cannot be assigned");
+            error(std::string(name) + " cannot be assigned");
             return nullptr;
         case VarClass::Control:
-            error(name + " is a CONTROL: its value comes from the part's buttons and cannot be assigned");
+            error(std::string(name) + " is a CONTROL: its value comes from the part's buttons and cannot be assigned");
             return nullptr;
         case VarClass::Power:
-            error(name + " is a POWER pin (shown on the part only) and cannot be assigned");
+            error(std::string(name) + " is a POWER pin (shown on the part only) and cannot be assigned");
             return nullptr;
         case VarClass::Node:
             if (v.output < 0) {
-                error("analogue input " + name + " cannot be assigned (declare outputs as NODE V(" + name + "))");
+                error("analogue input " + std::string(name) + " cannot be assigned (declare outputs as NODE V(" + std::string(name) + "))");
                 return nullptr;
             }
             break;
@@ -242,7 +244,7 @@ ExprPtr Compiler::parseTarget() {
             break;
     }
     if (v.isProperty && mapDepth == 0) {
-        error("property " + name + " can only be assigned inside MAP ON");
+        error("property " + std::string(name) + " can only be assigned inside MAP ON");
         return nullptr;
     }
     advance();

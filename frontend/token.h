@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "frontend/keywords.h"
 
 namespace velmo {
 
-enum class TokenKind : int32_t {
+enum class TokenKind : uint8_t {
     End = 0,        // once, as the very last token
     EndOfLine = 1,  // each line feed, and once more before End
     Number = 2,     // $hex, %binary and every parseNumber form
@@ -15,12 +19,23 @@ enum class TokenKind : int32_t {
     Operator = 5,   // one of the operator spellings
 };
 
+// The texts are views into the script or into the TokenList's own copy of
+// it, so a token costs no allocation.
 struct Token {
+    std::string_view text;       // Word: upper case; String: decoded; Number/Operator: as written
+    std::string_view caseLabel;  // CASE words: the raw label text after CASE, case kept
+    double value = 0;            // Number: its value
+    int32_t line = 1;            // source line (counts line feeds)
     TokenKind kind = TokenKind::End;
-    std::string text;       // Word: upper case; String: decoded; Number/Operator: as written
-    double value = 0;       // Number: its value
-    int32_t line = 1;       // source line (counts line feeds)
-    std::string caseLabel;  // CASE words: the raw label text after CASE, case kept
+    Keyword keyword = Keyword::None;  // Word: the reserved word it is, if any
+};
+
+// The tokens of a script and the text their words and strings view: a copy
+// of the script with the words upper-cased and the strings decoded in place
+// (a decoded string is never longer than its quoted form).
+struct TokenList {
+    std::vector<Token> tokens;
+    std::unique_ptr<char[]> text;
 };
 
 }  // namespace velmo

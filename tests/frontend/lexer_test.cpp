@@ -11,17 +11,17 @@ namespace {
 // Renders tokens as "kind:text" words separated by blanks: W word, N number,
 // S string, O operator, and "|" for an end of line (End is left out).
 std::string lex(const std::string& source) {
-    std::vector<Token> tokens;
+    TokenList list;
     Diagnostic message;
-    if (!Lexer::tokenize(source, tokens, message)) return "error " + messageText(message);
+    if (!Lexer::tokenize(source, list, message)) return "error " + messageText(message);
     std::string out;
-    for (const Token& t : tokens) {
+    for (const Token& t : list.tokens) {
         if (!out.empty() && t.kind != TokenKind::End) out += ' ';
         switch (t.kind) {
-            case TokenKind::Word: out += "W:" + t.text; break;
-            case TokenKind::Number: out += "N:" + t.text; break;
-            case TokenKind::String: out += "S:" + t.text; break;
-            case TokenKind::Operator: out += "O:" + t.text; break;
+            case TokenKind::Word: out.append("W:").append(t.text); break;
+            case TokenKind::Number: out.append("N:").append(t.text); break;
+            case TokenKind::String: out.append("S:").append(t.text); break;
+            case TokenKind::Operator: out.append("O:").append(t.text); break;
             case TokenKind::EndOfLine: out += "|"; break;
             case TokenKind::End: break;
         }
@@ -79,29 +79,34 @@ INSTANTIATE_TEST_SUITE_P(StringsAndAlias, LexerTable, testing::Values(
     LexCase{"ALIAS A=B \t\r\n", "W:ALIAS S: A=B | |"}));
 
 TEST(Lexer, EndsWithEndOfLineAndEndOnTheLastLine) {
-    std::vector<Token> tokens;
+    const std::string source = "";
+    TokenList list;
     Diagnostic message;
-    ASSERT_TRUE(Lexer::tokenize("", tokens, message));
+    ASSERT_TRUE(Lexer::tokenize(source, list, message));
+    const std::vector<Token>& tokens = list.tokens;
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_EQ(tokens[0].kind, TokenKind::EndOfLine);
     EXPECT_EQ(tokens[1].kind, TokenKind::End);
     EXPECT_EQ(tokens[1].line, 1);
 
-    tokens.clear();
-    ASSERT_TRUE(Lexer::tokenize("A\r\nB\rC\n", tokens, message));
+    const std::string lines = "A\r\nB\rC\n";
+    TokenList second;
+    ASSERT_TRUE(Lexer::tokenize(lines, second, message));
     // A | B C | | End: a CR alone does not start a line.
-    ASSERT_EQ(tokens.size(), 7u);
-    EXPECT_EQ(tokens[0].line, 1);
-    EXPECT_EQ(tokens[2].line, 2);
-    EXPECT_EQ(tokens[3].text, "C");
-    EXPECT_EQ(tokens[3].line, 2);
-    EXPECT_EQ(tokens[6].line, 3);
+    ASSERT_EQ(second.tokens.size(), 7u);
+    EXPECT_EQ(second.tokens[0].line, 1);
+    EXPECT_EQ(second.tokens[2].line, 2);
+    EXPECT_EQ(second.tokens[3].text, "C");
+    EXPECT_EQ(second.tokens[3].line, 2);
+    EXPECT_EQ(second.tokens[6].line, 3);
 }
 
 TEST(Lexer, NumberTokensCarryTheirValue) {
-    std::vector<Token> tokens;
+    const std::string source = "$ff = %101 2.5k $FFFFFFFFFFFFFFFFFFFF";
+    TokenList list;
     Diagnostic message;
-    ASSERT_TRUE(Lexer::tokenize("$ff = %101 2.5k $FFFFFFFFFFFFFFFFFFFF", tokens, message));
+    ASSERT_TRUE(Lexer::tokenize(source, list, message));
+    const std::vector<Token>& tokens = list.tokens;
     EXPECT_EQ(tokens[0].value, 255);
     EXPECT_EQ(tokens[2].value, 5);
     EXPECT_EQ(tokens[3].value, 2500);
@@ -109,9 +114,11 @@ TEST(Lexer, NumberTokensCarryTheirValue) {
 }
 
 TEST(Lexer, CaseKeepsTheRawLabelAndLexesItAgain) {
-    std::vector<Token> tokens;
+    const std::string source = "CASE Idle: X = 1\ncase\t\"a b\"\nCASE";
+    TokenList list;
     Diagnostic message;
-    ASSERT_TRUE(Lexer::tokenize("CASE Idle: X = 1\ncase\t\"a b\"\nCASE", tokens, message));
+    ASSERT_TRUE(Lexer::tokenize(source, list, message));
+    const std::vector<Token>& tokens = list.tokens;
     EXPECT_EQ(tokens[0].text, "CASE");
     EXPECT_EQ(tokens[0].caseLabel, "Idle");
     EXPECT_EQ(tokens[1].text, "IDLE");
@@ -124,9 +131,11 @@ TEST(Lexer, CaseKeepsTheRawLabelAndLexesItAgain) {
 }
 
 TEST(Lexer, StringLinesAndEscapedLineFeeds) {
-    std::vector<Token> tokens;
+    const std::string source = "X = \"a\\\nb\"\nY";
+    TokenList list;
     Diagnostic message;
-    ASSERT_TRUE(Lexer::tokenize("X = \"a\\\nb\"\nY", tokens, message));
+    ASSERT_TRUE(Lexer::tokenize(source, list, message));
+    const std::vector<Token>& tokens = list.tokens;
     EXPECT_EQ(tokens[2].text, "a\nb");
     EXPECT_EQ(tokens[2].line, 1);
     // The escaped line feed is a source line too: Y sits on line 3.
@@ -170,9 +179,9 @@ TEST(Lexer, ControlCharactersInMessagesAreEscaped) {
         {"X = \x7f", "line 1: unexpected character '\\x7f'"},
     };
     for (const auto& c : cases) {
-        std::vector<Token> tokens;
+        TokenList list;
         Diagnostic message;
-        EXPECT_FALSE(Lexer::tokenize(c.script, tokens, message));
+        EXPECT_FALSE(Lexer::tokenize(c.script, list, message));
         EXPECT_EQ(messageText(message), c.message);
     }
 }
@@ -180,7 +189,21 @@ TEST(Lexer, ControlCharactersInMessagesAreEscaped) {
 TEST(Lexer, KeywordTable) {
     EXPECT_EQ(keywordTable().size(), 72u);
     for (const char* word : {"IF", "TIME", "INT", "REM", "BAUD", "REGISTERS", "ENDSW"}) EXPECT_TRUE(isKeyword(word)) << word;
-    for (const char* word : {"MODE", "BITS", "MIN", "TRUE", "ABS", "if", "LSBFIRST"}) EXPECT_FALSE(isKeyword(word)) << word;
+    for (const char* word : {"MODE", "BITS", "MIN", "TRUE", "ABS", "if", "LSBFIRST", "ENDSWX", "I", "REGISTERS2"})
+        EXPECT_FALSE(isKeyword(word)) << word;
+    // Every reserved word is found as itself, however the table placed it.
+    for (std::string_view word : keywordTable()) EXPECT_EQ(keywordText(keywordOf(word)), word);
+}
+
+TEST(Lexer, WordsCarryTheirKeyword) {
+    const std::string source = "if Else x endsw ENDSWX i2c\nprint 1";
+    TokenList list;
+    Diagnostic message;
+    ASSERT_TRUE(Lexer::tokenize(source, list, message));
+    const Keyword expected[] = {Keyword::IF, Keyword::ELSE, Keyword::None, Keyword::ENDSW, Keyword::None,
+                                Keyword::I2C, Keyword::None, Keyword::PRINT, Keyword::None};
+    ASSERT_EQ(list.tokens.size(), std::size(expected) + 2);
+    for (size_t k = 0; k < std::size(expected); ++k) EXPECT_EQ(list.tokens[k].keyword, expected[k]) << k;
 }
 
 }  // namespace
