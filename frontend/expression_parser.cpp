@@ -2,7 +2,6 @@
 // primaries (literals, names with index suffixes, calls, V() and I()).
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 #include "frontend/compiler.h"
 #include "frontend/lexer.h"
@@ -25,34 +24,70 @@ constexpr int32_t kMaxTreeHeight = 1000;
 
 constexpr const char* kNestedTooDeeply = "expression nested too deeply";
 
-// Binary level of an Operator or Word token (1 loosest .. 8 tightest), 0 for
-// a token that is no binary operator.
-int binaryLevel(const Token& t) {
-    const std::string_view s = t.text;
-    if (t.kind == TokenKind::Word) return s == "OR" ? 1 : s == "AND" ? 2 : s == "MOD" ? 8 : 0;
-    if (t.kind != TokenKind::Operator) return 0;
-    const char second = s.size() > 1 ? s[1] : '\0';
-    switch (s[0]) {
-        case '|': return second == '|' ? 1 : 5;
-        case '&': return second == '&' ? 2 : 5;
-        case '=': return 3;
-        case '!': return second == '=' ? 3 : 0;
-        case '<': return second == '>' ? 3 : second == '<' ? 7 : 4;
-        case '>': return second == '>' ? 7 : 4;
-        case '^': return 5;
-        case '+': case '-': return 6;
-        case '*': case '/': case '%': return 8;
-        default: return 0;
+// A binary operator token: its level (1 loosest .. 8 tightest) and code.
+struct BinaryOperator {
+    int level = 0;  // 0: the token is no binary operator
+    int32_t op = 0;
+};
+
+// OR, AND and MOD are the words for ||, && and %; == and <> are written
+// for = and !=.
+BinaryOperator binaryOperator(const Token& t) {
+    if (t.kind == TokenKind::Word) {
+        switch (t.keyword) {
+            case Keyword::OR: return {1, Op::Or};
+            case Keyword::AND: return {2, Op::And};
+            case Keyword::MOD: return {8, Op::Mod};
+            default: return {};
+        }
+    }
+    if (t.kind != TokenKind::Operator) return {};
+    const char second = t.text.size() > 1 ? t.text[1] : '\0';
+    switch (t.text[0]) {
+        case '|': return second == '|' ? BinaryOperator{1, Op::Or} : BinaryOperator{5, Op::BitOr};
+        case '&': return second == '&' ? BinaryOperator{2, Op::And} : BinaryOperator{5, Op::BitAnd};
+        case '=': return {3, Op::Eq};
+        case '!': return second == '=' ? BinaryOperator{3, Op::Ne} : BinaryOperator{};
+        case '<':
+            return second == '>'   ? BinaryOperator{3, Op::Ne}
+                   : second == '<' ? BinaryOperator{7, Op::Shl}
+                   : second == '=' ? BinaryOperator{4, Op::Le}
+                                   : BinaryOperator{4, Op::Lt};
+        case '>':
+            return second == '>'   ? BinaryOperator{7, Op::Shr}
+                   : second == '=' ? BinaryOperator{4, Op::Ge}
+                                   : BinaryOperator{4, Op::Gt};
+        case '^': return {5, Op::BitXor};
+        case '+': return {6, Op::Add};
+        case '-': return {6, Op::Sub};
+        case '*': return {8, Op::Mul};
+        case '/': return {8, Op::Div};
+        case '%': return {8, Op::Mod};
+        default: return {};
     }
 }
 
-std::string normalised(std::string_view spelling) {
-    if (spelling == "OR") return "||";
-    if (spelling == "AND") return "&&";
-    if (spelling == "MOD") return "%";
-    if (spelling == "==") return "=";
-    if (spelling == "<>") return "!=";
-    return std::string(spelling);
+// The spellings of the operator and function codes, the one a node carries.
+struct Spelling {
+    std::string_view text;
+    int32_t code;
+};
+constexpr Spelling kSpellings[] = {
+#define VELMO_OP_ENTRY(code, name, spelling) {spelling, code},
+#define VELMO_FUNCTION_ENTRY(code, name, spelling, fewest, most, form) {spelling, code},
+    VELMO_OPERATORS(VELMO_OP_ENTRY)
+    VELMO_FUNCTIONS(VELMO_FUNCTION_ENTRY)
+#undef VELMO_OP_ENTRY
+#undef VELMO_FUNCTION_ENTRY
+};
+
+std::string_view operatorSpelling(int32_t op) {
+    switch (op) {
+#define VELMO_OP_SPELLING(code, name, spelling) case code: return spelling;
+        VELMO_OPERATORS(VELMO_OP_SPELLING)
+#undef VELMO_OP_SPELLING
+        default: return {};
+    }
 }
 
 bool isMaskLiteral(const Expr& e) {
@@ -84,11 +119,12 @@ void warnIfLogicalMask(Compiler& c, const Token& op, const Expr& left, const Exp
 
 // Kept out of line: Compiler::parseBinary recurses with every nesting level,
 // so its frame must not hold this function's temporaries.
-[[gnu::noinline]] ExprPtr makeBinary(Compiler& c, const Token& op, ExprPtr left, ExprPtr right) {
+[[gnu::noinline]] ExprPtr makeBinary(Compiler& c, const Token& op, int32_t code, ExprPtr left, ExprPtr right) {
     warnIfLogicalMask(c, op, *left, *right);
     ExprPtr node = c.newExpr(Expr::Binary);
-    node->text = normalised(op.text);
-    node->op = opCode(node->text);
+    node->text = operatorSpelling(code);
+    node->op = code;
+    node->args.reserve(2);
     node->args.push_back(std::move(left));
     node->args.push_back(std::move(right));
     return node;
@@ -156,10 +192,11 @@ ExprPtr parseCurrentCall(Compiler& c) {
 }
 
 // F '(' [expression {',' expression}] ')'   -- the cursor is on the '('
-ExprPtr parseFunctionCall(Compiler& c, std::string_view name) {
+ExprPtr parseFunctionCall(Compiler& c, std::string_view name, int32_t code) {
     ExprPtr call = c.newExpr(Expr::Call);
     call->text = name;
-    call->op = opCode(name);
+    call->op = code;
+    call->args.reserve(static_cast<size_t>(functionInfo(code).most));
     c.advance();
     int32_t height = 0;
     if (!c.isOperator(")")) {
@@ -188,7 +225,7 @@ ExprPtr parseName(Compiler& c) {
     const bool callFollows = c.isOperator("(");
     if (callFollows && name == "V") return parseVoltageCall(c);
     if (callFollows && name == "I") return parseCurrentCall(c);
-    if (callFollows && isBuiltinFunction(name)) return parseFunctionCall(c, name);
+    if (callFollows && isBuiltinFunction(name)) return parseFunctionCall(c, name, opCode(name));
 
     const int32_t index = c.findName(name);
     if (index < 0) {
@@ -211,30 +248,11 @@ ExprPtr parseName(Compiler& c) {
 
 }  // namespace
 
-namespace {
-
-std::unordered_map<std::string, int32_t> buildOpCodes() {
-    struct Entry { const char* spelling; int32_t code; };
-    static constexpr Entry entries[] = {
-#define VELMO_OP_ENTRY(code, name, spelling) {spelling, code},
-#define VELMO_FUNCTION_ENTRY(code, name, spelling, fewest, most, form) {spelling, code},
-        VELMO_OPERATORS(VELMO_OP_ENTRY)
-        VELMO_FUNCTIONS(VELMO_FUNCTION_ENTRY)
-#undef VELMO_OP_ENTRY
-#undef VELMO_FUNCTION_ENTRY
-    };
-    std::unordered_map<std::string, int32_t> codes;
-    for (const Entry& e : entries) codes.emplace(e.spelling, e.code);
-    return codes;
-}
-
-}  // namespace
-
 int32_t opCode(std::string_view spelling, bool unary) {
     if (unary) return spelling == "-" ? Op::Negate : spelling == "!" ? Op::Not : Op::Invert;
-    static const std::unordered_map<std::string, int32_t> codes = buildOpCodes();
-    const auto it = codes.find(std::string(spelling));
-    return it == codes.end() ? 0 : it->second;
+    for (const Spelling& s : kSpellings)
+        if (s.text == spelling) return s.code;
+    return 0;
 }
 
 bool isBuiltinFunction(std::string_view name) {
@@ -243,7 +261,7 @@ bool isBuiltinFunction(std::string_view name) {
 }
 
 ExprPtr Compiler::newExpr(Expr::Kind kind) const {
-    auto e = std::make_unique<Expr>();
+    auto e = std::make_unique_for_overwrite<Expr>();
     e->kind = kind;
     e->line = current().line;
     return e;
@@ -277,17 +295,17 @@ ExprPtr Compiler::parseBinary(int level) {
     ExprPtr left = parseUnary();
     if (!left) return nullptr;
     int32_t height = treeHeight;
-    for (int opLevel; (opLevel = binaryLevel(current())) >= level;) {
+    for (BinaryOperator binary; (binary = binaryOperator(current())).level >= level;) {
         const Token& op = current();
         advance();
-        ExprPtr right = parseBinary(opLevel + 1);
+        ExprPtr right = parseBinary(binary.level + 1);
         if (!right) return nullptr;
         height = std::max(height, treeHeight) + 1;
         if (height > kMaxTreeHeight) {
             error(kNestedTooDeeply);
             return nullptr;
         }
-        left = makeBinary(*this, op, std::move(left), std::move(right));
+        left = makeBinary(*this, op, binary.op, std::move(left), std::move(right));
     }
     treeHeight = height;
     return left;
@@ -306,7 +324,7 @@ ExprPtr Compiler::parseUnary() {
         error(kNestedTooDeeply);
         return nullptr;
     }
-    const std::string spelling(isNot ? "!" : t.text);
+    const std::string_view spelling = isNot ? "!" : t.text;
     advance();
     ExprPtr operand = parseUnary();
     if (!operand || isPlus) return operand;
@@ -318,6 +336,7 @@ ExprPtr Compiler::parseUnary() {
     ExprPtr node = newExpr(Expr::Unary);
     node->text = spelling;
     node->op = opCode(spelling, true);
+    node->args.reserve(1);
     node->args.push_back(std::move(operand));
     return node;
 }
