@@ -187,6 +187,9 @@ bool Compiler::compile(const std::string& text) {
         return false;
     }
     cursor = 0;
+    // Most lines hold one statement; a quarter more leaves room for the
+    // jumps of IF and the loops without growing the list.
+    program.code.reserve(static_cast<size_t>(script.filledLines) * 5 / 4);
     if (!parseBlock({}) || !assignControlBusPins(*this) || !resolveGotos(*this) || !checkAnalogueWaits(*this)) {
         if (!failed()) error("syntax error");
         return false;

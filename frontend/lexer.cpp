@@ -50,9 +50,9 @@ bool isKeyword(std::string_view word) { return keywordOf(word) != Keyword::None;
 bool Lexer::tokenize(const std::string& source, TokenList& out, Diagnostic& error) {
     // Only the words and strings are written, each into its own span.
     out.text = std::make_unique_for_overwrite<char[]>(source.size() + 1);
-    // Typical scripts have a token for every four to six bytes; reserving
-    // saves most of the growth copies of a large script.
-    out.tokens.reserve(source.size() / 4 + 2);
+    // Typical scripts have a token for every three to six bytes; reserving
+    // saves the growth copies of a large script.
+    out.tokens.reserve(source.size() / 3 + 2);
     Lexer lexer(source, out);
     return lexer.run(error);
 }
@@ -63,6 +63,11 @@ void Lexer::add(TokenKind kind, std::string_view spelling, double value) {
     t.text = spelling;
     t.value = value;
     t.line = line;
+}
+
+void Lexer::endLine() {
+    if (!out.empty() && out.back().kind != TokenKind::EndOfLine) ++list.filledLines;
+    add(TokenKind::EndOfLine, {});
 }
 
 void Lexer::skipToLineEnd() {
@@ -94,7 +99,7 @@ bool Lexer::run(Diagnostic& error) {
             continue;
         }
         if (c == '\n') {
-            add(TokenKind::EndOfLine, {});
+            endLine();
             ++pos;
             ++line;
             atLineStart = true;
@@ -140,7 +145,7 @@ bool Lexer::run(Diagnostic& error) {
             return lexError(error, line, "unexpected character '" + printableText(std::string_view(&c, 1)) + "'");
         }
     }
-    add(TokenKind::EndOfLine, {});
+    endLine();
     add(TokenKind::End, {});
     return true;
 }

@@ -26,11 +26,12 @@ public:
     static bool tokenize(std::string&& source, TokenList& out, Diagnostic& error) = delete;
 
 private:
-    Lexer(const std::string& source, TokenList& list) : src(source), text(list.text.get()), out(list.tokens) {}
+    Lexer(const std::string& source, TokenList& into) : src(source), list(into), text(into.text.get()), out(into.tokens) {}
     bool run(Diagnostic& error);
     bool endsOperand() const;
     void skipToLineEnd();
     void add(TokenKind kind, std::string_view spelling, double value = 0);
+    void endLine();
     void readWord();
     void readAliasText();
     void readCaseLabel();
@@ -38,6 +39,7 @@ private:
     bool readOperator();
 
     const std::string& src;     // the script text
+    TokenList& list;            // what is being filled
     char* text;                 // the TokenList's copy of it
     std::vector<Token>& out;    // tokens appended so far
     size_t pos = 0;             // read position

@@ -29,10 +29,9 @@ private:
 }  // namespace
 
 int32_t Compiler::emit(Instr::Kind kind, int32_t line) {
-    Instr instr;
+    Instr& instr = program.code.emplace_back();
     instr.kind = kind;
     instr.line = line;
-    program.code.push_back(std::move(instr));
     return statementCount() - 1;
 }
 

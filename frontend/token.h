@@ -36,6 +36,7 @@ struct Token {
 struct TokenList {
     std::vector<Token> tokens;
     std::unique_ptr<char[]> text;
+    int32_t filledLines = 0;  // lines with a token: about one statement each
 };
 
 }  // namespace velmo
