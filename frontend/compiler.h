@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/keywords.h"
+#include "frontend/name_cache.h"
 #include "frontend/token.h"
 #include "program/program.h"
 
@@ -166,6 +167,10 @@ public:
     int32_t nestingDepth = 0;             // expressions and blocks open (bounded)
     int32_t treeHeight = 0;               // height of the expression tree parsed last (bounded)
     int32_t openBlocks = 0;               // IF, loops, SWITCH, ON, MAP ON open (bounded)
+    // Program::names changes with every new variable and every ALIAS
+    // binding: their counts give the version of the names findName caches.
+    int32_t aliasBindings = 0;
+    mutable NameCache nameCache;
     bool failed() const { return !program.errors.empty(); }
 };
 

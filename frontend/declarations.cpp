@@ -272,10 +272,12 @@ bool Compiler::parseAlias(const std::string& text) {
         if (isKeyword(newName)) return error(newName + " is a keyword and cannot be a name");
 
         const auto existing = program.names.find(upperCase(target));
-        if (existing != program.names.end() && !program.variables[existing->second].builtin)
+        if (existing != program.names.end() && !program.variables[existing->second].builtin) {
             program.names[newName] = existing->second;
-        else
+            ++aliasBindings;
+        } else {
             program.aliases[newName] = target;
+        }
     }
     return true;
 }

@@ -274,8 +274,7 @@ ExprPtr Compiler::varRef(int32_t index) const {
 }
 
 int32_t Compiler::findName(std::string_view name) const {
-    const auto it = program.names.find(std::string(name));
-    return it == program.names.end() ? -1 : it->second;
+    return nameCache.find(program.names, name, program.variables.size() + static_cast<uint64_t>(aliasBindings));
 }
 
 // expression -> binary(1)

@@ -142,6 +142,25 @@ TEST(Declarations, AliasBeforeDeclarationRenamesThePartPin) {
     EXPECT_EQ(c.rt().aliases.at("Z"), "Nothing");
 }
 
+// A declaration or an ALIAS can give a name a new meaning part-way through a
+// script; every use takes the meaning the name has at that point.
+TEST(Declarations, ANameMeansWhatItIsBoundToWhereItIsUsed) {
+    const Compiled c("PIN P\nINT A, B, X\nX = T + A\nALIAS A=B\nX = T + A\nINT T\nX = T + A");
+    ASSERT_TRUE(c.ok) << c.message;
+    const Program& rt = c.rt();
+    ASSERT_EQ(rt.code.size(), 3u);
+    const auto operand = [&](size_t statement, size_t k) {
+        const Variable& v = rt.variables.at(static_cast<size_t>(rt.code[statement].expr1->args[k]->var));
+        return v.name + (v.builtin ? " (predefined)" : "");
+    };
+    EXPECT_EQ(operand(0, 0), "T (predefined)");
+    EXPECT_EQ(operand(0, 1), "A");
+    EXPECT_EQ(operand(1, 0), "T (predefined)");
+    EXPECT_EQ(operand(1, 1), "B");
+    EXPECT_EQ(operand(2, 0), "T");
+    EXPECT_EQ(operand(2, 1), "B");
+}
+
 TEST(Declarations, NodesOutputsAndSenses) {
     const Compiled c("ALIAS OUT=Vout\nNODE V(OUT) = 2.5, IN\nNODE I(SRC, GND), R(LOAD)\n"
                      "NODE SENSE(A, B), V, I\nNODE LIVE X, SENSE(S1, IN), V(O2)\nNODE LIVE");
