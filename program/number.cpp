@@ -83,6 +83,7 @@ constexpr Multiplier kMultipliers[] = {
 
 // Length of the suffix at `text` and its factor, or 0 when there is none.
 size_t scanSuffix(const char* text, double& factor) {
+    if (!isLetter(text[0])) return 0;  // every suffix starts with a letter
     for (const Multiplier& m : kMultipliers) {
         size_t n = 0;
         while (m.spelling[n] != 0 && text[n] == m.spelling[n]) ++n;
@@ -108,7 +109,10 @@ size_t parseNumber(const char* text, double& value) {
     if (!isDigit(text[0]) && !(text[0] == '.' && isDigit(text[1]))) return 0;
 
     size_t n = 0;
-    while (isDigit(text[n])) ++n;
+    uint64_t whole = 0;  // the first 15 digits, which a double holds exactly
+    for (; isDigit(text[n]); ++n)
+        if (n < 15) whole = whole * 10 + static_cast<uint64_t>(text[n] - '0');
+    const size_t digits = n;
     if (text[n] == '.' && text[n + 1] != '.') {
         ++n;
         while (isDigit(text[n])) ++n;
@@ -123,8 +127,13 @@ size_t parseNumber(const char* text, double& value) {
     }
 
     double mantissa = 0;
-    const auto result = std::from_chars(text, text + n, mantissa, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) mantissa = outOfRange(text, n);
+    // Most literals are short whole numbers: no decimal conversion needed.
+    if (n == digits && digits <= 15) {
+        mantissa = static_cast<double>(whole);
+    } else {
+        const auto result = std::from_chars(text, text + n, mantissa, std::chars_format::general);
+        if (result.ec == std::errc::result_out_of_range) mantissa = outOfRange(text, n);
+    }
 
     double factor = 1;
     const size_t suffix = scanSuffix(text + n, factor);
