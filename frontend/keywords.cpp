@@ -45,7 +45,14 @@ Keyword keywordOf(std::string_view word) {
     if (word.size() < 2 || word.size() > kLongestKeyword) return Keyword::None;
     for (size_t s = slotOf(word);; s = (s + 1) % kSlots) {
         const Keyword k = kSlotTable[s];
-        if (k == Keyword::None || kKeywordText[static_cast<size_t>(k)] == word) return k;
+        if (k == Keyword::None) return k;
+        // Compared in line: the words are short, and a call to memcmp
+        // costs more than the loop.
+        const std::string_view text = keywordText(k);
+        if (text.size() != word.size()) continue;
+        size_t i = 0;
+        while (i < word.size() && text[i] == word[i]) ++i;
+        if (i == word.size()) return k;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "frontend/lexer.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -12,11 +13,22 @@ namespace velmo {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isWordChar(char c) { return isLetter(c) || isDigit(c) || c == '_' || c == '$'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Each character's upper case inside a word, 0 for a character that ends
+// the word: one table lookup per character of the words that make up most
+// of a script.
+constexpr std::array<char, 256> kWordCharacters = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        if (isLetter(ch) || isDigit(ch) || ch == '_' || ch == '$') table[static_cast<size_t>(c)] = upper(ch);
+    }
+    return table;
+}();
 
 // Records a lexical error; always false.
 bool lexError(Diagnostic& error, int32_t line, std::string text) {
@@ -151,8 +163,10 @@ bool Lexer::run(Diagnostic& error) {
 }
 
 void Lexer::readWord() {
+    // The script's terminating NUL ends the last word.
+    const char* const chars = src.c_str();
     size_t n = pos;
-    for (; n < src.size() && isWordChar(src[n]); ++n) text[n] = upper(src[n]);
+    for (char u; (u = kWordCharacters[static_cast<unsigned char>(chars[n])]) != 0; ++n) text[n] = u;
     const std::string_view word(text + pos, n - pos);
     pos = n;
     const Keyword keyword = keywordOf(word);
