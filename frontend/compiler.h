@@ -64,7 +64,7 @@ public:
                (s.size() == 1 || t.text[1] == s[1]);
     }
     bool expectWord(Keyword k);
-    bool expectOperator(const char* s);
+    bool expectOperator(std::string_view s);
     bool atLineEnd() const;
     bool atStatementEnd() const;
     void skipSeparators();

@@ -16,7 +16,7 @@ bool Compiler::expectWord(Keyword k) {
     return true;
 }
 
-bool Compiler::expectOperator(const char* s) {
+bool Compiler::expectOperator(std::string_view s) {
     if (!isOperator(s)) return error(quoted('\'', s) + " expected, found " + describeToken());
     advance();
     return true;

@@ -29,7 +29,13 @@ int32_t NameCache::find(const std::unordered_map<std::string, int32_t>& names, s
             ++used_;
             return e.index;
         }
-        if (std::string_view(keys_).substr(e.keyStart, e.keyLength) != name) continue;
+        if (e.keyLength != name.size()) continue;
+        // Compared in line: names are short, and a call to memcmp costs
+        // more than the loop.
+        const char* const key = keys_.data() + e.keyStart;
+        size_t i = 0;
+        while (i < name.size() && key[i] == name[i]) ++i;
+        if (i != name.size()) continue;
         if (e.version != version) {
             e.index = lookUp();
             e.version = version;
