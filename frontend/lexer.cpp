@@ -139,7 +139,8 @@ bool Lexer::run(Diagnostic& error) {
                 const int digit = isDigit(d) ? d - '0' : upper(d) - 'A' + 10;
                 acc = (acc << 4) | static_cast<uint64_t>(digit);
             }
-            add(TokenKind::Number, source.substr(pos, n - pos), saturated ? 18446744073709551615.0 : static_cast<double>(acc));
+            add(TokenKind::Number, source.substr(pos, n - pos),
+                saturated ? 18446744073709551615.0 : static_cast<double>(acc));
             pos = n;
         } else if (c == '%' && (next == '0' || next == '1') && !endsOperand()) {
             size_t n = pos + 1;
@@ -204,7 +205,7 @@ void Lexer::readCaseLabel() {
     out.back().caseLabel = std::string_view(src).substr(start, end - start);
 }
 
-// The decoded text goes where the quoted text was in the TokenList's copy.
+// The decoded text goes where the quoted text is, in TokenList::text.
 bool Lexer::readString(Diagnostic& error) {
     const int32_t startLine = line;
     char* const decoded = text + pos;

@@ -26,7 +26,8 @@ public:
     static bool tokenize(std::string&& source, TokenList& out, Diagnostic& error) = delete;
 
 private:
-    Lexer(const std::string& source, TokenList& into) : src(source), list(into), text(into.text.get()), out(into.tokens) {}
+    Lexer(const std::string& source, TokenList& into)
+        : src(source), list(into), text(into.text.get()), out(into.tokens) {}
     bool run(Diagnostic& error);
     bool endsOperand() const;
     void skipToLineEnd();
@@ -40,7 +41,7 @@ private:
 
     const std::string& src;     // the script text
     TokenList& list;            // what is being filled
-    char* text;                 // the TokenList's copy of it
+    char* text;                 // TokenList::text
     std::vector<Token>& out;    // tokens appended so far
     size_t pos = 0;             // read position
     int32_t line = 1;           // current line (counts line feeds)

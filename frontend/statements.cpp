@@ -214,7 +214,8 @@ ExprPtr Compiler::parseTarget() {
     const std::string_view name = current().text;
     const int32_t index = findName(name);
     if (index < 0) {
-        error((isKeyword(name) ? "unexpected keyword " : "unknown statement or undeclared variable ") + std::string(name));
+        error((isKeyword(name) ? "unexpected keyword " : "unknown statement or undeclared variable ") +
+              std::string(name));
         return nullptr;
     }
     const Variable& v = program.variables[index];
@@ -235,7 +236,8 @@ ExprPtr Compiler::parseTarget() {
             return nullptr;
         case VarClass::Node:
             if (v.output < 0) {
-                error("analogue input " + std::string(name) + " cannot be assigned (declare outputs as NODE V(" + std::string(name) + "))");
+                const std::string n(name);
+                error("analogue input " + n + " cannot be assigned (declare outputs as NODE V(" + n + "))");
                 return nullptr;
             }
             break;

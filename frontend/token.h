@@ -19,8 +19,8 @@ enum class TokenKind : uint8_t {
     Operator = 5,   // one of the operator spellings
 };
 
-// The texts are views into the script or into the TokenList's own copy of
-// it, so a token costs no allocation.
+// The texts are views into the script or into TokenList::text, so a token
+// costs no allocation.
 struct Token {
     std::string_view text;       // Word: upper case; String: decoded; Number/Operator: as written
     std::string_view caseLabel;  // CASE words: the raw label text after CASE, case kept
@@ -30,9 +30,10 @@ struct Token {
     Keyword keyword = Keyword::None;  // Word: the reserved word it is, if any
 };
 
-// The tokens of a script and the text their words and strings view: a copy
-// of the script with the words upper-cased and the strings decoded in place
-// (a decoded string is never longer than its quoted form).
+// The tokens of a script and the text their words and strings view: a
+// buffer as long as the script, where each word is written upper-cased and
+// each string decoded at its own place in the script (a decoded string is
+// never longer than its quoted form).
 struct TokenList {
     std::vector<Token> tokens;
     std::unique_ptr<char[]> text;

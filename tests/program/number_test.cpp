@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, NumberLiteral, testing::Values(
     NumberCase{"0b101", 5, 5}, NumberCase{"0B1", 3, 1}, NumberCase{"0b2", 1, 0}, NumberCase{"0b1k", 3, 1},
     // Whole numbers on both sides of 15 digits, and leading zeros.
     NumberCase{"999999999999999", 15, 999999999999999.0}, NumberCase{"9007199254740993", 16, 9007199254740992.0},
-    NumberCase{"0000000000000000000001", 22, 1}, NumberCase{"123456789012345678901234567890", 30, 1.2345678901234568e29}));
+    NumberCase{"0000000000000000000001", 22, 1},
+    NumberCase{"123456789012345678901234567890", 30, 1.2345678901234568e29}));
 
 INSTANTIATE_TEST_SUITE_P(Suffixes, NumberLiteral, testing::Values(
     NumberCase{"4k7", 1, 4}, NumberCase{"2.2k", 4, 2200}, NumberCase{"2.2K", 4, 2200},
