@@ -8,6 +8,7 @@
 #include "interpreter/evaluate.h"
 #include "interpreter/numeric_eval.h"
 #include "interpreter/numeric_store.h"
+#include "interpreter/operators.h"
 #include "interpreter/rounding.h"
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
@@ -63,10 +64,12 @@ inline bool stepForLoop(Runtime& rt, const Instr& s, bool& loops) {
     return true;
 }
 
-// The store of a quick statement into its INT or FLOAT scalar.
+// The store of a quick statement into its INT or FLOAT scalar or partial
+// result; an analogue evaluation journals it.
+template <bool Journaling>
 inline void storeQuick(Runtime& rt, Value* cells, const QuickStatement& q, double x) {
-    if (rt.journaling) [[unlikely]] return rt.journalThenWrite(cellIndexAt(q.target), x);
-    numberAt(cells, q.target) = x;
+    if constexpr (Journaling) rt.journalThenWrite(cellIndexAt(q.target), x);
+    else numberAt(cells, q.target) = x;
 }
 
 // S = S + X: the text of X, as the + of a string and any value makes it,
@@ -99,252 +102,302 @@ bool chargeTextTest(Runtime& rt, const Expr& condition, size_t characters) {
 }  // namespace
 
 // Under GCC a quick statement ends by going straight on to the next one
-// when the run may go on (no failure, a statement left, statements left in
-// the budget), through a table of label addresses: each kind then has an
-// indirect jump of its own, which the processor predicts far better than
-// the one shared jump of a switch. Anything else goes back to the loop's
-// head, which decides.
+// through a table of label addresses: each kind then has an indirect jump
+// of its own, which the processor predicts far better than the one shared
+// jump of a switch. Before it runs, a quick statement adds the statements
+// it stands for to the run's count: the only guard against a script that
+// never yields, since the simulator call it runs in would otherwise never
+// return.
 #if defined(__GNUC__)
 #define VELMO_QUICK(kind)      \
     case QuickStatement::kind: \
     kind##_quick:
-#define VELMO_NEXT_QUICK                                                  \
-    if (!ok || pc >= size || steps >= kMaxStatementsPerRun) continue; \
-    ++steps;                                                          \
-    q = &quick[pc++];                                                 \
-    goto* kQuickDispatch[q->kind]
+#define VELMO_NEXT(next)                                           \
+    do {                                                           \
+        q = (next);                                                \
+        steps += q->weight;                                        \
+        if (steps > kMaxStatementsPerRun) [[unlikely]] goto tooLong; \
+        goto* kQuickDispatch[q->kind];                             \
+    } while (0)
 #else
 #define VELMO_QUICK(kind) case QuickStatement::kind:
-#define VELMO_NEXT_QUICK continue
+#define VELMO_NEXT(next) \
+    q = (next);          \
+    continue
 #endif
 
-int runProgram(Runtime& rt) {
+// A quick statement's value into its cell, truncated for an INT.
+#define VELMO_STORE(value)                                                \
+    do {                                                                  \
+        const double stored = (value);                                    \
+        storeQuick<Journaling>(rt, cells, *q, q->truncates ? truncate(stored) : stored); \
+    } while (0)
+
+namespace {
+
+// The loop, made twice: with every store journaled for an analogue
+// evaluation, and without, so that no store asks which.
+template <bool Journaling>
+int runQuick(Runtime& rt) {
 #if defined(__GNUC__)
     static const void* const kQuickDispatch[] = {
 #define VELMO_QUICK_LABEL(kind) &&kind##_quick,
-#define VELMO_QUICK_OPERATOR_LABELS(name, expression) \
-    &&Test##name##_quick, &&Test##name##Constant_quick, &&Store##name##_quick, &&Store##name##Constant_quick,
+#define VELMO_QUICK_OPERATOR_LABELS(name, expression) VELMO_QUICK_OPERATOR_KINDS(VELMO_QUICK_LABEL, name)
         VELMO_QUICK_KINDS(VELMO_QUICK_LABEL, VELMO_QUICK_OPERATOR_LABELS)
 #undef VELMO_QUICK_LABEL
 #undef VELMO_QUICK_OPERATOR_LABELS
     };
-    static_assert(std::size(kQuickDispatch) == QuickStatement::StoreNotEqualConstant + 1);
+    static_assert(std::size(kQuickDispatch) == QuickStatement::KindCount);
 #endif
-    const Instr* const code = rt.program.code.data();
-    const QuickStatement* const quick = rt.program.quick.data();
+    // Only the quick statement, the cells, the count and the Runtime stay
+    // in registers; everything else is read from the program where a rarer
+    // quick statement needs it (jumps are relative for that reason).
+    const Program& program = rt.program;
     // No run adds or removes cells.
     Value* const cells = rt.cells.data();
-    // A jump target outside the program ends the run like the end of the
-    // program does; the unsigned view makes a negative one do the same.
-    const auto size = static_cast<uint32_t>(rt.program.code.size());
-    // The program counter and the statement count live in locals while the
-    // loop runs the common statements itself, and go back to the Runtime
-    // before anything else can look at them.
-    auto pc = static_cast<uint32_t>(rt.pc);
+    // A statement index outside the program ends the run like the end of
+    // the program does; the unsigned view makes a negative one do the same.
+    if (static_cast<uint32_t>(rt.pc) > program.code.size()) return 0;
+    // The statement count lives in a local while the loop runs, and goes
+    // back to the Runtime before anything else can look at it.
     int32_t steps = rt.stepCount;
     int result = 0;
-    bool ok = true;
     Value scratch;
-    while (ok && result == 0 && pc < size) {
-        // The only guard against a script that never yields: the simulator
-        // call it runs in would otherwise never return.
-        if (steps >= kMaxStatementsPerRun) [[unlikely]] {
-            ok = reportError(rt, code[pc].line, kRanTooLong);
-            break;
-        }
-        ++steps;
-        const QuickStatement* q = &quick[pc++];
+    const QuickStatement* q = program.quick.data() + program.quickEntry[rt.pc];
+resume:
+    for (;;) {
+        steps += q->weight;
+        if (steps > kMaxStatementsPerRun) [[unlikely]] goto tooLong;
         switch (q->kind) {
-        VELMO_QUICK(Jump) pc = static_cast<uint32_t>(q->jumpTo); VELMO_NEXT_QUICK;
-#define VELMO_QUICK_CASES(name, expression)                                            \
-    VELMO_QUICK(Test##name) {                                                          \
-        const double a = numberAt(cells, q->left);                                        \
-        const double b = numberAt(cells, q->right);                                       \
-        if (static_cast<double>(expression) == 0) pc = static_cast<uint32_t>(q->jumpTo); \
-        VELMO_NEXT_QUICK;                                                              \
-    }                                                                                  \
-    VELMO_QUICK(Test##name##Constant) {                                                \
-        const double a = numberAt(cells, q->left);                                        \
-        const double b = q->number;                                                    \
-        if (static_cast<double>(expression) == 0) pc = static_cast<uint32_t>(q->jumpTo); \
-        VELMO_NEXT_QUICK;                                                              \
-    }                                                                                  \
-    VELMO_QUICK(Store##name) {                                                         \
-        const double a = numberAt(cells, q->left);                                        \
-        const double b = numberAt(cells, q->right);                                       \
-        const auto x = static_cast<double>(expression);                                \
-        storeQuick(rt, cells, *q, q->truncates ? truncate(x) : x);                     \
-        VELMO_NEXT_QUICK;                                                              \
-    }                                                                                  \
-    VELMO_QUICK(Store##name##Constant) {                                               \
-        const double a = numberAt(cells, q->left);                                        \
-        const double b = q->number;                                                    \
-        const auto x = static_cast<double>(expression);                                \
-        storeQuick(rt, cells, *q, q->truncates ? truncate(x) : x);                     \
-        VELMO_NEXT_QUICK;                                                              \
+        VELMO_QUICK(Leave)
+            rt.pc = static_cast<int32_t>(program.code.size());
+            goto done;
+        VELMO_QUICK(Jump) VELMO_NEXT(q + q->jumpTo);
+#define VELMO_QUICK_CASES(name, expression)                                              \
+    VELMO_QUICK(Test##name) {                                                            \
+        const double a = numberAt(cells, q->left);                                       \
+        const double b = numberAt(cells, q->right);                                      \
+        VELMO_NEXT(static_cast<double>(expression) == 0 ? q + q->jumpTo : q + 1);    \
+    }                                                                                    \
+    VELMO_QUICK(Test##name##Constant) {                                                  \
+        const double a = numberAt(cells, q->left);                                       \
+        const double b = q->number;                                                      \
+        VELMO_NEXT(static_cast<double>(expression) == 0 ? q + q->jumpTo : q + 1);    \
+    }                                                                                    \
+    VELMO_QUICK(Loop##name) {                                                            \
+        const double a = numberAt(cells, q->left);                                       \
+        const double b = numberAt(cells, q->right);                                      \
+        VELMO_NEXT(static_cast<double>(expression) == 0 ? q + q->jumpTo : q + q->via + 1); \
+    }                                                                                    \
+    VELMO_QUICK(Loop##name##Constant) {                                                  \
+        const double a = numberAt(cells, q->left);                                       \
+        const double b = q->number;                                                      \
+        VELMO_NEXT(static_cast<double>(expression) == 0 ? q + q->jumpTo : q + q->via + 1); \
+    }                                                                                    \
+    VELMO_QUICK(Store##name) {                                                           \
+        const double a = numberAt(cells, q->left);                                       \
+        const double b = numberAt(cells, q->right);                                      \
+        VELMO_STORE(static_cast<double>(expression));                                    \
+        VELMO_NEXT(q + 1);                                                               \
+    }                                                                                    \
+    VELMO_QUICK(Store##name##Constant) {                                                 \
+        const double a = numberAt(cells, q->left);                                       \
+        const double b = q->number;                                                      \
+        VELMO_STORE(static_cast<double>(expression));                                    \
+        VELMO_NEXT(q + 1);                                                               \
+    }                                                                                    \
+    VELMO_QUICK(Store##name##ConstantLeft) {                                             \
+        const double a = q->number;                                                      \
+        const double b = numberAt(cells, q->right);                                      \
+        VELMO_STORE(static_cast<double>(expression));                                    \
+        VELMO_NEXT(q + 1);                                                               \
     }
             VELMO_DOUBLE_OPERATORS(VELMO_QUICK_CASES)
 #undef VELMO_QUICK_CASES
+        VELMO_QUICK(Divide) {
+            const double b = numberAt(cells, q->right);
+            if (b == 0) [[unlikely]] goto general;
+            VELMO_STORE(numberAt(cells, q->left) / b);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_QUICK(DivideConstant) {
+            if (q->number == 0) [[unlikely]] goto general;
+            VELMO_STORE(numberAt(cells, q->left) / q->number);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_QUICK(DivideByCell) {
+            const double b = numberAt(cells, q->right);
+            if (b == 0) [[unlikely]] goto general;
+            VELMO_STORE(q->number / b);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_QUICK(Remainder) {
+            const double a = numberAt(cells, q->left);
+            if (!(std::fabs(a) < 2147483648.0)) [[unlikely]] goto general;
+            VELMO_STORE(smallRemainder(a, q->magic, q->divisor));
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_QUICK(Unary) VELMO_STORE(applyUnary(q->op, numberAt(cells, q->left))); VELMO_NEXT(q + 1);
+        VELMO_QUICK(Length) VELMO_STORE(static_cast<double>(valueAt(cells, q->left).text.size())); VELMO_NEXT(q + 1);
+        VELMO_QUICK(ReadElement) {
+            const Variable& array = program.variables[q->var];
+            const double index = numberAt(cells, q->left);
+            const int32_t i = nearestIndex(index);
+            if (indexOutside(array, i, index)) [[unlikely]] goto general;
+            VELMO_STORE(numberAt(cells, q->right + cellOffset(i)));
+            VELMO_NEXT(q + 1);
+        }
         VELMO_QUICK(TestCode) {
             const NumberResult x = runNumericCode(rt, *q->code);
-            ok = x.ok;
-            if (ok && x.value == 0) pc = static_cast<uint32_t>(q->jumpTo);
-            VELMO_NEXT_QUICK;
+            if (!x.ok) goto failedIn;
+            VELMO_NEXT(x.value == 0 ? q + q->jumpTo : q + 1);
         }
         VELMO_QUICK(StoreCode) {
             const NumberResult x = runNumericCode(rt, *q->code);
-            ok = x.ok;
-            if (ok) storeQuick(rt, cells, *q, q->truncates ? truncate(x.value) : x.value);
-            VELMO_NEXT_QUICK;
+            if (!x.ok) goto failedIn;
+            VELMO_STORE(x.value);
+            VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(ElementStore) ok = runNumericCode(rt, *q->code).ok; VELMO_NEXT_QUICK;
+        VELMO_QUICK(ElementStore) {
+            if (!runNumericCode(rt, *q->code).ok) goto failedIn;
+            VELMO_NEXT(q + 1);
+        }
         VELMO_QUICK(Next) {
             const double limit = numberAt(cells, q->right);
             const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
-            storeQuick(rt, cells, *q, x);
-            if (q->by > 0 ? x <= limit : x >= limit) pc = static_cast<uint32_t>(q->jumpTo);
-            VELMO_NEXT_QUICK;
+            storeQuick<Journaling>(rt, cells, *q, x);
+            VELMO_NEXT((q->by > 0 ? x <= limit : x >= limit) ? q + q->jumpTo : q + 1);
         }
         VELMO_QUICK(NextConstant) {
             const double limit = q->number;
             const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
-            storeQuick(rt, cells, *q, x);
-            if (q->by > 0 ? x <= limit : x >= limit) pc = static_cast<uint32_t>(q->jumpTo);
-            VELMO_NEXT_QUICK;
+            storeQuick<Journaling>(rt, cells, *q, x);
+            VELMO_NEXT((q->by > 0 ? x <= limit : x >= limit) ? q + q->jumpTo : q + 1);
         }
         VELMO_QUICK(AppendText) {
             Operand x;
-            ok = evaluateOperand(rt, *q->appended, x, scratch) && appendOperand(rt, q->var, x, code[pc - 1].line);
-            VELMO_NEXT_QUICK;
+            rt.stepCount = steps;
+            if (!evaluateOperand(rt, *q->appended, x, scratch) || !appendOperand(rt, q->var, x, program.code[q->instr].line))
+                goto failedIn;
+            VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Switch) {
-            double x = 0;
-            if (q->code != nullptr) {
-                const NumberResult selector = evaluateCode(rt, *q->code);
-                ok = selector.ok;
-                x = selector.value;
-            } else {
-                x = numberAt(cells, q->left);
-            }
-            if (ok) pc = static_cast<uint32_t>(q->cases->target(x));
-            VELMO_NEXT_QUICK;
-        }
+        VELMO_QUICK(Switch) VELMO_NEXT(program.quick.data() + q->cases->target(numberAt(cells, q->left)));
         VELMO_QUICK(PinCopy) {
             // As the assignment drives a pin from a pin reading: high when
             // the source reads high, else low, the one bit charged as the
             // bus rule charges it.
             const DriveCode drive = pinIsHigh(rt, q->sourcePin) ? DriveCode::High : DriveCode::Low;
-            const int32_t line = code[pc - 1].line;
+            const int32_t line = program.code[q->instr].line;
             rt.stepCount = steps;
-            ok = chargeWork(rt, 1, line) && drivePin(rt, q->pin, drive, Timing{}, line);
-            VELMO_NEXT_QUICK;
-        }
-        VELMO_QUICK(StoreRemainder) {
-            const NumericStep& remainder = q->code->steps[0];
-            const double a = numberAt(cells, remainder.cell);
-            if (std::fabs(a) < 2147483648.0) [[likely]] {
-                storeQuick(rt, cells, *q, smallRemainder(a, remainder));
-            } else {
-                const NumberResult x = runNumericCode(rt, *q->code);
-                ok = x.ok;
-                if (ok) storeQuick(rt, cells, *q, x.value);
-            }
-            VELMO_NEXT_QUICK;
+            if (!chargeWork(rt, 1, line) || !drivePin(rt, q->pin, drive, Timing{}, line)) goto failedIn;
+            VELMO_NEXT(q + 1);
         }
         VELMO_QUICK(TestText) {
             const std::string& left = q->leftText != nullptr ? *q->leftText : valueAt(cells, q->left).text;
             const std::string& right = q->rightText != nullptr ? *q->rightText : valueAt(cells, q->right).text;
             rt.stepCount = steps;
-            ok = chargeTextTest(rt, *q->appended, left.size() + right.size());
-            if (ok) {
-                // As the operators compare two strings: = and <> by the
-                // texts, the others byte by byte as unsigned, a proper
-                // prefix first.
-                const int order = std::string_view(left).compare(right);
-                const bool holds = q->op == Op::Eq ? order == 0 : q->op == Op::Ne ? order != 0 : q->op == Op::Lt ? order < 0
-                                   : q->op == Op::Le ? order <= 0 : q->op == Op::Gt ? order > 0 : order >= 0;
-                if (!holds) pc = static_cast<uint32_t>(q->jumpTo);
-            }
-            VELMO_NEXT_QUICK;
+            if (!chargeTextTest(rt, *q->appended, left.size() + right.size())) goto failedIn;
+            // As the operators compare two strings: = and <> by the texts,
+            // the others byte by byte as unsigned, a proper prefix first.
+            const int order = std::string_view(left).compare(right);
+            const bool holds = q->op == Op::Eq ? order == 0 : q->op == Op::Ne ? order != 0 : q->op == Op::Lt ? order < 0
+                               : q->op == Op::Le ? order <= 0 : q->op == Op::Gt ? order > 0 : order >= 0;
+            VELMO_NEXT(holds ? q + 1 : q + q->jumpTo);
         }
         VELMO_QUICK(AppendChar) {
-            const NumberResult x = evaluateNumber(rt, *q->appended);
-            ok = x.ok;
-            if (ok) {
-                // CHR: the low byte of the integer view.
-                const auto character = static_cast<char>(toInt64(x.value) & 0xFF);
-                rt.stepCount = steps;
-                ok = appendToText(rt, q->var, std::string_view(&character, 1), code[pc - 1].line);
-            }
-            VELMO_NEXT_QUICK;
+            // CHR: the low byte of the integer view.
+            const auto character = static_cast<char>(toInt64(numberAt(cells, q->right)) & 0xFF);
+            rt.stepCount = steps;
+            if (!appendToText(rt, q->var, std::string_view(&character, 1), program.code[q->instr].line)) goto failedIn;
+            VELMO_NEXT(q + 1);
         }
         VELMO_QUICK(StoreAtIndex) {
-            const Variable& array = rt.program.variables[q->var];
+            const Variable& array = program.variables[q->var];
             const double index = numberAt(cells, q->left);
             const int32_t i = nearestIndex(index);
-            if (indexOutside(array, i, index)) [[unlikely]] {
-                ok = runNumericCode(rt, *code[pc - 1].numericCode).ok;   // reports the index
-                VELMO_NEXT_QUICK;
+            if (indexOutside(array, i, index)) [[unlikely]] goto general;
+            const double x = q->rightIsNumber ? q->number : numberAt(cells, q->right);
+            rt.writePlainNumber(q->var, i - array.low, q->truncates ? truncate(x) : x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_QUICK(StoreNumber) storeQuick<Journaling>(rt, cells, *q, q->number); VELMO_NEXT(q + 1);
+        VELMO_QUICK(StoreVariable) VELMO_STORE(numberAt(cells, q->right)); VELMO_NEXT(q + 1);
+        VELMO_QUICK(General) {
+        general:
+            // The statement from its Instr, counted already; also where a
+            // quick statement leaves one it cannot finish, having written
+            // partial results alone.
+            const Instr& s = program.code[q->instr];
+            auto pc = static_cast<uint32_t>(q->instr + 1);
+            // Bulk work is checked against the statement count last
+            // stored: anything from here on may charge some, also when it
+            // only evaluates an index or a limit.
+            rt.stepCount = steps;
+            bool ok = true;
+            switch (s.kind) {
+            case Instr::Kind::JumpIfFalse: {
+                Operand condition;
+                ok = evaluateOperand(rt, *s.expr1, condition, scratch);
+                if (ok && !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0))
+                    pc = static_cast<uint32_t>(s.jumpTo);
+                break;
             }
-            double x = q->number;
-            if (q->code != nullptr) {
-                const NumberResult value = evaluateCode(rt, *q->code);
-                ok = value.ok;
-                x = value.value;
-            } else if (!q->rightIsNumber) {
-                x = numberAt(cells, q->right);
+            case Instr::Kind::ForNext: {
+                bool loops = false;
+                ok = stepForLoop(rt, s, loops);
+                if (ok && loops) pc = static_cast<uint32_t>(s.jumpTo);
+                break;
             }
-            if (ok) rt.writePlainNumber(q->var, i - array.low, q->truncates ? truncate(x) : x);
-            VELMO_NEXT_QUICK;
-        }
-        VELMO_QUICK(StoreNumber) storeQuick(rt, cells, *q, q->number); VELMO_NEXT_QUICK;
-        VELMO_QUICK(StoreVariable) {
-            const double x = numberAt(cells, q->right);
-            storeQuick(rt, cells, *q, q->truncates ? truncate(x) : x);
-            VELMO_NEXT_QUICK;
-        }
-        VELMO_QUICK(General) break;
-        }
-        const Instr& s = code[pc - 1];
-        // Bulk work is checked against the statement count last stored:
-        // anything from here on may charge some, also when it only
-        // evaluates an index or a limit.
-        rt.stepCount = steps;
-        switch (s.kind) {
-        case Instr::JumpIfFalse: {
-            Operand condition;
-            ok = evaluateOperand(rt, *s.expr1, condition, scratch);
-            if (ok && !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0))
-                pc = static_cast<uint32_t>(s.jumpTo);
-            continue;
-        }
-        case Instr::Assign:
-            if (s.timing == TimingMode::None && storeNumericExpression(rt, *s.target, *s.expr1, ok)) continue;
-            break;
-        case Instr::ForNext: {
-            bool loops = false;
-            ok = stepForLoop(rt, s, loops);
-            if (ok && loops) pc = static_cast<uint32_t>(s.jumpTo);
-            continue;
-        }
-        case Instr::End:
+            case Instr::Kind::End:
+                rt.pc = static_cast<int32_t>(pc);
+                return 0;
+            case Instr::Kind::Assign:
+                if (s.timing == TimingMode::None && storeNumericExpression(rt, *s.target, *s.expr1, ok)) break;
+                [[fallthrough]];
+            default:
+                rt.pc = static_cast<int32_t>(pc);
+                ok = runOther(rt, s, result);
+                pc = static_cast<uint32_t>(rt.pc);
+                break;
+            }
             rt.pc = static_cast<int32_t>(pc);
-            return 0;
-        default: break;
+            if (!ok) goto failed;
+            if (result != 0 || pc > program.code.size()) goto done;
+            VELMO_NEXT(program.quick.data() + program.quickEntry[pc]);
         }
-        rt.pc = static_cast<int32_t>(pc);
-        ok = runOther(rt, s, result);
-        pc = static_cast<uint32_t>(rt.pc);
+        case QuickStatement::KindCount: goto done;
+        }
     }
-    rt.pc = static_cast<int32_t>(pc);
+tooLong:
+    steps -= q->weight;
+    if (q->weight == 2 && steps < kMaxStatementsPerRun) {
+        // A jump fused with its test: the jump alone, then the test counts.
+        ++steps;
+        q += q->via;
+        goto resume;
+    }
+    reportError(rt, program.code[q->instr].line, kRanTooLong);
+    rt.pc = q->instr;
+    goto failed;
+failedIn:
+    rt.pc = q->instr + 1;
+failed:
     rt.stepCount = steps;
-    return ok ? result : -1;
+    return -1;
+done:
+    rt.stepCount = steps;
+    return result;
 }
 
 #undef VELMO_QUICK
-#undef VELMO_NEXT_QUICK
+#undef VELMO_NEXT
+#undef VELMO_STORE
+
+}  // namespace
+
+int runProgram(Runtime& rt) { return rt.journaling ? runQuick<true>(rt) : runQuick<false>(rt); }
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {
     if (rt.errorText.empty()) rt.errorText = messageText({line, DiagnosticId::RunError, message});

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "interpreter/evaluate.h"
 #include "interpreter/numeric_code.h"
 #include "interpreter/rounding.h"
 #include "program/opcodes.h"
@@ -12,27 +13,6 @@
 namespace velmo {
 
 namespace {
-
-// Makes `q` a Test##op or Store##op of the pair `code` when it is one.
-bool takePair(const NumericCode& code, bool test, QuickStatement& q) {
-    switch (code.pairKind) {
-#define VELMO_QUICK_PAIR(name, expression)                                                        \
-    case NumericStep::name##Constant:                                                             \
-        q.kind = test ? QuickStatement::Test##name##Constant : QuickStatement::Store##name##Constant; \
-        break;                                                                                    \
-    case NumericStep::name##Cell:                                                                 \
-        q.kind = test ? QuickStatement::Test##name : QuickStatement::Store##name;                 \
-        break;
-        VELMO_DOUBLE_OPERATORS(VELMO_QUICK_PAIR)
-#undef VELMO_QUICK_PAIR
-    default: return false;
-    }
-    const NumericStep& op = *code.pairRight;
-    q.left = code.pairLeft;
-    q.right = op.cell;
-    q.number = op.number;
-    return true;
-}
 
 void takeTarget(const Program& program, int32_t var, QuickStatement& q) {
     q.var = var;
@@ -55,6 +35,7 @@ bool writtenNumber(const Expr& node, double& x) {
 // NEXT whose limit is a number or a plain INT or FLOAT scalar and whose step
 // is a number other than 0: nothing to evaluate, nothing that can fail.
 void takeNext(const Program& program, const Instr& s, QuickStatement& q) {
+    q.jumpTo = s.jumpTo;
     const Expr& limit = *s.expr1;
     QuickStatement::Kind kind = QuickStatement::Next;
     if (limit.kind == Expr::Number) {
@@ -91,54 +72,6 @@ const Expr* appendedText(const Program& program, const Instr& s) {
     const Expr& left = *value.args[0];
     if (left.kind != Expr::Var || left.var != target.var || left.index1) return nullptr;
     return value.args[1].get();
-}
-
-// SWITCH with a numeric selector and written numbers as CASE values. A
-// written selector picks its CASE once, here: the statement is a jump.
-void takeSwitch(const Program& program, const Instr& s, QuickStatement& q) {
-    const Expr& selector = *s.expr1;
-    if (selector.numericCode) {
-        q.code = selector.numericCode.get();
-    } else if (selector.kind == Expr::Var && !selector.index1 && isNumberScalar(program.variables[selector.var])) {
-        q.left = cellOffset(program.cellOf(selector.var));
-    } else if (selector.kind != Expr::Number) {
-        return;
-    }
-    auto table = std::make_shared<CaseTable>();
-    table->otherwise = s.defaultTarget >= 0 ? s.defaultTarget : s.jumpTo;
-    std::vector<std::pair<double, size_t>> cases;  // value, CASE position
-    for (size_t i = 0; i < s.items.size(); ++i) {
-        double value = 0;
-        if (!writtenNumber(*s.items[i], value)) return;
-        cases.push_back({value, i});
-    }
-    // Sorted by value, the first CASE of a value first; -0 and 0 are one value.
-    std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) {
-        return a.first < b.first || (a.first == b.first && a.second < b.second);
-    });
-    for (const auto& [value, position] : cases) {
-        if (!table->values.empty() && table->values.back() == value) continue;
-        table->values.push_back(value);
-        table->targets.push_back(s.caseTargets[position]);
-    }
-    bool whole = !table->values.empty();
-    for (double value : table->values) whole = whole && std::fabs(value) < 1e9 && value == std::trunc(value);
-    if (whole) {
-        const double span = table->values.back() - table->values.front() + 1;
-        if (span <= 4.0 * static_cast<double>(table->values.size()) + 16) {
-            table->low = table->values.front();
-            table->dense.assign(static_cast<size_t>(span), table->otherwise);
-            for (size_t i = 0; i < table->values.size(); ++i)
-                table->dense[static_cast<size_t>(table->values[i] - table->low)] = table->targets[i];
-        }
-    }
-    if (selector.kind == Expr::Number) {
-        q.kind = QuickStatement::Jump;
-        q.jumpTo = table->target(selector.number);
-        return;
-    }
-    q.kind = QuickStatement::Switch;
-    q.cases = std::move(table);
 }
 
 // The pin that `ref`, one element of a PIN variable with a written index
@@ -202,27 +135,357 @@ bool plainLeaf(const Program& program, const Expr& node, bool& isNumber, double&
     return true;
 }
 
+
+// The offsets of the forms of one double operator from its Test##op (see
+// VELMO_QUICK_OPERATOR_KINDS).
+constexpr int kLoopForm = 2;
+constexpr int kStoreForm = 4;
+
+// The Test##op of the operator numeric step `kind` applies, in any of its
+// six forms, and the form's number (NumericStep::name + form is `kind`);
+// false for every other step.
+bool operatorOf(NumericStep::Kind kind, QuickStatement::Kind& test, int& form) {
+    switch (kind) {
+#define VELMO_OPERATOR_FORMS(name, expression)                                                  \
+    case NumericStep::name:                                                                     \
+    case NumericStep::name##Constant:                                                           \
+    case NumericStep::name##Cell:                                                               \
+    case NumericStep::name##CellConstant:                                                       \
+    case NumericStep::name##ConstantCell:                                                       \
+    case NumericStep::name##LeftCell:                                                           \
+        test = QuickStatement::Test##name;                                                      \
+        form = kind - NumericStep::name;                                                        \
+        return true;
+        VELMO_DOUBLE_OPERATORS(VELMO_OPERATOR_FORMS)
+#undef VELMO_OPERATOR_FORMS
+    default: return false;
+    }
+}
+
+QuickStatement::Kind offset(QuickStatement::Kind kind, int by) { return static_cast<QuickStatement::Kind>(kind + by); }
+
+bool isTest(QuickStatement::Kind kind, bool& constant) {
+    switch (kind) {
+#define VELMO_TEST_KINDS(name, expression)                            \
+    case QuickStatement::Test##name: constant = false; return true;  \
+    case QuickStatement::Test##name##Constant: constant = true; return true;
+        VELMO_DOUBLE_OPERATORS(VELMO_TEST_KINDS)
+#undef VELMO_TEST_KINDS
+    default: return false;
+    }
+}
+
+// The Test##op of a Store##op (with a cell or a number on the right).
+bool storeToTest(QuickStatement::Kind kind, QuickStatement::Kind& test) {
+    switch (kind) {
+#define VELMO_STORE_TESTS(name, expression)                                                   \
+    case QuickStatement::Store##name: test = QuickStatement::Test##name; return true;         \
+    case QuickStatement::Store##name##Constant: test = QuickStatement::Test##name##Constant; return true;
+        VELMO_DOUBLE_OPERATORS(VELMO_STORE_TESTS)
+#undef VELMO_STORE_TESTS
+    default: return false;
+    }
+}
+
+// Whether `jumpTo` of the kind names a statement.
+bool jumps(QuickStatement::Kind kind) {
+    bool constant = false;
+    switch (kind) {
+#define VELMO_LOOP_KINDS(name, expression) case QuickStatement::Loop##name: case QuickStatement::Loop##name##Constant:
+        VELMO_DOUBLE_OPERATORS(VELMO_LOOP_KINDS)
+#undef VELMO_LOOP_KINDS
+    case QuickStatement::Jump:
+    case QuickStatement::TestCode:
+    case QuickStatement::Next:
+    case QuickStatement::NextConstant:
+    case QuickStatement::TestText: return true;
+    default: return isTest(kind, constant);
+    }
+}
+
+// A value of arithmetic made into quick statements: a cell (a variable's or
+// a partial result's) or a written number.
+struct LoweredValue {
+    bool isNumber = false;
+    double number = 0;
+    CellOffset cell = 0;
+};
+
+// Numeric code as three-address quick statements: the value the code's
+// stack holds at depth d lives in partial-result cell d. A step without a
+// quick form (a call, a computed value such as RANDOM, && and ||, an
+// integer-view operator) makes the whole code stay numeric code. Every
+// step made only reads cells and writes partial results, and those that
+// can fail (an index outside, a division by zero, a dividend beyond 32
+// bits) leave the statement to its Instr, which runs it from the start
+// and reports what the tree walk reports.
+class Lowering {
+public:
+    Lowering(const Program& program, int32_t& temporaries) : program_(program), temporaries_(temporaries) {}
+
+    // Appends the quick statements of `code` to `out` and gives the value
+    // they leave; false, appending nothing, when the code has a step
+    // without a quick form.
+    bool lower(const NumericCode& code, QuickCode& out, LoweredValue& result) {
+        stack_.clear();
+        made_.clear();
+        for (const NumericStep& step : code.steps) {
+            if (step.kind == NumericStep::Return) {
+                if (stack_.size() != 1) return false;
+                result = stack_.back();
+                out.insert(out.end(), made_.begin(), made_.end());
+                return true;
+            }
+            if (!take(step)) return false;
+        }
+        return false;
+    }
+
+private:
+    bool take(const NumericStep& step) {
+        QuickStatement::Kind test = QuickStatement::General;
+        int form = 0;
+        if (operatorOf(step.kind, test, form)) {
+            LoweredValue a, b;
+            switch (form) {
+            case 0:
+                if (!pop(b) || !pop(a)) return false;
+                break;
+            case 1:
+                if (!pop(a)) return false;
+                b = number(step.number);
+                break;
+            case 2:
+                if (!pop(a)) return false;
+                b = cell(step.cell);
+                break;
+            case 3: a = cell(step.cell); b = number(step.number); break;
+            case 4: a = number(step.number); b = cell(step.cell); break;
+            default:
+                if (!pop(b)) return false;
+                a = cell(step.cell);
+                break;
+            }
+            return binary(offset(test, kStoreForm), a, b);
+        }
+        LoweredValue a, b;
+        QuickStatement q;
+        switch (step.kind) {
+        case NumericStep::Constant: stack_.push_back(number(step.number)); return true;
+        case NumericStep::Cell: stack_.push_back(cell(step.cell)); return true;
+        case NumericStep::CellElement: return element(step, cell(step.indexCell));
+        case NumericStep::Element: return pop(a) && element(step, a);
+        case NumericStep::Div:
+            if (!pop(b) || !pop(a)) return false;
+            if (a.isNumber && b.isNumber) return false;
+            q.kind = a.isNumber ? QuickStatement::DivideByCell : b.isNumber ? QuickStatement::DivideConstant
+                                                                            : QuickStatement::Divide;
+            q.left = a.cell;
+            q.right = b.cell;
+            q.number = a.isNumber ? a.number : b.number;
+            return push(q);
+        case NumericStep::ModuloSmallCell: a = cell(step.cell); break;
+        case NumericStep::ModuloSmall:
+            if (!pop(a)) return false;
+            break;
+        case NumericStep::Unary:
+            if (!pop(a) || a.isNumber) return false;
+            q.kind = QuickStatement::Unary;
+            q.op = step.op;
+            q.left = a.cell;
+            return push(q);
+        case NumericStep::Length:
+            q.kind = QuickStatement::Length;
+            q.left = step.cell;
+            return push(q);
+        default: return false;
+        }
+        // ModuloSmall, ModuloSmallCell
+        if (a.isNumber) return false;
+        q.kind = QuickStatement::Remainder;
+        q.left = a.cell;
+        q.divisor = static_cast<uint32_t>(step.count);
+        q.magic = step.magic;
+        return push(q);
+    }
+
+    bool binary(QuickStatement::Kind store, const LoweredValue& a, const LoweredValue& b) {
+        if (a.isNumber && b.isNumber) return false;
+        QuickStatement q;
+        q.kind = a.isNumber ? offset(store, 2) : b.isNumber ? offset(store, 1) : store;
+        q.left = a.cell;
+        q.right = b.cell;
+        q.number = a.isNumber ? a.number : b.number;
+        return push(q);
+    }
+
+    // Element i of an INT or FLOAT array: a written index names its cell
+    // here, any other is read from `index`'s cell at run time.
+    bool element(const NumericStep& step, const LoweredValue& index) {
+        const Variable& var = *step.var;
+        if (index.isNumber) {
+            const int32_t i = nearestIndex(index.number);
+            if (indexOutside(var, i, index.number)) return false;
+            stack_.push_back(cell(step.cell + cellOffset(i)));
+            return true;
+        }
+        QuickStatement q;
+        q.kind = QuickStatement::ReadElement;
+        q.var = static_cast<int32_t>(&var - program_.variables.data());
+        q.left = index.cell;
+        q.right = step.cell;
+        return push(q);
+    }
+
+    // `q` computes the value at the present depth into its partial result.
+    bool push(QuickStatement q) {
+        const auto depth = static_cast<int32_t>(stack_.size());
+        temporaries_ = std::max(temporaries_, depth + 1);
+        q.target = cellOffset(program_.firstTemporary + depth);
+        made_.push_back(q);
+        stack_.push_back(cell(q.target));
+        return true;
+    }
+
+    bool pop(LoweredValue& x) {
+        if (stack_.empty()) return false;
+        x = stack_.back();
+        stack_.pop_back();
+        return true;
+    }
+
+    static LoweredValue number(double x) { return {true, x, 0}; }
+    static LoweredValue cell(CellOffset at) { return {false, 0, at}; }
+
+    const Program& program_;
+    int32_t& temporaries_;
+    std::vector<LoweredValue> stack_;
+    QuickCode made_;
+};
+
+// The last quick statement of `code` made into `target` (an INT when
+// `truncates`); false, making nothing, when the code has no quick form or
+// its value is not the last one made.
+bool lowerStore(Lowering& lowering, const NumericCode& code, CellOffset target, bool truncates, QuickCode& out) {
+    const size_t start = out.size();
+    LoweredValue result;
+    if (!lowering.lower(code, out, result)) return false;
+    if (out.size() == start || result.isNumber || result.cell != out.back().target) {
+        out.resize(start);
+        return false;
+    }
+    out.back().target = target;
+    out.back().truncates = truncates;
+    return true;
+}
+
+// A condition: its code, ending in the Test##op of its last operator, or in
+// a test of its value against 0.
+bool lowerTest(Lowering& lowering, const NumericCode& code, int32_t jumpTo, QuickCode& out) {
+    const size_t start = out.size();
+    LoweredValue result;
+    if (!lowering.lower(code, out, result)) return false;
+    if (result.isNumber) {
+        out.resize(start);
+        return false;
+    }
+    QuickStatement::Kind test = QuickStatement::General;
+    if (out.size() > start && result.cell == out.back().target && storeToTest(out.back().kind, test)) {
+        out.back().kind = test;
+    } else {
+        QuickStatement q;
+        q.kind = QuickStatement::TestNotEqualConstant;
+        q.left = result.cell;
+        out.push_back(q);
+    }
+    out.back().jumpTo = jumpTo;
+    return true;
+}
+
+// A value for a statement to read: a written number, a plain INT or FLOAT
+// scalar, or numeric code made into quick statements; false when it is
+// none of these.
+bool lowerValue(const Program& program, Lowering& lowering, const Expr& node, LoweredValue& value, QuickCode& out) {
+    if (plainLeaf(program, node, value.isNumber, value.number, value.cell)) return true;
+    return node.numericCode && lowering.lower(*node.numericCode, out, value);
+}
+
+// SWITCH with a numeric selector and written numbers as CASE values. A
+// written selector picks its CASE once, here: the statement is a jump.
+bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
+    const Expr& selector = *s.expr1;
+    auto table = std::make_unique<CaseTable>();
+    table->otherwise = s.defaultTarget >= 0 ? s.defaultTarget : s.jumpTo;
+    std::vector<std::pair<double, size_t>> cases;  // value, CASE position
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        double value = 0;
+        if (!writtenNumber(*s.items[i], value)) return false;
+        cases.push_back({value, i});
+    }
+    // Sorted by value, the first CASE of a value first; -0 and 0 are one value.
+    std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+    });
+    for (const auto& [value, position] : cases) {
+        if (!table->values.empty() && table->values.back() == value) continue;
+        table->values.push_back(value);
+        table->targets.push_back(s.caseTargets[position]);
+    }
+    bool whole = !table->values.empty();
+    for (double value : table->values) whole = whole && std::fabs(value) < 1e9 && value == std::trunc(value);
+    if (whole) {
+        const double span = table->values.back() - table->values.front() + 1;
+        if (span <= 4.0 * static_cast<double>(table->values.size()) + 16) {
+            table->low = table->values.front();
+            table->dense.assign(static_cast<size_t>(span), table->otherwise);
+            for (size_t i = 0; i < table->values.size(); ++i)
+                table->dense[static_cast<size_t>(table->values[i] - table->low)] = table->targets[i];
+        }
+    }
+    QuickStatement q;
+    if (selector.kind == Expr::Number) {
+        q.kind = QuickStatement::Jump;
+        q.jumpTo = table->target(selector.number);
+        out.push_back(q);
+        return true;
+    }
+    LoweredValue value;
+    if (!lowerValue(program, lowering, selector, value, out) || value.isNumber) return false;
+    q.kind = QuickStatement::Switch;
+    q.left = value.cell;
+    q.cases = table.get();
+    program.caseTables.push_back(std::move(table));
+    out.push_back(q);
+    return true;
+}
+
 // A[I] = X with an element-store code (Instr::numericCode) whose index is a
-// plain scalar and whose value is a leaf or has code of its own.
-void takeStoreAtIndex(const Program& program, const Instr& s, QuickStatement& q) {
+// plain scalar and whose value is a leaf or has quick statements.
+bool takeStoreAtIndex(const Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
     const NumericCode& store = *s.numericCode;
-    if (store.steps.empty() || store.steps[0].kind != NumericStep::CellElementCell) return;
-    const bool leaf = plainLeaf(program, *s.expr1, q.rightIsNumber, q.number, q.right);
-    if (!leaf && !s.expr1->numericCode) return;
+    if (store.steps.empty() || store.steps[0].kind != NumericStep::CellElementCell) return false;
+    QuickStatement q;
+    LoweredValue value;
+    if (!lowerValue(program, lowering, *s.expr1, value, out)) return false;
     q.kind = QuickStatement::StoreAtIndex;
     q.var = s.target->var;
     q.left = store.steps[0].indexCell;
-    q.code = s.expr1->numericCode.get();
+    q.rightIsNumber = value.isNumber;
+    q.number = value.number;
+    q.right = value.cell;
     // The store step at the end tells whether the value needs truncating.
     q.truncates = store.steps[store.steps.size() - 2].kind == NumericStep::StoreIntElement;
+    out.push_back(q);
+    return true;
 }
 
 // V = 5, V = -1.5, V = W for plain INT or FLOAT scalars V and W: no
 // evaluation at all.
-bool takeLeafStore(const Program& program, const Instr& s, QuickStatement& q) {
+bool takeLeafStore(const Program& program, const Instr& s, QuickCode& out) {
     const Expr& target = *s.target;
     if (target.kind != Expr::Var || target.index1 || !isNumberScalar(program.variables[target.var])) return false;
     const bool intoInt = program.variables[target.var].cls == VarClass::Int;
+    QuickStatement q;
     double number = 0;
     const Expr& value = *s.expr1;
     if (writtenNumber(value, number)) {
@@ -236,65 +499,198 @@ bool takeLeafStore(const Program& program, const Instr& s, QuickStatement& q) {
         return false;
     }
     takeTarget(program, target.var, q);
+    out.push_back(q);
     return true;
 }
 
-QuickStatement quickForm(const Program& program, const Instr& s) {
+// Whether a quick statement of the kind may leave its statement to the
+// Instr.
+bool mayFail(QuickStatement::Kind kind) {
+    switch (kind) {
+    case QuickStatement::ReadElement:
+    case QuickStatement::Divide:
+    case QuickStatement::DivideConstant:
+    case QuickStatement::DivideByCell:
+    case QuickStatement::Remainder: return true;
+    default: return false;
+    }
+}
+
+// S = S + X: in place, S + CHR(n) without building the character's string.
+// The character's number may not leave the statement to its Instr, which
+// would charge a copy of S instead of the character.
+void takeAppend(const Program& program, Lowering& lowering, const Instr& s, const Expr& appended, QuickCode& out) {
+    QuickStatement q;
+    q.var = s.target->var;
+    LoweredValue character;
+    const size_t start = out.size();
+    if (appended.kind == Expr::Call && appended.op == Op::Chr && appended.args.size() == 1 &&
+        lowerValue(program, lowering, *appended.args[0], character, out) && !character.isNumber &&
+        std::none_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                     [](const QuickStatement& made) { return mayFail(made.kind); })) {
+        q.kind = QuickStatement::AppendChar;
+        q.right = character.cell;
+    } else {
+        out.resize(start);
+        q.kind = QuickStatement::AppendText;
+        q.appended = &appended;
+    }
+    out.push_back(q);
+}
+
+bool takeAssign(Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
+    if (s.timing != TimingMode::None) return false;
+    if (takeLeafStore(program, s, out)) return true;
+    if (s.numericCode) {
+        if (takeStoreAtIndex(program, lowering, s, out)) return true;
+        QuickStatement q;
+        q.kind = QuickStatement::ElementStore;
+        q.code = s.numericCode.get();
+        out.push_back(q);
+        return true;
+    }
+    if (const NumericCode* code = s.expr1->numericCode.get(); code != nullptr && code->storeVar >= 0) {
+        const CellOffset target = cellOffset(program.cellOf(code->storeVar));
+        if (lowerStore(lowering, *code, target, code->storeTruncates, out)) return true;
+        QuickStatement q;
+        q.kind = QuickStatement::StoreCode;
+        q.code = code;
+        takeTarget(program, code->storeVar, q);
+        q.truncates = code->storeTruncates;
+        out.push_back(q);
+        return true;
+    }
+    if (const Expr* appended = appendedText(program, s)) {
+        takeAppend(program, lowering, s, *appended, out);
+        return true;
+    }
+    if (writtenPin(program, *s.target) >= 0 && writtenPin(program, *s.expr1) >= 0) {
+        QuickStatement q;
+        q.kind = QuickStatement::PinCopy;
+        q.pin = writtenPin(program, *s.target);
+        q.sourcePin = writtenPin(program, *s.expr1);
+        out.push_back(q);
+        return true;
+    }
+    return false;
+}
+
+bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
+    if (const NumericCode* code = s.expr1->numericCode.get()) {
+        if (lowerTest(lowering, *code, s.jumpTo, out)) return true;
+        QuickStatement q;
+        q.kind = QuickStatement::TestCode;
+        q.code = code;
+        q.jumpTo = s.jumpTo;
+        out.push_back(q);
+        return true;
+    }
     QuickStatement q;
     q.jumpTo = s.jumpTo;
+    takeTextTest(program, *s.expr1, q);
+    if (q.kind == QuickStatement::General) return false;
+    out.push_back(q);
+    return true;
+}
+
+// The quick statements of `s`; one General when it has no quick form.
+QuickCode quickForm(Program& program, Lowering& lowering, const Instr& s) {
+    QuickCode out;
+    bool taken = false;
     switch (s.kind) {
-    case Instr::Jump: q.kind = QuickStatement::Jump; break;
-    case Instr::JumpIfFalse:
-        if (const NumericCode* code = s.expr1->numericCode.get()) {
-            if (!takePair(*code, true, q)) {
-                q.kind = QuickStatement::TestCode;
-                q.code = code;
-            }
-        } else {
-            takeTextTest(program, *s.expr1, q);
-        }
+    case Instr::Jump: {
+        QuickStatement q;
+        q.kind = QuickStatement::Jump;
+        q.jumpTo = s.jumpTo;
+        out.push_back(q);
+        taken = true;
         break;
-    case Instr::Assign:
-        if (s.timing != TimingMode::None || takeLeafStore(program, s, q)) break;
-        if (s.numericCode) {
-            q.kind = QuickStatement::ElementStore;
-            q.code = s.numericCode.get();
-            takeStoreAtIndex(program, s, q);
-        } else if (const NumericCode* code = s.expr1->numericCode.get(); code != nullptr && code->storeVar >= 0) {
-            if (!takePair(*code, false, q)) {
-                q.kind = code->steps.size() == 2 && code->steps[0].kind == NumericStep::ModuloSmallCell
-                             ? QuickStatement::StoreRemainder
-                             : QuickStatement::StoreCode;
-                q.code = code;
-            }
-            takeTarget(program, code->storeVar, q);
-            q.truncates = code->storeTruncates;
-        } else if (const Expr* appended = appendedText(program, s)) {
-            q.var = s.target->var;
-            // CHR of a number: the one character, without building a string.
-            const bool character = appended->kind == Expr::Call && appended->op == Op::Chr &&
-                                   appended->args.size() == 1 && appended->args[0]->numericCode;
-            q.kind = character ? QuickStatement::AppendChar : QuickStatement::AppendText;
-            q.appended = character ? appended->args[0].get() : appended;
-        } else if (writtenPin(program, *s.target) >= 0 && writtenPin(program, *s.expr1) >= 0) {
-            q.kind = QuickStatement::PinCopy;
-            q.pin = writtenPin(program, *s.target);
-            q.sourcePin = writtenPin(program, *s.expr1);
-        }
+    }
+    case Instr::JumpIfFalse: taken = takeCondition(program, lowering, s, out); break;
+    case Instr::Assign: taken = takeAssign(program, lowering, s, out); break;
+    case Instr::ForNext: {
+        QuickStatement q;
+        takeNext(program, s, q);
+        taken = q.kind != QuickStatement::General;
+        if (taken) out.push_back(q);
         break;
-    case Instr::ForNext: takeNext(program, s, q); break;
-    case Instr::Switch: takeSwitch(program, s, q); break;
+    }
+    case Instr::Switch: taken = takeSwitch(program, lowering, s, out); break;
     default: break;
     }
-    return q;
+    if (!taken) out.assign(1, QuickStatement{});
+    return out;
+}
+
+// A jump to a test of two cells or a cell and a number, as WEND and BREAK
+// often are, runs the test itself: one dispatch for the two statements.
+void fuseJumpsToTests(std::vector<QuickStatement>& quick) {
+    for (QuickStatement& q : quick) {
+        if (q.kind != QuickStatement::Jump) continue;
+        const QuickStatement& test = quick[q.jumpTo];
+        bool constant = false;
+        if (!isTest(test.kind, constant) || test.weight != 1) continue;
+        const int32_t via = q.jumpTo;
+        const int32_t instr = q.instr;
+        q = test;
+        q.kind = offset(test.kind, kLoopForm);
+        q.via = via;
+        q.instr = instr;
+        q.weight = 2;
+    }
 }
 
 }  // namespace
 
-void prepareQuickStatements(Program& program) {
+void layOutQuickStatements(Program& program, std::vector<QuickCode> forms) {
+    const auto size = static_cast<int32_t>(program.code.size());
     program.quick.clear();
-    program.quick.reserve(program.code.size());
-    for (const Instr& s : program.code) program.quick.push_back(quickForm(program, s));
+    program.quickEntry.assign(static_cast<size_t>(size) + 1, 0);
+    for (int32_t k = 0; k < size; ++k) {
+        program.quickEntry[k] = static_cast<int32_t>(program.quick.size());
+        for (size_t i = 0; i < forms[k].size(); ++i) {
+            QuickStatement q = forms[k][i];
+            q.instr = k;
+            q.weight = i == 0 ? 1 : 0;
+            program.quick.push_back(q);
+        }
+    }
+    program.quickEntry[size] = static_cast<int32_t>(program.quick.size());
+    QuickStatement leave;
+    leave.kind = QuickStatement::Leave;
+    leave.instr = size;
+    leave.weight = 0;
+    program.quick.push_back(leave);
+    // Jumps name statements until here; from now on where their quick
+    // statements start. A target outside the program ends the run, as the
+    // end of the program does.
+    const auto entry = [&](int32_t k) { return program.quickEntry[k >= 0 && k <= size ? k : size]; };
+    for (QuickStatement& q : program.quick)
+        if (jumps(q.kind)) q.jumpTo = entry(q.jumpTo);
+    for (const std::unique_ptr<CaseTable>& table : program.caseTables) {
+        for (int32_t& target : table->targets) target = entry(target);
+        for (int32_t& target : table->dense) target = entry(target);
+        table->otherwise = entry(table->otherwise);
+    }
+    fuseJumpsToTests(program.quick);
+    // The loop jumps relative to the quick statement it is at.
+    for (size_t i = 0; i < program.quick.size(); ++i) {
+        QuickStatement& q = program.quick[i];
+        if (jumps(q.kind)) q.jumpTo -= static_cast<int32_t>(i);
+        if (q.via >= 0) q.via -= static_cast<int32_t>(i);
+    }
+}
+
+void prepareQuickStatements(Program& program) {
+    program.caseTables.clear();
+    program.firstTemporary = static_cast<int32_t>(program.initialCells.size());
+    int32_t temporaries = 0;
+    Lowering lowering(program, temporaries);
+    std::vector<QuickCode> forms;
+    forms.reserve(program.code.size());
+    for (const Instr& s : program.code) forms.push_back(quickForm(program, lowering, s));
+    layOutQuickStatements(program, std::move(forms));
+    program.initialCells.resize(program.initialCells.size() + static_cast<size_t>(temporaries));
 }
 
 }  // namespace velmo

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,9 +58,14 @@ struct Program {
     int32_t uartDataVar = -1;
     int32_t timestepVar = -1;                        // script variable TIMESTEP, -1 none
 
-    // The statement loop's own form of each statement, parallel to `code`
-    // (numeric code hangs off the expressions and statements themselves).
+    // The statement loop's code (numeric code hangs off the expressions and
+    // statements themselves): each statement's quick statements in order,
+    // then a Leave. `quickEntry[k]` is where statement k starts, and
+    // `quickEntry[code.size()]` the Leave.
     std::vector<QuickStatement> quick;
+    std::vector<int32_t> quickEntry;
+    std::vector<std::unique_ptr<CaseTable>> caseTables;   // the SWITCH tables quick statements use
+    int32_t firstTemporary = 0;   // the cell of the quick statements' first partial result
 
     // The number of cell 0 of a stored variable, as the prepared forms
     // address it.

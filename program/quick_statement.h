@@ -49,12 +49,20 @@ struct CaseTable {
     }
 };
 
-// Cells are named by their offset in Runtime::cells, so that one program
-// serves every part that runs it.
+// The statement loop's code: each statement as one or more quick
+// statements in a row, then a Leave. A statement whose value is arithmetic
+// becomes three-address steps on cells, its partial results in cells of
+// their own after the variables' (Program::firstTemporary), so that the
+// loop never leaves its dispatch for the numeric evaluator. Cells are named
+// by their offset in Runtime::cells, so that one program serves every part
+// that runs it.
+//
 // The quick kinds, in order: the enum and the statement loop's dispatch
 // table both come from this list. KIND(kind) is one kind; OPERATOR(name,
-// expression), for each of VELMO_DOUBLE_OPERATORS, is four.
-//   General       run from the Instr
+// expression), for each of VELMO_DOUBLE_OPERATORS, is the seven of
+// VELMO_QUICK_OPERATOR_KINDS.
+//   Leave         the end of the program: the run ends
+//   General       run the statement `instr` from its Instr
 //   Jump          continue at `jumpTo`
 //   TestCode      continue at `jumpTo` when `code` gives 0
 //   StoreCode     `code` into `target`
@@ -62,54 +70,79 @@ struct CaseTable {
 //   Next          NEXT: target += `by`; loop to `jumpTo` while within cell `right`
 //   NextConstant  the same with the limit `number`
 //   AppendText    S = S + X, S a STRING scalar `var`: the text of `appended` added in place
-//   Switch        SWITCH: continue where `cases` sends the number of `code`, or else of cell `left`
+//   Switch        SWITCH: continue where `cases` sends the number of cell `left`
 //   PinCopy       Q[i] = D[j] on pins, both indices written: drive `pin` as `sourcePin` reads
-//   StoreRemainder  `code`, a variable % a written divisor (ModuloSmallCell), into `target`
+//   Remainder     cell `left` % a written divisor (`divisor`, `magic`) into `target`, the
+//                 dividend within 32 bits; else the statement runs from its Instr
 //   TestText      continue at `jumpTo` when text `left` `op` text `right` (= <> < <= > >=) is 0:
 //                 `leftText` / `rightText` when written, else the STRING scalar in that cell;
 //                 `appended`: the condition
-//   AppendChar    S = S + CHR(X): the character of `appended`'s number added to `var` in place
-//   StoreAtIndex  A[I] = X, I a plain INT or FLOAT scalar (cell `left`): X from `code`, or
-//                 else `number` (`rightIsNumber`) or cell `right`, into the element of
-//                 `var`; an index outside runs the Instr's own code for its error
+//   AppendChar    S = S + CHR(X): the character of cell `right`'s number added to `var` in place
+//   StoreAtIndex  A[I] = X, I in cell `left`: X from `number` (`rightIsNumber`) or cell
+//                 `right`, into the element of `var`; an index outside runs the Instr
 //   StoreNumber   a written number, truncated already for an INT, into `target`: `number`
-//   StoreVariable cell `right`, a plain INT or FLOAT scalar, into `target`
+//   StoreVariable cell `right` into `target`
+//   ReadElement   the element of `var` that cell `left` selects into `target`; an index
+//                 outside runs the Instr, which reports it
+//   Divide, DivideConstant, DivideByCell
+//                 cell `left` / cell `right`, cell `left` / `number`, `number` / cell
+//                 `right` into `target`; a divisor of 0 runs the Instr
+//   Unary         unary `op` of cell `left` into `target`
+//   Length        LEN of the STRING scalar in cell `left` into `target`
 //   Test##op      continue at `jumpTo` when cell `left` op cell `right` is 0
+//   Loop##op      a jump (`via`) to a Test##op: both at once, two statements
 //   Store##op     cell `left` op cell `right` into `target`
 //   (each also as ##Constant, which takes `number` for the right operand)
+//   Store##op##ConstantLeft  `number` op cell `right` into `target`
 #define VELMO_QUICK_KINDS(KIND, OPERATOR)                                                   \
-    KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore) KIND(Next)   \
-    KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy) KIND(StoreRemainder)     \
-    KIND(TestText) KIND(AppendChar) KIND(StoreAtIndex) KIND(StoreNumber) KIND(StoreVariable) \
+    KIND(Leave) KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore)  \
+    KIND(Next) KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy)               \
+    KIND(Remainder) KIND(TestText) KIND(AppendChar) KIND(StoreAtIndex) KIND(StoreNumber)    \
+    KIND(StoreVariable) KIND(ReadElement) KIND(Divide) KIND(DivideConstant)                 \
+    KIND(DivideByCell) KIND(Unary) KIND(Length)                                             \
     VELMO_DOUBLE_OPERATORS(OPERATOR)
+
+#define VELMO_QUICK_OPERATOR_KINDS(KIND, name)                                  \
+    KIND(Test##name) KIND(Test##name##Constant) KIND(Loop##name)                \
+    KIND(Loop##name##Constant) KIND(Store##name) KIND(Store##name##Constant)    \
+    KIND(Store##name##ConstantLeft)
 
 struct QuickStatement {
     enum Kind : uint8_t {
 #define VELMO_QUICK_KIND(kind) kind,
-#define VELMO_QUICK_OPERATOR_KINDS(name, expression) Test##name, Test##name##Constant, Store##name, Store##name##Constant,
-        VELMO_QUICK_KINDS(VELMO_QUICK_KIND, VELMO_QUICK_OPERATOR_KINDS)
+#define VELMO_QUICK_OPERATOR(name, expression) VELMO_QUICK_OPERATOR_KINDS(VELMO_QUICK_KIND, name)
+        VELMO_QUICK_KINDS(VELMO_QUICK_KIND, VELMO_QUICK_OPERATOR)
 #undef VELMO_QUICK_KIND
-#undef VELMO_QUICK_OPERATOR_KINDS
+#undef VELMO_QUICK_OPERATOR
+        KindCount
     };
 
     Kind kind = General;
-    bool truncates = false;          // Store, Next: the variable is an INT and the value may not be whole
+    // The statements it runs, counted against the statement limit: 1 on
+    // the first of a statement's quick statements, 0 on the others, 2 on a
+    // Loop##op.
+    uint8_t weight = 1;
+    bool truncates = false;          // the target is an INT and the value may not be whole
     bool rightIsNumber = false;      // StoreAtIndex: the value is `number`
-    int32_t jumpTo = -1;
-    int32_t var = -1;                // Store, Next: the INT or FLOAT scalar stored into; AppendText: S
+    int32_t instr = 0;               // the statement, an index in Program::code
+    int32_t jumpTo = -1;             // where a jump goes, an index in Program::quick
+    int32_t via = -1;                // Loop##op: the Test##op the jump goes to
+    int32_t var = -1;                // the variable the kind names
+    int32_t op = 0;                  // TestText: the comparison (Op::Eq ...); Unary: the operator
     int32_t pin = -1;                // PinCopy: the pin driven
-    int32_t op = 0;                  // TestText: the comparison (Op::Eq ...)
     int32_t sourcePin = -1;          // PinCopy: the pin read
-    CellOffset target = 0;           // its cell
-    CellOffset left = 0;             // Test##op, Store##op: a variable's cell
-    CellOffset right = 0;            // a variable's cell
-    double number = 0;               // the constant right operand or limit
+    uint32_t divisor = 1;            // Remainder
+    uint64_t magic = 0;              // Remainder: remainderMagic(divisor)
+    CellOffset target = 0;           // the cell stored into
+    CellOffset left = 0;             // a cell the value is made of
+    CellOffset right = 0;            // another
+    double number = 0;               // the constant operand or limit
+    double by = 1;                   // Next: the step, never 0
     const NumericCode* code = nullptr;
-    const Expr* appended = nullptr;  // AppendText: X
-    std::shared_ptr<const CaseTable> cases;  // Switch
+    const Expr* appended = nullptr;  // AppendText: X; TestText: the condition
+    const CaseTable* cases = nullptr;         // Switch: one of Program::caseTables
     const std::string* leftText = nullptr;   // TestText: the left text when written
     const std::string* rightText = nullptr;  // TestText: the right text when written
-    double by = 1;                   // Next: the step, never 0
 };
 
 }  // namespace velmo

@@ -50,18 +50,24 @@ inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
     // the tree walk would copy S and charge the copy: that form is what
     // the statement does, not a quicker way of doing it, and it stays.
     // S = S + CHR(X) is that form with CHR evaluated by the tree walk.
-    std::vector<QuickStatement> kept(program->code.size());
-    for (size_t k = 0; k < program->code.size(); ++k) {
-        const QuickStatement& q = program->quick[k];
-        if ((q.kind == QuickStatement::Jump && program->code[k].kind == Instr::Jump) ||
-            q.kind == QuickStatement::AppendText)
-            kept[k] = q;
-        if (q.kind != QuickStatement::AppendChar) continue;
-        kept[k] = q;
-        kept[k].kind = QuickStatement::AppendText;
-        kept[k].appended = program->code[k].expr1->args[1].get();
+    const size_t size = program->code.size();
+    std::vector<QuickCode> kept(size, QuickCode(1));
+    for (size_t k = 0; k < size; ++k) {
+        // The last of a statement's quick statements is the one that does it.
+        const QuickStatement& q = program->quick[program->quickEntry[k + 1] - 1];
+        QuickStatement& plain = kept[k][0];
+        if (program->code[k].kind == Instr::Jump) {
+            plain.kind = QuickStatement::Jump;
+            plain.jumpTo = program->code[k].jumpTo;
+        } else if (q.kind == QuickStatement::AppendText) {
+            plain = q;
+        } else if (q.kind == QuickStatement::AppendChar) {
+            plain = q;
+            plain.kind = QuickStatement::AppendText;
+            plain.appended = program->code[k].expr1->args[1].get();
+        }
     }
-    program->quick = std::move(kept);
+    layOutQuickStatements(*program, std::move(kept));
     return program;
 }
 
