@@ -1,5 +1,6 @@
 #include "interpreter/interpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <string_view>
@@ -320,6 +321,23 @@ resume:
             if (indexOutside(array, i, index)) [[unlikely]] goto general;
             const double x = q->rightIsNumber ? q->number : numberAt(cells, q->right);
             rt.writePlainNumber(q->var, i - array.low, q->truncates ? truncate(x) : x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_QUICK(Substring) {
+            // As SUBSTR makes the part (its characters charged) and the
+            // assignment copies it (charged again).
+            const std::string& text = valueAt(cells, q->left).text;
+            const int64_t start = std::max<int64_t>(toInt64(q->rightIsNumber ? q->number : numberAt(cells, q->right)), 1);
+            const int64_t count = !q->hasCount ? static_cast<int64_t>(text.size())
+                                               : toInt64(q->countIsNumber ? q->by : numberAt(cells, q->target));
+            std::string_view part;
+            if (count > 0 && static_cast<int64_t>(text.size()) >= start)
+                part = std::string_view(text).substr(static_cast<size_t>(start - 1), static_cast<size_t>(count));
+            rt.stepCount = steps;
+            if (!chargeWork(rt, part.size(), q->appended->line) ||
+                !chargeWork(rt, part.size(), program.code[q->instr].line))
+                goto failedIn;
+            rt.writeText(q->var, 0, part);
             VELMO_NEXT(q + 1);
         }
         VELMO_QUICK(StoreNumber) storeQuick<Journaling>(rt, cells, *q, q->number); VELMO_NEXT(q + 1);

@@ -538,6 +538,29 @@ void takeAppend(const Program& program, Lowering& lowering, const Instr& s, cons
     out.push_back(q);
 }
 
+// S = SUBSTR(T, a[, n]) with S and T STRING scalars and a and n written
+// numbers or plain INT or FLOAT scalars: the part of T straight into S.
+bool takeSubstring(const Program& program, const Instr& s, QuickCode& out) {
+    const Expr& target = *s.target;
+    const Expr& call = *s.expr1;
+    if (target.index1 || program.variables[target.var].cls != VarClass::String ||
+        program.variables[target.var].isArray || call.kind != Expr::Call || call.op != Op::Substr ||
+        (call.args.size() != 2 && call.args.size() != 3))
+        return false;
+    QuickStatement q;
+    const std::string* text = nullptr;
+    if (!plainText(program, *call.args[0], text, q.left) || text != nullptr ||
+        !plainLeaf(program, *call.args[1], q.rightIsNumber, q.number, q.right))
+        return false;
+    q.hasCount = call.args.size() == 3;
+    if (q.hasCount && !plainLeaf(program, *call.args[2], q.countIsNumber, q.by, q.target)) return false;
+    q.kind = QuickStatement::Substring;
+    q.var = target.var;
+    q.appended = &call;
+    out.push_back(q);
+    return true;
+}
+
 bool takeAssign(Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
     if (s.timing != TimingMode::None) return false;
     if (takeLeafStore(program, s, out)) return true;
@@ -564,6 +587,7 @@ bool takeAssign(Program& program, Lowering& lowering, const Instr& s, QuickCode&
         takeAppend(program, lowering, s, *appended, out);
         return true;
     }
+    if (takeSubstring(program, s, out)) return true;
     if (writtenPin(program, *s.target) >= 0 && writtenPin(program, *s.expr1) >= 0) {
         QuickStatement q;
         q.kind = QuickStatement::PinCopy;

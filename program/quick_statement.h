@@ -89,6 +89,10 @@ struct CaseTable {
 //                 `right` into `target`; a divisor of 0 runs the Instr
 //   Unary         unary `op` of cell `left` into `target`
 //   Length        LEN of the STRING scalar in cell `left` into `target`
+//   Substring     S = SUBSTR(T, a[, n]), S a STRING scalar `var`, T one in cell `left`:
+//                 a from `number` (`rightIsNumber`) or cell `right`; n from `by`
+//                 (`countIsNumber`) or cell `target`, none when not `hasCount`;
+//                 `appended`: the call
 //   Test##op      continue at `jumpTo` when cell `left` op cell `right` is 0
 //   Loop##op      a jump (`via`) to a Test##op: both at once, two statements
 //   Store##op     cell `left` op cell `right` into `target`
@@ -99,7 +103,7 @@ struct CaseTable {
     KIND(Next) KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy)               \
     KIND(Remainder) KIND(TestText) KIND(AppendChar) KIND(StoreAtIndex) KIND(StoreNumber)    \
     KIND(StoreVariable) KIND(ReadElement) KIND(Divide) KIND(DivideConstant)                 \
-    KIND(DivideByCell) KIND(Unary) KIND(Length)                                             \
+    KIND(DivideByCell) KIND(Unary) KIND(Length) KIND(Substring)                             \
     VELMO_DOUBLE_OPERATORS(OPERATOR)
 
 #define VELMO_QUICK_OPERATOR_KINDS(KIND, name)                                  \
@@ -123,7 +127,9 @@ struct QuickStatement {
     // Loop##op.
     uint8_t weight = 1;
     bool truncates = false;          // the target is an INT and the value may not be whole
-    bool rightIsNumber = false;      // StoreAtIndex: the value is `number`
+    bool rightIsNumber = false;      // StoreAtIndex: the value is `number`; Substring: the start
+    bool hasCount = false;           // Substring: n is written
+    bool countIsNumber = false;      // Substring: n is `by`
     int32_t instr = 0;               // the statement, an index in Program::code
     int32_t jumpTo = -1;             // where a jump goes, an index in Program::quick
     int32_t via = -1;                // Loop##op: the Test##op the jump goes to
