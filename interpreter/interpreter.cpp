@@ -100,6 +100,18 @@ bool chargeTextTest(Runtime& rt, const Expr& condition, size_t characters) {
     return chargeWork(rt, characters, condition.line);
 }
 
+// The quick statement a jump of `q` goes to: its distance in bytes, which
+// takes no multiplication by the size of a quick statement.
+inline const QuickStatement* jump(const QuickStatement* q, int32_t distance) {
+    return reinterpret_cast<const QuickStatement*>(reinterpret_cast<const char*>(q) + distance);
+}
+
+// Whether element i = nearestIndex(index) lies outside the array of a
+// ReadElement or StoreAtIndex, as indexOutside tells.
+inline bool outside(const QuickStatement& q, int32_t i, double index) {
+    return i < q.low || i > q.high || (i == kNanIndex && std::isnan(index));
+}
+
 }  // namespace
 
 // Under GCC a quick statement ends by going straight on to the next one
@@ -173,27 +185,27 @@ resume:
         VELMO_QUICK(Leave)
             rt.pc = static_cast<int32_t>(program.code.size());
             goto done;
-        VELMO_QUICK(Jump) VELMO_NEXT(q + q->jumpTo);
+        VELMO_QUICK(Jump) VELMO_NEXT(jump(q, q->jumpTo));
 #define VELMO_QUICK_CASES(name, expression)                                              \
     VELMO_QUICK(Test##name) {                                                            \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
-        VELMO_NEXT(static_cast<double>(expression) == 0 ? q + q->jumpTo : q + 1);    \
+        VELMO_NEXT(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
     }                                                                                    \
     VELMO_QUICK(Test##name##Constant) {                                                  \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
-        VELMO_NEXT(static_cast<double>(expression) == 0 ? q + q->jumpTo : q + 1);    \
+        VELMO_NEXT(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
     }                                                                                    \
     VELMO_QUICK(Loop##name) {                                                            \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
-        VELMO_NEXT(static_cast<double>(expression) == 0 ? q + q->jumpTo : q + q->via + 1); \
+        VELMO_NEXT(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
     }                                                                                    \
     VELMO_QUICK(Loop##name##Constant) {                                                  \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
-        VELMO_NEXT(static_cast<double>(expression) == 0 ? q + q->jumpTo : q + q->via + 1); \
+        VELMO_NEXT(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
     }                                                                                    \
     VELMO_QUICK(Store##name) {                                                           \
         const double a = numberAt(cells, q->left);                                       \
@@ -241,17 +253,16 @@ resume:
         VELMO_QUICK(Unary) VELMO_STORE(applyUnary(q->op, numberAt(cells, q->left))); VELMO_NEXT(q + 1);
         VELMO_QUICK(Length) VELMO_STORE(static_cast<double>(valueAt(cells, q->left).text.size())); VELMO_NEXT(q + 1);
         VELMO_QUICK(ReadElement) {
-            const Variable& array = program.variables[q->var];
             const double index = numberAt(cells, q->left);
             const int32_t i = nearestIndex(index);
-            if (indexOutside(array, i, index)) [[unlikely]] goto general;
+            if (outside(*q, i, index)) [[unlikely]] goto general;
             VELMO_STORE(numberAt(cells, q->right + cellOffset(i)));
             VELMO_NEXT(q + 1);
         }
         VELMO_QUICK(TestCode) {
             const NumberResult x = runNumericCode(rt, *q->code);
             if (!x.ok) goto failedIn;
-            VELMO_NEXT(x.value == 0 ? q + q->jumpTo : q + 1);
+            VELMO_NEXT(x.value == 0 ? jump(q, q->jumpTo) : q + 1);
         }
         VELMO_QUICK(StoreCode) {
             const NumberResult x = runNumericCode(rt, *q->code);
@@ -268,14 +279,14 @@ resume:
             const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
             storeQuick<Journaling>(rt, cells, *q, x);
-            VELMO_NEXT((q->by > 0 ? x <= limit : x >= limit) ? q + q->jumpTo : q + 1);
+            VELMO_NEXT((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
         }
         VELMO_QUICK(NextConstant) {
             const double limit = q->number;
             const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
             storeQuick<Journaling>(rt, cells, *q, x);
-            VELMO_NEXT((q->by > 0 ? x <= limit : x >= limit) ? q + q->jumpTo : q + 1);
+            VELMO_NEXT((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
         }
         VELMO_QUICK(AppendText) {
             Operand x;
@@ -284,7 +295,7 @@ resume:
                 goto failedIn;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Switch) VELMO_NEXT(program.quick.data() + q->cases->target(numberAt(cells, q->left)));
+        VELMO_QUICK(Switch) VELMO_NEXT(jump(q, q->cases->target(numberAt(cells, q->left))));
         VELMO_QUICK(PinCopy) {
             // As the assignment drives a pin from a pin reading: high when
             // the source reads high, else low, the one bit charged as the
@@ -305,7 +316,7 @@ resume:
             const int order = std::string_view(left).compare(right);
             const bool holds = q->op == Op::Eq ? order == 0 : q->op == Op::Ne ? order != 0 : q->op == Op::Lt ? order < 0
                                : q->op == Op::Le ? order <= 0 : q->op == Op::Gt ? order > 0 : order >= 0;
-            VELMO_NEXT(holds ? q + 1 : q + q->jumpTo);
+            VELMO_NEXT(holds ? q + 1 : jump(q, q->jumpTo));
         }
         VELMO_QUICK(AppendChar) {
             // CHR: the low byte of the integer view.
@@ -315,12 +326,13 @@ resume:
             VELMO_NEXT(q + 1);
         }
         VELMO_QUICK(StoreAtIndex) {
-            const Variable& array = program.variables[q->var];
             const double index = numberAt(cells, q->left);
             const int32_t i = nearestIndex(index);
-            if (indexOutside(array, i, index)) [[unlikely]] goto general;
+            if (outside(*q, i, index)) [[unlikely]] goto general;
             const double x = q->rightIsNumber ? q->number : numberAt(cells, q->right);
-            rt.writePlainNumber(q->var, i - array.low, q->truncates ? truncate(x) : x);
+            const CellOffset cell = q->target + cellOffset(i);
+            if constexpr (Journaling) rt.journalThenWrite(cellIndexAt(cell), q->truncates ? truncate(x) : x);
+            else numberAt(cells, cell) = q->truncates ? truncate(x) : x;
             VELMO_NEXT(q + 1);
         }
         VELMO_QUICK(Substring) {
@@ -393,7 +405,7 @@ tooLong:
     if (q->weight == 2 && steps < kMaxStatementsPerRun) {
         // A jump fused with its test: the jump alone, then the test counts.
         ++steps;
-        q += q->via;
+        q = jump(q, q->via);
         goto resume;
     }
     reportError(rt, program.code[q->instr].line, kRanTooLong);

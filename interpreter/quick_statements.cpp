@@ -332,6 +332,8 @@ private:
         QuickStatement q;
         q.kind = QuickStatement::ReadElement;
         q.var = static_cast<int32_t>(&var - program_.variables.data());
+        q.low = var.low;
+        q.high = var.high;
         q.left = index.cell;
         q.right = step.cell;
         return push(q);
@@ -453,7 +455,7 @@ bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode&
     if (!lowerValue(program, lowering, selector, value, out) || value.isNumber) return false;
     q.kind = QuickStatement::Switch;
     q.left = value.cell;
-    q.cases = table.get();
+    q.op = static_cast<int32_t>(program.caseTables.size());  // its table, until it is laid out
     program.caseTables.push_back(std::move(table));
     out.push_back(q);
     return true;
@@ -469,6 +471,10 @@ bool takeStoreAtIndex(const Program& program, Lowering& lowering, const Instr& s
     if (!lowerValue(program, lowering, *s.expr1, value, out)) return false;
     q.kind = QuickStatement::StoreAtIndex;
     q.var = s.target->var;
+    const Variable& array = program.variables[q.var];
+    q.low = array.low;
+    q.high = array.high;
+    q.target = cellOffset(array.firstCell - array.low);
     q.left = store.steps[0].indexCell;
     q.rightIsNumber = value.isNumber;
     q.number = value.number;
@@ -697,11 +703,21 @@ void layOutQuickStatements(Program& program, std::vector<QuickCode> forms) {
         table->otherwise = entry(table->otherwise);
     }
     fuseJumpsToTests(program.quick);
-    // The loop jumps relative to the quick statement it is at.
+    // The loop jumps by the distance in bytes from the quick statement it
+    // is at; each SWITCH has a table of its own.
+    const auto distance = [](int32_t to, size_t from) {
+        return (to - static_cast<int32_t>(from)) * static_cast<int32_t>(sizeof(QuickStatement));
+    };
     for (size_t i = 0; i < program.quick.size(); ++i) {
         QuickStatement& q = program.quick[i];
-        if (jumps(q.kind)) q.jumpTo -= static_cast<int32_t>(i);
-        if (q.via >= 0) q.via -= static_cast<int32_t>(i);
+        if (jumps(q.kind)) q.jumpTo = distance(q.jumpTo, i);
+        if (q.via >= 0) q.via = distance(q.via, i);
+        if (q.kind != QuickStatement::Switch) continue;
+        CaseTable& table = *program.caseTables[q.op];
+        for (int32_t& target : table.targets) target = distance(target, i);
+        for (int32_t& target : table.dense) target = distance(target, i);
+        table.otherwise = distance(table.otherwise, i);
+        q.cases = &table;
     }
 }
 

@@ -79,11 +79,13 @@ struct CaseTable {
 //                 `appended`: the condition
 //   AppendChar    S = S + CHR(X): the character of cell `right`'s number added to `var` in place
 //   StoreAtIndex  A[I] = X, I in cell `left`: X from `number` (`rightIsNumber`) or cell
-//                 `right`, into the element of `var`; an index outside runs the Instr
+//                 `right`, into the element of `var` (`low` ... `high`, element 0 at
+//                 `target`); an index outside runs the Instr
 //   StoreNumber   a written number, truncated already for an INT, into `target`: `number`
 //   StoreVariable cell `right` into `target`
-//   ReadElement   the element of `var` that cell `left` selects into `target`; an index
-//                 outside runs the Instr, which reports it
+//   ReadElement   the element of `var` (`low` ... `high`, element 0 at `right`) that
+//                 cell `left` selects into `target`; an index outside runs the Instr,
+//                 which reports it
 //   Divide, DivideConstant, DivideByCell
 //                 cell `left` / cell `right`, cell `left` / `number`, `number` / cell
 //                 `right` into `target`; a divisor of 0 runs the Instr
@@ -131,12 +133,16 @@ struct QuickStatement {
     bool hasCount = false;           // Substring: n is written
     bool countIsNumber = false;      // Substring: n is `by`
     int32_t instr = 0;               // the statement, an index in Program::code
-    int32_t jumpTo = -1;             // where a jump goes, an index in Program::quick
+    // Where a jump goes: an index in Program::quick, and once laid out the
+    // distance in bytes from this quick statement (as `via` and a Switch's
+    // CaseTable targets).
+    int32_t jumpTo = -1;
     int32_t via = -1;                // Loop##op: the Test##op the jump goes to
     int32_t var = -1;                // the variable the kind names
     int32_t op = 0;                  // TestText: the comparison (Op::Eq ...); Unary: the operator
     int32_t pin = -1;                // PinCopy: the pin driven
     int32_t sourcePin = -1;          // PinCopy: the pin read
+    int32_t low = 0, high = 0;       // ReadElement, StoreAtIndex: the array's bounds
     uint32_t divisor = 1;            // Remainder
     uint64_t magic = 0;              // Remainder: remainderMagic(divisor)
     CellOffset target = 0;           // the cell stored into

@@ -166,6 +166,13 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
         "PIN P\nFLOAT F[4]\nINT I\nSTRING S = \"0123456789012345678901234567890123456789012345678901234567890123\"\n"
         "F[LEN(SUBSTR(S, 1, 64)) & 3] = I + 1\nFOR I = 1 TO LEN(SUBSTR(S, 1, 64)) / 32\nNEXT\nIF S = \"x\" THEN PRINT 1\n"
         "S = S + CHR(65 + I)\n",
+        // SUBSTR into a string straight from its text: starts and counts
+        // below, inside and beyond the text, fractions, NaN and huge values.
+        "PIN P\nSTRING S = \"ABCDEFG\", T\nINT I = 3, N = -2\nFLOAT X = 2.5, Z\nZ = SQRT(-1)\n"
+        "T = SUBSTR(S, I) : PRINT T\nT = SUBSTR(S, 0, 2) : PRINT T\nT = SUBSTR(S, X, I) : PRINT T\n"
+        "T = SUBSTR(S, 9) : PRINT T\nT = SUBSTR(S, I, N) : PRINT T\nT = SUBSTR(S, 2, 1e30) : PRINT T\n"
+        "T = SUBSTR(S, Z, Z) : PRINT T\nT = SUBSTR(S, -1e30, 2) : PRINT T\nS = SUBSTR(S, 2, 3) : PRINT S\n"
+        "S = SUBSTR(S, I, 1) : PRINT S; LEN(S)\n",
     };
     for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "edge", 0)) << script;
 }
