@@ -106,10 +106,17 @@ inline const QuickStatement* jump(const QuickStatement* q, int32_t distance) {
     return reinterpret_cast<const QuickStatement*>(reinterpret_cast<const char*>(q) + distance);
 }
 
-// Whether element i = nearestIndex(index) lies outside the array of a
-// ReadElement or StoreAtIndex, as indexOutside tells.
-inline bool outside(const QuickStatement& q, int32_t i, double index) {
-    return i < q.low || i > q.high || (i == kNanIndex && std::isnan(index));
+// The element `index` selects of the array of a ReadElement or
+// StoreAtIndex, nearestIndex(index); false when it lies outside, as
+// indexOutside tells. A whole index is its own element.
+inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
+    if (q.wholeIndex) {
+        if (!(index >= q.low && index <= q.high)) return false;
+        i = static_cast<int32_t>(index);
+        return true;
+    }
+    i = nearestIndex(index);
+    return !(i < q.low || i > q.high || (i == kNanIndex && std::isnan(index)));
 }
 
 }  // namespace
@@ -253,9 +260,8 @@ resume:
         VELMO_QUICK(Unary) VELMO_STORE(applyUnary(q->op, numberAt(cells, q->left))); VELMO_NEXT(q + 1);
         VELMO_QUICK(Length) VELMO_STORE(static_cast<double>(valueAt(cells, q->left).text.size())); VELMO_NEXT(q + 1);
         VELMO_QUICK(ReadElement) {
-            const double index = numberAt(cells, q->left);
-            const int32_t i = nearestIndex(index);
-            if (outside(*q, i, index)) [[unlikely]] goto general;
+            int32_t i = 0;
+            if (!elementAt(*q, numberAt(cells, q->left), i)) [[unlikely]] goto general;
             VELMO_STORE(numberAt(cells, q->right + cellOffset(i)));
             VELMO_NEXT(q + 1);
         }
@@ -326,9 +332,8 @@ resume:
             VELMO_NEXT(q + 1);
         }
         VELMO_QUICK(StoreAtIndex) {
-            const double index = numberAt(cells, q->left);
-            const int32_t i = nearestIndex(index);
-            if (outside(*q, i, index)) [[unlikely]] goto general;
+            int32_t i = 0;
+            if (!elementAt(*q, numberAt(cells, q->left), i)) [[unlikely]] goto general;
             const double x = q->rightIsNumber ? q->number : numberAt(cells, q->right);
             const CellOffset cell = q->target + cellOffset(i);
             if constexpr (Journaling) rt.journalThenWrite(cellIndexAt(cell), q->truncates ? truncate(x) : x);

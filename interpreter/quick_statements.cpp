@@ -209,6 +209,7 @@ struct LoweredValue {
     bool isNumber = false;
     double number = 0;
     CellOffset cell = 0;
+    bool whole = false;   // always a whole number (or an infinity or NaN)
 };
 
 // Numeric code as three-address quick statements: the value the code's
@@ -221,7 +222,18 @@ struct LoweredValue {
 // and reports what the tree walk reports.
 class Lowering {
 public:
-    Lowering(const Program& program, int32_t& temporaries) : program_(program), temporaries_(temporaries) {}
+    Lowering(const Program& program, int32_t& temporaries)
+        : program_(program), temporaries_(temporaries), intCells_(program.initialCells.size()) {
+        for (const Variable& var : program.variables)
+            if (var.cls == VarClass::Int)
+                std::fill_n(intCells_.begin() + var.firstCell, var.cellCount(), true);
+    }
+
+    // Whether the cell is one of an INT, which only ever holds whole numbers.
+    bool holdsWhole(CellOffset at) const {
+        const auto index = static_cast<size_t>(cellIndexAt(at));
+        return index < intCells_.size() && intCells_[index];
+    }
 
     // Appends the quick statements of `code` to `out` and gives the value
     // they leave; false, appending nothing, when the code has a step
@@ -266,7 +278,11 @@ private:
                 a = cell(step.cell);
                 break;
             }
-            return binary(offset(test, kStoreForm), a, b);
+            // Sums, differences and products of whole numbers are whole,
+            // and so is every truth.
+            const bool arithmetic = test == QuickStatement::TestAdd || test == QuickStatement::TestSub ||
+                                    test == QuickStatement::TestMul;
+            return binary(offset(test, kStoreForm), a, b, !arithmetic || (a.whole && b.whole));
         }
         LoweredValue a, b;
         QuickStatement q;
@@ -283,7 +299,7 @@ private:
             q.left = a.cell;
             q.right = b.cell;
             q.number = a.isNumber ? a.number : b.number;
-            return push(q);
+            return push(q, false);
         case NumericStep::ModuloSmallCell: a = cell(step.cell); break;
         case NumericStep::ModuloSmall:
             if (!pop(a)) return false;
@@ -293,11 +309,11 @@ private:
             q.kind = QuickStatement::Unary;
             q.op = step.op;
             q.left = a.cell;
-            return push(q);
+            return push(q, step.op != Op::Negate || a.whole);
         case NumericStep::Length:
             q.kind = QuickStatement::Length;
             q.left = step.cell;
-            return push(q);
+            return push(q, true);
         default: return false;
         }
         // ModuloSmall, ModuloSmallCell
@@ -306,17 +322,17 @@ private:
         q.left = a.cell;
         q.divisor = static_cast<uint32_t>(step.count);
         q.magic = step.magic;
-        return push(q);
+        return push(q, true);
     }
 
-    bool binary(QuickStatement::Kind store, const LoweredValue& a, const LoweredValue& b) {
+    bool binary(QuickStatement::Kind store, const LoweredValue& a, const LoweredValue& b, bool whole) {
         if (a.isNumber && b.isNumber) return false;
         QuickStatement q;
         q.kind = a.isNumber ? offset(store, 2) : b.isNumber ? offset(store, 1) : store;
         q.left = a.cell;
         q.right = b.cell;
         q.number = a.isNumber ? a.number : b.number;
-        return push(q);
+        return push(q, whole);
     }
 
     // Element i of an INT or FLOAT array: a written index names its cell
@@ -336,16 +352,17 @@ private:
         q.high = var.high;
         q.left = index.cell;
         q.right = step.cell;
-        return push(q);
+        q.wholeIndex = index.whole;
+        return push(q, var.cls == VarClass::Int);
     }
 
     // `q` computes the value at the present depth into its partial result.
-    bool push(QuickStatement q) {
+    bool push(QuickStatement q, bool whole) {
         const auto depth = static_cast<int32_t>(stack_.size());
         temporaries_ = std::max(temporaries_, depth + 1);
         q.target = cellOffset(program_.firstTemporary + depth);
         made_.push_back(q);
-        stack_.push_back(cell(q.target));
+        stack_.push_back({false, 0, q.target, whole});
         return true;
     }
 
@@ -356,11 +373,12 @@ private:
         return true;
     }
 
-    static LoweredValue number(double x) { return {true, x, 0}; }
-    static LoweredValue cell(CellOffset at) { return {false, 0, at}; }
+    static LoweredValue number(double x) { return {true, x, 0, x == std::trunc(x)}; }
+    LoweredValue cell(CellOffset at) const { return {false, 0, at, holdsWhole(at)}; }
 
     const Program& program_;
     int32_t& temporaries_;
+    std::vector<bool> intCells_;   // per cell of the variables: an INT's
     std::vector<LoweredValue> stack_;
     QuickCode made_;
 };
@@ -476,6 +494,7 @@ bool takeStoreAtIndex(const Program& program, Lowering& lowering, const Instr& s
     q.high = array.high;
     q.target = cellOffset(array.firstCell - array.low);
     q.left = store.steps[0].indexCell;
+    q.wholeIndex = lowering.holdsWhole(q.left);
     q.rightIsNumber = value.isNumber;
     q.number = value.number;
     q.right = value.cell;

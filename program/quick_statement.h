@@ -132,6 +132,7 @@ struct QuickStatement {
     bool rightIsNumber = false;      // StoreAtIndex: the value is `number`; Substring: the start
     bool hasCount = false;           // Substring: n is written
     bool countIsNumber = false;      // Substring: n is `by`
+    bool wholeIndex = false;         // ReadElement, StoreAtIndex: the index is always whole
     int32_t instr = 0;               // the statement, an index in Program::code
     // Where a jump goes: an index in Program::quick, and once laid out the
     // distance in bytes from this quick statement (as `via` and a Switch's
