@@ -642,9 +642,10 @@ bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, Q
     return true;
 }
 
-// The quick statements of `s`; one General when it has no quick form.
-QuickCode quickForm(Program& program, Lowering& lowering, const Instr& s) {
-    QuickCode out;
+// Appends the quick statements of `s`; one General when it has no quick
+// form.
+void appendQuickForm(Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
+    const size_t start = out.size();
     bool taken = false;
     switch (s.kind) {
     case Instr::Jump: {
@@ -667,8 +668,9 @@ QuickCode quickForm(Program& program, Lowering& lowering, const Instr& s) {
     case Instr::Switch: taken = takeSwitch(program, lowering, s, out); break;
     default: break;
     }
-    if (!taken) out.assign(1, QuickStatement{});
-    return out;
+    if (taken) return;
+    out.resize(start);
+    out.emplace_back();
 }
 
 // A jump to a test of two cells or a cell and a number, as WEND and BREAK
@@ -689,22 +691,18 @@ void fuseJumpsToTests(std::vector<QuickStatement>& quick) {
     }
 }
 
-}  // namespace
-
-void layOutQuickStatements(Program& program, std::vector<QuickCode> forms) {
+// Program::quick holds each statement's quick statements from where
+// Program::quickEntry says, their jumps naming statements: counts them,
+// ends them with the Leave and makes the jumps the loop's.
+void finishQuickStatements(Program& program) {
     const auto size = static_cast<int32_t>(program.code.size());
-    program.quick.clear();
-    program.quickEntry.assign(static_cast<size_t>(size) + 1, 0);
+    program.quickEntry[size] = static_cast<int32_t>(program.quick.size());
     for (int32_t k = 0; k < size; ++k) {
-        program.quickEntry[k] = static_cast<int32_t>(program.quick.size());
-        for (size_t i = 0; i < forms[k].size(); ++i) {
-            QuickStatement q = forms[k][i];
-            q.instr = k;
-            q.weight = i == 0 ? 1 : 0;
-            program.quick.push_back(q);
+        for (int32_t i = program.quickEntry[k]; i < program.quickEntry[k + 1]; ++i) {
+            program.quick[i].instr = k;
+            program.quick[i].weight = i == program.quickEntry[k] ? 1 : 0;
         }
     }
-    program.quickEntry[size] = static_cast<int32_t>(program.quick.size());
     QuickStatement leave;
     leave.kind = QuickStatement::Leave;
     leave.instr = size;
@@ -740,15 +738,31 @@ void layOutQuickStatements(Program& program, std::vector<QuickCode> forms) {
     }
 }
 
+}  // namespace
+
+void layOutQuickStatements(Program& program, std::vector<QuickCode> forms) {
+    program.quick.clear();
+    program.quickEntry.assign(program.code.size() + 1, 0);
+    for (size_t k = 0; k < forms.size(); ++k) {
+        program.quickEntry[k] = static_cast<int32_t>(program.quick.size());
+        program.quick.insert(program.quick.end(), forms[k].begin(), forms[k].end());
+    }
+    finishQuickStatements(program);
+}
+
 void prepareQuickStatements(Program& program) {
     program.caseTables.clear();
     program.firstTemporary = static_cast<int32_t>(program.initialCells.size());
     int32_t temporaries = 0;
     Lowering lowering(program, temporaries);
-    std::vector<QuickCode> forms;
-    forms.reserve(program.code.size());
-    for (const Instr& s : program.code) forms.push_back(quickForm(program, lowering, s));
-    layOutQuickStatements(program, std::move(forms));
+    program.quick.clear();
+    program.quick.reserve(program.code.size() + 1);
+    program.quickEntry.assign(program.code.size() + 1, 0);
+    for (size_t k = 0; k < program.code.size(); ++k) {
+        program.quickEntry[k] = static_cast<int32_t>(program.quick.size());
+        appendQuickForm(program, lowering, program.code[k], program.quick);
+    }
+    finishQuickStatements(program);
     program.initialCells.resize(program.initialCells.size() + static_cast<size_t>(temporaries));
 }
 
