@@ -458,6 +458,7 @@ bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode&
         if (span <= 4.0 * static_cast<double>(table->values.size()) + 16) {
             table->low = table->values.front();
             table->dense.assign(static_cast<size_t>(span), table->otherwise);
+            table->span = span;
             for (size_t i = 0; i < table->values.size(); ++i)
                 table->dense[static_cast<size_t>(table->values[i] - table->low)] = table->targets[i];
         }
@@ -471,6 +472,7 @@ bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode&
     }
     LoweredValue value;
     if (!lowerValue(program, lowering, selector, value, out) || value.isNumber) return false;
+    table->wholeSelector = value.whole || lowering.holdsWhole(value.cell);
     q.kind = QuickStatement::Switch;
     q.left = value.cell;
     q.op = static_cast<int32_t>(program.caseTables.size());  // its table, until it is laid out

@@ -33,16 +33,19 @@ struct CaseTable {
     std::vector<int32_t> targets;  // parallel to `values`
     int32_t otherwise = -1;        // the DEFAULT body, else the statement after ENDSW
     double low = 0;                // dense: the target of whole number low + i is dense[i]
+    double span = 0;               // dense.size(), as the range test takes it
+    bool wholeSelector = false;    // the selector is always whole: no fraction to test for
     std::vector<int32_t> dense;
 
     int32_t target(double x) const {
-        if (!dense.empty()) {
+        if (span > 0) {
             // NaN and values outside fail the range test; fractions the
-            // whole-number test.
+            // whole-number test. A dense table is short: its index fits
+            // an int32.
             const double offset = x - low;
-            if (!(offset >= 0 && offset < static_cast<double>(dense.size()))) return otherwise;
-            const auto i = static_cast<size_t>(offset);
-            return static_cast<double>(i) == offset ? dense[i] : otherwise;
+            if (!(offset >= 0 && offset < span)) return otherwise;
+            const auto i = static_cast<int32_t>(offset);
+            return wholeSelector || static_cast<double>(i) == offset ? dense[i] : otherwise;
         }
         const auto at = std::lower_bound(values.begin(), values.end(), x);
         return at != values.end() && *at == x ? targets[at - values.begin()] : otherwise;
