@@ -407,9 +407,9 @@ resume:
     }
 tooLong:
     steps -= q->weight;
-    if (q->weight == 2 && steps < kMaxStatementsPerRun) {
+    if (q->fusedJump && steps + q->weight - 1 <= kMaxStatementsPerRun) {
         // A jump fused with its test: the jump alone, then the test counts.
-        ++steps;
+        steps += q->weight - 1;
         q = jump(q, q->via);
         goto resume;
     }

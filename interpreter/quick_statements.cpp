@@ -430,6 +430,10 @@ bool lowerValue(const Program& program, Lowering& lowering, const Expr& node, Lo
     return node.numericCode && lowering.lower(*node.numericCode, out, value);
 }
 
+// The most CASE values a SWITCH compares one by one rather than looking
+// up in its table.
+constexpr size_t kMostCasesCompared = 4;
+
 // SWITCH with a numeric selector and written numbers as CASE values. A
 // written selector picks its CASE once, here: the statement is a jump.
 bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
@@ -472,6 +476,23 @@ bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode&
     }
     LoweredValue value;
     if (!lowerValue(program, lowering, selector, value, out) || value.isNumber) return false;
+    if (table->values.size() <= kMostCasesCompared) {
+        // A few CASEs are compared in turn: a jump through a table, its
+        // target changing from one run to the next, is mispredicted far
+        // more often than a few tests are.
+        for (size_t i = 0; i < table->values.size(); ++i) {
+            q.kind = QuickStatement::TestNotEqualConstant;
+            q.left = value.cell;
+            q.number = table->values[i];
+            q.jumpTo = table->targets[i];
+            out.push_back(q);
+        }
+        q = QuickStatement{};
+        q.kind = QuickStatement::Jump;
+        q.jumpTo = table->otherwise;
+        out.push_back(q);
+        return true;
+    }
     table->wholeSelector = value.whole || lowering.holdsWhole(value.cell);
     q.kind = QuickStatement::Switch;
     q.left = value.cell;
@@ -685,11 +706,13 @@ void fuseJumpsToTests(std::vector<QuickStatement>& quick) {
         if (!isTest(test.kind, constant) || test.weight != 1) continue;
         const int32_t via = q.jumpTo;
         const int32_t instr = q.instr;
+        const uint8_t weight = q.weight;
         q = test;
         q.kind = offset(test.kind, kLoopForm);
         q.via = via;
         q.instr = instr;
-        q.weight = 2;
+        q.weight = static_cast<uint8_t>(weight + 1);
+        q.fusedJump = true;
     }
 }
 
@@ -730,7 +753,7 @@ void finishQuickStatements(Program& program) {
     for (size_t i = 0; i < program.quick.size(); ++i) {
         QuickStatement& q = program.quick[i];
         if (jumps(q.kind)) q.jumpTo = distance(q.jumpTo, i);
-        if (q.via >= 0) q.via = distance(q.via, i);
+        if (q.fusedJump) q.via = distance(q.via, i);
         if (q.kind != QuickStatement::Switch) continue;
         CaseTable& table = *program.caseTables[q.op];
         for (int32_t& target : table.targets) target = distance(target, i);
