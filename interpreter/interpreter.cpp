@@ -124,27 +124,69 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
 // Under GCC a quick statement ends by going straight on to the next one
 // through a table of label addresses: each kind then has an indirect jump
 // of its own, which the processor predicts far better than the one shared
-// jump of a switch. Before it runs, a quick statement adds the statements
-// it stands for to the run's count: the only guard against a script that
-// never yields, since the simulator call it runs in would otherwise never
-// return.
+// jump of a switch.
+//
+// The statement count is the only guard against a script that never
+// yields: the simulator call it runs in would otherwise never return. The
+// loop counts the statements of a straight line of quick statements (a
+// block: from where a jump lands to the next quick statement that may
+// jump) at once, where it enters the block; within it, the count is exact
+// less the statements still ahead (`after`). When a block would pass the
+// limit, the rest of the run is counted statement by statement (Exact),
+// so that the run stops at the very statement the limit falls on.
 #if defined(__GNUC__)
 #define VELMO_QUICK(kind)      \
     case QuickStatement::kind: \
     kind##_quick:
-#define VELMO_NEXT(next)                                           \
-    do {                                                           \
-        q = (next);                                                \
-        steps += q->weight;                                        \
-        if (steps > kMaxStatementsPerRun) [[unlikely]] goto tooLong; \
-        goto* kQuickDispatch[q->kind];                             \
-    } while (0)
+#define VELMO_GO goto* kQuickDispatch[q->kind]
 #else
 #define VELMO_QUICK(kind) case QuickStatement::kind:
-#define VELMO_NEXT(next) \
-    q = (next);          \
-    continue
+#define VELMO_GO continue
 #endif
+#define VELMO_COUNT_STATEMENT                                        \
+    {                                                                \
+        steps += q->first + q->fusedJump;                            \
+        if (steps > kMaxStatementsPerRun) [[unlikely]] goto overLimit; \
+    }
+// On to the next quick statement of a block.
+#define VELMO_NEXT(next)                           \
+    {                                              \
+        q = (next);                                \
+        if constexpr (Exact) VELMO_COUNT_STATEMENT \
+        VELMO_GO;                                  \
+    }
+// On to where a quick statement that may jump goes: a block begins.
+#define VELMO_JUMP(next)                                                      \
+    {                                                                         \
+        q = (next);                                                           \
+        if constexpr (Exact) {                                                \
+            VELMO_COUNT_STATEMENT                                             \
+        } else {                                                              \
+            if (steps + q->weight > kMaxStatementsPerRun) [[unlikely]]        \
+                goto overLimit;                                               \
+            steps += q->weight;                                               \
+        }                                                                     \
+        VELMO_GO;                                                             \
+    }
+// The same from a jump fused with its test (Loop##op), which counts the
+// test as well.
+#define VELMO_LOOP(next)                                     \
+    {                                                        \
+        if constexpr (Exact) {                               \
+            VELMO_JUMP(next)                                 \
+        } else {                                             \
+            const QuickStatement* to = (next);               \
+            if (steps + 1 + to->weight > kMaxStatementsPerRun) [[unlikely]] { \
+                q = jump(q, q->via);                         \
+                goto overLimit;                              \
+            }                                                \
+            steps += 1 + to->weight;                         \
+            q = to;                                          \
+            VELMO_GO;                                        \
+        }                                                    \
+    }
+// The exact count at `q`.
+#define VELMO_COUNT (Exact ? steps : steps - q->after)
 
 // A quick statement's value into its cell, truncated for an INT.
 #define VELMO_STORE(value)                                                \
@@ -155,10 +197,12 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
 
 namespace {
 
-// The loop, made twice: with every store journaled for an analogue
-// evaluation, and without, so that no store asks which.
-template <bool Journaling>
-int runQuick(Runtime& rt) {
+// The loop, made four times: with every store journaled for an analogue
+// evaluation, and without, so that no store asks which; counting blocks,
+// and counting each statement. It starts at `q`, the first of a
+// statement's quick statements, with `steps` statements run before it.
+template <bool Journaling, bool Exact>
+int runQuick(Runtime& rt, const QuickStatement* q, int32_t steps) {
 #if defined(__GNUC__)
     static const void* const kQuickDispatch[] = {
 #define VELMO_QUICK_LABEL(kind) &&kind##_quick,
@@ -175,44 +219,45 @@ int runQuick(Runtime& rt) {
     const Program& program = rt.program;
     // No run adds or removes cells.
     Value* const cells = rt.cells.data();
-    // A statement index outside the program ends the run like the end of
-    // the program does; the unsigned view makes a negative one do the same.
-    if (static_cast<uint32_t>(rt.pc) > program.code.size()) return 0;
     // The statement count lives in a local while the loop runs, and goes
     // back to the Runtime before anything else can look at it.
-    int32_t steps = rt.stepCount;
     int result = 0;
     Value scratch;
-    const QuickStatement* q = program.quick.data() + program.quickEntry[rt.pc];
-resume:
+enter:
+    // `q` begins a statement, reached other than by a jump.
+    if constexpr (Exact) {
+        VELMO_COUNT_STATEMENT
+    } else {
+        const int32_t block = q->first + q->after;
+        if (steps + block > kMaxStatementsPerRun) [[unlikely]] goto overLimit;
+        steps += block;
+    }
     for (;;) {
-        steps += q->weight;
-        if (steps > kMaxStatementsPerRun) [[unlikely]] goto tooLong;
         switch (q->kind) {
         VELMO_QUICK(Leave)
             rt.pc = static_cast<int32_t>(program.code.size());
             goto done;
-        VELMO_QUICK(Jump) VELMO_NEXT(jump(q, q->jumpTo));
+        VELMO_QUICK(Jump) VELMO_JUMP(jump(q, q->jumpTo));
 #define VELMO_QUICK_CASES(name, expression)                                              \
     VELMO_QUICK(Test##name) {                                                            \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
-        VELMO_NEXT(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
+        VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
     }                                                                                    \
     VELMO_QUICK(Test##name##Constant) {                                                  \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
-        VELMO_NEXT(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
+        VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
     }                                                                                    \
     VELMO_QUICK(Loop##name) {                                                            \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
-        VELMO_NEXT(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
+        VELMO_LOOP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
     }                                                                                    \
     VELMO_QUICK(Loop##name##Constant) {                                                  \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
-        VELMO_NEXT(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
+        VELMO_LOOP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
     }                                                                                    \
     VELMO_QUICK(Store##name) {                                                           \
         const double a = numberAt(cells, q->left);                                       \
@@ -268,7 +313,7 @@ resume:
         VELMO_QUICK(TestCode) {
             const NumberResult x = runNumericCode(rt, *q->code);
             if (!x.ok) goto failedIn;
-            VELMO_NEXT(x.value == 0 ? jump(q, q->jumpTo) : q + 1);
+            VELMO_JUMP(x.value == 0 ? jump(q, q->jumpTo) : q + 1);
         }
         VELMO_QUICK(StoreCode) {
             const NumberResult x = runNumericCode(rt, *q->code);
@@ -285,49 +330,49 @@ resume:
             const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
             storeQuick<Journaling>(rt, cells, *q, x);
-            VELMO_NEXT((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
+            VELMO_JUMP((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
         }
         VELMO_QUICK(NextConstant) {
             const double limit = q->number;
             const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
             storeQuick<Journaling>(rt, cells, *q, x);
-            VELMO_NEXT((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
+            VELMO_JUMP((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
         }
         VELMO_QUICK(AppendText) {
             Operand x;
-            rt.stepCount = steps;
+            rt.stepCount = VELMO_COUNT;
             if (!evaluateOperand(rt, *q->appended, x, scratch) || !appendOperand(rt, q->var, x, program.code[q->instr].line))
                 goto failedIn;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Switch) VELMO_NEXT(jump(q, q->cases->target(numberAt(cells, q->left))));
+        VELMO_QUICK(Switch) VELMO_JUMP(jump(q, q->cases->target(numberAt(cells, q->left))));
         VELMO_QUICK(PinCopy) {
             // As the assignment drives a pin from a pin reading: high when
             // the source reads high, else low, the one bit charged as the
             // bus rule charges it.
             const DriveCode drive = pinIsHigh(rt, q->sourcePin) ? DriveCode::High : DriveCode::Low;
             const int32_t line = program.code[q->instr].line;
-            rt.stepCount = steps;
+            rt.stepCount = VELMO_COUNT;
             if (!chargeWork(rt, 1, line) || !drivePin(rt, q->pin, drive, Timing{}, line)) goto failedIn;
             VELMO_NEXT(q + 1);
         }
         VELMO_QUICK(TestText) {
             const std::string& left = q->leftText != nullptr ? *q->leftText : valueAt(cells, q->left).text;
             const std::string& right = q->rightText != nullptr ? *q->rightText : valueAt(cells, q->right).text;
-            rt.stepCount = steps;
+            rt.stepCount = VELMO_COUNT;
             if (!chargeTextTest(rt, *q->appended, left.size() + right.size())) goto failedIn;
             // As the operators compare two strings: = and <> by the texts,
             // the others byte by byte as unsigned, a proper prefix first.
             const int order = std::string_view(left).compare(right);
             const bool holds = q->op == Op::Eq ? order == 0 : q->op == Op::Ne ? order != 0 : q->op == Op::Lt ? order < 0
                                : q->op == Op::Le ? order <= 0 : q->op == Op::Gt ? order > 0 : order >= 0;
-            VELMO_NEXT(holds ? q + 1 : jump(q, q->jumpTo));
+            VELMO_JUMP(holds ? q + 1 : jump(q, q->jumpTo));
         }
         VELMO_QUICK(AppendChar) {
             // CHR: the low byte of the integer view.
             const auto character = static_cast<char>(toInt64(numberAt(cells, q->right)) & 0xFF);
-            rt.stepCount = steps;
+            rt.stepCount = VELMO_COUNT;
             if (!appendToText(rt, q->var, std::string_view(&character, 1), program.code[q->instr].line)) goto failedIn;
             VELMO_NEXT(q + 1);
         }
@@ -350,7 +395,7 @@ resume:
             std::string_view part;
             if (count > 0 && static_cast<int64_t>(text.size()) >= start)
                 part = std::string_view(text).substr(static_cast<size_t>(start - 1), static_cast<size_t>(count));
-            rt.stepCount = steps;
+            rt.stepCount = VELMO_COUNT;
             if (!chargeWork(rt, part.size(), q->appended->line) ||
                 !chargeWork(rt, part.size(), program.code[q->instr].line))
                 goto failedIn;
@@ -369,6 +414,7 @@ resume:
             // Bulk work is checked against the statement count last
             // stored: anything from here on may charge some, also when it
             // only evaluates an index or a limit.
+            steps = VELMO_COUNT;
             rt.stepCount = steps;
             bool ok = true;
             switch (s.kind) {
@@ -400,23 +446,33 @@ resume:
             rt.pc = static_cast<int32_t>(pc);
             if (!ok) goto failed;
             if (result != 0 || pc > program.code.size()) goto done;
-            VELMO_NEXT(program.quick.data() + program.quickEntry[pc]);
+            q = program.quick.data() + program.quickEntry[pc];
+            goto enter;
         }
         case QuickStatement::KindCount: goto done;
         }
     }
-tooLong:
-    steps -= q->weight;
-    if (q->fusedJump && steps + q->weight - 1 <= kMaxStatementsPerRun) {
-        // A jump fused with its test: the jump alone, then the test counts.
-        steps += q->weight - 1;
-        q = jump(q, q->via);
-        goto resume;
+overLimit:
+    // The count passes the limit at `q`: counting blocks, the run goes on
+    // counting each statement from `q`, `steps` the count before it; else
+    // the run ends here.
+    if constexpr (Exact) {
+        steps -= q->first + q->fusedJump;
+        if (q->fusedJump && steps + q->first <= kMaxStatementsPerRun) {
+            // A jump fused with its test: the jump alone, then the test
+            // counts.
+            steps += q->first;
+            q = jump(q, q->via);
+            goto enter;
+        }
+        reportError(rt, program.code[q->instr].line, kRanTooLong);
+        rt.pc = q->instr;
+        goto failed;
+    } else {
+        return runQuick<Journaling, true>(rt, q, steps);
     }
-    reportError(rt, program.code[q->instr].line, kRanTooLong);
-    rt.pc = q->instr;
-    goto failed;
 failedIn:
+    steps = VELMO_COUNT;
     rt.pc = q->instr + 1;
 failed:
     rt.stepCount = steps;
@@ -427,12 +483,25 @@ done:
 }
 
 #undef VELMO_QUICK
+#undef VELMO_GO
+#undef VELMO_COUNT_STATEMENT
 #undef VELMO_NEXT
+#undef VELMO_JUMP
+#undef VELMO_LOOP
+#undef VELMO_COUNT
 #undef VELMO_STORE
 
 }  // namespace
 
-int runProgram(Runtime& rt) { return rt.journaling ? runQuick<true>(rt) : runQuick<false>(rt); }
+int runProgram(Runtime& rt) {
+    // A statement index outside the program ends the run like the end of
+    // the program does; the unsigned view makes a negative one do the same.
+    const Program& program = rt.program;
+    if (static_cast<uint32_t>(rt.pc) > program.code.size()) return 0;
+    const QuickStatement* start = program.quick.data() + program.quickEntry[rt.pc];
+    return rt.journaling ? runQuick<true, false>(rt, start, rt.stepCount)
+                         : runQuick<false, false>(rt, start, rt.stepCount);
+}
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {
     if (rt.errorText.empty()) rt.errorText = messageText({line, DiagnosticId::RunError, message});

@@ -703,16 +703,52 @@ void fuseJumpsToTests(std::vector<QuickStatement>& quick) {
         if (q.kind != QuickStatement::Jump) continue;
         const QuickStatement& test = quick[q.jumpTo];
         bool constant = false;
-        if (!isTest(test.kind, constant) || test.weight != 1) continue;
+        if (!isTest(test.kind, constant) || test.first != 1) continue;
         const int32_t via = q.jumpTo;
         const int32_t instr = q.instr;
-        const uint8_t weight = q.weight;
+        const uint8_t first = q.first;
         q = test;
         q.kind = offset(test.kind, kLoopForm);
         q.via = via;
         q.instr = instr;
-        q.weight = static_cast<uint8_t>(weight + 1);
-        q.fusedJump = true;
+        q.first = first;
+        q.fusedJump = 1;
+    }
+}
+
+// Whether the loop may go on from a quick statement of the kind other than
+// to the next: the end of a block.
+bool endsBlock(QuickStatement::Kind kind) {
+    switch (kind) {
+    case QuickStatement::Leave:
+    case QuickStatement::General:
+    case QuickStatement::Switch: return true;
+    default: return jumps(kind);
+    }
+}
+
+// The blocks of the statement count: a block begins where a jump lands and
+// after each end of a block; it runs to the next end of a block.
+void countBlocks(Program& program) {
+    std::vector<QuickStatement>& quick = program.quick;
+    std::vector<bool> begins(quick.size(), false);
+    begins[0] = true;
+    for (size_t i = 0; i < quick.size(); ++i) {
+        const QuickStatement& q = quick[i];
+        if (endsBlock(q.kind) && i + 1 < quick.size()) begins[i + 1] = true;
+        if (jumps(q.kind)) begins[q.jumpTo] = true;
+    }
+    for (const std::unique_ptr<CaseTable>& table : program.caseTables) {
+        for (int32_t target : table->targets) begins[target] = true;
+        for (int32_t target : table->dense) begins[target] = true;
+        begins[table->otherwise] = true;
+    }
+    int32_t after = 0;
+    for (size_t i = quick.size(); i-- > 0;) {
+        QuickStatement& q = quick[i];
+        q.after = endsBlock(q.kind) ? 0 : after;
+        after = q.after + q.first;
+        q.weight = begins[i] ? after : 0;
     }
 }
 
@@ -725,13 +761,13 @@ void finishQuickStatements(Program& program) {
     for (int32_t k = 0; k < size; ++k) {
         for (int32_t i = program.quickEntry[k]; i < program.quickEntry[k + 1]; ++i) {
             program.quick[i].instr = k;
-            program.quick[i].weight = i == program.quickEntry[k] ? 1 : 0;
+            program.quick[i].first = i == program.quickEntry[k] ? 1 : 0;
         }
     }
     QuickStatement leave;
     leave.kind = QuickStatement::Leave;
     leave.instr = size;
-    leave.weight = 0;
+    leave.first = 0;
     program.quick.push_back(leave);
     // Jumps name statements until here; from now on where their quick
     // statements start. A target outside the program ends the run, as the
@@ -745,6 +781,7 @@ void finishQuickStatements(Program& program) {
         table->otherwise = entry(table->otherwise);
     }
     fuseJumpsToTests(program.quick);
+    countBlocks(program);
     // The loop jumps by the distance in bytes from the quick statement it
     // is at; each SWITCH has a table of its own.
     const auto distance = [](int32_t to, size_t from) {

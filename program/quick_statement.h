@@ -99,7 +99,7 @@ struct CaseTable {
 //                 (`countIsNumber`) or cell `target`, none when not `hasCount`;
 //                 `appended`: the call
 //   Test##op      continue at `jumpTo` when cell `left` op cell `right` is 0
-//   Loop##op      a jump (`via`) to a Test##op: both at once, the test one statement more
+//   Loop##op      a jump (`via`) to a Test##op: both at once, the test counted as well
 //   Store##op     cell `left` op cell `right` into `target`
 //   (each also as ##Constant, which takes `number` for the right operand)
 //   Store##op##ConstantLeft  `number` op cell `right` into `target`
@@ -127,16 +127,19 @@ struct QuickStatement {
     };
 
     Kind kind = General;
-    // The statements it runs, counted against the statement limit: 1 on
-    // the first of a statement's quick statements, 0 on the others; a
-    // Loop##op one more than its jump.
-    uint8_t weight = 1;
+    // The statement count (see the statement loop): `first` on the first of
+    // a statement's quick statements; `weight`, where a block begins, the
+    // statements that begin in it; `after` the statements that begin in
+    // its block after this one.
+    uint8_t first = 1;
+    int32_t weight = 0;
+    int32_t after = 0;
     bool truncates = false;          // the target is an INT and the value may not be whole
     bool rightIsNumber = false;      // StoreAtIndex: the value is `number`; Substring: the start
     bool hasCount = false;           // Substring: n is written
     bool countIsNumber = false;      // Substring: n is `by`
     bool wholeIndex = false;         // ReadElement, StoreAtIndex: the index is always whole
-    bool fusedJump = false;          // Loop##op
+    uint8_t fusedJump = 0;           // Loop##op: 1, the test's statement
     int32_t instr = 0;               // the statement, an index in Program::code
     // Where a jump goes: an index in Program::quick, and once laid out the
     // distance in bytes from this quick statement (as `via` and a Switch's

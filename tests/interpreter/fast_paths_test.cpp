@@ -166,6 +166,12 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
         "PIN P\nFLOAT F[4]\nINT I\nSTRING S = \"0123456789012345678901234567890123456789012345678901234567890123\"\n"
         "F[LEN(SUBSTR(S, 1, 64)) & 3] = I + 1\nFOR I = 1 TO LEN(SUBSTR(S, 1, 64)) / 32\nNEXT\nIF S = \"x\" THEN PRINT 1\n"
         "S = S + CHR(65 + I)\n",
+        // The statement count of a straight line of statements, taken at
+        // once, stays exact where the limit falls inside it, where a
+        // statement from its Instr sits inside it, and where one fails.
+        "PIN P\nINT N, M\nSTRING S\nWHILE 1\n  N = N + 1 : S = \"\" : M = M + N : S = S + CHR(65 + N % 26) : M = M % 7\nWEND\n",
+        "PIN P\nINT A[3], N, M\nWHILE 1\n  N = N + 1 : M = M + A[N % 5] : M = M + 1\nWEND\n",
+        "PIN P\nINT N, M\nL1: N = N + 1 : M = N % 3\nSWITCH M\nCASE 0: M = 1\nCASE 1: M = 2 : GOTO L1\nENDSW\nN = N + M : GOTO L1\n",
         // SUBSTR into a string straight from its text: starts and counts
         // below, inside and beyond the text, fractions, NaN and huge values.
         "PIN P\nSTRING S = \"ABCDEFG\", T\nINT I = 3, N = -2\nFLOAT X = 2.5, Z\nZ = SQRT(-1)\n"
