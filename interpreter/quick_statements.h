@@ -17,4 +17,9 @@ void prepareQuickStatements(Program& program);
 // statement, `forms[k]` those of statement k, whose jumps name statements.
 void layOutQuickStatements(Program& program, std::vector<QuickCode> forms);
 
+// Program::quick holds each statement's quick statements from where
+// Program::quickEntry says, their jumps naming statements: counts them,
+// ends them with the Leave and makes the jumps the loop's.
+void finishQuickStatements(Program& program);
+
 }  // namespace velmo
