@@ -219,7 +219,7 @@ int runQuick(Runtime& rt, const QuickStatement* q, int32_t steps) {
     const Program& program = rt.program;
     // No run adds or removes cells.
     Value* const cells = rt.cells.data();
-    // The statement count lives in a local while the loop runs, and goes
+    // The statement count lives in `steps` while the loop runs, and goes
     // back to the Runtime before anything else can look at it.
     int result = 0;
     Value scratch;
