@@ -172,6 +172,12 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
         "PIN P\nINT N, M\nSTRING S\nWHILE 1\n  N = N + 1 : S = \"\" : M = M + N : S = S + CHR(65 + N % 26) : M = M % 7\nWEND\n",
         "PIN P\nINT A[3], N, M\nWHILE 1\n  N = N + 1 : M = M + A[N % 5] : M = M + 1\nWEND\n",
         "PIN P\nINT N, M\nL1: N = N + 1 : M = N % 3\nSWITCH M\nCASE 0: M = 1\nCASE 1: M = 2 : GOTO L1\nENDSW\nN = N + M : GOTO L1\n",
+        // SWITCH tables of more CASEs than are compared in turn, on whole
+        // and fractional selectors, inside and outside the table.
+        "PIN P\nINT K, N\nFLOAT X\nFOR K = -2 TO 9\n  X = K / 2\n  SWITCH K\n  CASE 0: N = N + 1\n  CASE 1: N = N + 2\n"
+        "  CASE 2: N = N * 3\n    BREAK\n  CASE 3: CASE 5: N = N - 4\n    BREAK\n  CASE 7: N = N + 5\n  ENDSW\n"
+        "  SWITCH X\n  CASE 0: N = N + 10\n  CASE 1: N = N + 20\n  CASE 2: N = N + 30\n  CASE 3: N = N + 40\n"
+        "  CASE 4: N = N + 50\n    BREAK\n  DEFAULT: N = N - 1\n  ENDSW\n  PRINT N\nNEXT\n",
         // SUBSTR into a string straight from its text: starts and counts
         // below, inside and beyond the text, fractions, NaN and huge values.
         "PIN P\nSTRING S = \"ABCDEFG\", T\nINT I = 3, N = -2\nFLOAT X = 2.5, Z\nZ = SQRT(-1)\n"
