@@ -339,6 +339,16 @@ enter:
             storeQuick<Journaling>(rt, cells, *q, x);
             VELMO_JUMP((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
         }
+        VELMO_QUICK(NextUp) {
+            const double x = q->by + numberAt(cells, q->target);
+            storeQuick<Journaling>(rt, cells, *q, x);
+            VELMO_JUMP(x <= numberAt(cells, q->right) ? jump(q, q->jumpTo) : q + 1);
+        }
+        VELMO_QUICK(NextUpConstant) {
+            const double x = q->by + numberAt(cells, q->target);
+            storeQuick<Journaling>(rt, cells, *q, x);
+            VELMO_JUMP(x <= q->number ? jump(q, q->jumpTo) : q + 1);
+        }
         VELMO_QUICK(AppendText) {
             Operand x;
             rt.stepCount = VELMO_COUNT;
@@ -434,8 +444,17 @@ enter:
             case Instr::Kind::End:
                 rt.pc = static_cast<int32_t>(pc);
                 return 0;
-            case Instr::Kind::Assign:
+            case Instr::Kind::Assign: {
+                // S = S + CHR(X) whose number could not be had quickly still
+                // appends in place, as S = S + X does, and charges the same.
+                const QuickStatement& last = program.quick[program.quickEntry[q->instr + 1] - 1];
+                if (last.kind == QuickStatement::AppendChar) {
+                    Operand x;
+                    ok = evaluateOperand(rt, *last.appended, x, scratch) && appendOperand(rt, last.var, x, s.line);
+                    break;
+                }
                 if (s.timing == TimingMode::None && storeNumericExpression(rt, *s.target, *s.expr1, ok)) break;
+            }
                 [[fallthrough]];
             default:
                 rt.pc = static_cast<int32_t>(pc);

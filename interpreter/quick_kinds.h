@@ -67,6 +67,8 @@ inline bool jumps(QuickStatement::Kind kind) {
     case QuickStatement::TestCode:
     case QuickStatement::Next:
     case QuickStatement::NextConstant:
+    case QuickStatement::NextUp:
+    case QuickStatement::NextUpConstant:
     case QuickStatement::TestText: return true;
     default: return isTest(kind);
     }
@@ -80,19 +82,6 @@ inline bool endsBlock(QuickStatement::Kind kind) {
     case QuickStatement::General:
     case QuickStatement::Switch: return true;
     default: return jumps(kind);
-    }
-}
-
-// Whether a quick statement of the kind may leave its statement to the
-// Instr.
-inline bool mayFail(QuickStatement::Kind kind) {
-    switch (kind) {
-    case QuickStatement::ReadElement:
-    case QuickStatement::Divide:
-    case QuickStatement::DivideConstant:
-    case QuickStatement::DivideByCell:
-    case QuickStatement::Remainder: return true;
-    default: return false;
     }
 }
 

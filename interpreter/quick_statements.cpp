@@ -56,9 +56,11 @@ void takeNext(const Program& program, const Instr& s, QuickStatement& q) {
         q.by = by;
     }
     const Variable& var = program.variables[s.target->var];
-    q.kind = kind;
     takeTarget(program, s.target->var, q);
     q.truncates = s.stepTruncates && var.cls == VarClass::Int;
+    if (q.by > 0 && !q.truncates)
+        kind = kind == QuickStatement::Next ? QuickStatement::NextUp : QuickStatement::NextUpConstant;
+    q.kind = kind;
 }
 
 // S = S + X with S a STRING scalar: X, whose text the statement appends to
@@ -268,23 +270,19 @@ bool takeLeafStore(const Program& program, const Instr& s, QuickCode& out) {
 }
 
 // S = S + X: in place, S + CHR(n) without building the character's string.
-// The character's number may not leave the statement to its Instr, which
-// would charge a copy of S instead of the character.
 void takeAppend(const Program& program, Lowering& lowering, const Instr& s, const Expr& appended, QuickCode& out) {
     QuickStatement q;
     q.var = s.target->var;
+    q.appended = &appended;
     LoweredValue character;
     const size_t start = out.size();
     if (appended.kind == Expr::Call && appended.op == Op::Chr && appended.args.size() == 1 &&
-        lowerValue(program, lowering, *appended.args[0], character, out) && !character.isNumber &&
-        std::none_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
-                     [](const QuickStatement& made) { return mayFail(made.kind); })) {
+        lowerValue(program, lowering, *appended.args[0], character, out) && !character.isNumber) {
         q.kind = QuickStatement::AppendChar;
         q.right = character.cell;
     } else {
         out.resize(start);
         q.kind = QuickStatement::AppendText;
-        q.appended = &appended;
     }
     out.push_back(q);
 }

@@ -72,6 +72,9 @@ struct CaseTable {
 //   ElementStore  `code` stores into an array element itself
 //   Next          NEXT: target += `by`; loop to `jumpTo` while within cell `right`
 //   NextConstant  the same with the limit `number`
+//   NextUp, NextUpConstant
+//                 Next and NextConstant stepping up, with nothing to truncate: the
+//                 commonest FOR loop, with no test of the step's sign
 //   AppendText    S = S + X, S a STRING scalar `var`: the text of `appended` added in place
 //   Switch        SWITCH: continue where `cases` sends the number of cell `left`
 //   PinCopy       Q[i] = D[j] on pins, both indices written: drive `pin` as `sourcePin` reads
@@ -80,7 +83,9 @@ struct CaseTable {
 //   TestText      continue at `jumpTo` when text `left` `op` text `right` (= <> < <= > >=) is 0:
 //                 `leftText` / `rightText` when written, else the STRING scalar in that cell;
 //                 `appended`: the condition
-//   AppendChar    S = S + CHR(X): the character of cell `right`'s number added to `var` in place
+//   AppendChar    S = S + CHR(X): the character of cell `right`'s number added to `var` in place;
+//                 `appended`: CHR(X), appended as AppendText does when the number's
+//                 quick statements leave it
 //   StoreAtIndex  A[I] = X, I in cell `left`: X from `number` (`rightIsNumber`) or cell
 //                 `right`, into the element of `var` (`low` ... `high`, element 0 at
 //                 `target`); an index outside runs the Instr
@@ -105,7 +110,8 @@ struct CaseTable {
 //   Store##op##ConstantLeft  `number` op cell `right` into `target`
 #define VELMO_QUICK_KINDS(KIND, OPERATOR)                                                   \
     KIND(Leave) KIND(General) KIND(Jump) KIND(TestCode) KIND(StoreCode) KIND(ElementStore)  \
-    KIND(Next) KIND(NextConstant) KIND(AppendText) KIND(Switch) KIND(PinCopy)               \
+    KIND(Next) KIND(NextConstant) KIND(NextUp) KIND(NextUpConstant) KIND(AppendText)        \
+    KIND(Switch) KIND(PinCopy)                                                              \
     KIND(Remainder) KIND(TestText) KIND(AppendChar) KIND(StoreAtIndex) KIND(StoreNumber)    \
     KIND(StoreVariable) KIND(ReadElement) KIND(Divide) KIND(DivideConstant)                 \
     KIND(DivideByCell) KIND(Unary) KIND(Length) KIND(Substring)                             \

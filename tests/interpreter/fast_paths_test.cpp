@@ -178,6 +178,10 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
         "  CASE 2: N = N * 3\n    BREAK\n  CASE 3: CASE 5: N = N - 4\n    BREAK\n  CASE 7: N = N + 5\n  ENDSW\n"
         "  SWITCH X\n  CASE 0: N = N + 10\n  CASE 1: N = N + 20\n  CASE 2: N = N + 30\n  CASE 3: N = N + 40\n"
         "  CASE 4: N = N + 50\n    BREAK\n  DEFAULT: N = N - 1\n  ENDSW\n  PRINT N\nNEXT\n",
+        // S = S + CHR(X) whose number cannot be had quickly: a dividend
+        // beyond 32 bits, an index outside.
+        "PIN P\nSTRING S = \"ab\"\nINT A[2], I\nFLOAT X = 1e12\nS = S + CHR(65 + X % 26) : S = S + CHR(66 + I % 3)\n"
+        "PRINT S\nI = 5\nS = S + CHR(A[I])\n",
         // SUBSTR into a string straight from its text: starts and counts
         // below, inside and beyond the text, fractions, NaN and huge values.
         "PIN P\nSTRING S = \"ABCDEFG\", T\nINT I = 3, N = -2\nFLOAT X = 2.5, Z\nZ = SQRT(-1)\n"
