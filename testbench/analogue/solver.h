@@ -64,7 +64,7 @@ struct SolverStats {
     int64_t analyses = 0;          // symbolic analyses of the matrix pattern
 };
 
-class Solver : private Stamps {
+class Solver final : private Stamps {
 public:
     explicit Solver(Circuit& circuit, SolverOptions options = {});
 
