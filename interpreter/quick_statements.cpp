@@ -148,6 +148,21 @@ bool lowerValue(const Program& program, Lowering& lowering, const Expr& node, Lo
     return node.numericCode && lowering.lower(*node.numericCode, out, value);
 }
 
+// Gives a table whose values are whole and close together its `dense`
+// form, one index instead of a binary search.
+void makeDense(CaseTable& table) {
+    bool whole = !table.values.empty();
+    for (double value : table.values) whole = whole && std::fabs(value) < 1e9 && value == std::trunc(value);
+    if (!whole) return;
+    const double span = table.values.back() - table.values.front() + 1;
+    if (span > 4.0 * static_cast<double>(table.values.size()) + 16) return;
+    table.low = table.values.front();
+    table.dense.assign(static_cast<size_t>(span), table.otherwise);
+    table.span = span;
+    for (size_t i = 0; i < table.values.size(); ++i)
+        table.dense[static_cast<size_t>(table.values[i] - table.low)] = table.targets[i];
+}
+
 // The most CASE values a SWITCH compares one by one rather than looking
 // up in its table.
 constexpr size_t kMostCasesCompared = 4;
@@ -172,18 +187,6 @@ bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode&
         if (!table->values.empty() && table->values.back() == value) continue;
         table->values.push_back(value);
         table->targets.push_back(s.caseTargets[position]);
-    }
-    bool whole = !table->values.empty();
-    for (double value : table->values) whole = whole && std::fabs(value) < 1e9 && value == std::trunc(value);
-    if (whole) {
-        const double span = table->values.back() - table->values.front() + 1;
-        if (span <= 4.0 * static_cast<double>(table->values.size()) + 16) {
-            table->low = table->values.front();
-            table->dense.assign(static_cast<size_t>(span), table->otherwise);
-            table->span = span;
-            for (size_t i = 0; i < table->values.size(); ++i)
-                table->dense[static_cast<size_t>(table->values[i] - table->low)] = table->targets[i];
-        }
     }
     QuickStatement q;
     if (selector.kind == Expr::Number) {
@@ -211,6 +214,7 @@ bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode&
         out.push_back(q);
         return true;
     }
+    makeDense(*table);
     table->wholeSelector = value.whole || lowering.holdsWhole(value.cell);
     q.kind = QuickStatement::Switch;
     q.left = value.cell;
