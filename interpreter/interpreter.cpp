@@ -447,7 +447,9 @@ enter:
             case Instr::Kind::Assign: {
                 // S = S + CHR(X) whose number could not be had quickly still
                 // appends in place, as S = S + X does, and charges the same.
-                const QuickStatement& last = program.quick[program.quickEntry[q->instr + 1] - 1];
+                // (Only a quick statement left here can be one of its.)
+                const QuickStatement& last =
+                    q->kind == QuickStatement::General ? *q : program.quick[program.quickEntry[q->instr + 1] - 1];
                 if (last.kind == QuickStatement::AppendChar) {
                     Operand x;
                     ok = evaluateOperand(rt, *last.appended, x, scratch) && appendOperand(rt, last.var, x, s.line);
