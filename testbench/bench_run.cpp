@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <unordered_map>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -13,6 +14,7 @@
 
 #include "program/value.h"
 #include "testbench/bench_circuit.h"
+#include "testbench/report_marks.h"
 
 namespace velmo::testbench {
 
@@ -22,11 +24,13 @@ namespace {
 // messages for the log checks.
 class Reporter final : public PartObserver {
 public:
-    Reporter(std::ostream& out, const Kernel& kernel) : out_(out), kernel_(kernel) {}
+    Reporter(std::ostream& out, const Kernel& kernel, report::BenchReport* report)
+        : out_(out), kernel_(kernel), report_(report) {}
 
     void partMessage(const BenchPart& part, Kind kind, const std::string& text) override {
         out_ << formatTime(kernel_.now()) << ": " << part.name() << ": " << text << '\n';
         log.push_back({kernel_.now(), part.name(), text});
+        mark(kernel_.now(), part.name(), text);
         if (kind == Kind::Error) partError = true;
     }
     void partTrace(const BenchPart& part, const std::string& call) override {
@@ -35,14 +39,22 @@ public:
     void elementMessage(Picoseconds at, const std::string& element, const std::string& text) override {
         out_ << formatTime(at) << ": " << element << ": " << text << '\n';
         log.push_back({at, element, text});
+        mark(at, element, text);
     }
 
     std::vector<LogEntry> log;
     bool partError = false;
 
 private:
+    void mark(Picoseconds at, const std::string& source, const std::string& text) {
+        if (report_ == nullptr) return;
+        if (report_->log.size() < report::kMaxLogMarks) report_->log.push_back({at, source, text});
+        ++report_->logLines;
+    }
+
     std::ostream& out_;
     const Kernel& kernel_;
+    report::BenchReport* report_;
 };
 
 // "velmo: 12.5us of 100us" on a terminal, once the run has taken a second.
@@ -77,11 +89,12 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
                       std::ostream& out) {
     BenchOutcome outcome;
     BenchCircuit circuit;
-    Reporter reporter(out, circuit.kernel);
+    Reporter reporter(out, circuit.kernel, options.report);
     reporter.tracing = options.trace;
     std::string error;
     if (!buildCircuit(bench, library, reporter, circuit, error)) {
         out << error << '\n';
+        if (options.report != nullptr) options.report->errors.push_back(error);
         outcome.status = BenchOutcome::Status::SetupError;
         return outcome;
     }
@@ -138,6 +151,10 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         failed = true;
     }
     progress.clear();
+    const auto runError = [&](const std::string& message) {
+        out << message << '\n';
+        if (options.report != nullptr) options.report->errors.push_back(message);
+    };
     Picoseconds reached = bench.stop < 0 ? 0 : bench.stop;
     if (end == RunEnd::Stopped) {
         reached = circuit.kernel.now();
@@ -145,14 +162,14 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
     if (end == RunEnd::Unsettled) {
         reached = circuit.kernel.now();
-        out << bench.path << ": error: the circuit does not settle at " << formatTime(reached)
-            << ": still changing after " << circuit.kernel.delta() << " delta cycles\n";
+        runError(bench.path + ": error: the circuit does not settle at " + formatTime(reached) +
+                 ": still changing after " + std::to_string(circuit.kernel.delta()) + " delta cycles");
         failed = true;
     } else if (end == RunEnd::TooManyEvents) {
         static_assert(Kernel::kMaxEvents == 1000000000, "the message names the limit");
         reached = circuit.kernel.now();
-        out << bench.path << ": error: the run stops at " << formatTime(reached) << ": it has taken "
-            << "1,000,000,000 events, the most a bench may; shorten .tran, or slow the clocks or the part's timers\n";
+        runError(bench.path + ": error: the run stops at " + formatTime(reached) + ": it has taken " +
+                 "1,000,000,000 events, the most a bench may; shorten .tran, or slow the clocks or the part's timers");
         failed = true;
     }
     if (vcd) {
@@ -170,8 +187,13 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
                          vcd->roundedChanges());
     }
 
+    std::unordered_map<int, const CheckLine*> checkLines;
+    if (options.report != nullptr)
+        for (const CheckLine& c : bench.checks) checkLines.emplace(c.line, &c);
     for (const auto& check : circuit.checks) {
         const CheckVerdict v = check->verdict(reporter.log, reached);
+        if (const auto found = checkLines.find(check->line); found != checkLines.end())
+            options.report->checks.push_back(checkMark(*found->second, v, reached));
         out << bench.path << ':' << check->line << ": ";
         if (v.passed) {
             out << "pass: " << v.what << '\n';
@@ -183,6 +205,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
     out << outcome.passed << " passed, " << outcome.failed << " failed\n";
     outcome.partError = reporter.partError;
+    if (options.report != nullptr) options.report->stop = reached;
     outcome.status = failed || outcome.failed > 0 || outcome.partError ? BenchOutcome::Status::Failed
                                                                        : BenchOutcome::Status::Passed;
     return outcome;

@@ -25,6 +25,7 @@
 
 #include "testbench/bench_file.h"
 #include "testbench/model_library.h"
+#include "testbench/report/bench_report.h"
 
 namespace velmo::testbench {
 
@@ -34,6 +35,7 @@ struct BenchOptions {
     Picoseconds timescale = 0;    // --timescale: 0 picks one (see vcd_writer.h)
     bool trace = false;           // --trace
     bool progress = false;        // a progress line on stderr for long runs
+    report::BenchReport* report = nullptr;   // --report: filled with the checks, log and errors it shows
 };
 
 struct BenchOutcome {

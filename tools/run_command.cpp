@@ -11,6 +11,7 @@
 // NODE pins is evaluated and committed at every --step. Each log line is
 // printed behind its simulation time, and with --drives each pin drive too.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/part_script.h"
+#include "testbench/report_folder.h"
 #include "testbench/stimuli.h"
 #include "testbench/vcd_writer.h"
 #include "tools/commands.h"
@@ -53,6 +55,7 @@ struct RunOptions {
     std::string csv;
     std::string timescale;
     std::string library;
+    std::string report;
     bool trace = false;
 };
 
@@ -270,15 +273,39 @@ int runBenchFile(const RunOptions& options) {
         std::cerr << "velmo run: " << error << '\n';
         return 2;
     }
+    testbench::report::BenchReport report;
+    report.path = options.file;
+    if (!options.report.empty()) {
+        if (!testbench::makeReportFolder(options.report, error)) {
+            std::cerr << "velmo run: " << error << '\n';
+            return 2;
+        }
+        run.report = &report;
+        if (run.vcdPath.empty()) {
+            run.vcdPath = testbench::reportVcdPath(options.report, options.file, 0);
+            run.timescale = testbench::kReportTimescale;
+        }
+    }
+    const auto started = std::chrono::steady_clock::now();
     const testbench::BenchOutcome outcome = testbench::runBench(bench, library, run, std::cout);
     std::cout.flush();
+    if (!options.report.empty()) {
+        testbench::completeReport(report, bench, outcome,
+                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                                  run.vcdPath);
+        if (!testbench::writeReportFolder(options.report, {report}, "velmo run " + options.file, error)) {
+            std::cerr << "velmo run: " << error << '\n';
+            return 2;
+        }
+    }
     return outcome.exitCode();
 }
 
 int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
     static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives"};
-    static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library"};
+    static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library",
+                                                       "--report"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
             if (g != o) continue;
@@ -331,6 +358,8 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->add_flag("--trace", options->trace, "Bench: print every slot call between bench and parts");
     cmd->add_option("--library", options->library,
                     "Bench: the model library to load (default: the one beside velmo)");
+    cmd->add_option("--report", options->report,
+                    "Bench: write an HTML report with the waveforms and checks to this folder (index.html)");
     cmd->add_option("--prop", options->properties, "Script: part property NAME=VALUE (repeatable)");
     cmd->add_option("--until", options->until, "Script: simulation time to run to, e.g. 10m (default 1 s)");
     cmd->add_option("--step", options->step,
@@ -339,7 +368,7 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;
         for (const char* o : {"--prop", "--until", "--step", "--drives", "--vcd", "--csv", "--timescale", "--trace",
-                              "--library"})
+                              "--library", "--report"})
             if (cmd->count(o) > 0) given.push_back(o);
         status = runFile(*options, given);
     });

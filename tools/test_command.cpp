@@ -22,6 +22,7 @@
 #include "program/value.h"
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
+#include "testbench/report_folder.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
 
@@ -33,15 +34,18 @@ struct TestOptions {
     std::vector<std::string> paths;
     std::string junit;
     std::string library;
+    std::string report;
     unsigned jobs = 0;
 };
 
 struct BenchResult {
     std::string path;
+    size_t index = 0;                    // in the run's list of benches
     testbench::BenchOutcome outcome;
     std::string output;
     double seconds = 0;
     bool done = false;
+    testbench::report::BenchReport report;   // --report
 };
 
 // Benches under `path`, or `path` itself; sorted, so runs list alike.
@@ -69,19 +73,28 @@ bool findBenches(const std::string& path, std::vector<std::string>& benches) {
     return true;
 }
 
-void runOne(BenchResult& r, const testbench::ModelLibrary& library) {
+void runOne(BenchResult& r, const testbench::ModelLibrary& library, const TestOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     std::ostringstream out;
     testbench::BenchFile bench;
+    testbench::BenchOptions run;
+    r.report.path = r.path;
+    if (!options.report.empty()) {
+        run.report = &r.report;
+        run.vcdPath = testbench::reportVcdPath(options.report, r.path, r.index);
+        run.timescale = testbench::kReportTimescale;
+    }
     std::string error;
     if (!testbench::readBench(r.path, bench, error)) {
         out << error << '\n';
+        r.report.errors.push_back(error);
         r.outcome.status = testbench::BenchOutcome::Status::SetupError;
     } else {
-        r.outcome = testbench::runBench(bench, library, {}, out);
+        r.outcome = testbench::runBench(bench, library, run, out);
     }
     r.output = out.str();
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!options.report.empty()) testbench::completeReport(r.report, bench, r.outcome, r.seconds, run.vcdPath);
 }
 
 std::string seconds(double s) {
@@ -164,8 +177,15 @@ int runTests(const TestOptions& options) {
         return 2;
     }
 
+    if (!options.report.empty() && !testbench::makeReportFolder(options.report, error)) {
+        std::cerr << "velmo test: " << error << '\n';
+        return 2;
+    }
     std::vector<BenchResult> results(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) results[i].path = paths[i];
+    for (size_t i = 0; i < paths.size(); ++i) {
+        results[i].path = paths[i];
+        results[i].index = i;
+    }
     const auto started = std::chrono::steady_clock::now();
     size_t printed = 0;
     auto printReady = [&] {
@@ -192,7 +212,7 @@ int runTests(const TestOptions& options) {
         workers.emplace_back([&] {
             for (size_t i; (i = next++) < results.size();) {
                 BenchResult r = results[i];
-                runOne(r, library);
+                runOne(r, library, options);
                 r.done = true;
                 std::lock_guard<std::mutex> hold(lock);
                 results[i] = std::move(r);
@@ -211,7 +231,7 @@ int runTests(const TestOptions& options) {
 #else
     // Without threads (the Windows build), one bench after the other.
     for (BenchResult& r : results) {
-        runOne(r, library);
+        runOne(r, library, options);
         r.done = true;
         printReady();
     }
@@ -224,6 +244,14 @@ int runTests(const TestOptions& options) {
     if (!options.junit.empty() && !writeJunit(options.junit, results, total)) {
         std::cerr << "velmo test: cannot write " << options.junit << '\n';
         return 2;
+    }
+    if (!options.report.empty()) {
+        std::vector<testbench::report::BenchReport> reports;
+        for (BenchResult& r : results) reports.push_back(std::move(r.report));
+        if (!testbench::writeReportFolder(options.report, reports, "velmo test", error)) {
+            std::cerr << "velmo test: " << error << '\n';
+            return 2;
+        }
     }
     return failed > 0 ? 1 : 0;
 }
@@ -243,6 +271,8 @@ void addTestCommand(CLI::App& app, int& status) {
     cmd->add_option("PATH", options->paths, "Bench files and folders")->required();
     cmd->add_option("--junit", options->junit, "Also write the results as JUnit XML to this file");
     cmd->add_option("--library", options->library, "The model library to load (default: the one beside velmo)");
+    cmd->add_option("--report", options->report,
+                    "Also write an HTML report with each bench's waveforms and checks to this folder (index.html)");
     cmd->add_option("-j,--jobs", options->jobs, "Benches run at once (default: the number of cores)");
     cmd->callback([options, &status] { status = runTests(*options); });
 }
