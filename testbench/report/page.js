@@ -366,6 +366,9 @@
         for (const [y0, y1] of spans) g.appendChild(svg('line', { x1: x, x2: x, y1: y0, y2: y1, class: 'marker ' + cls }));
         g.appendChild(svg('path', { d: 'M' + (x - 5) + ',' + (AXIS_HEIGHT - 1) + 'L' + (x + 5) + ',' + (AXIS_HEIGHT - 1) + 'L' + x + ',' + (AXIS_HEIGHT + 7) + 'Z',
                                     class: 'marker ' + cls }));
+        if (!c.passed)
+          g.appendChild(svg('text', { x: x + 7, y: AXIS_HEIGHT + LOG_HEIGHT - 3, class: 'verdict' },
+                            'expected ' + c.expected + ', got ' + c.actual));
       }
       g.appendChild(svg('title', {}, title));
       if (!c.passed) g.addEventListener('click', function () { self.zoomTo(c); });
@@ -398,6 +401,21 @@
       table.appendChild(tr);
     });
     document.body.appendChild(table);
+    // Every failing check, first thing on the page: each links to itself
+    // zoomed in its bench's waveforms.
+    const failures = html('ul', { class: 'checks failures' });
+    data.benches.forEach(function (b, i) {
+      for (const c of b.checks) {
+        if (c.passed) continue;
+        const li = html('li', { class: 'fail' });
+        li.appendChild(html('a', { href: c.from >= 0 ? '#fail-' + i + '-' + c.line : '#bench-' + i }, checkLine(b, c)));
+        failures.appendChild(li);
+      }
+    });
+    if (failures.firstChild) {
+      document.body.appendChild(html('h2', {}, 'Failed checks'));
+      document.body.appendChild(failures);
+    }
   }
 
   function benchSection(b, i) {

@@ -1,0 +1,152 @@
+// The HTML report's data: waveforms read back from a VCD as the report
+// draws them, and each check placed at the time it looked.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bench_fixture.h"
+#include "testbench/report/wave_file.h"
+#include "testbench/report_folder.h"
+
+namespace velmo::testing {
+namespace {
+
+using testbench::report::WaveFile;
+using testbench::report::WaveTrack;
+using testbench::report::WaveWindow;
+
+const char* const kHeader =
+    "$timescale 1 ns $end\n"
+    "$scope module bench $end\n"
+    "$var wire 1 ! clk $end\n"
+    "$var wire 4 % q [3:0] $end\n"
+    "$upscope $end\n"
+    "$scope module analogue $end\n"
+    "$var real 64 \" out $end\n"
+    "$upscope $end\n"
+    "$enddefinitions $end\n";
+
+WaveFile read(const std::string& changes, std::vector<WaveWindow> windows, std::vector<std::string> wanted = {}) {
+    std::istringstream in(std::string(kHeader) + changes);
+    WaveFile file;
+    std::string error;
+    EXPECT_TRUE(testbench::report::readWaveFile(in, wanted, windows, file, error)) << error;
+    return file;
+}
+
+// A signal is kept exactly while it changes less than once a quantum; a
+// busier stretch becomes buckets that count their changes and keep the
+// value they ended on.
+TEST(ReportWaves, ChangesWithinAQuantumShareABucket) {
+    struct Case {
+        const char* what;
+        const char* changes;
+        int64_t quantum;                 // the window's columns make it
+        std::vector<int64_t> times;
+        std::vector<uint32_t> counts;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"sparse changes stay exact", "#0\n0!\n#10\n1!\n#20\n0!\n", 1000, {0, 10000, 20000}, {1, 1, 1}, {"0", "1", "0"}},
+        {"a burst within a quantum is one bucket", "#0\n0!\n#10\n1!\n#11\n0!\n#12\n1!\n#30\n0!\n", 5000,
+         {0, 10000, 30000}, {1, 3, 1}, {"0", "1", "0"}},
+        {"a change a quantum after the bucket opens one", "#0\n0!\n#5\n1!\n", 5000, {0, 5000}, {1, 1}, {"0", "1"}},
+    };
+    for (const Case& c : cases) {
+        const WaveFile f = read(c.changes, {{0, 100000, 100000 / c.quantum}}, {"bench.clk"});
+        ASSERT_EQ(f.signals.size(), 1u) << c.what;
+        const WaveTrack& t = f.signals[0].tracks.at(0);
+        EXPECT_EQ(t.quantum, c.quantum) << c.what;
+        EXPECT_EQ(t.times, c.times) << c.what;
+        EXPECT_EQ(t.counts, c.counts) << c.what;
+        EXPECT_EQ(t.values, c.values) << c.what;
+    }
+}
+
+// A window around a failure starts with the value the signal had there,
+// holds only its own stretch, and keeps an analogue bucket's range.
+TEST(ReportWaves, AWindowKnowsTheValueAtItsStartAndAnAnalogueBucketItsRange) {
+    const WaveFile f = read("#0\nb0000 %\nr0 \"\n#10\nb0001 %\nr1.5 \"\n#11\nr-0.5 \"\n#12\nr1 \"\n#50\nb0010 %\n",
+                            {{0, 100000, 20}, {20000, 40000, 20000}});
+    ASSERT_EQ(f.signals.size(), 3u);
+    EXPECT_EQ(f.signals[1].name, "q");
+    EXPECT_EQ(f.signals[1].range, "[3:0]");
+    const WaveTrack& window = f.signals[1].tracks.at(1);
+    EXPECT_TRUE(window.hasBefore);
+    EXPECT_EQ(window.before, "0001");
+    EXPECT_TRUE(window.times.empty());
+    const WaveTrack& analogue = f.signals[2].tracks.at(0);
+    ASSERT_EQ(analogue.times, (std::vector<int64_t>{0, 10000}));
+    EXPECT_EQ(analogue.counts, (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(analogue.last[1], 1.0);
+    EXPECT_EQ(analogue.low[1], -0.5);
+    EXPECT_EQ(analogue.high[1], 1.5);
+    EXPECT_EQ(f.end, 50000);
+}
+
+TEST(ReportWaves, WhatIsNotAVcdIsRefusedWithTheReason) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "no $enddefinitions: not a VCD file"},
+        {"hello world", "'hello' before $enddefinitions"},
+        {"$timescale 1 fs $end $enddefinitions $end", "a $timescale the report cannot read"},
+        {"$timescale 1 ns $end $enddefinitions $end #12x", "a bad time '#12x'"},
+        {"$timescale 1 ns $end $enddefinitions $end #99999999999999999", "a bad time '#99999999999999999'"},
+        {"$timescale 1 ns $end $enddefinitions $end #1 q!", "'q!' is not a VCD value change"},
+    };
+    for (const auto& [text, message] : cases) {
+        std::istringstream in(text);
+        WaveFile file;
+        std::string error;
+        EXPECT_FALSE(testbench::report::readWaveFile(in, {}, {{0, 10, 10}}, file, error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+}
+
+// Each check is drawn where it looked, over the signals it read; a window
+// written open ends where the run did.
+TEST_F(BenchTest, TheReportPlacesEachCheckAtItsTimeOnItsSignals) {
+    testbench::report::BenchReport report;
+    testbench::BenchOptions options;
+    options.report = &report;
+    options.vcdPath = path("b.vcd");
+    const Run r = run("PIN A, Y\nY = A AFTER 1n\n",
+                      ".tran 100n\nXU1 s.velmo A=a Y=y\n.pattern a 0 0 10n 1\n"
+                      ".check at 20n y=0\n.check defined y from 5n\n.check edges y rising 1 from 0 to 50n\n",
+                      options);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(report.checks.size(), 3u);
+    const struct {
+        int line;
+        bool passed;
+        int64_t from, to;
+    } expected[] = {{4, false, 20000, 20000}, {5, true, 5000, 100000}, {6, true, 0, 50000}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(report.checks[i].line, expected[i].line);
+        EXPECT_EQ(report.checks[i].passed, expected[i].passed) << report.checks[i].what;
+        EXPECT_EQ(report.checks[i].from, expected[i].from) << report.checks[i].what;
+        EXPECT_EQ(report.checks[i].to, expected[i].to) << report.checks[i].what;
+        EXPECT_EQ(report.checks[i].signals, std::vector<std::string>{"bench.y"});
+    }
+    EXPECT_EQ(report.checks[0].expected, "0");
+    EXPECT_EQ(report.checks[0].actual, "1");
+
+    testbench::BenchFile bench;
+    std::string error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    testbench::completeReport(report, bench, {testbench::BenchOutcome::Status::Failed, 2, 1}, 0.5, path("b.vcd"));
+    EXPECT_TRUE(report.errors.empty());
+    EXPECT_EQ(report.status, testbench::report::BenchReport::Status::Failed);
+    // The checked net first, then the bench's other nets; the failing
+    // check's window is the second track.
+    ASSERT_EQ(report.waves.signals.size(), 2u);
+    EXPECT_EQ(report.waves.signals[0].name, "y");
+    EXPECT_EQ(report.waves.signals[1].name, "a");
+    ASSERT_EQ(report.waves.signals[0].tracks.size(), 2u);
+    EXPECT_EQ(report.waves.signals[0].tracks[0].times, (std::vector<int64_t>{0, 1000, 11000}));
+    EXPECT_EQ(report.waves.signals[0].tracks[0].values, (std::vector<std::string>{"z", "0", "1"}));
+    EXPECT_EQ(report.waves.signals[0].tracks[1].from, 18000);
+    EXPECT_EQ(report.waves.signals[0].tracks[1].to, 22000);
+}
+
+}  // namespace
+}  // namespace velmo::testing
