@@ -14,6 +14,8 @@
 
 #include "program/value.h"
 #include "testbench/bench_circuit.h"
+#include "testbench/report/gtkw_file.h"
+#include "testbench/report_folder.h"
 #include "testbench/report_marks.h"
 
 namespace velmo::testbench {
@@ -188,12 +190,12 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
 
     std::unordered_map<int, const CheckLine*> checkLines;
-    if (options.report != nullptr)
-        for (const CheckLine& c : bench.checks) checkLines.emplace(c.line, &c);
+    for (const CheckLine& c : bench.checks) checkLines.emplace(c.line, &c);
+    std::vector<report::CheckMark> marks;
     for (const auto& check : circuit.checks) {
         const CheckVerdict v = check->verdict(reporter.log, reached);
         if (const auto found = checkLines.find(check->line); found != checkLines.end())
-            options.report->checks.push_back(checkMark(*found->second, v, reached));
+            marks.push_back(checkMark(*found->second, v, reached));
         out << bench.path << ':' << check->line << ": ";
         if (v.passed) {
             out << "pass: " << v.what << '\n';
@@ -203,9 +205,16 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
             ++outcome.failed;
         }
     }
+    if (vcd && !writeGtkwSave(options.vcdPath, reached, marks)) {
+        out << report::gtkwPathFor(options.vcdPath) << ": error: cannot write the GTKWave save file\n";
+        failed = true;
+    }
     out << outcome.passed << " passed, " << outcome.failed << " failed\n";
     outcome.partError = reporter.partError;
-    if (options.report != nullptr) options.report->stop = reached;
+    if (options.report != nullptr) {
+        options.report->stop = reached;
+        options.report->checks = std::move(marks);
+    }
     outcome.status = failed || outcome.failed > 0 || outcome.partError ? BenchOutcome::Status::Failed
                                                                        : BenchOutcome::Status::Passed;
     return outcome;

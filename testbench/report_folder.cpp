@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testbench/report/gtkw_file.h"
 #include "testbench/report_marks.h"
 
 namespace velmo::testbench {
@@ -77,6 +78,20 @@ void completeReport(report::BenchReport& report, const BenchFile& bench, const B
     if (outcome.status == BenchOutcome::Status::SetupError) return;
     std::string error;
     if (!loadReportWaves(report, bench, vcdPath, error)) report.errors.push_back(error);
+}
+
+bool writeGtkwSave(const std::string& vcdPath, Picoseconds stop, const std::vector<report::CheckMark>& checks) {
+    report::WaveFile header;
+    std::string error;
+    std::ifstream in(vcdPath, std::ios::binary);
+    if (!in || !report::readWaveFile(in, {}, {}, header, error)) return false;
+    std::vector<int64_t> failures;
+    for (const report::CheckMark& c : checks)
+        if (!c.passed && c.from >= 0) failures.push_back(c.from);
+    std::ofstream out(report::gtkwPathFor(vcdPath), std::ios::binary);
+    report::writeGtkwSave(out, vcdPath, header, stop, failures);
+    out.close();
+    return static_cast<bool>(out);
 }
 
 bool writeReportFolder(const std::string& dir, const std::vector<report::BenchReport>& benches,

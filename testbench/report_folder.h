@@ -32,6 +32,10 @@ bool makeReportFolder(const std::string& dir, std::string& error);
 void completeReport(report::BenchReport& report, const BenchFile& bench, const BenchOutcome& outcome,
                     double seconds, const std::string& vcdPath);
 
+// Writes the GTKWave save file beside the VCD `vcdPath`, with a marker at
+// each failed check, zoomed to the run up to `stop`.
+bool writeGtkwSave(const std::string& vcdPath, Picoseconds stop, const std::vector<report::CheckMark>& checks);
+
 // Writes DIR/index.html.
 bool writeReportFolder(const std::string& dir, const std::vector<report::BenchReport>& benches,
                        const std::string& title, std::string& error);

@@ -2,6 +2,7 @@
 // draws them, and each check placed at the time it looked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "bench_fixture.h"
@@ -146,6 +147,53 @@ TEST_F(BenchTest, TheReportPlacesEachCheckAtItsTimeOnItsSignals) {
     EXPECT_EQ(report.waves.signals[0].tracks[0].values, (std::vector<std::string>{"z", "0", "1"}));
     EXPECT_EQ(report.waves.signals[0].tracks[1].from, 18000);
     EXPECT_EQ(report.waves.signals[0].tracks[1].to, 22000);
+}
+
+}  // namespace
+}  // namespace velmo::testing
+
+namespace velmo::testing {
+namespace {
+
+// --vcd FILE.vcd also writes FILE.gtkw: every signal it lists is one the
+// VCD defines (GTKWave drops the others without a word), grouped by scope,
+// with a marker at the failing check.
+TEST_F(BenchTest, TheGtkwaveSaveFileNamesOnlySignalsOfItsVcd) {
+    testbench::BenchOptions options;
+    options.vcdPath = path("b.vcd");
+    const Run r = run("PIN A, Q[2]\nNODE V(OUT)\nQ = A * 3 AFTER 1n\nOUT = 2 * A\n",
+                      ".tran 1u 40n\nXU1 s.velmo A=a Q[1:0]=q OUT=out\n.bus q[1:0]\n.pattern a 0 0 10n 1\n"
+                      "R1 out 0 1k\n.check at 20n q=1\n",
+                      options);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    const std::string save = read("b.gtkw");
+    std::istringstream vcd(read("b.vcd"));
+    testbench::report::WaveFile header;
+    std::string error;
+    ASSERT_TRUE(testbench::report::readWaveFile(vcd, {}, {}, header, error)) << error;
+    std::vector<std::string> defined;
+    for (const auto& s : header.signals) defined.push_back(s.scope + "." + s.name + s.range);
+
+    std::istringstream lines(save);
+    std::vector<std::string> listed, groups;
+    std::string markers;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '@' || line[0] == '[' || line == "-") continue;
+        if (line[0] == '*') markers = line;
+        else if (line[0] == '-') groups.push_back(line.substr(1));
+        else listed.push_back(line);
+    }
+    std::vector<std::string> sortedListed = listed, sortedDefined = defined;
+    std::sort(sortedListed.begin(), sortedListed.end());
+    std::sort(sortedDefined.begin(), sortedDefined.end());
+    EXPECT_EQ(sortedListed, sortedDefined) << save;
+    EXPECT_EQ(listed.front(), "bench.a") << "the bench's nets come first";
+    // Each group opens and closes under its scope's name.
+    EXPECT_EQ(groups, (std::vector<std::string>{"bench", "bench", "XU1", "XU1", "analogue", "analogue"})) << save;
+    EXPECT_NE(save.find("[dumpfile] \"b.vcd\""), std::string::npos) << save;
+    // The failing check at 20 ns is the primary marker and marker A, in
+    // the VCD's 1 ns ticks.
+    EXPECT_EQ(markers.substr(markers.find(' ') + 1, 6), "20 20 ") << markers;
 }
 
 }  // namespace
