@@ -35,6 +35,7 @@ struct TestOptions {
     std::string junit;
     std::string library;
     std::string report;
+    std::string shard;                   // K/N: the K-th of N parts of the benches
     unsigned jobs = 0;
 };
 
@@ -70,6 +71,22 @@ bool findBenches(const std::string& path, std::vector<std::string>& benches) {
         return false;
     }
     benches.push_back(path);
+    return true;
+}
+
+// --shard K/N: every N-th bench of the sorted list, from the K-th on, so
+// that N machines given the same paths run each bench exactly once.
+bool takeShard(const std::string& text, std::vector<std::string>& paths) {
+    unsigned k = 0, n = 0;
+    char slash = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%u%c%u%c", &k, &slash, &n, &rest) != 3 || slash != '/' || n == 0 || k == 0 ||
+        k > n) {
+        std::cerr << "velmo test: --shard wants K/N with 1 <= K <= N, e.g. 2/4, not '" << text << "'\n";
+        return false;
+    }
+    std::vector<std::string> mine;
+    for (size_t i = k - 1; i < paths.size(); i += n) mine.push_back(paths[i]);
+    paths = std::move(mine);
     return true;
 }
 
@@ -170,6 +187,7 @@ int runTests(const TestOptions& options) {
         std::cerr << "velmo test: no bench files (.cir, .sp, .spice, .bench) found\n";
         return 2;
     }
+    if (!options.shard.empty() && !takeShard(options.shard, paths)) return 2;
     testbench::ModelLibrary library;
     std::string error;
     if (!openModelLibrary(options.library, library, error)) {
@@ -274,6 +292,8 @@ void addTestCommand(CLI::App& app, int& status) {
     cmd->add_option("--report", options->report,
                     "Also write an HTML report with each bench's waveforms and checks to this folder (index.html)");
     cmd->add_option("-j,--jobs", options->jobs, "Benches run at once (default: the number of cores)");
+    cmd->add_option("--shard", options->shard,
+                    "K/N: run only the K-th of N parts of the benches (every N-th, from the K-th), for N CI machines");
     cmd->callback([options, &status] { status = runTests(*options); });
 }
 

@@ -242,6 +242,37 @@ TEST_F(BenchTool, TestsEveryBenchInAFolderAndWritesJunit) {
     EXPECT_EQ(velmo({"test", "nothing-here"}).err, "velmo test: no such file or folder: nothing-here\n");
 }
 
+// --shard K/N splits the sorted benches over N machines: each bench runs
+// on exactly one, whatever order the machines start in.
+TEST_F(BenchTool, ShardsSplitTheBenchesWithoutOverlap) {
+    std::filesystem::create_directory(dir_ / "more");
+    write("more/good2.cir", ".tran 10n\nXU1 ../flip.velmo D=d Q=q\n.level d 1\n.check at 5n q=0\n");
+    const struct {
+        const char* shard;
+        std::vector<std::string> benches;
+    } cases[] = {
+        {"1/3", {"./bad.cir", "./more/good2.cir"}},
+        {"2/3", {"./broken.cir"}},
+        {"3/3", {"./good.cir"}},
+        {"1/1", {"./bad.cir", "./broken.cir", "./good.cir", "./more/good2.cir"}},
+        {"5/6", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shard);
+        const ToolResult r = velmo({"test", ".", "--shard", c.shard, "-j", "1"});
+        std::vector<std::string> ran;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("PASS  ", 0) == 0 || line.rfind("FAIL  ", 0) == 0) ran.push_back(line.substr(6, line.find("  (") - 6));
+        EXPECT_EQ(ran, c.benches) << r.out;
+    }
+    for (const char* bad : {"0/3", "4/3", "1/0", "1-3", "2/3x"}) {
+        const ToolResult r = velmo({"test", ".", "--shard", bad});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.err, std::string("velmo test: --shard wants K/N with 1 <= K <= N, e.g. 2/4, not '") + bad + "'\n");
+    }
+}
+
 // The waveform of the I2C example, read by a decoder nobody here wrote:
 // sigrok sees the two transfers the bench's patterns make, and the byte
 // the part sends back.
