@@ -1,10 +1,13 @@
 #include "testbench/report_folder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "testbench/report/gtkw_file.h"
+#include "testbench/report/svg_plot.h"
 #include "testbench/report_marks.h"
 
 namespace velmo::testbench {
@@ -25,7 +28,8 @@ std::string reportVcdPath(const std::string& dir, const std::string& benchPath, 
 }
 
 bool loadReportWaves(report::BenchReport& report, const BenchFile& bench, const std::string& vcdPath,
-                     std::string& error) {
+                     std::string& error, const std::vector<std::string>& only,
+                     const std::vector<report::WaveWindow>& windows) {
     report::WaveFile header;
     {
         std::ifstream in(vcdPath, std::ios::binary);
@@ -36,10 +40,23 @@ bool loadReportWaves(report::BenchReport& report, const BenchFile& bench, const 
     }
     std::vector<std::string> names;
     for (const report::WaveSignal& s : header.signals) names.push_back(s.scope + "." + s.name);
-    const std::vector<std::string> chosen = reportSignals(bench, names, kMaxRows);
+    std::vector<std::string> chosen;
+    for (const std::string& name : only) {
+        const std::string vcdName = name.size() > 3 && (name[0] == 'V' || name[0] == 'v') && name[1] == '(' &&
+                                            name.back() == ')'
+                                        ? "analogue." + name.substr(2, name.size() - 3)
+                                        : "bench." + name;
+        if (std::find(names.begin(), names.end(), vcdName) == names.end()) {
+            error = "no net, bus or node " + name + " in the bench's waveforms";
+            return false;
+        }
+        chosen.push_back(vcdName);
+    }
+    if (only.empty()) chosen = reportSignals(bench, names, kMaxRows);
     std::ifstream in(vcdPath, std::ios::binary);
     report::WaveFile waves;
-    if (!in || !report::readWaveFile(in, chosen, report::reportWindows(report), waves, error)) {
+    if (!in || !report::readWaveFile(in, chosen, windows.empty() ? report::reportWindows(report) : windows, waves,
+                                     error)) {
         error = vcdPath + ": " + (in ? error : "cannot read the VCD file");
         return false;
     }
@@ -78,6 +95,45 @@ void completeReport(report::BenchReport& report, const BenchFile& bench, const B
     if (outcome.status == BenchOutcome::Status::SetupError) return;
     std::string error;
     if (!loadReportWaves(report, bench, vcdPath, error)) report.errors.push_back(error);
+}
+
+bool writePlot(const std::string& file, report::BenchReport& report, const BenchFile& bench,
+               const std::string& vcdPath, const std::vector<std::string>& nets, std::string& error) {
+    namespace fs = std::filesystem;
+    const std::string extension = fs::path(file).extension().string();
+    if (extension != ".svg" && extension != ".png") {
+        error = file + ": --plot writes .svg or .png";
+        return false;
+    }
+#if defined(_WIN32)
+    if (extension == ".png") {
+        error = file + ": --plot writes SVG on Windows; name a .svg file";
+        return false;
+    }
+#endif
+    // The picture is the whole run at about four buckets per pixel.
+    if (!loadReportWaves(report, bench, vcdPath, error, nets, {{0, std::max<Picoseconds>(report.stop, 1), 4096}})) {
+        error = "--plot: " + error;
+        return false;
+    }
+    const std::string svg = extension == ".svg" ? file : file + ".svg";
+    {
+        std::ofstream out(svg, std::ios::binary);
+        report::writeSvgPlot(out, report, 1200);
+        out.close();
+        if (!out) {
+            error = svg + ": cannot write the plot";
+            return false;
+        }
+    }
+    if (extension == ".svg") return true;
+    // rsvg-convert (Debian's librsvg2-bin) draws it as PNG.
+    const std::string command = "rsvg-convert -o '" + file + "' '" + svg + "'";
+    const bool converted = file.find('\'') == std::string::npos && std::system(command.c_str()) == 0;
+    std::error_code ec;
+    fs::remove(svg, ec);
+    if (!converted) error = file + ": rsvg-convert could not make the PNG (Debian package librsvg2-bin); --plot FILE.svg needs nothing";
+    return converted;
 }
 
 bool writeGtkwSave(const std::string& vcdPath, Picoseconds stop, const std::vector<report::CheckMark>& checks) {

@@ -19,9 +19,12 @@ std::string reportVcdPath(const std::string& dir, const std::string& benchPath, 
 constexpr Picoseconds kReportTimescale = 1;
 
 // Reads back what the report draws of the VCD `vcdPath` that the bench
-// wrote: its checked signals and the rest of its nets, buses and nodes.
+// wrote: the signals named in `only` (as the bench names them: a net, a
+// bus, V(node)), or else its checked signals and the rest of its nets,
+// buses and nodes; in `windows`, or else the report's.
 bool loadReportWaves(report::BenchReport& report, const BenchFile& bench, const std::string& vcdPath,
-                     std::string& error);
+                     std::string& error, const std::vector<std::string>& only = {},
+                     const std::vector<report::WaveWindow>& windows = {});
 
 // Makes DIR, so that the benches can write their VCD files into it.
 bool makeReportFolder(const std::string& dir, std::string& error);
@@ -31,6 +34,12 @@ bool makeReportFolder(const std::string& dir, std::string& error);
 // not run). A VCD that cannot be read back is one more error of the bench.
 void completeReport(report::BenchReport& report, const BenchFile& bench, const BenchOutcome& outcome,
                     double seconds, const std::string& vcdPath);
+
+// --plot FILE: the picture of the run whose VCD is `vcdPath`, `report`
+// holding its checks and log; FILE.svg as SVG, FILE.png converted from it
+// by rsvg-convert (not on Windows). `nets` chooses the rows.
+bool writePlot(const std::string& file, report::BenchReport& report, const BenchFile& bench,
+               const std::string& vcdPath, const std::vector<std::string>& nets, std::string& error);
 
 // Writes the GTKWave save file beside the VCD `vcdPath`, with a marker at
 // each failed check, zoomed to the run up to `stop`.

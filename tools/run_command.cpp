@@ -32,6 +32,7 @@
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/part_script.h"
+#include "testbench/report/gtkw_file.h"
 #include "testbench/report_folder.h"
 #include "testbench/stimuli.h"
 #include "testbench/vcd_writer.h"
@@ -56,6 +57,8 @@ struct RunOptions {
     std::string timescale;
     std::string library;
     std::string report;
+    std::string plot;
+    std::vector<std::string> plotNets;
     bool trace = false;
 };
 
@@ -273,16 +276,21 @@ int runBenchFile(const RunOptions& options) {
         std::cerr << "velmo run: " << error << '\n';
         return 2;
     }
+    // The report and the plot read the run back from its VCD: the one asked
+    // for, else one in the report's folder, else a scratch file.
     testbench::report::BenchReport report;
     report.path = options.file;
-    if (!options.report.empty()) {
-        if (!testbench::makeReportFolder(options.report, error)) {
-            std::cerr << "velmo run: " << error << '\n';
-            return 2;
-        }
+    std::string scratchVcd;
+    if (!options.report.empty() && !testbench::makeReportFolder(options.report, error)) {
+        std::cerr << "velmo run: " << error << '\n';
+        return 2;
+    }
+    if (!options.report.empty() || !options.plot.empty()) {
         run.report = &report;
         if (run.vcdPath.empty()) {
-            run.vcdPath = testbench::reportVcdPath(options.report, options.file, 0);
+            run.vcdPath = !options.report.empty()
+                              ? testbench::reportVcdPath(options.report, options.file, 0)
+                              : scratchVcd = options.plot + ".vcd";
             run.timescale = testbench::kReportTimescale;
         }
     }
@@ -298,6 +306,18 @@ int runBenchFile(const RunOptions& options) {
             return 2;
         }
     }
+    if (!options.plot.empty() && outcome.status != testbench::BenchOutcome::Status::SetupError) {
+        report.stop = std::max<testbench::Picoseconds>(report.stop, 1);
+        const bool plotted = testbench::writePlot(options.plot, report, bench, run.vcdPath, options.plotNets, error);
+        if (!scratchVcd.empty()) {
+            std::remove(scratchVcd.c_str());
+            std::remove(testbench::report::gtkwPathFor(scratchVcd).c_str());
+        }
+        if (!plotted) {
+            std::cerr << "velmo run: " << error << '\n';
+            return 2;
+        }
+    }
     return outcome.exitCode();
 }
 
@@ -305,7 +325,7 @@ int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
     static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives"};
     static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library",
-                                                       "--report"};
+                                                       "--report", "--plot", "--plot-nets"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
             if (g != o) continue;
@@ -360,6 +380,11 @@ void addRunCommand(CLI::App& app, int& status) {
                     "Bench: the model library to load (default: the one beside velmo)");
     cmd->add_option("--report", options->report,
                     "Bench: write an HTML report with the waveforms and checks to this folder (index.html)");
+    cmd->add_option("--plot", options->plot,
+                    "Bench: draw the waveforms with the checks on them as FILE.svg (or FILE.png, through rsvg-convert)");
+    cmd->add_option("--plot-nets", options->plotNets,
+                    "Bench: the nets, buses and V(node)s --plot draws, in order (default: the checked ones first)")
+        ->delimiter(',');
     cmd->add_option("--prop", options->properties, "Script: part property NAME=VALUE (repeatable)");
     cmd->add_option("--until", options->until, "Script: simulation time to run to, e.g. 10m (default 1 s)");
     cmd->add_option("--step", options->step,
@@ -368,7 +393,7 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;
         for (const char* o : {"--prop", "--until", "--step", "--drives", "--vcd", "--csv", "--timescale", "--trace",
-                              "--library", "--report"})
+                              "--library", "--report", "--plot", "--plot-nets"})
             if (cmd->count(o) > 0) given.push_back(o);
         status = runFile(*options, given);
     });

@@ -273,6 +273,44 @@ TEST_F(BenchTool, ShardsSplitTheBenchesWithoutOverlap) {
     }
 }
 
+// --plot draws the run's checked nets first, the failing check red with
+// what it expected; --plot-nets chooses the rows; a PNG comes through
+// rsvg-convert.
+TEST_F(BenchTool, PlotDrawsTheRunWithItsChecks) {
+    ToolResult r = velmo({"run", "bad.cir", "--plot", "bad.svg"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string svg = read("bad.svg");
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u) << svg.substr(0, 80);
+    EXPECT_NE(svg.find(">expected 1, got 0</text>"), std::string::npos);
+    EXPECT_LT(svg.find(">q</text>"), svg.find(">d</text>")) << "the checked net comes first";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.svg.vcd")) << "the scratch VCD is removed";
+
+    r = velmo({"run", "bad.cir", "--plot", "d.svg", "--plot-nets", "d"});
+    EXPECT_EQ(read("d.svg").find(">q</text>"), std::string::npos);
+    EXPECT_NE(read("d.svg").find(">d</text>"), std::string::npos);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } refused[] = {
+        {{"run", "good.cir", "--plot", "g.svg", "--plot-nets", "nope"},
+         "velmo run: --plot: no net, bus or node nope in the bench's waveforms\n"},
+        {{"run", "good.cir", "--plot", "g.txt"}, "velmo run: g.txt: --plot writes .svg or .png\n"},
+        {{"run", "flip.velmo", "--plot", "g.svg"}, "velmo run: --plot is for benches (.cir files); a plain script runs unconnected\n"},
+    };
+    for (const auto& c : refused) {
+        r = velmo(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[3];
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no rsvg-convert";
+    r = velmo({"run", "good.cir", "--plot", "good.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read("good.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "good.png.svg"));
+}
+
 // The waveform of the I2C example, read by a decoder nobody here wrote:
 // sigrok sees the two transfers the bench's patterns make, and the byte
 // the part sends back.
