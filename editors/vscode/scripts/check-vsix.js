@@ -44,8 +44,9 @@ async function main() {
         return entries.get(name);
     };
     const json = (relative) => {
+        const text = entry(relative);
         try {
-            return JSON.parse(entry(relative));
+            return JSON.parse(text);
         } catch (error) {
             throw new Error(`${relative} in ${vsix} is not JSON: ${error.message}`);
         }
