@@ -85,8 +85,12 @@ local root = vim.fn.fnamemodify(vim.fn.getcwd(), ':p'):gsub('/$', '')
 expect(init.params and init.params.rootUri == vim.uri_from_fname(root),
   'rootUri ' .. tostring(init.params and init.params.rootUri) .. ', not ' .. vim.uri_from_fname(root))
 for _, b in ipairs(buffers) do
+  local name = vim.api.nvim_buf_get_name(b)
   local d = vim.diagnostic.get(b)[1]
-  expect(d and d.message == 'fake diagnostic', vim.api.nvim_buf_get_name(b) .. ': the server\'s diagnostic did not arrive')
+  expect(d and d.message == 'fake diagnostic', name .. ': the server\'s diagnostic did not arrive')
+  -- init.lua's on_attach ran for the buffer.
+  expect(vim.bo[b].omnifunc == 'v:lua.vim.lsp.omnifunc', name .. ': omnifunc is ' .. vim.bo[b].omnifunc)
+  expect(vim.api.nvim_buf_call(b, function() return vim.fn.maparg('K', 'n') end) ~= '', name .. ': no K mapping')
 end
 
 -- Without velmo: one notice, no client.
