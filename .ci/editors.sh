@@ -36,9 +36,8 @@ cd "$ROOT/editors/vscode"
 # helpers (vsce's keychain access), which packaging does not use.
 npm ci --ignore-scripts --omit=optional --no-audit --no-fund
 
-echo "-- grammar tests (vscode-tmgrammar-test)"
-npx --no-install vscode-tmgrammar-test -g syntaxes/velmo.tmLanguage.json -g syntaxes/velmo-bench.tmLanguage.json \
-    'test/grammar/*.grammar-test'
+echo "-- grammar tests (vscode-tmgrammar-test, on the grammars package.json contributes)"
+npx --no-install vscode-tmgrammar-test 'test/grammar/*.grammar-test'
 
 echo "-- extension tests: grammars over the examples, problem matchers on velmo's output, the client's entry"
 VELMO=$VELMO node --test test/

@@ -29,9 +29,10 @@ syntax match velmoType "\(^\|:\)\s*\zsTIME\ze\s\+\h"
 syntax match velmoPredefined "\<TIME\>\(\s\+\h\)\@!"
 syntax match velmoFunction "\<\(ABS\|SQRT\|EXP\|LOG10\|LOG\|SIN\|COS\|TAN\|ASIN\|ACOS\|ATAN\|DEG\|RAD\|INT\|ROUND\|FRAC\|MIN\|MAX\|POW\|LIMIT\|ASC\|CHR\|LEN\|SUBSTR\|ADC\|DAC\|BCD\|BIN\|BIT\|V\|I\)\ze\s*("
 
-" A suffix counts only when no letter, digit or _ follows it.
-syntax match velmoNumber "\<\d\+\(\.\d*\)\=\(e[+-]\=\d\+\)\=\(\(meg\|[tgkmunpf]\)s\=\|s\)\=\>"
-syntax match velmoNumber "\.\d\+\(e[+-]\=\d\+\)\=\(\(meg\|[tgkmunpf]\)s\=\|s\)\=\>"
+" A suffix counts only when no letter, digit or _ follows it; 2..5 is a
+" range, not 2. and .5.
+syntax match velmoNumber "\<\d\+\(\.\.\@!\d*\)\=\(e[+-]\=\d\+\)\=\(\(meg\|[tgkmunpf]\)s\=\|s\)\=\>"
+syntax match velmoNumber "\.\@<!\.\d\+\(e[+-]\=\d\+\)\=\(\(meg\|[tgkmunpf]\)s\=\|s\)\=\>"
 syntax match velmoNumber "\<\(\$\|0x\)\x\+\>"
 syntax match velmoNumber "\<0b[01]\+\>"
 syntax match velmoNumber "\([[:alnum:]_$)\]"]\)\@<!%[01]\+\>"
