@@ -39,7 +39,7 @@ npm ci --ignore-scripts --omit=optional --no-audit --no-fund
 echo "-- grammar tests (vscode-tmgrammar-test, on the grammars package.json contributes)"
 npx --no-install vscode-tmgrammar-test 'test/grammar/*.grammar-test'
 
-echo "-- extension tests: grammars over the examples, problem matchers on velmo's output, the client's entry"
+echo "-- extension tests: grammars over the examples, problem matchers on velmo's output, snippets, the client's entry"
 VELMO=$VELMO node --test test/
 
 echo "-- .vsix"
