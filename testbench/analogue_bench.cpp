@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <deque>
 #include <cstdio>
 #include <limits>
 #include <numbers>
@@ -54,8 +55,8 @@ public:
     }
     void useSolver(analogue::Stamps& solver) { solver_ = loading_ = &solver; }
 
-    double* rhsElement(int node) override { return loading_->rhs(node); }
-    double* matrixElement(int row, int column) override { return loading_->matrix(row, column); }
+    double* rhsElement(int node) override { return cell(loading_->rhs(node)); }
+    double* matrixElement(int row, int column) override { return cell(loading_->matrix(row, column)); }
     void requestTimepoint(double time) override {
         trace([&] { return "timepoint request " + number(time); });
         solver_->requestTimepoint(time);
@@ -63,14 +64,15 @@ public:
 
     void load(double time, double* solution, analogue::Stamps& stamps) override {
         trace([&] { return "load " + number(time); });
-        loading_ = &stamps;
-        part_.analogueModel()->load(time, 0, solution, solution);
-        loading_ = solver_;
+        loadInto(time, solution, stamps);
+        for (size_t k = 0; k < used_; ++k) *cells_[k].target += cells_[k].value;
     }
     void acLoad(double omega, analogue::Stamps& stamps, double* realRhs, double* imagRhs) override {
         trace([&] { return "ac load " + number(omega); });
         loading_ = &stamps;
+        recording_ = false;   // complex cells, handed over as they are
         part_.analogueModel()->acLoad(omega, realRhs, imagRhs);
+        recording_ = true;
         loading_ = solver_;
     }
     void limitStep(double time, double& step) override {
@@ -82,9 +84,55 @@ public:
         part_.kernel().advanceTo(picosecondsOf(time));
         trace([&] { return "accept " + number(time); });
         part_.analogueModel()->accept(time, solution);
+        accepted_.assign(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(used_));
+        acceptedAt_ = time;
+        acceptedSolution_ = solution;
+        callsAtAccept_ = part_.digitalCalls();
+    }
+
+    // True when a digital event since the last accepted timepoint changed
+    // what the part stamps there: its output stepped, which the solver
+    // must not integrate across. The part is loaded once more at that
+    // timepoint (recorded, not stamped) and compared with its last load.
+    // A difference within reltol is the iterate's, for outputs that follow
+    // live inputs; a step that small would cost the integration nothing.
+    bool steppedOnDigitalEvent() {
+        if (part_.digitalCalls() == callsAtAccept_ || acceptedSolution_ == nullptr) return false;
+        callsAtAccept_ = part_.digitalCalls();
+        trace([&] { return "load " + number(acceptedAt_); });
+        loadInto(acceptedAt_, acceptedSolution_, *solver_);
+        if (used_ != accepted_.size()) return true;
+        for (size_t k = 0; k < used_; ++k) {
+            const Cell &now = cells_[k], &before = accepted_[k];
+            if (now.target != before.target ||
+                std::fabs(now.value - before.value) > 1e-3 * std::max(std::fabs(now.value), std::fabs(before.value)))
+                return true;
+        }
+        return false;
     }
 
 private:
+    // A cell the part stamped in its load, in the order it asked for them:
+    // the system's cell, and what the part added to it.
+    struct Cell {
+        double* target;
+        double value;
+    };
+    // The part stamps into cells of its own, so that what it stamped can
+    // be compared; a deque, so that no cell moves while the part holds it.
+    double* cell(double* target) {
+        if (!recording_) return target;
+        if (used_ == cells_.size()) cells_.push_back({});
+        cells_[used_] = {target, 0.0};
+        return &cells_[used_++].value;
+    }
+    void loadInto(double time, double* solution, analogue::Stamps& stamps) {
+        loading_ = &stamps;
+        used_ = 0;
+        part_.analogueModel()->load(time, 0, solution, solution);
+        loading_ = solver_;
+    }
+
     // The text is made only when tracing: loads come at every iteration.
     template <class Text>
     void trace(Text text) const {
@@ -93,6 +141,13 @@ private:
     BenchPart& part_;
     analogue::Stamps* solver_ = nullptr;    // timepoint requests outside loads go here
     analogue::Stamps* loading_ = nullptr;   // the system being loaded
+    bool recording_ = true;
+    std::deque<Cell> cells_;                // of the last load: used_ of them
+    size_t used_ = 0;
+    std::vector<Cell> accepted_;            // the cells of the load accepted last
+    double acceptedAt_ = 0;
+    double* acceptedSolution_ = nullptr;    // the solver's, valid until its next step
+    uint64_t callsAtAccept_ = 0;
 };
 
 // .dac: the net's level as a voltage behind ROUT on the node (its Norton
@@ -264,7 +319,8 @@ std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, std::string& 
 
 bool AnalogueBench::startAtZero() {
     setupParts();
-    if (kernel_.run(0) == RunEnd::Unsettled) return false;
+    // The samples at 0 wait for the nets the operating point drives.
+    if (kernel_.run(0, false) == RunEnd::Unsettled) return false;
     for (auto& dac : dacs_) dac->update(kernel_);
     return true;
 }
@@ -327,6 +383,7 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
         record(csv, vcd, now);
         bool changed = false;
         for (auto& dac : dacs_) changed = dac->update(kernel_) || changed;
+        for (auto& part : parts_) changed = part->steppedOnDigitalEvent() || changed;
         if (changed) solver_->discontinuity();
         if (solver_->finished()) break;
         // A TMAX of 1 ps, or a 4 ps PULSE, over a second would be 10^12
@@ -359,6 +416,9 @@ bool AnalogueBench::runOperatingPoint(const BenchFile& bench, std::FILE* csv, st
         return false;
     }
     solver_->acceptOperatingPoint();
+    // What the parts and bridges drove from it is the instant 0 the
+    // checks see (a transient's first timepoint does this itself).
+    if (bench.tranLine == 0 && kernel_.run(0) == RunEnd::Unsettled) return false;
     for (int k : columns_) out << "op: " << probes_[k].signal.text() << " = " << formatNumber(probeValue(probes_[k])) << '\n';
     record(csv, nullptr, 0);
     return true;
@@ -403,6 +463,7 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
         out << bench.path << ": error: the analogue solver gave up: " << error << '\n';
         return false;
     }
+    if (bench.tranLine == 0 && bench.opLine == 0 && kernel_.run(0) == RunEnd::Unsettled) return false;
     out << "ac: " << points << " frequencies from " << formatNumber(frequencies.front()) << " Hz to "
         << formatNumber(frequencies.back()) << " Hz\n";
     return true;

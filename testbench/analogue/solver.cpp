@@ -410,11 +410,18 @@ bool Solver::advance(double limit, std::string& error) {
         // so the change is seen where it happens.
         double event = infinity;
         for (Device* device : circuit_.devices()) event = std::min(event, device->eventTime(time_, next, x_.data()));
+        // A change right at the step's start (the voltage met the
+        // threshold exactly at the last timepoint) lands a tick after it,
+        // not a whole step later; a landing that would not come before
+        // `next` gains nothing.
         constexpr double eventResolution = 1e-12;
-        if (event > time_ && event + eventResolution < next && ++eventRetries <= 20) {
-            x_ = previous_;
-            eventLanding_ = std::max(event + eventResolution / 2, time_ + minStep_);
-            continue;
+        if (event >= time_ && event + eventResolution < next && ++eventRetries <= 20) {
+            const double landingAt = std::max(event + eventResolution / 2, time_ + minStep_);
+            if (onTicks(landingAt) < next) {
+                x_ = previous_;
+                eventLanding_ = landingAt;
+                continue;
+            }
         }
         eventLanding_ = infinity;
         const double taken = step_;
