@@ -257,8 +257,8 @@ void AnalogueBench::addSense(const std::string& name, int a, int b) {
 }
 
 int AnalogueBench::probe(const AnalogueSignal& signal, std::string& error) {
-    for (size_t k = 0; k < probes_.size(); ++k)
-        if (probes_[k].signal.text() == signal.text()) return static_cast<int>(k);
+    const std::string text = signal.text();
+    if (const auto found = probeOf_.find(text); found != probeOf_.end()) return found->second;
     AnalogueProbe p;
     p.signal = signal;
     const auto sense = senses_.find(analogue::foldName(signal.a));
@@ -285,7 +285,7 @@ int AnalogueBench::probe(const AnalogueSignal& signal, std::string& error) {
         }
     }
     probes_.push_back(p);
-    values_.emplace_back();
+    probeOf_.emplace(text, static_cast<int>(probes_.size() - 1));
     return static_cast<int>(probes_.size() - 1);
 }
 
@@ -295,9 +295,12 @@ double AnalogueBench::probeValue(const AnalogueProbe& p) const {
     return p.sense ? v / 0.001 : v;   // the SENSE element's 1 mOhm
 }
 
-std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, std::string& error) {
+void AnalogueBench::observe(int probe, AnalogueObserver& observer) { observers_.push_back({probe, &observer}); }
+
+std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, bool everyNode, std::string& error) {
     std::vector<int> columns;
     if (bench.prints.empty()) {
+        if (!everyNode) return columns;
         for (int n = 1; n <= circuit_.nodeCount(); ++n) {
             AnalogueSignal s;
             s.a = circuit_.nodeName(n);
@@ -342,11 +345,11 @@ void AnalogueBench::setupParts() {
 // ---- running ---------------------------------------------------------------------------
 
 void AnalogueBench::record(std::FILE* csv, VcdWriter* vcd, Picoseconds now) {
-    times_.push_back(solver_->time());
-    for (size_t k = 0; k < probes_.size(); ++k) values_[k].push_back(probeValue(probes_[k]));
+    const double t = solver_->time();
+    for (const Observer& o : observers_) o.observer->sample(t, probeValue(probes_[o.probe]));
     if (csv != nullptr) {
-        std::fputs(number(solver_->time()).c_str(), csv);
-        for (int k : columns_) std::fprintf(csv, ",%s", number(shown(values_[k].back())).c_str());
+        std::fputs(number(t).c_str(), csv);
+        for (int k : columns_) std::fprintf(csv, ",%s", number(shown(probeValue(probes_[k]))).c_str());
         std::fputc('\n', csv);
     }
     if (vcd != nullptr)
@@ -356,7 +359,7 @@ void AnalogueBench::record(std::FILE* csv, VcdWriter* vcd, Picoseconds now) {
 
 RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::FILE* csv, std::ostream& out) {
     std::string error;
-    columns_ = csvColumns(bench, error);
+    columns_ = csvColumns(bench, csv != nullptr, error);
     if (!error.empty()) {
         out << error << '\n';
         return RunEnd::Stopped;
@@ -405,7 +408,7 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
 
 bool AnalogueBench::runOperatingPoint(const BenchFile& bench, std::FILE* csv, std::ostream& out) {
     std::string error;
-    columns_ = csvColumns(bench, error);
+    columns_ = csvColumns(bench, true, error);   // printed
     if (!error.empty()) {
         out << error << '\n';
         return false;
@@ -426,7 +429,7 @@ bool AnalogueBench::runOperatingPoint(const BenchFile& bench, std::FILE* csv, st
 
 bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& out) {
     std::string error;
-    columns_ = csvColumns(bench, error);
+    columns_ = csvColumns(bench, csv != nullptr, error);
     for (int k : columns_)
         if (probes_[k].source != nullptr && probes_[k].source->kind != analogue::Element::Kind::VoltageSource &&
             probes_[k].source->kind != analogue::Element::Kind::Inductor)
@@ -473,16 +476,63 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
 
 namespace {
 
-class AnalogueCheck final : public BenchCheck {
+// Each check keeps what it needs of its signal as the timepoints come
+// (a value, an extreme, a crossing), so that a long run records nothing
+// per timepoint.
+class AnalogueCheck final : public BenchCheck, public AnalogueObserver {
 public:
-    AnalogueCheck(const CheckLine& line, const AnalogueBench& bench, int probe)
-        : check_(line), bench_(bench), probe_(probe) {
+    explicit AnalogueCheck(const CheckLine& line) : check_(line) {
         this->line = line.line;
+        at_ = secondsAt(check_.at);
+        from_ = secondsAt(check_.from);
+        to_ = secondsAt(check_.to);
+    }
+
+    void sample(double t, double value) override {
+        const bool hadLast = seen_;
+        const double lastT = lastT_, lastV = lastV_;
+        seen_ = true;
+        lastT_ = t;
+        lastV_ = value;
+        switch (check_.kind) {
+        case CheckLine::Kind::Analogue:
+            // The first timepoint at or after the check's time; between
+            // two, the straight line through them.
+            if (found_ || t < at_) return;
+            found_ = true;
+            value_ = t == at_ || !hadLast ? value : lastV + (value - lastV) * ((at_ - lastT) / (t - lastT));
+            return;
+        case CheckLine::Kind::Minimum:
+        case CheckLine::Kind::Maximum: {
+            if (t < from_ || t > to_) return;
+            const bool minimum = check_.kind == CheckLine::Kind::Minimum;
+            if (!found_ || (minimum ? value < value_ : value > value_)) {
+                found_ = true;
+                value_ = value;
+                when_ = t;
+            }
+            return;
+        }
+        case CheckLine::Kind::Crossing: {
+            if (found_ || !hadLast || t < from_) return;
+            const double a = lastV - check_.level, b = value - check_.level;
+            const bool rises = a < 0 && b >= 0, falls = a > 0 && b <= 0;
+            if (!(check_.edge == CheckLine::Edge::Rising    ? rises
+                  : check_.edge == CheckLine::Edge::Falling ? falls
+                                                            : rises || falls))
+                return;
+            found_ = true;
+            when_ = lastT + (t - lastT) * (a / (a - b));
+            return;
+        }
+        case CheckLine::Kind::Value:
+        case CheckLine::Kind::Defined:
+        case CheckLine::Kind::Edges:
+        case CheckLine::Kind::Log: return;   // digital checks, judged elsewhere
+        }
     }
 
     CheckVerdict verdict(const std::vector<LogEntry>&, Picoseconds reached) const override {
-        const std::vector<double>& times = bench_.times();
-        const std::vector<double>& values = bench_.values(probe_);
         const std::string signal = check_.signal.text();
         CheckVerdict v;
         switch (check_.kind) {
@@ -492,8 +542,8 @@ public:
             const double rel = check_.relativeTolerance >= 0 ? check_.relativeTolerance : 1e-3;
             const double allowed = tol + rel * std::fabs(check_.level);
             v.expected = formatNumber(check_.level) + " +- " + formatNumber(allowed);
-            if (reached < check_.at || times.empty()) return notReached(v, reached);
-            const double got = at(times, values, secondsAt(check_.at));
+            if (reached < check_.at || !seen_) return notReached(v, reached);
+            const double got = found_ ? value_ : lastV_;
             v.actual = formatNumber(got);
             v.passed = std::fabs(got - check_.level) <= allowed;
             return v;
@@ -505,18 +555,9 @@ public:
             v.what = std::string(minimum ? "min" : "max") + " of " + signal + " from " + formatTime(check_.from) +
                      " to " + formatTime(to);
             v.expected = std::string(minimum ? ">= " : "<= ") + formatNumber(check_.level);
-            const double from = secondsAt(check_.from), until = secondsAt(to);
-            double extreme = minimum ? infinity : -infinity, when = 0;
-            for (size_t k = 0; k < times.size(); ++k) {
-                if (times[k] < from || times[k] > until) continue;
-                if (minimum ? values[k] < extreme : values[k] > extreme) {
-                    extreme = values[k];
-                    when = times[k];
-                }
-            }
-            if (!std::isfinite(extreme)) return notReached(v, reached);
-            v.actual = formatNumber(extreme) + " at " + formatTime(picosecondsOf(when));
-            v.passed = minimum ? extreme >= check_.level : extreme <= check_.level;
+            if (!found_) return notReached(v, reached);
+            v.actual = formatNumber(value_) + " at " + formatTime(picosecondsOf(when_));
+            v.passed = minimum ? value_ >= check_.level : value_ <= check_.level;
             return v;
         }
         default: {
@@ -525,50 +566,38 @@ public:
                                                                          : "";
             v.what = signal + " crossing " + formatNumber(check_.level) + edge;
             v.expected = "at " + formatTime(check_.at) + " +- " + formatTime(check_.timeTolerance);
-            const double from = secondsAt(check_.from);
-            for (size_t k = 1; k < times.size(); ++k) {
-                if (times[k] < from) continue;
-                const double a = values[k - 1] - check_.level, b = values[k] - check_.level;
-                const bool rises = a < 0 && b >= 0, falls = a > 0 && b <= 0;
-                if (!(check_.edge == CheckLine::Edge::Rising ? rises
-                      : check_.edge == CheckLine::Edge::Falling ? falls
-                                                                : rises || falls))
-                    continue;
-                const double t = times[k - 1] + (times[k] - times[k - 1]) * (a / (a - b));
-                const Picoseconds ps = picosecondsOf(t);
-                v.actual = "at " + formatTime(ps);
-                const Picoseconds off = ps > check_.at ? ps - check_.at : check_.at - ps;
-                v.passed = off <= check_.timeTolerance;
+            if (!found_) {
+                v.actual = "no crossing up to " + formatTime(reached);
                 return v;
             }
-            v.actual = "no crossing up to " + formatTime(reached);
+            const Picoseconds ps = picosecondsOf(when_);
+            v.actual = "at " + formatTime(ps);
+            const Picoseconds off = ps > check_.at ? ps - check_.at : check_.at - ps;
+            v.passed = off <= check_.timeTolerance;
             return v;
         }
         }
     }
 
 private:
-    static double at(const std::vector<double>& times, const std::vector<double>& values, double t) {
-        const auto after = std::lower_bound(times.begin(), times.end(), t);
-        if (after == times.end()) return values.back();
-        const size_t k = after - times.begin();
-        if (times[k] == t || k == 0) return values[k];
-        const double w = (t - times[k - 1]) / (times[k] - times[k - 1]);
-        return values[k - 1] + (values[k] - values[k - 1]) * w;
-    }
     static CheckVerdict notReached(CheckVerdict v, Picoseconds reached) {
         v.actual = "the run stopped at " + formatTime(reached);
         return v;
     }
     CheckLine check_;
-    const AnalogueBench& bench_;
-    int probe_;
+    double at_, from_, to_;          // seconds
+    bool seen_ = false;              // a timepoint came
+    double lastT_ = 0, lastV_ = 0;   // the last one
+    bool found_ = false;             // the value, extreme or crossing the check looks for
+    double value_ = 0, when_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<BenchCheck> makeAnalogueCheck(const CheckLine& line, const AnalogueBench& bench, int probe) {
-    return std::make_unique<AnalogueCheck>(line, bench, probe);
+std::unique_ptr<BenchCheck> makeAnalogueCheck(const CheckLine& line, AnalogueBench& bench, int probe) {
+    auto check = std::make_unique<AnalogueCheck>(line);
+    bench.observe(probe, *check);
+    return check;
 }
 
 }  // namespace velmo::testbench
