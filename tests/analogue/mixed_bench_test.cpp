@@ -1,8 +1,14 @@
 // Benches with an analogue side, run on the built library as velmo run
 // runs them: the bridges between nets and nodes, the analyses' output,
 // what the analogue checks report, and the solver giving up.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "program/value.h"
@@ -260,6 +266,61 @@ TEST_F(AnalogueBench, TraceShowsThePartsAnalogueSlots) {
                              "0s: trace XU1: analogue accept 0\n", "0s: trace XU1: analogue timestep 0 -> ",
                              "2us: trace XU1: analogue accept 2e-06\n"})
         EXPECT_NE(r.out.find(call), std::string::npos) << call << " missing in\n" << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMO_ANALOGUE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMO_ANALOGUE_UNDER_ASAN 1
+#endif
+#endif
+
+// The address space this process has mapped, in bytes (0 when unknown).
+rlim_t mappedNow() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return static_cast<rlim_t>(std::strtoull(line.c_str() + 7, nullptr, 10)) << 10;
+    return 0;
+}
+
+// A long run of a large circuit keeps nothing per timepoint: 200 nodes
+// over 100,000 timepoints, with no .print and a check, run in 64 MiB more
+// than the process had, where a value of every node at every timepoint
+// would take 160 MB.
+TEST_F(AnalogueBench, LongRunKeepsNothingPerTimepoint) {
+#ifdef VELMO_ANALOGUE_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+    std::string bench = ".tran 1n 100u\nV1 n0 0 SIN(0 1 10k)\n";
+    constexpr int nodes = 200;
+    for (int k = 0; k < nodes; ++k) bench += "R" + std::to_string(k + 1) + " n" + std::to_string(k) + " n" + std::to_string(k + 1) + " 1\n";
+    bench += "R0 n" + std::to_string(nodes) + " 0 1\n.check max V(n100) 0.51\n";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t bytes = mappedNow() + (rlim_t{64} << 20);
+        const rlimit limit{bytes, bytes};
+        if (bytes == (rlim_t{64} << 20) || setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        // The child only runs the bench: whatever happens, it ends here.
+        try {
+            const Run r = run("", bench);
+            const std::string expected = "b.cir:204: pass: max of V(n100) from 0s to 100us\n1 passed, 0 failed\n";
+            if (r.out != expected) std::fputs(r.out.c_str(), stderr);
+            _exit(r.out == expected ? 0 : 1);
+        } catch (...) {
+            std::fputs("the bench threw\n", stderr);
+            _exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
 }
 
 }  // namespace
