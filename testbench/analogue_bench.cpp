@@ -41,6 +41,15 @@ double secondsAt(Picoseconds ps) {
 
 Picoseconds picosecondsOf(double seconds) { return static_cast<Picoseconds>(std::trunc(seconds / 1e-12)); }
 
+std::string acCsvPathBeside(const std::string& csvPath) {
+    const size_t slash = csvPath.find_last_of("/\\");
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = csvPath.rfind('.');
+    // No extension, or a name that only starts with a dot.
+    if (dot == std::string::npos || dot <= name) return csvPath + ".ac.csv";
+    return csvPath.substr(0, dot) + ".ac" + csvPath.substr(dot);
+}
+
 // ---- the parts, the bridges ---------------------------------------------------
 
 // A part's analogue side: the AnalogCircuit the model stamps through, and
@@ -357,6 +366,13 @@ void AnalogueBench::record(std::FILE* csv, VcdWriter* vcd, Picoseconds now) {
             vcd->realChanged(vcdFirst_ + n - 1, shown(solver_->voltage(n)), now);
 }
 
+void AnalogueBench::writeCsvHeader(std::FILE* csv) const {
+    if (csv == nullptr) return;
+    std::fputs("time", csv);
+    for (int k : columns_) std::fprintf(csv, ",%s", probes_[k].signal.text().c_str());
+    std::fputc('\n', csv);
+}
+
 RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::FILE* csv, std::ostream& out) {
     std::string error;
     columns_ = csvColumns(bench, csv != nullptr, error);
@@ -364,11 +380,7 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
         out << error << '\n';
         return RunEnd::Stopped;
     }
-    if (csv != nullptr) {
-        std::fputs("time", csv);
-        for (int k : columns_) std::fprintf(csv, ",%s", probes_[k].signal.text().c_str());
-        std::fputc('\n', csv);
-    }
+    writeCsvHeader(csv);
     if (!startAtZero()) return RunEnd::Unsettled;
     auto fail = [&](const std::string& why) {
         out << bench.path << ": error: the analogue solver gave up: " << why << '\n';
@@ -423,6 +435,7 @@ bool AnalogueBench::runOperatingPoint(const BenchFile& bench, std::FILE* csv, st
     // checks see (a transient's first timepoint does this itself).
     if (bench.tranLine == 0 && kernel_.run(0) == RunEnd::Unsettled) return false;
     for (int k : columns_) out << "op: " << probes_[k].signal.text() << " = " << formatNumber(probeValue(probes_[k])) << '\n';
+    writeCsvHeader(csv);
     record(csv, nullptr, 0);
     return true;
 }

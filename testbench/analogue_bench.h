@@ -107,6 +107,8 @@ private:
     // point sees the levels the .dac bridges are given then. False when
     // that instant does not settle.
     bool startAtZero();
+    // The header of a CSV of timepoints: time, then the columns' signals.
+    void writeCsvHeader(std::FILE* csv) const;
     void record(std::FILE* csv, VcdWriter* vcd, Picoseconds now);
     double probeValue(const AnalogueProbe& p) const;
     // The probes of the .print lines, or with none of every node when
@@ -137,7 +139,11 @@ private:
 double secondsAt(Picoseconds ps);
 Picoseconds picosecondsOf(double seconds);
 
-// The analogue checks, judged from the recorded run.
+// Where the AC sweep of a bench that also has a transient is written,
+// beside the --csv file: "out.csv" -> "out.ac.csv".
+std::string acCsvPathBeside(const std::string& csvPath);
+
+// The analogue checks, judged from the run's timepoints as they come.
 std::unique_ptr<BenchCheck> makeAnalogueCheck(const CheckLine& line, AnalogueBench& bench, int probe);
 
 }  // namespace velmo::testbench

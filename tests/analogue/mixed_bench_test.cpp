@@ -12,6 +12,7 @@
 #include <string>
 
 #include "program/value.h"
+#include "testbench/analogue_bench.h"
 #include "tests/testbench/bench_fixture.h"
 
 namespace {
@@ -172,6 +173,32 @@ TEST_F(AnalogueBench, OperatingPointAndAcSweepPrintAndWrite) {
               "100,0.742457521,-4.21565382,0.000265227581,-168.124832\n"
               "1000,0.526234764,-15.2551173,0.000511408346,-164.291366\n"
               "10000,0.430007473,-2.44010435,0.000570676159,-178.161609\n");
+}
+
+// Every analysis's CSV has a header; an .ac beside a .tran is written to a
+// file of its own next to the --csv one.
+TEST_F(AnalogueBench, EachAnalysisWritesAHeadedCsv) {
+    testbench::BenchOptions options;
+    options.csvPath = path("op.csv");
+    const std::string divider = "V1 in 0 DC 1 AC 1\nR1 in out 1k\nR2 out 0 1k\n";
+    EXPECT_EQ(run("", divider + ".op\n", options).exitCode, 0);
+    EXPECT_EQ(read("op.csv"), "time,V(in),V(out)\n0,1,0.5\n");
+
+    options.csvPath = path("both.csv");
+    const Run r = run("", divider + ".ac lin 2 1k 2k\n.tran 1u 2u\n.print V(out)\n", options);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(read("both.csv").substr(0, 18), "time,V(out)\n0,0.5\n");
+    EXPECT_EQ(read("both.ac.csv"), "frequency,V(out) magnitude,V(out) phase\n1000,0.5,0\n2000,0.5,0\n");
+}
+
+TEST(AcCsvPath, GoesBesideTheCsvFile) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"out.csv", "out.ac.csv"},
+        {"runs/rc.v2.csv", "runs/rc.v2.ac.csv"},
+        {"runs.d/out", "runs.d/out.ac.csv"},
+        {".csv", ".csv.ac.csv"},
+    };
+    for (const auto& [csv, ac] : cases) EXPECT_EQ(testbench::acCsvPathBeside(csv), ac) << csv;
 }
 
 // A part in an AC sweep: its gain, linearised at the operating point by
