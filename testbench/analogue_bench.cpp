@@ -277,10 +277,7 @@ int AnalogueBench::probe(const AnalogueSignal& signal, std::string& error) {
         p.b = sense->second.second;
     } else if (signal.kind == 'I') {
         p.source = circuit_.findElement(signal.a);
-        if (p.source == nullptr || (p.source->kind != analogue::Element::Kind::VoltageSource &&
-                                    p.source->kind != analogue::Element::Kind::Inductor &&
-                                    p.source->kind != analogue::Element::Kind::CurrentSource &&
-                                    p.source->kind != analogue::Element::Kind::Resistor)) {
+        if (p.source == nullptr || !p.source->readsCurrent()) {
             error = "no source, inductor, resistor or part SENSE (PART.NODE) named " + signal.a + " for " +
                     signal.text();
             return -1;
@@ -444,8 +441,7 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
     std::string error;
     columns_ = csvColumns(bench, csv != nullptr, error);
     for (int k : columns_)
-        if (probes_[k].source != nullptr && probes_[k].source->kind != analogue::Element::Kind::VoltageSource &&
-            probes_[k].source->kind != analogue::Element::Kind::Inductor)
+        if (probes_[k].source != nullptr && !probes_[k].source->hasBranch())
             error = bench.path + ": error: an AC sweep shows the current of voltage sources and inductors only";
     if (!error.empty()) {
         out << error << '\n';
