@@ -265,6 +265,23 @@ TEST_F(AnalogueBench, SenseCurrentIsReadThroughThePart) {
                          "I(xu1.b)\n");
 }
 
+// Which elements I() reads: sources, resistors and inductors; in an AC
+// sweep only those whose current is an unknown of its own.
+TEST_F(AnalogueBench, CurrentsAreReadFromTheElementsThatHaveThem) {
+    const std::string circuit = "V1 in 0 1\nR1 in a 1k\nL1 a b 1u\nR2 b 0 1k\nC1 b 0 1n\nI1 b 0 1m\n";
+    const std::pair<const char*, const char*> cases[] = {
+        {".op\n.print I(V1) I(R1) I(L1) I(I1)\n",
+         "op: I(V1) = -0.001\nop: I(R1) = 0.001\nop: I(L1) = 0.001\nop: I(I1) = 0.001\n0 passed, 0 failed\n"},
+        {".op\n.print I(C1)\n",
+         "b.cir:8: error: no source, inductor, resistor or part SENSE (PART.NODE) named C1 for I(C1)\n"
+         "0 passed, 0 failed\n"},
+        {".ac dec 1 1k 1k\n.print I(L1) I(V1)\n", "ac: 1 frequencies from 1000 Hz to 1000 Hz\n0 passed, 0 failed\n"},
+        {".ac dec 1 1k 1k\n.print I(R1)\n",
+         "b.cir: error: an AC sweep shows the current of voltage sources and inductors only\n0 passed, 0 failed\n"},
+    };
+    for (const auto& [analysis, out] : cases) EXPECT_EQ(run("", circuit + analysis).out, out) << analysis;
+}
+
 TEST_F(AnalogueBench, SolverThatGivesUpStopsTheRun) {
     const Run r = run("",
                       ".tran 10n 1u\n"
