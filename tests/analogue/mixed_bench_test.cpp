@@ -324,6 +324,7 @@ namespace {
 #endif
 #endif
 
+#ifndef VELMO_ANALOGUE_UNDER_ASAN
 // The address space this process has mapped, in bytes (0 when unknown).
 rlim_t mappedNow() {
     std::ifstream status("/proc/self/status");
@@ -331,6 +332,7 @@ rlim_t mappedNow() {
         if (line.rfind("VmSize:", 0) == 0) return static_cast<rlim_t>(std::strtoull(line.c_str() + 7, nullptr, 10)) << 10;
     return 0;
 }
+#endif
 
 // A long run of a large circuit keeps nothing per timepoint: 200 nodes
 // over 100,000 timepoints, with no .print and a check, run in 64 MiB more
