@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "program/value.h"
@@ -342,10 +343,12 @@ TEST_F(AnalogueBench, LongRunKeepsNothingPerTimepoint) {
 #ifdef VELMO_ANALOGUE_UNDER_ASAN
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
-    std::string bench = ".tran 1n 100u\nV1 n0 0 SIN(0 1 10k)\n";
+    std::ostringstream ladder;
+    ladder << ".tran 1n 100u\nV1 n0 0 SIN(0 1 10k)\n";
     constexpr int nodes = 200;
-    for (int k = 0; k < nodes; ++k) bench += "R" + std::to_string(k + 1) + " n" + std::to_string(k) + " n" + std::to_string(k + 1) + " 1\n";
-    bench += "R0 n" + std::to_string(nodes) + " 0 1\n.check max V(n100) 0.51\n";
+    for (int k = 0; k < nodes; ++k) ladder << 'R' << k + 1 << " n" << k << " n" << k + 1 << " 1\n";
+    ladder << "R0 n" << nodes << " 0 1\n.check max V(n100) 0.51\n";
+    const std::string bench = ladder.str();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
