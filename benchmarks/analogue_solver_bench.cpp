@@ -11,8 +11,8 @@
 //      timed by its own accounting ("Total analysis time").
 // Rounds take turns; the best of each counts. Printed: accepted timepoints
 // per second and Newton iterations per timepoint of each, the ratios, and
-// where the bench's time goes: the solver's own part (2's cost per
-// factorisation times 1's factorisations), the rest being the part's slots
+// where the bench's time goes: the solver's own part (2's cost per Newton
+// iteration times 1's iterations), the rest being the part's slots
 // (script evaluations: loads, step-control trials, accepts) and the
 // kernel beside it.
 //
@@ -167,9 +167,10 @@ int main() {
     } else {
         std::printf("ngspice: not run (is it installed?)\n");
     }
-    // The solver's cost per factorisation (stamping, factorisation, solve,
-    // step control) as it is alone, times the bench's factorisations.
-    const double solverShare = alone.seconds / alone.factorisations * bench.factorisations / bench.seconds;
+    // The solver's cost per Newton iteration (stamping, factorisation where
+    // the matrix changed, solve, step control) as it is alone, times the
+    // bench's iterations.
+    const double solverShare = alone.seconds / alone.iterations * bench.iterations / bench.seconds;
     std::printf("bench time: solver %.0f %% (%.1f factorisations per timepoint), the part's slots %.0f %%\n",
                 100 * std::min(solverShare, 1.0), bench.factorisations / bench.timepoints,
                 100 * std::max(1 - solverShare, 0.0));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <deque>
 #include <cstdio>
 #include <limits>
 #include <numbers>
@@ -40,6 +41,15 @@ double secondsAt(Picoseconds ps) {
 
 Picoseconds picosecondsOf(double seconds) { return static_cast<Picoseconds>(std::trunc(seconds / 1e-12)); }
 
+std::string acCsvPathBeside(const std::string& csvPath) {
+    const size_t slash = csvPath.find_last_of("/\\");
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = csvPath.rfind('.');
+    // No extension, or a name that only starts with a dot.
+    if (dot == std::string::npos || dot <= name) return csvPath + ".ac.csv";
+    return csvPath.substr(0, dot) + ".ac" + csvPath.substr(dot);
+}
+
 // ---- the parts, the bridges ---------------------------------------------------
 
 // A part's analogue side: the AnalogCircuit the model stamps through, and
@@ -54,8 +64,8 @@ public:
     }
     void useSolver(analogue::Stamps& solver) { solver_ = loading_ = &solver; }
 
-    double* rhsElement(int node) override { return loading_->rhs(node); }
-    double* matrixElement(int row, int column) override { return loading_->matrix(row, column); }
+    double* rhsElement(int node) override { return cell(loading_->rhs(node)); }
+    double* matrixElement(int row, int column) override { return cell(loading_->matrix(row, column)); }
     void requestTimepoint(double time) override {
         trace([&] { return "timepoint request " + number(time); });
         solver_->requestTimepoint(time);
@@ -63,14 +73,15 @@ public:
 
     void load(double time, double* solution, analogue::Stamps& stamps) override {
         trace([&] { return "load " + number(time); });
-        loading_ = &stamps;
-        part_.analogueModel()->load(time, 0, solution, solution);
-        loading_ = solver_;
+        loadInto(time, solution, stamps);
+        for (size_t k = 0; k < used_; ++k) *cells_[k].target += cells_[k].value;
     }
     void acLoad(double omega, analogue::Stamps& stamps, double* realRhs, double* imagRhs) override {
         trace([&] { return "ac load " + number(omega); });
         loading_ = &stamps;
+        recording_ = false;   // complex cells, handed over as they are
         part_.analogueModel()->acLoad(omega, realRhs, imagRhs);
+        recording_ = true;
         loading_ = solver_;
     }
     void limitStep(double time, double& step) override {
@@ -82,9 +93,55 @@ public:
         part_.kernel().advanceTo(picosecondsOf(time));
         trace([&] { return "accept " + number(time); });
         part_.analogueModel()->accept(time, solution);
+        accepted_.assign(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(used_));
+        acceptedAt_ = time;
+        acceptedSolution_ = solution;
+        callsAtAccept_ = part_.digitalCalls();
+    }
+
+    // True when a digital event since the last accepted timepoint changed
+    // what the part stamps there: its output stepped, which the solver
+    // must not integrate across. The part is loaded once more at that
+    // timepoint (recorded, not stamped) and compared with its last load.
+    // A difference within reltol is the iterate's, for outputs that follow
+    // live inputs; a step that small would cost the integration nothing.
+    bool steppedOnDigitalEvent() {
+        if (part_.digitalCalls() == callsAtAccept_ || acceptedSolution_ == nullptr) return false;
+        callsAtAccept_ = part_.digitalCalls();
+        trace([&] { return "load " + number(acceptedAt_); });
+        loadInto(acceptedAt_, acceptedSolution_, *solver_);
+        if (used_ != accepted_.size()) return true;
+        for (size_t k = 0; k < used_; ++k) {
+            const Cell &now = cells_[k], &before = accepted_[k];
+            if (now.target != before.target ||
+                std::fabs(now.value - before.value) > 1e-3 * std::max(std::fabs(now.value), std::fabs(before.value)))
+                return true;
+        }
+        return false;
     }
 
 private:
+    // A cell the part stamped in its load, in the order it asked for them:
+    // the system's cell, and what the part added to it.
+    struct Cell {
+        double* target;
+        double value;
+    };
+    // The part stamps into cells of its own, so that what it stamped can
+    // be compared; a deque, so that no cell moves while the part holds it.
+    double* cell(double* target) {
+        if (!recording_) return target;
+        if (used_ == cells_.size()) cells_.push_back({});
+        cells_[used_] = {target, 0.0};
+        return &cells_[used_++].value;
+    }
+    void loadInto(double time, double* solution, analogue::Stamps& stamps) {
+        loading_ = &stamps;
+        used_ = 0;
+        part_.analogueModel()->load(time, 0, solution, solution);
+        loading_ = solver_;
+    }
+
     // The text is made only when tracing: loads come at every iteration.
     template <class Text>
     void trace(Text text) const {
@@ -93,6 +150,13 @@ private:
     BenchPart& part_;
     analogue::Stamps* solver_ = nullptr;    // timepoint requests outside loads go here
     analogue::Stamps* loading_ = nullptr;   // the system being loaded
+    bool recording_ = true;
+    std::deque<Cell> cells_;                // of the last load: used_ of them
+    size_t used_ = 0;
+    std::vector<Cell> accepted_;            // the cells of the load accepted last
+    double acceptedAt_ = 0;
+    double* acceptedSolution_ = nullptr;    // the solver's, valid until its next step
+    uint64_t callsAtAccept_ = 0;
 };
 
 // .dac: the net's level as a voltage behind ROUT on the node (its Norton
@@ -202,8 +266,8 @@ void AnalogueBench::addSense(const std::string& name, int a, int b) {
 }
 
 int AnalogueBench::probe(const AnalogueSignal& signal, std::string& error) {
-    for (size_t k = 0; k < probes_.size(); ++k)
-        if (probes_[k].signal.text() == signal.text()) return static_cast<int>(k);
+    const std::string text = signal.text();
+    if (const auto found = probeOf_.find(text); found != probeOf_.end()) return found->second;
     AnalogueProbe p;
     p.signal = signal;
     const auto sense = senses_.find(analogue::foldName(signal.a));
@@ -213,10 +277,7 @@ int AnalogueBench::probe(const AnalogueSignal& signal, std::string& error) {
         p.b = sense->second.second;
     } else if (signal.kind == 'I') {
         p.source = circuit_.findElement(signal.a);
-        if (p.source == nullptr || (p.source->kind != analogue::Element::Kind::VoltageSource &&
-                                    p.source->kind != analogue::Element::Kind::Inductor &&
-                                    p.source->kind != analogue::Element::Kind::CurrentSource &&
-                                    p.source->kind != analogue::Element::Kind::Resistor)) {
+        if (p.source == nullptr || !p.source->readsCurrent()) {
             error = "no source, inductor, resistor or part SENSE (PART.NODE) named " + signal.a + " for " +
                     signal.text();
             return -1;
@@ -230,7 +291,7 @@ int AnalogueBench::probe(const AnalogueSignal& signal, std::string& error) {
         }
     }
     probes_.push_back(p);
-    values_.emplace_back();
+    probeOf_.emplace(text, static_cast<int>(probes_.size() - 1));
     return static_cast<int>(probes_.size() - 1);
 }
 
@@ -240,9 +301,12 @@ double AnalogueBench::probeValue(const AnalogueProbe& p) const {
     return p.sense ? v / 0.001 : v;   // the SENSE element's 1 mOhm
 }
 
-std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, std::string& error) {
+void AnalogueBench::observe(int probe, AnalogueObserver& observer) { observers_.push_back({probe, &observer}); }
+
+std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, bool everyNode, std::string& error) {
     std::vector<int> columns;
     if (bench.prints.empty()) {
+        if (!everyNode) return columns;
         for (int n = 1; n <= circuit_.nodeCount(); ++n) {
             AnalogueSignal s;
             s.a = circuit_.nodeName(n);
@@ -264,7 +328,8 @@ std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, std::string& 
 
 bool AnalogueBench::startAtZero() {
     setupParts();
-    if (kernel_.run(0) == RunEnd::Unsettled) return false;
+    // The samples at 0 wait for the nets the operating point drives.
+    if (kernel_.run(0, false) == RunEnd::Unsettled) return false;
     for (auto& dac : dacs_) dac->update(kernel_);
     return true;
 }
@@ -286,11 +351,11 @@ void AnalogueBench::setupParts() {
 // ---- running ---------------------------------------------------------------------------
 
 void AnalogueBench::record(std::FILE* csv, VcdWriter* vcd, Picoseconds now) {
-    times_.push_back(solver_->time());
-    for (size_t k = 0; k < probes_.size(); ++k) values_[k].push_back(probeValue(probes_[k]));
+    const double t = solver_->time();
+    for (const Observer& o : observers_) o.observer->sample(t, probeValue(probes_[o.probe]));
     if (csv != nullptr) {
-        std::fputs(number(solver_->time()).c_str(), csv);
-        for (int k : columns_) std::fprintf(csv, ",%s", number(shown(values_[k].back())).c_str());
+        std::fputs(number(t).c_str(), csv);
+        for (int k : columns_) std::fprintf(csv, ",%s", number(shown(probeValue(probes_[k]))).c_str());
         std::fputc('\n', csv);
     }
     if (vcd != nullptr)
@@ -298,18 +363,21 @@ void AnalogueBench::record(std::FILE* csv, VcdWriter* vcd, Picoseconds now) {
             vcd->realChanged(vcdFirst_ + n - 1, shown(solver_->voltage(n)), now);
 }
 
+void AnalogueBench::writeCsvHeader(std::FILE* csv) const {
+    if (csv == nullptr) return;
+    std::fputs("time", csv);
+    for (int k : columns_) std::fprintf(csv, ",%s", probes_[k].signal.text().c_str());
+    std::fputc('\n', csv);
+}
+
 RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::FILE* csv, std::ostream& out) {
     std::string error;
-    columns_ = csvColumns(bench, error);
+    columns_ = csvColumns(bench, csv != nullptr, error);
     if (!error.empty()) {
         out << error << '\n';
         return RunEnd::Stopped;
     }
-    if (csv != nullptr) {
-        std::fputs("time", csv);
-        for (int k : columns_) std::fprintf(csv, ",%s", probes_[k].signal.text().c_str());
-        std::fputc('\n', csv);
-    }
+    writeCsvHeader(csv);
     if (!startAtZero()) return RunEnd::Unsettled;
     auto fail = [&](const std::string& why) {
         out << bench.path << ": error: the analogue solver gave up: " << why << '\n';
@@ -327,6 +395,7 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
         record(csv, vcd, now);
         bool changed = false;
         for (auto& dac : dacs_) changed = dac->update(kernel_) || changed;
+        for (auto& part : parts_) changed = part->steppedOnDigitalEvent() || changed;
         if (changed) solver_->discontinuity();
         if (solver_->finished()) break;
         // A TMAX of 1 ps, or a 4 ps PULSE, over a second would be 10^12
@@ -348,7 +417,7 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
 
 bool AnalogueBench::runOperatingPoint(const BenchFile& bench, std::FILE* csv, std::ostream& out) {
     std::string error;
-    columns_ = csvColumns(bench, error);
+    columns_ = csvColumns(bench, true, error);   // printed
     if (!error.empty()) {
         out << error << '\n';
         return false;
@@ -359,17 +428,20 @@ bool AnalogueBench::runOperatingPoint(const BenchFile& bench, std::FILE* csv, st
         return false;
     }
     solver_->acceptOperatingPoint();
+    // What the parts and bridges drove from it is the instant 0 the
+    // checks see (a transient's first timepoint does this itself).
+    if (bench.tranLine == 0 && kernel_.run(0) == RunEnd::Unsettled) return false;
     for (int k : columns_) out << "op: " << probes_[k].signal.text() << " = " << formatNumber(probeValue(probes_[k])) << '\n';
+    writeCsvHeader(csv);
     record(csv, nullptr, 0);
     return true;
 }
 
 bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& out) {
     std::string error;
-    columns_ = csvColumns(bench, error);
+    columns_ = csvColumns(bench, csv != nullptr, error);
     for (int k : columns_)
-        if (probes_[k].source != nullptr && probes_[k].source->kind != analogue::Element::Kind::VoltageSource &&
-            probes_[k].source->kind != analogue::Element::Kind::Inductor)
+        if (probes_[k].source != nullptr && !probes_[k].source->hasBranch())
             error = bench.path + ": error: an AC sweep shows the current of voltage sources and inductors only";
     if (!error.empty()) {
         out << error << '\n';
@@ -403,6 +475,7 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
         out << bench.path << ": error: the analogue solver gave up: " << error << '\n';
         return false;
     }
+    if (bench.tranLine == 0 && bench.opLine == 0 && kernel_.run(0) == RunEnd::Unsettled) return false;
     out << "ac: " << points << " frequencies from " << formatNumber(frequencies.front()) << " Hz to "
         << formatNumber(frequencies.back()) << " Hz\n";
     return true;
@@ -412,16 +485,63 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
 
 namespace {
 
-class AnalogueCheck final : public BenchCheck {
+// Each check keeps what it needs of its signal as the timepoints come
+// (a value, an extreme, a crossing), so that a long run records nothing
+// per timepoint.
+class AnalogueCheck final : public BenchCheck, public AnalogueObserver {
 public:
-    AnalogueCheck(const CheckLine& line, const AnalogueBench& bench, int probe)
-        : check_(line), bench_(bench), probe_(probe) {
+    explicit AnalogueCheck(const CheckLine& line) : check_(line) {
         this->line = line.line;
+        at_ = secondsAt(check_.at);
+        from_ = secondsAt(check_.from);
+        to_ = secondsAt(check_.to);
+    }
+
+    void sample(double t, double value) override {
+        const bool hadLast = seen_;
+        const double lastT = lastT_, lastV = lastV_;
+        seen_ = true;
+        lastT_ = t;
+        lastV_ = value;
+        switch (check_.kind) {
+        case CheckLine::Kind::Analogue:
+            // The first timepoint at or after the check's time; between
+            // two, the straight line through them.
+            if (found_ || t < at_) return;
+            found_ = true;
+            value_ = t == at_ || !hadLast ? value : lastV + (value - lastV) * ((at_ - lastT) / (t - lastT));
+            return;
+        case CheckLine::Kind::Minimum:
+        case CheckLine::Kind::Maximum: {
+            if (t < from_ || t > to_) return;
+            const bool minimum = check_.kind == CheckLine::Kind::Minimum;
+            if (!found_ || (minimum ? value < value_ : value > value_)) {
+                found_ = true;
+                value_ = value;
+                when_ = t;
+            }
+            return;
+        }
+        case CheckLine::Kind::Crossing: {
+            if (found_ || !hadLast || t < from_) return;
+            const double a = lastV - check_.level, b = value - check_.level;
+            const bool rises = a < 0 && b >= 0, falls = a > 0 && b <= 0;
+            if (!(check_.edge == CheckLine::Edge::Rising    ? rises
+                  : check_.edge == CheckLine::Edge::Falling ? falls
+                                                            : rises || falls))
+                return;
+            found_ = true;
+            when_ = lastT + (t - lastT) * (a / (a - b));
+            return;
+        }
+        case CheckLine::Kind::Value:
+        case CheckLine::Kind::Defined:
+        case CheckLine::Kind::Edges:
+        case CheckLine::Kind::Log: return;   // digital checks, judged elsewhere
+        }
     }
 
     CheckVerdict verdict(const std::vector<LogEntry>&, Picoseconds reached) const override {
-        const std::vector<double>& times = bench_.times();
-        const std::vector<double>& values = bench_.values(probe_);
         const std::string signal = check_.signal.text();
         CheckVerdict v;
         switch (check_.kind) {
@@ -431,8 +551,8 @@ public:
             const double rel = check_.relativeTolerance >= 0 ? check_.relativeTolerance : 1e-3;
             const double allowed = tol + rel * std::fabs(check_.level);
             v.expected = formatNumber(check_.level) + " +- " + formatNumber(allowed);
-            if (reached < check_.at || times.empty()) return notReached(v, reached);
-            const double got = at(times, values, secondsAt(check_.at));
+            if (reached < check_.at || !seen_) return notReached(v, reached);
+            const double got = found_ ? value_ : lastV_;
             v.actual = formatNumber(got);
             v.passed = std::fabs(got - check_.level) <= allowed;
             return v;
@@ -444,18 +564,9 @@ public:
             v.what = std::string(minimum ? "min" : "max") + " of " + signal + " from " + formatTime(check_.from) +
                      " to " + formatTime(to);
             v.expected = std::string(minimum ? ">= " : "<= ") + formatNumber(check_.level);
-            const double from = secondsAt(check_.from), until = secondsAt(to);
-            double extreme = minimum ? infinity : -infinity, when = 0;
-            for (size_t k = 0; k < times.size(); ++k) {
-                if (times[k] < from || times[k] > until) continue;
-                if (minimum ? values[k] < extreme : values[k] > extreme) {
-                    extreme = values[k];
-                    when = times[k];
-                }
-            }
-            if (!std::isfinite(extreme)) return notReached(v, reached);
-            v.actual = formatNumber(extreme) + " at " + formatTime(picosecondsOf(when));
-            v.passed = minimum ? extreme >= check_.level : extreme <= check_.level;
+            if (!found_) return notReached(v, reached);
+            v.actual = formatNumber(value_) + " at " + formatTime(picosecondsOf(when_));
+            v.passed = minimum ? value_ >= check_.level : value_ <= check_.level;
             return v;
         }
         default: {
@@ -464,50 +575,38 @@ public:
                                                                          : "";
             v.what = signal + " crossing " + formatNumber(check_.level) + edge;
             v.expected = "at " + formatTime(check_.at) + " +- " + formatTime(check_.timeTolerance);
-            const double from = secondsAt(check_.from);
-            for (size_t k = 1; k < times.size(); ++k) {
-                if (times[k] < from) continue;
-                const double a = values[k - 1] - check_.level, b = values[k] - check_.level;
-                const bool rises = a < 0 && b >= 0, falls = a > 0 && b <= 0;
-                if (!(check_.edge == CheckLine::Edge::Rising ? rises
-                      : check_.edge == CheckLine::Edge::Falling ? falls
-                                                                : rises || falls))
-                    continue;
-                const double t = times[k - 1] + (times[k] - times[k - 1]) * (a / (a - b));
-                const Picoseconds ps = picosecondsOf(t);
-                v.actual = "at " + formatTime(ps);
-                const Picoseconds off = ps > check_.at ? ps - check_.at : check_.at - ps;
-                v.passed = off <= check_.timeTolerance;
+            if (!found_) {
+                v.actual = "no crossing up to " + formatTime(reached);
                 return v;
             }
-            v.actual = "no crossing up to " + formatTime(reached);
+            const Picoseconds ps = picosecondsOf(when_);
+            v.actual = "at " + formatTime(ps);
+            const Picoseconds off = ps > check_.at ? ps - check_.at : check_.at - ps;
+            v.passed = off <= check_.timeTolerance;
             return v;
         }
         }
     }
 
 private:
-    static double at(const std::vector<double>& times, const std::vector<double>& values, double t) {
-        const auto after = std::lower_bound(times.begin(), times.end(), t);
-        if (after == times.end()) return values.back();
-        const size_t k = after - times.begin();
-        if (times[k] == t || k == 0) return values[k];
-        const double w = (t - times[k - 1]) / (times[k] - times[k - 1]);
-        return values[k - 1] + (values[k] - values[k - 1]) * w;
-    }
     static CheckVerdict notReached(CheckVerdict v, Picoseconds reached) {
         v.actual = "the run stopped at " + formatTime(reached);
         return v;
     }
     CheckLine check_;
-    const AnalogueBench& bench_;
-    int probe_;
+    double at_, from_, to_;          // seconds
+    bool seen_ = false;              // a timepoint came
+    double lastT_ = 0, lastV_ = 0;   // the last one
+    bool found_ = false;             // the value, extreme or crossing the check looks for
+    double value_ = 0, when_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<BenchCheck> makeAnalogueCheck(const CheckLine& line, const AnalogueBench& bench, int probe) {
-    return std::make_unique<AnalogueCheck>(line, bench, probe);
+std::unique_ptr<BenchCheck> makeAnalogueCheck(const CheckLine& line, AnalogueBench& bench, int probe) {
+    auto check = std::make_unique<AnalogueCheck>(line);
+    bench.observe(probe, *check);
+    return check;
 }
 
 }  // namespace velmo::testbench

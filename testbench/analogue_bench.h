@@ -26,6 +26,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "testbench/analogue/circuit.h"
@@ -39,12 +40,23 @@ namespace velmo::testbench {
 
 class VcdWriter;
 
-// A signal the bench records at every accepted timepoint.
+// A signal of the circuit, read at accepted timepoints for the CSV and
+// the checks.
 struct AnalogueProbe {
     AnalogueSignal signal;
     int a = 0, b = 0;                              // V: nodes
     const analogue::Element* source = nullptr;     // I: the source or inductor
     bool sense = false;                            // I of a SENSE: (V(a) - V(b)) / 1 mOhm
+};
+
+// Told the value of one signal at every accepted timepoint (and at the
+// operating point of an .op), in time order.
+class AnalogueObserver {
+public:
+    virtual void sample(double seconds, double value) = 0;
+
+protected:
+    ~AnalogueObserver() = default;
 };
 
 class AnalogueBench {
@@ -68,6 +80,9 @@ public:
     // The probe of a signal, added once; -1 and a message for a node or
     // source the circuit does not have.
     int probe(const AnalogueSignal& signal, std::string& error);
+    // `observer` hears the probe's values as the run makes them; it must
+    // outlive the run.
+    void observe(int probe, AnalogueObserver& observer);
     // A time the transient must have a timepoint at (a check's time).
     void needTimepoint(Picoseconds at) { timepoints_.push_back(at); }
     // The nodes shown as real variables in a VCD, from its signal `first` on.
@@ -81,9 +96,6 @@ public:
     bool runOperatingPoint(const BenchFile& bench, std::FILE* csv, std::ostream& out);
     bool runAc(const BenchFile& bench, std::FILE* csv, std::ostream& out);
 
-    // The recorded run: times (seconds) and each probe's value at them.
-    const std::vector<double>& times() const { return times_; }
-    const std::vector<double>& values(int probe) const { return values_[probe]; }
     const analogue::SolverStats* stats() const { return solver_ ? &solver_->stats() : nullptr; }
 
 private:
@@ -95,9 +107,13 @@ private:
     // point sees the levels the .dac bridges are given then. False when
     // that instant does not settle.
     bool startAtZero();
+    // The header of a CSV of timepoints: time, then the columns' signals.
+    void writeCsvHeader(std::FILE* csv) const;
     void record(std::FILE* csv, VcdWriter* vcd, Picoseconds now);
     double probeValue(const AnalogueProbe& p) const;
-    std::vector<int> csvColumns(const BenchFile& bench, std::string& error);
+    // The probes of the .print lines, or with none of every node when
+    // `everyNode`; empty with `error` for a signal the circuit lacks.
+    std::vector<int> csvColumns(const BenchFile& bench, bool everyNode, std::string& error);
 
     Kernel& kernel_;
     analogue::Circuit circuit_;
@@ -106,12 +122,16 @@ private:
     std::vector<std::unique_ptr<Dac>> dacs_;
     std::vector<std::unique_ptr<Adc>> adcs_;
     std::vector<AnalogueProbe> probes_;
+    std::unordered_map<std::string, int> probeOf_;        // signal text -> probe
     std::map<std::string, std::pair<int, int>> senses_;   // lower-case PART.A -> nodes
     std::vector<Picoseconds> timepoints_;
     std::vector<int> columns_;        // --csv columns (probes)
     size_t vcdFirst_ = 0;
-    std::vector<double> times_;
-    std::vector<std::vector<double>> values_;
+    struct Observer {
+        int probe;
+        AnalogueObserver* observer;
+    };
+    std::vector<Observer> observers_;
 };
 
 // The seconds of a picosecond time that the model reads back as that
@@ -119,7 +139,11 @@ private:
 double secondsAt(Picoseconds ps);
 Picoseconds picosecondsOf(double seconds);
 
-// The analogue checks, judged from the recorded run.
-std::unique_ptr<BenchCheck> makeAnalogueCheck(const CheckLine& line, const AnalogueBench& bench, int probe);
+// Where the AC sweep of a bench that also has a transient is written,
+// beside the --csv file: "out.csv" -> "out.ac.csv".
+std::string acCsvPathBeside(const std::string& csvPath);
+
+// The analogue checks, judged from the run's timepoints as they come.
+std::unique_ptr<BenchCheck> makeAnalogueCheck(const CheckLine& line, AnalogueBench& bench, int probe);
 
 }  // namespace velmo::testbench

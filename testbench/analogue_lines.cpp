@@ -72,9 +72,8 @@ bool readAnalogueElement(BenchLine& line, BenchFile& bench) {
     std::string error;
     if (!analogue::addElementCard(element.card, scratch, error)) return line.fail(error);
     for (int n = 1; n <= scratch.nodeCount(); ++n) element.nodes.push_back(scratch.nodeName(n));
-    for (const AnalogueLine& other : bench.analogue)
-        if (sameName(other.name, element.name))
-            return line.fail(element.name + " is already defined on line " + std::to_string(other.line));
+    const auto [other, added] = bench.analogueLineOf.try_emplace(lower(element.name), element.line);
+    if (!added) return line.fail(element.name + " is already defined on line " + std::to_string(other->second));
     while (!line.atEnd()) line.take();
     bench.analogue.push_back(std::move(element));
     return true;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "testbench/bus_lines.h"
@@ -195,6 +196,7 @@ struct BenchFile {
     std::vector<ControlLine> controls;
     std::vector<CheckLine> checks;
     std::vector<AnalogueLine> analogue;
+    std::unordered_map<std::string, int> analogueLineOf;   // lower-case element name -> its line
     std::vector<BridgeLine> bridges;
     Picoseconds maxStep = 0;             // .tran's TMAX, 0 when not given
     int opLine = 0;                      // .op

@@ -211,6 +211,7 @@ void BenchPart::netChanged(Kernel& kernel, NetId net, Level) {
 void BenchPart::wake(Kernel& kernel, int64_t tag) {
     if (tag != kInputsChanged) {
         if (observer_.tracing) trace("callback " + std::to_string(tag));
+        ++digitalCalls_;
         digitalModel()->callback(kernel.now(), static_cast<int32_t>(tag));
         return;
     }
@@ -232,6 +233,7 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
         for (BenchPin* pin : changed) call += std::string(" ") + pin->name_ + "=" + levelText(pin->seen_);
         trace(call);
     }
+    ++digitalCalls_;
     digitalModel()->simulate(kernel.now(), 0);
     for (BenchPin* pin : changed) pin->rising_ = pin->falling_ = false;
 }

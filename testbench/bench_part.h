@@ -122,6 +122,9 @@ public:
     IDSIMMODEL* digitalModel() const { return model_; }
     Kernel& kernel() const { return kernel_; }
     PartObserver& observer() const { return observer_; }
+    // The model's simulate and callback calls so far: the analogue side
+    // looks at the part's outputs again after an instant that made any.
+    uint64_t digitalCalls() const { return digitalCalls_; }
 
     // ---- PartInstance -----------------------------------------------------
     const char* propertyText(const char* name, int zero) override;
@@ -157,6 +160,7 @@ private:
     std::map<std::string, BenchPin*> pinsByName_;          // canonical name -> pin
     std::multimap<NetId, BenchPin*> pinsOnNet_;
     bool simulatePending_ = false;
+    uint64_t digitalCalls_ = 0;
     std::vector<BenchPin*> changedPins_;   // of the simulate call being made
 };
 

@@ -119,12 +119,19 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
 
     std::FILE* csvFile = nullptr;
+    // An AC sweep beside a transient has a file of its own.
+    const std::string acCsvPath =
+        !options.csvPath.empty() && bench.ac.line != 0 && bench.tranLine != 0 ? acCsvPathBeside(options.csvPath) : "";
+    std::FILE* acCsvFile = nullptr;
     if (!options.csvPath.empty()) {
         csvFile = circuit.analogue ? std::fopen(options.csvPath.c_str(), "wb") : nullptr;
-        if (csvFile == nullptr) {
-            out << options.csvPath << (circuit.analogue ? ": error: cannot write the CSV file\n"
-                                                        : ": error: the bench has no analogue signals for --csv\n");
+        if (csvFile != nullptr && !acCsvPath.empty()) acCsvFile = std::fopen(acCsvPath.c_str(), "wb");
+        if (csvFile == nullptr || (!acCsvPath.empty() && acCsvFile == nullptr)) {
+            out << (csvFile == nullptr ? options.csvPath : acCsvPath)
+                << (circuit.analogue ? ": error: cannot write the CSV file\n"
+                                     : ": error: the bench has no analogue signals for --csv\n");
             outcome.status = BenchOutcome::Status::SetupError;
+            if (csvFile != nullptr) std::fclose(csvFile);
             if (vcdFile != nullptr) std::fclose(vcdFile);
             return outcome;
         }
@@ -141,7 +148,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         const bool tran = bench.tranLine != 0;
         if (bench.opLine != 0 && !circuit.analogue->runOperatingPoint(bench, tran || bench.ac.line ? nullptr : csvFile, out))
             failed = true;
-        if (!failed && bench.ac.line != 0 && !circuit.analogue->runAc(bench, tran ? nullptr : csvFile, out))
+        if (!failed && bench.ac.line != 0 && !circuit.analogue->runAc(bench, tran ? acCsvFile : csvFile, out))
             failed = true;
         if (!failed && tran) end = circuit.analogue->runTransient(bench, vcd.get(), csvFile, out);
         if (failed) end = RunEnd::Stopped;
@@ -150,6 +157,10 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
     if (csvFile != nullptr && (std::fclose(csvFile) != 0)) {
         out << options.csvPath << ": error: writing the CSV file failed\n";
+        failed = true;
+    }
+    if (acCsvFile != nullptr && (std::fclose(acCsvFile) != 0)) {
+        out << acCsvPath << ": error: writing the CSV file failed\n";
         failed = true;
     }
     progress.clear();

@@ -177,7 +177,7 @@ void Kernel::takeSamples() {
     }
 }
 
-RunEnd Kernel::run(Picoseconds until) {
+RunEnd Kernel::run(Picoseconds until, bool sampleUntil) {
     constexpr uint64_t kProgressEvery = 1 << 16;
     uint64_t nextProgress = events_ + kProgressEvery;
     // The circuit's first state: drives made before the run at its start
@@ -190,7 +190,7 @@ RunEnd Kernel::run(Picoseconds until) {
     for (;;) {
         // Wake-ups and drives asked for at `now` before the run started (a
         // part's boot callback at 0, say) belong to this instant.
-        const bool pendingNow = !wakesNext_.empty() || !drivesNow_.empty();
+        const bool pendingNow = !wakesNext_.empty() || !drivesNow_.empty() || !samplesNow_.empty();
         if (!pendingNow) {
             if (heap_.empty() || heap_.front().time > until) break;
             now_ = heap_.front().time;
@@ -209,6 +209,7 @@ RunEnd Kernel::run(Picoseconds until) {
             // now by a drive at `now`; those are already in the lists.
             if (wakesNow_.empty() && drivesNow_.empty()) takeDueEvents();
         }
+        if (!sampleUntil && now_ == until) break;
         takeSamples();
         if (events_ >= maxEvents_) return RunEnd::TooManyEvents;
         if (progress_ != nullptr && events_ >= nextProgress) {

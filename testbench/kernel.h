@@ -143,8 +143,11 @@ public:
     // still changing after kMaxDeltas delta cycles (or kMaxEventsAtInstant
     // events) ends the run as Unsettled at that instant. A run that has
     // taken kMaxEvents events in all (a part's 1 ps timer for a second)
-    // ends as TooManyEvents.
-    RunEnd run(Picoseconds until);
+    // ends as TooManyEvents. With `sampleUntil` false the samples due at
+    // `until` wait for the next run, which takes them once that instant
+    // has settled again (the analogue side drives nets at 0 from its
+    // operating point, solved after the digital instant 0).
+    RunEnd run(Picoseconds until, bool sampleUntil = true);
     static constexpr int kMaxDeltas = 10000;
     static constexpr int64_t kMaxEventsAtInstant = 10000000;
     static constexpr uint64_t kMaxEvents = 1000000000;

@@ -1,7 +1,6 @@
 #include "testbench/analogue/circuit.h"
 
 #include <cctype>
-#include <cmath>
 
 namespace velmo::analogue {
 
@@ -26,40 +25,13 @@ int Circuit::findNode(const std::string& name) const {
     return found == nodes_.end() ? -1 : found->second;
 }
 
-bool Circuit::add(Element element, std::string& error) {
-    const std::string key = foldName(element.name);
+bool Circuit::add(std::unique_ptr<Element> element, std::string& error) {
+    const std::string key = foldName(element->name);
     if (elementIndex_.count(key) != 0) {
-        error = "element " + element.name + " is defined twice";
+        error = "element " + element->name + " is defined twice";
         return false;
     }
-    const double v = element.value;
-    switch (element.kind) {
-    case Element::Kind::Resistor:
-        if (!std::isfinite(v) || v == 0) {
-            error = "resistor " + element.name + " needs a finite, non-zero resistance";
-            return false;
-        }
-        break;
-    case Element::Kind::Capacitor:
-    case Element::Kind::Inductor:
-        if (!std::isfinite(v) || v < 0) {
-            error = element.name + " needs a finite value of 0 or more";
-            return false;
-        }
-        break;
-    case Element::Kind::VoltageSource:
-    case Element::Kind::CurrentSource:
-        if (!std::isfinite(element.source.dc) || !std::isfinite(element.source.acMagnitude) ||
-            !std::isfinite(element.source.acPhaseDegrees)) {
-            error = "source " + element.name + " has a value that is not a finite number";
-            return false;
-        }
-        break;
-    }
-    if (element.kind == Element::Kind::VoltageSource && element.a == element.b) {
-        error = "voltage source " + element.name + " has both ends on one node";
-        return false;
-    }
+    if (!element->check(error)) return false;
     elementIndex_.emplace(key, elements_.size());
     elements_.push_back(std::move(element));
     return true;
@@ -67,7 +39,7 @@ bool Circuit::add(Element element, std::string& error) {
 
 const Element* Circuit::findElement(const std::string& name) const {
     const auto found = elementIndex_.find(foldName(name));
-    return found == elementIndex_.end() ? nullptr : &elements_[found->second];
+    return found == elementIndex_.end() ? nullptr : elements_[found->second].get();
 }
 
 }  // namespace velmo::analogue

@@ -1,39 +1,19 @@
-// The analogue circuit of a bench: named nodes, the SPICE elements R, C, L,
-// V and I, and the devices (parts, bridges) that stamp themselves. Nodes
-// are numbered as the solver numbers its rows: 0 is ground ("0" or "gnd"),
+// The analogue circuit of a bench: named nodes, the elements of its cards
+// (element.h), and the devices attached to it (parts, bridges). Nodes are
+// numbered as the solver numbers its rows: 0 is ground ("0" or "gnd"),
 // then 1, 2, … in the order the names first appear. Names of nodes and
 // elements are compared without regard to case, as SPICE does.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "testbench/analogue/device.h"
-#include "testbench/analogue/waveform.h"
+#include "testbench/analogue/element.h"
 
 namespace velmo::analogue {
-
-// An independent source: its transient waveform, the value the operating
-// point uses (DC, or the waveform at time 0 when no DC is written), and its
-// AC excitation.
-struct Source {
-    Waveform waveform;
-    bool hasDc = false;
-    double dc = 0;
-    double acMagnitude = 0;
-    double acPhaseDegrees = 0;
-};
-
-struct Element {
-    enum class Kind { Resistor, Capacitor, Inductor, VoltageSource, CurrentSource };
-    Kind kind;
-    std::string name;   // as written, "R1"
-    int a = 0, b = 0;   // nodes; current is counted from a through the element to b
-    double value = 0;   // ohms, farads, henries
-    Source source;      // V and I only
-    int branch = 0;     // V and L: the row of the branch current (set by the solver)
-};
 
 class Circuit {
 public:
@@ -46,11 +26,10 @@ public:
 
     // False (and why) for a name used twice or a value the element cannot
     // have (a resistance of 0, a negative capacitance, …).
-    bool add(Element element, std::string& error);
+    bool add(std::unique_ptr<Element> element, std::string& error);
     // The element of that name, or null.
     const Element* findElement(const std::string& name) const;
-    std::vector<Element>& elements() { return elements_; }
-    const std::vector<Element>& elements() const { return elements_; }
+    const std::vector<std::unique_ptr<Element>>& elements() const { return elements_; }
 
     // Not owned; it must outlive every solver run on this circuit.
     void addDevice(Device* device) { devices_.push_back(device); }
@@ -59,7 +38,7 @@ public:
 private:
     std::vector<std::string> nodeNames_{"0"};
     std::unordered_map<std::string, int> nodes_;      // lower-case name -> node
-    std::vector<Element> elements_;
+    std::vector<std::unique_ptr<Element>> elements_;
     std::unordered_map<std::string, size_t> elementIndex_;   // lower-case name
     std::vector<Device*> devices_;
 };

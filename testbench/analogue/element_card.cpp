@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "testbench/analogue/element_kinds.h"
 #include "testbench/analogue/spice_value.h"
 
 namespace velmo::analogue {
@@ -39,8 +40,15 @@ constexpr ShapeName shapes[] = {{"pulse", Waveform::Shape::Pulse},
                                 {"exp", Waveform::Shape::Exp},
                                 {"pwl", Waveform::Shape::Pwl}};
 
+const ElementKind* kindOf(const std::string& card) {
+    const char letter = kindLetter(card);
+    for (const ElementKind& kind : kElementKinds)
+        if (kind.letter == letter) return &kind;
+    return nullptr;
+}
+
 // [[DC] value] [AC [magnitude [phase]]] [shape(values)], in any order.
-bool readSource(const std::vector<std::string>& words, size_t at, Source& source, std::string& error) {
+bool readSourceWords(const std::vector<std::string>& words, size_t at, Source& source, std::string& error) {
     bool hasShape = false;
     auto number = [&](size_t k, double& value) { return parseSpiceValue(words[k], value, error); };
     auto isNumber = [&](size_t k) {
@@ -106,14 +114,26 @@ bool readSource(const std::vector<std::string>& words, size_t at, Source& source
 
 }  // namespace
 
-bool isElementCard(const std::string& card) {
-    const char c = kindLetter(card);
-    return c == 'R' || c == 'C' || c == 'L' || c == 'V' || c == 'I';
+bool readOneValue(const CardStart& card, double& value, std::string& error) {
+    if (card.rest.size() != 1) {
+        error = card.rest.empty() ? card.name + " needs a value" : "unexpected '" + card.rest[1] + "' after the value of " + card.name;
+        return false;
+    }
+    return parseSpiceValue(card.rest[0], value, error);
 }
+
+bool readSource(const CardStart& card, Source& source, std::string& error) {
+    if (readSourceWords(card.rest, 0, source, error)) return true;
+    error = card.name + ": " + error;
+    return false;
+}
+
+bool isElementCard(const std::string& card) { return kindOf(card) != nullptr; }
 
 bool addElementCard(const std::string& card, Circuit& circuit, std::string& error) {
     const std::vector<std::string> words = cardWords(card);
-    if (words.empty() || !isElementCard(words[0])) {
+    const ElementKind* kind = words.empty() ? nullptr : kindOf(words[0]);
+    if (kind == nullptr) {
         error = "not an analogue element";
         return false;
     }
@@ -122,33 +142,11 @@ bool addElementCard(const std::string& card, Circuit& circuit, std::string& erro
         error = name + " needs two nodes";
         return false;
     }
-    Element element;
-    element.name = name;
-    element.a = circuit.node(words[1]);
-    element.b = circuit.node(words[2]);
-    switch (kindLetter(name)) {
-    case 'R':
-    case 'C':
-    case 'L': {
-        element.kind = kindLetter(name) == 'R'   ? Element::Kind::Resistor
-                       : kindLetter(name) == 'C' ? Element::Kind::Capacitor
-                                                 : Element::Kind::Inductor;
-        if (words.size() != 4) {
-            error = words.size() < 4 ? name + " needs a value" : "unexpected '" + words[4] + "' after the value of " + name;
-            return false;
-        }
-        if (!parseSpiceValue(words[3], element.value, error)) return false;
-        break;
-    }
-    default:
-        element.kind = kindLetter(name) == 'V' ? Element::Kind::VoltageSource : Element::Kind::CurrentSource;
-        if (!readSource(words, 3, element.source, error)) {
-            error = name + ": " + error;
-            return false;
-        }
-        break;
-    }
-    return circuit.add(std::move(element), error);
+    const int a = circuit.node(words[1]);
+    const int b = circuit.node(words[2]);
+    const std::vector<std::string> rest(words.begin() + 3, words.end());
+    std::unique_ptr<Element> element = kind->read(CardStart{name, a, b, rest}, error);
+    return element != nullptr && circuit.add(std::move(element), error);
 }
 
 }  // namespace velmo::analogue

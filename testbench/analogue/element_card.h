@@ -19,7 +19,8 @@
 
 namespace velmo::analogue {
 
-// True for the first letter of a card this parser takes (R C L V I, any case).
+// True for the first letter of a card this parser takes (a letter of
+// element_kinds.h, any case).
 bool isElementCard(const std::string& card);
 
 // Adds the element of one card (continuation lines already joined) to the

@@ -18,33 +18,25 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-// The capacitor's or inductor's own stamp from its integration
-// coefficient: the companion conductance (or resistance) `g` and the
-// history term `history`.
-struct Companion {
-    double g, history;
-};
-
-// The step's companion from the state at the last accepted time: q is the
-// charge (flux), i its derivative (current, voltage), `value` C or L.
-Companion companion(double value, double q, double i, double step, int order) {
-    if (order == 1) return {value / step, q / step};
-    return {2 * value / step, 2 * q / step + i};
-}
-
 }  // namespace
 
 Solver::Solver(Circuit& circuit, SolverOptions options) : circuit_(circuit), options_(options) { assignRows(); }
 
 void Solver::assignRows() {
     rows_ = circuit_.nodeCount();
-    reactive_.clear();
-    std::vector<Element>& elements = circuit_.elements();
-    for (size_t k = 0; k < elements.size(); ++k) {
-        Element& e = elements[k];
-        if (e.kind == Element::Kind::VoltageSource || e.kind == Element::Kind::Inductor) e.branch = ++rows_;
-        if (e.kind == Element::Kind::Capacitor || e.kind == Element::Kind::Inductor) reactive_.push_back({k});
+    elementLoads_.clear();
+    integrating_.clear();
+    // Elements without a state load first, in the circuit's order, then
+    // those that integrate one.
+    for (const auto& e : circuit_.elements()) {
+        if (e->hasBranch()) e->branch = ++rows_;
+        if (!e->integrates()) elementLoads_.push_back(e.get());
     }
+    for (const auto& e : circuit_.elements())
+        if (e->integrates()) {
+            elementLoads_.push_back(e.get());
+            integrating_.push_back(e.get());
+        }
     matrix_.resize(rows_);
     rhs_.assign(rows_ + 1, 0.0);
     x_.assign(rows_ + 1, 0.0);
@@ -65,76 +57,21 @@ void Solver::requestTimepoint(double time) {
     if (std::isfinite(time) && time > time_) requested_.insert(time);
 }
 
-double Solver::sourceValue(const Element& e, double time, Mode mode) const {
-    if (mode == Mode::Dc && e.source.hasDc) return e.source.dc;
-    return e.source.waveform.value(time);
+std::complex<double>* Solver::complexMatrix(int, int) {
+    complexSink_ = {};
+    return &complexSink_;
 }
 
-void Solver::loadElements(double time, Mode mode, double sourceScale) {
-    for (const Element& e : circuit_.elements()) {
-        switch (e.kind) {
-        case Element::Kind::Resistor: {
-            const double g = 1.0 / e.value;
-            *matrix_.at(e.a, e.a) += g;
-            *matrix_.at(e.b, e.b) += g;
-            *matrix_.at(e.a, e.b) -= g;
-            *matrix_.at(e.b, e.a) -= g;
-            break;
-        }
-        case Element::Kind::VoltageSource:
-            *matrix_.at(e.a, e.branch) += 1;
-            *matrix_.at(e.b, e.branch) -= 1;
-            *matrix_.at(e.branch, e.a) += 1;
-            *matrix_.at(e.branch, e.b) -= 1;
-            rhs_[e.branch] += sourceScale * sourceValue(e, time, mode);
-            break;
-        case Element::Kind::CurrentSource: {
-            const double value = sourceScale * sourceValue(e, time, mode);
-            *rhs(e.a) -= value;
-            *rhs(e.b) += value;
-            break;
-        }
-        case Element::Kind::Capacitor:
-        case Element::Kind::Inductor:
-            break;   // below, with their integration state
-        }
-    }
-    for (const Reactive& r : reactive_) loadReactive(r, mode);
-}
-
-void Solver::loadReactive(const Reactive& r, Mode mode) {
-    const Element& e = circuit_.elements()[r.element];
-    if (e.kind == Element::Kind::Capacitor) {
-        // Open at DC; its cells are still asked for, so that the transient
-        // finds the pattern the operating point analysed.
-        const Companion c = mode == Mode::Dc ? Companion{0, 0} : companion(e.value, r.q[0], r.i, step_, order_);
-        *matrix_.at(e.a, e.a) += c.g;
-        *matrix_.at(e.b, e.b) += c.g;
-        *matrix_.at(e.a, e.b) -= c.g;
-        *matrix_.at(e.b, e.a) -= c.g;
-        *rhs(e.a) += c.history;
-        *rhs(e.b) -= c.history;
-        return;
-    }
-    // Inductor: v(a) - v(b) = dflux/dt; shorted at DC, where its own cell
-    // is asked for all the same.
-    *matrix_.at(e.a, e.branch) += 1;
-    *matrix_.at(e.b, e.branch) -= 1;
-    *matrix_.at(e.branch, e.a) += 1;
-    *matrix_.at(e.branch, e.b) -= 1;
-    const Companion c = mode == Mode::Dc ? Companion{0, 0} : companion(e.value, r.q[0], r.i, step_, order_);
-    *matrix_.at(e.branch, e.branch) -= c.g;
-    rhs_[e.branch] -= c.history;
-}
-
-double Solver::reactiveValue(const Reactive& r) const {
-    const Element& e = circuit_.elements()[r.element];
-    if (e.kind == Element::Kind::Capacitor) return e.value * (x_[e.a] - x_[e.b]);
-    return e.value * x_[e.branch];
+std::complex<double>* Solver::complexRhs(int) {
+    complexSink_ = {};
+    return &complexSink_;
 }
 
 bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) {
-    const bool linear = circuit_.devices().empty();
+    // Devices may be attached after the solver is made.
+    const std::vector<Device*>& devices = circuit_.devices();
+    const bool linear = std::all_of(devices.begin(), devices.end(), [](const Device* d) { return d->linear(); });
+    loadState_ = {mode == Mode::Dc, sourceScale, order_, step_};
     std::vector<double>& next = next_;
     std::vector<double>& lastRhs = lastRhs_;
     singular_ = false;
@@ -143,7 +80,7 @@ bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) 
         ++stats_.newtonIterations;
         matrix_.clearValues();
         std::fill(rhs_.begin(), rhs_.end(), 0.0);
-        loadElements(time, mode, sourceScale);
+        for (Device* element : elementLoads_) element->load(time, x_.data(), *this);
         for (Device* device : circuit_.devices()) device->load(time, x_.data(), *this);
         // The devices stamped what they stamped before: the system is the
         // one x_ solves, so x_ has converged (a part whose outputs do not
@@ -182,8 +119,8 @@ bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) 
 
 std::string Solver::unknownName(int row) const {
     if (row >= 1 && row <= circuit_.nodeCount()) return "V(" + circuit_.nodeName(row) + ")";
-    for (const Element& e : circuit_.elements())
-        if (e.branch == row && row != 0) return "I(" + e.name + ")";
+    for (const auto& e : circuit_.elements())
+        if (e->branch == row && row != 0) return "I(" + e->name + ")";
     return "row " + std::to_string(row);
 }
 
@@ -251,7 +188,7 @@ bool Solver::startTransient(const TransientSpec& spec, std::string& error) {
         return false;
     }
     spec_ = spec;
-    for (Element& e : circuit_.elements()) e.source.waveform.setAnalysisTimes(spec.step, spec.stop);
+    for (const auto& e : circuit_.elements()) e->setAnalysisTimes(spec.step, spec.stop);
     maxStep_ = spec.maxStep > 0 ? spec.maxStep : std::min(spec.step, spec.stop / 50);
     // A step cannot be shorter than one tick of the clock beside.
     minStep_ = std::max(1e-11 * maxStep_, options_.tick);
@@ -260,11 +197,7 @@ bool Solver::startTransient(const TransientSpec& spec, std::string& error) {
     requested_.clear();
     eventLanding_ = infinity;
     if (!operatingPoint(error)) return false;
-    for (Reactive& r : reactive_) {
-        const double q = reactiveValue(r);
-        std::fill(std::begin(r.q), std::end(r.q), q);
-        r.i = 0;
-    }
+    for (Device* e : integrating_) e->startIntegration(x_.data());
     previous_ = x_;
     times_[0] = 0;
     history_ = 1;
@@ -282,9 +215,7 @@ void Solver::discontinuity() {
 
 double Solver::nextBreakpoint(double after) const {
     double next = spec_.stop;
-    for (const Element& e : circuit_.elements())
-        if (e.kind == Element::Kind::VoltageSource || e.kind == Element::Kind::CurrentSource)
-            next = std::min(next, e.source.waveform.nextBreakpoint(after));
+    for (const auto& e : circuit_.elements()) next = std::min(next, e->nextBreakpoint(after));
     const auto request = requested_.upper_bound(after);
     if (request != requested_.end()) next = std::min(next, *request);
     return next;
@@ -302,40 +233,15 @@ double Solver::onTicks(double time) const {
 }
 
 double Solver::truncationStep(double step) const {
-    if (history_ < order_ + 1) return infinity;
-    const double now = time_ + step;
+    const StepHistory history{time_ + step, times_,           order_,         step,
+                              history_,     options_.reltol, options_.abstol, options_.chgtol, options_.trtol};
     double allowed = infinity;
-    for (const Reactive& r : reactive_) {
-        const double q = reactiveValue(r);
-        // The derivative the step integrated to (current, or voltage).
-        const double i = order_ == 1 ? (q - r.q[0]) / step : 2 * (q - r.q[0]) / step - r.i;
-        // Divided differences of q over the new point and order_ + 1
-        // accepted ones.
-        double t[4] = {now, times_[0], times_[1], times_[2]};
-        double d[4] = {q, r.q[0], r.q[1], r.q[2]};
-        const int points = order_ + 2;
-        for (int level = 1; level < points; ++level)
-            for (int k = 0; k + level < points; ++k) d[k] = (d[k] - d[k + 1]) / (t[k] - t[k + level]);
-        const double factor = order_ == 1 ? 0.5 : 1.0 / 12;
-        const double currentTol = options_.abstol + options_.reltol * std::max(std::fabs(i), std::fabs(r.i));
-        const double chargeTol =
-            options_.reltol * std::max({std::fabs(q), std::fabs(r.q[0]), options_.chgtol}) / step;
-        const double tol = std::max(currentTol, chargeTol);
-        double del = options_.trtol * tol / std::max(options_.abstol, factor * std::fabs(d[0]));
-        if (order_ == 2) del = std::sqrt(del);
-        allowed = std::min(allowed, del);
-    }
+    for (const Device* e : integrating_) allowed = std::min(allowed, e->truncationStep(history, x_.data()));
     return allowed;
 }
 
 void Solver::acceptStep(double time, double step) {
-    for (Reactive& r : reactive_) {
-        const double q = reactiveValue(r);
-        r.i = order_ == 1 ? (q - r.q[0]) / step : 2 * (q - r.q[0]) / step - r.i;
-        r.q[2] = r.q[1];
-        r.q[1] = r.q[0];
-        r.q[0] = q;
-    }
+    for (Device* e : integrating_) e->acceptIntegration(order_, step, x_.data());
     times_[2] = times_[1];
     times_[1] = times_[0];
     times_[0] = time;
@@ -410,11 +316,18 @@ bool Solver::advance(double limit, std::string& error) {
         // so the change is seen where it happens.
         double event = infinity;
         for (Device* device : circuit_.devices()) event = std::min(event, device->eventTime(time_, next, x_.data()));
+        // A change right at the step's start (the voltage met the
+        // threshold exactly at the last timepoint) lands a tick after it,
+        // not a whole step later; a landing that would not come before
+        // `next` gains nothing.
         constexpr double eventResolution = 1e-12;
-        if (event > time_ && event + eventResolution < next && ++eventRetries <= 20) {
-            x_ = previous_;
-            eventLanding_ = std::max(event + eventResolution / 2, time_ + minStep_);
-            continue;
+        if (event >= time_ && event + eventResolution < next && ++eventRetries <= 20) {
+            const double landingAt = std::max(event + eventResolution / 2, time_ + minStep_);
+            if (onTicks(landingAt) < next) {
+                x_ = previous_;
+                eventLanding_ = landingAt;
+                continue;
+            }
         }
         eventLanding_ = infinity;
         const double taken = step_;
@@ -435,19 +348,7 @@ bool Solver::advance(double limit, std::string& error) {
     }
 }
 
-double Solver::current(const Element& e) const {
-    switch (e.kind) {
-    case Element::Kind::Resistor: return (x_[e.a] - x_[e.b]) / e.value;
-    case Element::Kind::VoltageSource:
-    case Element::Kind::Inductor: return x_[e.branch];
-    case Element::Kind::CurrentSource: return e.source.waveform.value(time_);
-    case Element::Kind::Capacitor:
-        for (const Reactive& r : reactive_)
-            if (&circuit_.elements()[r.element] == &e) return r.i;
-        return 0;
-    }
-    return 0;
-}
+double Solver::current(const Element& e) const { return e.current(x_.data(), time_); }
 
 const SolverStats& Solver::stats() const {
     stats_.factorisations = matrix_.factorisations();
@@ -457,21 +358,28 @@ const SolverStats& Solver::stats() const {
 
 namespace {
 
-// A device's AC stamps: its matrix cells are the real parts of the complex
-// system's.
+// The AC system as devices stamp it: complex cells, and for a part's
+// slots, which give conductances only, their real parts.
 class AcStamps : public Stamps {
 public:
-    explicit AcStamps(StampedMatrix<std::complex<double>>& m) : matrix_(m) {}
+    AcStamps(StampedMatrix<std::complex<double>>& m, std::vector<std::complex<double>>& rhs) : matrix_(m), rhs_(rhs) {}
     double* matrix(int row, int column) override { return reinterpret_cast<double*>(matrix_.at(row, column)); }
     double* rhs(int) override {
         sink_ = 0;
         return &sink_;
     }
     void requestTimepoint(double) override {}
+    const LoadState& state() const override { return state_; }
+    std::complex<double>* complexMatrix(int row, int column) override { return matrix_.at(row, column); }
+    std::complex<double>* complexRhs(int row) override {
+        return row > 0 && row < static_cast<int>(rhs_.size()) ? &rhs_[row] : &rhs_[0];
+    }
 
 private:
     StampedMatrix<std::complex<double>>& matrix_;
+    std::vector<std::complex<double>>& rhs_;
     double sink_ = 0;
+    LoadState state_;
 };
 
 }  // namespace
@@ -482,43 +390,17 @@ bool Solver::acSweep(const std::vector<double>& frequencies, const AcResult& eac
     // operating point.
     StampedMatrix<std::complex<double>> system;
     system.resize(rows_);
-    AcStamps stamps(system);
     std::vector<std::complex<double>> rhs(rows_ + 1);
+    AcStamps stamps(system, rhs);
     std::vector<double> realRhs(rows_ + 1), imagRhs(rows_ + 1);
     using C = std::complex<double>;
     for (const double f : frequencies) {
         const double omega = 2 * std::numbers::pi * f;
         system.clearValues();
         std::fill(rhs.begin(), rhs.end(), C{});
-        auto rhsAt = [&](int row) -> C& { return row > 0 && row <= rows_ ? rhs[row] : rhs[0]; };
-        for (const Element& e : circuit_.elements()) {
-            auto stamp = [&](C y) {
-                *system.at(e.a, e.a) += y;
-                *system.at(e.b, e.b) += y;
-                *system.at(e.a, e.b) -= y;
-                *system.at(e.b, e.a) -= y;
-            };
-            const C excitation = std::polar(e.source.acMagnitude, e.source.acPhaseDegrees * std::numbers::pi / 180);
-            switch (e.kind) {
-            case Element::Kind::Resistor: stamp(1.0 / e.value); break;
-            case Element::Kind::Capacitor: stamp(C(0, omega * e.value)); break;
-            case Element::Kind::Inductor:
-            case Element::Kind::VoltageSource:
-                *system.at(e.a, e.branch) += 1;
-                *system.at(e.b, e.branch) -= 1;
-                *system.at(e.branch, e.a) += 1;
-                *system.at(e.branch, e.b) -= 1;
-                if (e.kind == Element::Kind::Inductor) *system.at(e.branch, e.branch) -= C(0, omega * e.value);
-                else rhsAt(e.branch) += excitation;
-                break;
-            case Element::Kind::CurrentSource:
-                rhsAt(e.a) -= excitation;
-                rhsAt(e.b) += excitation;
-                break;
-            }
-        }
         std::fill(realRhs.begin(), realRhs.end(), 0.0);
         std::fill(imagRhs.begin(), imagRhs.end(), 0.0);
+        for (const auto& e : circuit_.elements()) e->acLoad(omega, stamps, realRhs.data(), imagRhs.data());
         for (Device* device : circuit_.devices()) device->acLoad(omega, stamps, realRhs.data(), imagRhs.data());
         for (int row = 1; row <= rows_; ++row) rhs[row] += C(realRhs[row], imagRhs[row]);
         rhs[0] = C{};

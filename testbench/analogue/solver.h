@@ -1,8 +1,10 @@
 // Modified nodal analysis of a Circuit: the operating point, the transient
-// and the AC sweep.
+// and the AC sweep. The solver knows its elements and devices only as
+// Devices: what they stamp, integrate and ask of the step is theirs.
 //
 // The unknowns are the node voltages (rows 1 … nodeCount(), by node number)
-// and then the currents of the voltage sources and inductors. Every Newton
+// and then the branch currents of the elements that have one (voltage
+// sources, inductors). Every Newton
 // iteration clears the system, stamps the elements and calls each device's
 // load with the iterate, factors and solves; it has converged when no
 // unknown moved by more than SPICE's tolerance (reltol of the value, plus
@@ -13,7 +15,7 @@
 // Euler on the first step after a breakpoint (a source corner, a time a
 // device asked for, the stop time), where the trapezoidal rule would ring.
 // The step is chosen as SPICE does: from the local truncation error of
-// every capacitor's charge and inductor's flux, at most TMAX, at most
+// every integrated state (a capacitor's charge, an inductor's flux), at most TMAX, at most
 // doubled from one step to the next, cut to land on the next breakpoint and
 // to a tenth of the way to it right after one. A step whose Newton
 // iteration does not converge is halved and tried again; below the minimum
@@ -108,31 +110,25 @@ public:
 
 private:
     enum class Mode { Dc, Transient };
-    struct Reactive {        // a capacitor's charge or an inductor's flux
-        size_t element;
-        double q[3] = {0, 0, 0};   // at the last three accepted times
-        double i = 0;              // its derivative (current / voltage) at the last one
-    };
 
     // Stamps, for devices.
     double* matrix(int row, int column) override;
     double* rhs(int node) override;
     void requestTimepoint(double time) override;
+    const LoadState& state() const override { return loadState_; }
+    std::complex<double>* complexMatrix(int row, int column) override;
+    std::complex<double>* complexRhs(int row) override;
 
     void assignRows();
-    void loadElements(double time, Mode mode, double sourceScale);
-    void loadReactive(const Reactive& r, Mode mode);
     // Newton from x_; x_ holds the last iterate. Sets failure_ on failure.
     bool newton(double time, Mode mode, int iterations, double sourceScale);
     bool solveOperatingPoint(std::string& error);
-    double sourceValue(const Element& e, double time, Mode mode) const;
     double nextBreakpoint(double after) const;
     double onTicks(double time) const;
     // The largest step the truncation error allows for the step just
     // solved (infinite when there is too little history).
     double truncationStep(double step) const;
     void acceptStep(double time, double step);
-    double reactiveValue(const Reactive& r) const;   // C v or L i from x_
     std::string describeFailure(double time) const;
     std::string unknownList(const std::vector<int>& rows) const;
 
@@ -144,7 +140,10 @@ private:
     std::vector<double> x_, previous_;   // the iterate, and the last accepted solution
     std::vector<double> next_, lastRhs_; // Newton's next iterate, and the system it solved
     double rhsSink_ = 0;
-    std::vector<Reactive> reactive_;
+    std::complex<double> complexSink_;
+    std::vector<Device*> elementLoads_;   // the elements in the order they load
+    std::vector<Device*> integrating_;    // those with a state to integrate
+    LoadState loadState_;
 
     // Transient state.
     TransientSpec spec_;

@@ -12,6 +12,7 @@ void StampedMatrix<Scalar>::resize(int unknowns) {
     values_.clear();
     cells_.clear();
     patternCells_ = 0;
+    factored_ = false;
     position_.clear();
     matrix_.resize(unknowns, unknowns);
     matrix_.setZero();
@@ -62,7 +63,11 @@ bool StampedMatrix<Scalar>::factor() {
     // Nothing stamped (a lone current source): singular, and Eigen's LU
     // reads out of bounds on a matrix without entries.
     if (cells_.empty()) return false;
+    // The values of the last good factorisation again (a linear circuit
+    // at an unchanged step): its LU still holds.
+    if (factored_ && sameAsFactored()) return true;
     if (patternCells_ != cells_.size()) rebuildPattern();
+    factored_ = false;
     Scalar* target = matrix_.valuePtr();
     std::fill(target, target + matrix_.nonZeros(), Scalar{});
     for (size_t k = 0; k < cells_.size(); ++k) target[position_[k]] = values_[k];
@@ -70,7 +75,8 @@ bool StampedMatrix<Scalar>::factor() {
         if (!std::isfinite(std::abs(target[k]))) return false;
     lu_.factorize(matrix_);
     ++factorisations_;
-    return lu_.info() == Eigen::Success;
+    factored_ = lu_.info() == Eigen::Success;
+    return factored_;
 }
 
 template <class Scalar>

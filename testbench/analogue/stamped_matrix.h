@@ -29,7 +29,8 @@ public:
     Scalar* at(int row, int column);
     void clearValues();
 
-    // LU of the loaded values. False when the matrix is singular.
+    // LU of the loaded values (kept when they are those of the last
+    // one). False when the matrix is singular.
     bool factor();
     // The values loaded are those of the last factorisation.
     bool sameAsFactored() const;
@@ -63,6 +64,7 @@ private:
     Scalar sink_{};
     int64_t analyses_ = 0;
     int64_t factorisations_ = 0;
+    bool factored_ = false;        // lu_ holds the factors of matrix_'s values
 };
 
 extern template class StampedMatrix<double>;

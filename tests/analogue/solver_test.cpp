@@ -56,19 +56,24 @@ bool runTransient(Solver& solver, const TransientSpec& spec, std::vector<double>
     return true;
 }
 
+// The device attached before the solver is made, or after it (as the
+// bench attaches its parts).
 TEST(Solver, NewtonSolvesANonlinearDevice) {
-    Circuit circuit = circuitOf({"V1 in 0 5", "R1 in d 1k"});
-    TestDevice diode;
-    const int d = circuit.node("d");
-    diode.onLoad = [&](double, double* x, Stamps& s) { stampDiode(d, x, s); };
-    circuit.addDevice(&diode);
-    Solver solver(circuit);
-    std::string error;
-    ASSERT_TRUE(solver.operatingPoint(error)) << error;
-    // The diode current is the resistor's.
-    const double v = solver.voltage(d);
-    EXPECT_NEAR(1e-14 * (std::exp(v / 0.025852) - 1), (5 - v) / 1e3, 1e-3 * (5 - v) / 1e3);
-    EXPECT_GT(diode.loads, 2);
+    for (const bool attachedLater : {false, true}) {
+        Circuit circuit = circuitOf({"V1 in 0 5", "R1 in d 1k"});
+        TestDevice diode;
+        const int d = circuit.node("d");
+        diode.onLoad = [&](double, double* x, Stamps& s) { stampDiode(d, x, s); };
+        if (!attachedLater) circuit.addDevice(&diode);
+        Solver solver(circuit);
+        if (attachedLater) circuit.addDevice(&diode);
+        std::string error;
+        ASSERT_TRUE(solver.operatingPoint(error)) << error;
+        // The diode current is the resistor's.
+        const double v = solver.voltage(d);
+        EXPECT_NEAR(1e-14 * (std::exp(v / 0.025852) - 1), (5 - v) / 1e3, 1e-3 * (5 - v) / 1e3) << attachedLater;
+        EXPECT_GT(diode.loads, 2) << attachedLater;
+    }
 }
 
 TEST(Solver, DevicesSeeEveryAcceptAndShapeTheSteps) {
@@ -234,12 +239,12 @@ TEST(ElementCard, ReadsValuesAsSpiceDoes) {
         Circuit circuit;
         std::string error;
         ASSERT_TRUE(addElementCard(c.card, circuit, error)) << c.card << ": " << error;
-        EXPECT_DOUBLE_EQ(circuit.elements()[0].value, c.value) << c.card;
+        EXPECT_DOUBLE_EQ(dynamic_cast<const LumpedElement&>(*circuit.elements()[0]).value, c.value) << c.card;
     }
     Circuit circuit;
     std::string error;
     ASSERT_TRUE(addElementCard("V1 in 0 DC 2 AC 1 90 PULSE(0, 5, 1u)", circuit, error)) << error;
-    const Source& s = circuit.elements()[0].source;
+    const Source& s = dynamic_cast<const SourceElement&>(*circuit.elements()[0]).source;
     EXPECT_EQ(s.dc, 2);
     EXPECT_EQ(s.acMagnitude, 1);
     EXPECT_EQ(s.acPhaseDegrees, 90);

@@ -58,8 +58,8 @@ inline void appendPoint(const analogue::Circuit& circuit, const std::vector<std:
                         Vectors& out) {
     for (int n = 1; n <= circuit.nodeCount(); ++n)
         out["v(" + analogue::foldName(circuit.nodeName(n)) + ")"].push_back(x[n]);
-    for (const analogue::Element& e : circuit.elements())
-        if (e.branch != 0) out["i(" + analogue::foldName(e.name) + ")"].push_back(x[e.branch]);
+    for (const auto& e : circuit.elements())
+        if (e->branch != 0) out["i(" + analogue::foldName(e->name) + ")"].push_back(x[e->branch]);
 }
 
 // `landOn`: times the transient must have timepoints at (in rising order),
