@@ -29,6 +29,13 @@ std::string num(double v) {
     return text;
 }
 
+// Adds a point to an SVG path: a move to the first, a line to each next.
+void pathTo(std::string& path, double x, double y) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%.1f,%.1f", path.empty() ? "M" : "L", x, y);
+    path += text;
+}
+
 std::string escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -201,7 +208,8 @@ private:
                     out_ << "<text x=\"" << num(x0 + 4) << "\" y=\"" << mid + 4 << "\">" << text << "</text>\n";
             } else {
                 const double level = v == "1" ? top : bottom;
-                path += (path.empty() ? "M" : "L") + num(x0) + "," + num(level) + "L" + num(x1) + "," + num(level);
+                pathTo(path, x0, level);
+                pathTo(path, x1, level);
             }
         }
         if (!path.empty()) out_ << "<path class=\"trace\" d=\"" << path << "\"/>\n";
@@ -230,7 +238,7 @@ private:
              << "</text>\n";
         const double dt = t1_ / width_;
         std::string path;
-        const auto point = [&](double px, double v) { path += (path.empty() ? "M" : "L") + num(kNameWidth + px) + "," + num(y(v)); };
+        const auto point = [&](double px, double v) { pathTo(path, kNameWidth + px, y(v)); };
         bool any = t.hasBefore;
         double v = t.realBefore;
         if (any) point(0, v);
