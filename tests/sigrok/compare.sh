@@ -78,7 +78,7 @@ compare() {
 
 # whole TEXT LOW HIGH: TEXT if it is a plain whole number from LOW to HIGH.
 whole() {
-    [[ $1 =~ ^[0-9]+$ ]] && (($1 >= $2 && $1 <= $3)) && echo $(($1))
+    [[ $1 =~ ^[0-9]{1,9}$ ]] && ((10#$1 >= $2 && 10#$1 <= $3)) && echo $((10#$1))
 }
 
 # rate TEXT: TEXT as a whole number of bauds, read with the suffixes a bench
