@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 
 namespace velmo::layering {
 
@@ -89,19 +88,32 @@ std::string resolve(const fs::path& root, const std::string& file, char quote, c
     return "";
 }
 
+// The text after "#include" on a line that is an include directive, from
+// its first non-blank; false for any other line.
+bool includeDirective(const std::string& line, std::string& rest) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return false;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return false;
+    at = line.find_first_not_of(" \t\r", at + 7);
+    rest = at == std::string::npos ? std::string() : line.substr(at);
+    return true;
+}
+
 void checkFile(const fs::path& root, const std::string& file, std::vector<Violation>& out) {
     const Layer* layer = layerOf(file);
     if (layer == nullptr) return;
     std::ifstream in(root / file, std::ios::binary);
-    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]*)[>"])");
-    static const std::regex computed(R"(^\s*#\s*include\s*[^<"\s])");
-    std::smatch m;
     int number = 0;
+    std::string rest;
     for (std::string line; std::getline(in, line);) {
         ++number;
-        if (std::regex_search(line, m, include)) {
-            const std::string written = m[2];
-            const std::string resolved = resolve(root, file, m[1].str()[0], written);
+        if (!includeDirective(line, rest)) continue;
+        const char quote = rest.empty() ? 0 : rest[0];
+        const size_t close = quote == '"' ? rest.find('"', 1) : quote == '<' ? rest.find('>', 1) : std::string::npos;
+        if (close != std::string::npos) {
+            const std::string written = rest.substr(1, close - 1);
+            const std::string resolved = resolve(root, file, quote, written);
             if (resolved.empty()) {
                 if (written.find("..") != std::string::npos)
                     out.push_back({file, number, written, "", "reaches outside the source tree"});
@@ -109,8 +121,8 @@ void checkFile(const fs::path& root, const std::string& file, std::vector<Violat
             }
             if (!sees(*layer, resolved))
                 out.push_back({file, number, written, resolved, std::string(layer->folder) + " may not see it"});
-        } else if (std::regex_search(line, computed)) {
-            out.push_back({file, number, line, "", "an include computed by a macro cannot be checked"});
+        } else {
+            out.push_back({file, number, rest, "", "an include computed by a macro cannot be checked"});
         }
     }
 }
