@@ -4,6 +4,7 @@
 // velmo's time over luac's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,12 +126,14 @@ double luacSeconds(int rounds) {
 }
 
 double velmoBestSeconds = -1;
+std::string velmoFailure;   // why a compile failed, if one did
 
 void BM_Compile10kLines(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     const std::string script = generatedScript(lines);
     std::string message;
     if (!velmo::Engine().compile(script, message)) {
+        velmoFailure = message;
         state.SkipWithError(message.c_str());
         return;
     }
@@ -143,6 +146,11 @@ void BM_Compile10kLines(benchmark::State& state) {
         bool ok = engine.compile(script, message);
         benchmark::DoNotOptimize(ok);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!ok) {
+            velmoFailure = message;
+            state.SkipWithError(message.c_str());
+            return;
+        }
         if (velmoBestSeconds < 0 || seconds < velmoBestSeconds) velmoBestSeconds = seconds;
     }
     state.counters["lines/s"] =
@@ -163,10 +171,24 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks(&reporter);
     }
     benchmark::Shutdown();
-    if (luac <= 0 || velmoBestSeconds <= 0) {
-        std::printf("\nluac5.4 -p did not run\n");
-        return 0;
+    // Both sides must have compiled the same number of lines, each side
+    // all of them; a side that did not is named and the run fails.
+    const auto lineCount = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    bool measured = true;
+    if (!velmoFailure.empty() || velmoBestSeconds <= 0) {
+        std::printf("\nvelmo did not compile the script: %s\n", velmoFailure.c_str());
+        measured = false;
     }
+    if (luac <= 0) {
+        std::printf("\nluac5.4 -p did not run or refused the Lua version\n");
+        measured = false;
+    }
+    if (lineCount(generatedScript(kLines)) != lineCount(generatedLua(kLines))) {
+        std::printf("\nthe script has %td lines, its Lua version %td\n", lineCount(generatedScript(kLines)),
+                    lineCount(generatedLua(kLines)));
+        measured = false;
+    }
+    if (!measured) return 1;
     std::printf("\n%-14s %12s %12s\n", "compiler", "ms / file", "lines / s");
     std::printf("%-14s %12.2f %12.0f\n", "velmo", velmoBestSeconds * 1e3, kLines / velmoBestSeconds);
     std::printf("%-14s %12.2f %12.0f\n", "luac5.4 -p", luac * 1e3, kLines / luac);

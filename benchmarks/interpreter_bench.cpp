@@ -272,12 +272,14 @@ std::string luaProgram() {
     return program;
 }
 
-// One run of the Lua program under `interpreter`, kept in `peer`.
-void runLua(const std::string& interpreter, PeerTimes& peer) {
+// One run of the Lua program under `interpreter`, kept in `peer`; false
+// when the interpreter did not run to the end (missing, or a Lua error),
+// which it says on stderr.
+bool runLua(const std::string& interpreter, PeerTimes& peer) {
     const auto path = std::filesystem::temp_directory_path() / "velmo_interpreter_bench.lua";
     std::ofstream(path) << luaProgram();
     FILE* pipe = popen((interpreter + " " + path.string()).c_str(), "r");
-    if (pipe == nullptr) return;
+    if (pipe == nullptr) return false;
     char line[512];
     while (std::fgets(line, sizeof line, pipe) != nullptr) {
         char name[64];
@@ -291,8 +293,11 @@ void runLua(const std::string& interpreter, PeerTimes& peer) {
         int more = 0;
         for (const char* at = line + used; std::sscanf(at, "%lf%n", &r, &more) == 1; at += more) results.push_back(r);
     }
-    pclose(pipe);
+    const int status = pclose(pipe);
     std::filesystem::remove(path);
+    if (status == 0) return true;
+    std::fprintf(stderr, "%s did not run the workloads to the end (status %d)\n", interpreter.c_str(), status);
+    return false;
 }
 
 double cpuSeconds() {
@@ -349,21 +354,33 @@ int main(int argc, char** argv) {
     constexpr int kRounds = 4;
     PeerTimes lua, luajit, native;
     TimeKeeper keeper;
+    bool peersRan = true;
     for (int round = 0; round < kRounds; ++round) {
-        runLua("lua5.4", lua);
-        runLua("luajit -joff", luajit);
+        peersRan = runLua("lua5.4", lua) && peersRan;
+        peersRan = runLua("luajit -joff", luajit) && peersRan;
         runNative(native);
         benchmark::RunSpecifiedBenchmarks(&keeper);
     }
     benchmark::Shutdown();
 
-    bool agree = true;
+    // Every side of every workload must have run and given its results;
+    // a side that did not is named, and the run fails.
+    bool agree = peersRan;
     std::printf("\n%-18s %9s %9s %9s %9s %8s %8s %8s\n", "workload", "velmo ns", "lua ns", "luajit ns", "C ns",
                 "/ lua", "/ luajit", "/ C");
     for (const Workload& w : kWorkloads) {
         const auto mine = keeper.nsPerEvent.find(w.name);
-        if (mine == keeper.nsPerEvent.end() || !lua.nsPerCall.count(w.name) || !luajit.nsPerCall.count(w.name))
+        std::string missing;
+        if (mine == keeper.nsPerEvent.end() || velmoResults[w.name].size() != w.results.size()) missing += " velmo";
+        for (const auto& [peer, times] : {std::pair{"lua5.4", &lua}, {"luajit", &luajit}, {"C", &native}}) {
+            if (!times->nsPerCall.count(w.name) || times->results[w.name].size() != w.results.size())
+                missing += std::string(" ") + peer;
+        }
+        if (!missing.empty()) {
+            std::printf("%-18s did not run on:%s\n", w.name, missing.c_str());
+            agree = false;
             continue;
+        }
         const double l = lua.nsPerCall[w.name], j = luajit.nsPerCall[w.name], c = native.nsPerCall[w.name];
         std::printf("%-18s %9.0f %9.0f %9.0f %9.0f %8.2f %8.2f %8.2f\n", w.name, mine->second, l, j, c,
                     mine->second / l, mine->second / j, mine->second / c);
@@ -377,8 +394,12 @@ int main(int argc, char** argv) {
     }
     const auto single = keeper.nsPerEvent.find("pins_one_by_one");
     const auto bus = keeper.nsPerEvent.find("pins_as_bus");
-    if (single != keeper.nsPerEvent.end() && bus != keeper.nsPerEvent.end())
+    if (single != keeper.nsPerEvent.end() && bus != keeper.nsPerEvent.end()) {
         std::printf("\n8 pins one by one %9.0f ns/event, as a bus %9.0f ns/event: %.2f\n", single->second,
                     bus->second, single->second / bus->second);
+    } else {
+        std::printf("\nthe pin copy did not run one by one or as a bus\n");
+        agree = false;
+    }
     return agree ? 0 : 1;
 }

@@ -56,9 +56,20 @@ ON EVENT EI_INPUT
 ENDON
 )";
 
+// What a run did, besides its time: the clock edges it saw and the level
+// changes of each output (Q0..Q3, CO), which every way of running the
+// counter must give alike.
+struct Outcome {
+    bool ran = false;
+    uint64_t edges = 0;
+    std::vector<uint64_t> changes = std::vector<uint64_t>(5);
+    bool operator==(const Outcome&) const = default;
+};
+
 struct Figures {
     double seconds = 1e300;
     uint64_t events = 0;
+    Outcome outcome;
 };
 
 double since(std::chrono::steady_clock::time_point start) {
@@ -90,6 +101,28 @@ std::unique_ptr<Element> addStimuli(Kernel& k, const Nets& n) {
     return placeStimulus(k, clock, {n.clk}, "clk");
 }
 
+// Counts the clock's edges and the outputs' changes on a kernel.
+class OutcomeWatcher final : public NetWatcher {
+public:
+    OutcomeWatcher(Kernel& k, const Nets& n) : n_(n) {
+        k.watch(n.clk, this);
+        for (NetId q : n.q) k.watch(q, this);
+        k.watch(n.co, this);
+    }
+    void netChanged(Kernel& k, NetId net, Level before) override {
+        if (k.level(net) == before) return;
+        // The clock's first level, from floating, is no edge.
+        if (net == n_.clk && before != Level::Floating) ++outcome.edges;
+        for (int i = 0; i < 4; ++i)
+            if (net == n_.q[i]) ++outcome.changes[i];
+        if (net == n_.co) ++outcome.changes[4];
+    }
+    Outcome outcome;
+
+private:
+    Nets n_;
+};
+
 class Quiet : public PartObserver {
     void partMessage(const BenchPart&, Kind, const std::string&) override {}
     void partTrace(const BenchPart&, const std::string&) override {}
@@ -109,10 +142,11 @@ Figures slotPath(const ModelLibrary& library) {
                   {"Q2", n.q[2]}, {"Q3", n.q[3]}, {"CO", n.co}};
     Quiet quiet;
     BenchPart part(library, k, setup, quiet);
-    part.setupDigital();
+    OutcomeWatcher watcher(k, n);
+    if (!part.setupDigital()) return {};
     const auto start = std::chrono::steady_clock::now();
-    k.run(kRunTime);
-    return {since(start), k.eventCount()};
+    watcher.outcome.ran = k.run(kRunTime) == RunEnd::Finished;
+    return {since(start), k.eventCount(), watcher.outcome};
 }
 
 // The counter in C++, waking on every change of its inputs as the script
@@ -154,9 +188,10 @@ Figures nativePart() {
     const Nets n = addNets(k);
     auto clock = addStimuli(k, n);
     NativeCounter counter(k, n);
+    OutcomeWatcher watcher(k, n);
     const auto start = std::chrono::steady_clock::now();
-    k.run(kRunTime);
-    return {since(start), k.eventCount()};
+    watcher.outcome.ran = k.run(kRunTime) == RunEnd::Finished;
+    return {since(start), k.eventCount(), watcher.outcome};
 }
 
 Figures engineAlone() {
@@ -170,27 +205,46 @@ Figures engineAlone() {
     host.properties["TPD"] = "5n";
     for (int pin = 0; pin < 8; ++pin) host.setPin(pin, pin == 2 ? 1 : 0);
     host.settlePins();
-    engine.boot(host, error);
+    Outcome outcome;
+    // The outputs' levels as driven, pins 3..7 (Q0..Q3, CO); -1 unset.
+    int level[5] = {-1, -1, -1, -1, -1};
+    const auto noteDrives = [&] {
+        for (const auto& d : host.drives) {
+            if (d.pin < 3 || d.pin > 7 || d.code == level[d.pin - 3]) continue;
+            level[d.pin - 3] = d.code;
+            ++outcome.changes[d.pin - 3];
+        }
+        host.drives.clear();
+    };
+    if (!engine.boot(host, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return {};
+    }
+    noteDrives();
     host.callbacks.clear();
     const auto start = std::chrono::steady_clock::now();
     uint64_t events = 0;
-    for (int edge = 0; edge < kEdges; ++edge) {
+    bool ok = true;
+    for (int edge = 0; edge < kEdges && ok; ++edge) {
         host.now = (kPeriod / 2) * (edge + 1) * 1e-12;
         host.setPin(0, edge % 2 == 0 ? 1 : 0);
-        engine.onInputChange(host, error);
+        ok = engine.onInputChange(host, error);
         host.settlePins();
         ++events;
+        ++outcome.edges;
         // The delayed drives come back as callbacks, as the library asks.
         std::vector<velmo::testing::TestHost::CallbackRequest> due;
         due.swap(host.callbacks);
         host.now += kTpd * 1e-12;
         for (const auto& c : due) {
-            engine.onCallback(host, c.id, error);
+            ok = engine.onCallback(host, c.id, error) && ok;
             ++events;
         }
-        host.drives.clear();
+        noteDrives();
     }
-    return {since(start), events};
+    if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
+    outcome.ran = ok;
+    return {since(start), events, outcome};
 }
 
 }  // namespace
@@ -210,9 +264,12 @@ int main() {
         if (e.seconds < engine.seconds) engine = e;
     }
     auto line = [](const char* what, const Figures& f) {
-        std::printf("%-44s %8.2f M clock edges/s  %8.2f M events/s  %7.1f ns/edge\n", what,
-                    kEdges / f.seconds / 1e6, static_cast<double>(f.events) / f.seconds / 1e6,
-                    f.seconds / kEdges * 1e9);
+        const double edges = static_cast<double>(f.outcome.edges);
+        std::printf("%-44s %8.2f M clock edges/s  %8.2f M events/s  %7.1f ns/edge\n", what, edges / f.seconds / 1e6,
+                    static_cast<double>(f.events) / f.seconds / 1e6, f.seconds / edges * 1e9);
+        std::printf("%-44s %8llu edges, output changes", "", static_cast<unsigned long long>(f.outcome.edges));
+        for (uint64_t c : f.outcome.changes) std::printf(" %llu", static_cast<unsigned long long>(c));
+        std::printf("\n");
     };
     std::printf("4-bit counter at 10 MHz, %d clock edges, best of 5 rounds\n", kEdges);
     line("script part through the slots (bench)", slot);
@@ -222,5 +279,17 @@ int main() {
     std::printf("slot path / engine alone:            %6.2f x the time\n", slot.seconds / engine.seconds);
     std::printf("kernel and slots' share of an edge:  %6.1f %% (the script's: %.1f %%)\n",
                 100 * (1 - engine.seconds / slot.seconds), 100 * engine.seconds / slot.seconds);
-    return 0;
+    // The three counters must have run and counted alike, or the figures
+    // compare different work.
+    bool alike = true;
+    for (const auto& [what, f] : {std::pair{"the slot path", &slot}, {"the C++ counter", &native}, {"the engine alone", &engine}}) {
+        if (!f->outcome.ran || f->outcome.edges == 0 || f->outcome.changes[0] == 0) {
+            std::printf("%s did not run to the end\n", what);
+            alike = false;
+        } else if (!(f->outcome == native.outcome)) {
+            std::printf("%s did not count as the C++ counter did\n", what);
+            alike = false;
+        }
+    }
+    return alike ? 0 : 1;
 }

@@ -53,7 +53,7 @@ class BehaviouralSourceCrossCheck : public ::testing::TestWithParam<BehaviouralT
 
 TEST_P(BehaviouralSourceCrossCheck, PartMatchesNgspice) {
 #ifndef VELMO_NGSPICE
-    GTEST_SKIP() << "ngspice was not found when this was built";
+    GTEST_SKIP() << "ngspice was not found when this was built (VELMO_REQUIRE_PEERS=ON makes that an error)";
 #else
     const BehaviouralTwin& twin = GetParam();
     const std::string benchPath = std::string(VELMO_EXAMPLES) + "/" + twin.bench;
@@ -62,11 +62,17 @@ TEST_P(BehaviouralSourceCrossCheck, PartMatchesNgspice) {
 
     std::ifstream in(benchPath);
     std::ofstream out(deck);
+    int replaced = 0;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind(twin.part, 0) == 0) out << twin.bSource << '\n';
-        else if (line.rfind(".check", 0) != 0) out << line << '\n';
+        if (line.rfind(twin.part, 0) == 0) {
+            out << twin.bSource << '\n';
+            ++replaced;
+        } else if (line.rfind(".check", 0) != 0) {
+            out << line << '\n';
+        }
     }
     out.close();
+    ASSERT_EQ(replaced, 1) << "the twin replaces the part line " << twin.part << " of " << twin.bench;
     const std::string command =
         std::string("SPICE_ASCIIRAWFILE=1 ") + VELMO_NGSPICE + " -b -r " + raw + " " + deck + " > " + raw + ".log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "ngspice failed, see " << raw << ".log";

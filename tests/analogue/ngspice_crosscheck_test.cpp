@@ -46,7 +46,7 @@ class NgspiceCrossCheck : public ::testing::TestWithParam<CrossCheck> {};
 
 TEST_P(NgspiceCrossCheck, AgreesWithNgspice) {
 #ifndef VELMO_NGSPICE
-    GTEST_SKIP() << "ngspice was not found when this was built";
+    GTEST_SKIP() << "ngspice was not found when this was built (VELMO_REQUIRE_PEERS=ON makes that an error)";
 #else
     const CrossCheck& check = GetParam();
     const std::string raw = ::testing::TempDir() + "/" + check.deck + ".raw";
@@ -69,9 +69,12 @@ TEST_P(NgspiceCrossCheck, AgreesWithNgspice) {
     if (ac) {
         ASSERT_EQ(ours["frequency"].size(), theirs["frequency"].size());
     }
+    int compared = 0;
     for (const auto& [name, expected] : theirs) {
         if (name == "time" || name == "frequency") continue;
         ASSERT_TRUE(ours.count(name)) << "no vector " << name << " from the bench's solver";
+        ASSERT_FALSE(expected.empty()) << "ngspice gave no points of " << name;
+        ++compared;
         const std::vector<std::complex<double>>& got = ours[name];
         double swing = 0;
         for (const auto& v : expected) swing = std::max(swing, std::abs(v));
@@ -100,7 +103,19 @@ TEST_P(NgspiceCrossCheck, AgreesWithNgspice) {
             << check.deck << ": " << name << " differs by " << worst << " at " << worstAt << " (swing " << swing << ")";
         std::printf("%-18s %-8s worst difference %.3g of a swing of %.3g\n", check.deck, name.c_str(), worst, swing);
     }
+    EXPECT_GT(compared, 0) << "ngspice gave no vector to compare";
 #endif
+}
+
+// A deck put beside the others is cross-checked too, not left out of the
+// table unseen.
+TEST(NgspiceDecks, EveryDeckIsCrossChecked) {
+    for (const auto& entry : std::filesystem::directory_iterator(VELMO_ANALOGUE_DECKS)) {
+        const std::string name = entry.path().filename().string();
+        const bool listed = std::any_of(std::begin(crossChecks), std::end(crossChecks),
+                                        [&](const CrossCheck& c) { return name == c.deck; });
+        EXPECT_TRUE(listed) << name << " is not in the cross-checks";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, NgspiceCrossCheck, ::testing::ValuesIn(crossChecks),

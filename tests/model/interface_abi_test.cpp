@@ -31,7 +31,7 @@ static_assert(!std::has_virtual_destructor_v<IMIXEDMODEL>);
 struct VirtualFunction {
     std::string owner;
     std::string result;
-    std::string name;
+    std::string name;   // a destructor's with its '~'
 };
 
 // Every virtual function declared in the header, with its class.
@@ -40,13 +40,31 @@ std::vector<VirtualFunction> virtualFunctions(const std::string& text) {
     std::istringstream lines(text);
     std::string line, owner;
     const std::regex classHead(R"(^class\s+(\w+)\b[^;]*\{)");
-    const std::regex function(R"(^\s*virtual\s+(.+?)\b(\w+)\s*\()");
+    const std::regex function(R"(^\s*virtual\s+(.*?)(~?\b\w+)\s*\()");
     std::smatch m;
     while (std::getline(lines, line)) {
         if (std::regex_search(line, m, classHead)) owner = m[1];
         if (std::regex_search(line, m, function)) found.push_back({owner, m[1], m[2]});
     }
     return found;
+}
+
+// What in the interface classes would lay out or pass differently under
+// the Microsoft ABI, one line each.
+std::vector<std::string> abiHazards(const std::vector<VirtualFunction>& functions) {
+    const std::set<std::string> scalar = {"void", "int", "bool", "double", "int32_t", "int64_t"};
+    std::map<std::string, std::set<std::string>> names;
+    std::vector<std::string> hazards;
+    for (const VirtualFunction& f : functions) {
+        const std::string where = f.owner + "::" + f.name;
+        if (f.name.front() == '~') hazards.push_back(where + ": virtual destructor");
+        std::string result = std::regex_replace(f.result, std::regex(R"(\s+$)"), "");
+        const bool pointer = !result.empty() && result.back() == '*';
+        if (f.name.front() != '~' && !pointer && scalar.count(result) == 0)
+            hazards.push_back(where + ": returns " + result);
+        if (!names[f.owner].insert(f.name).second) hazards.push_back(where + ": overloaded");
+    }
+    return hazards;
 }
 
 TEST(InterfaceAbi, HasNoOverloadsDestructorsOrClassResults) {
@@ -56,17 +74,24 @@ TEST(InterfaceAbi, HasNoOverloadsDestructorsOrClassResults) {
     text << in.rdbuf();
     const std::vector<VirtualFunction> functions = virtualFunctions(text.str());
     ASSERT_GE(functions.size(), 60u) << "the header no longer reads as expected";
+    EXPECT_EQ(abiHazards(functions), std::vector<std::string>{});
+}
 
-    const std::set<std::string> scalar = {"void", "int", "bool", "double", "int32_t", "int64_t"};
-    std::map<std::string, std::set<std::string>> names;
-    for (const VirtualFunction& f : functions) {
-        SCOPED_TRACE(f.owner + "::" + f.name);
-        EXPECT_EQ(f.name.find('~'), std::string::npos);
-        std::string result = std::regex_replace(f.result, std::regex(R"(\s+$)"), "");
-        const bool pointer = !result.empty() && result.back() == '*';
-        EXPECT_TRUE(pointer || scalar.count(result) != 0) << "returns " << result;
-        EXPECT_TRUE(names[f.owner].insert(f.name).second) << "overloaded";
-    }
+// The reading of the header finds each hazard where it would be written.
+TEST(InterfaceAbi, EachHazardIsFound) {
+    const std::string header =
+        "class DigitalPin {\n"
+        "  public:\n"
+        "    virtual ~DigitalPin() = 0;\n"
+        "    virtual  void setState(int state) = 0;\n"
+        "    virtual void setState(double time, int state) = 0;\n"
+        "    virtual std::string name() = 0;\n"
+        "    virtual const char *label() = 0;\n"
+        "    virtual int64_t count() = 0;\n"
+        "};\n";
+    EXPECT_EQ(abiHazards(virtualFunctions(header)),
+              (std::vector<std::string>{"DigitalPin::~DigitalPin: virtual destructor", "DigitalPin::setState: overloaded",
+                                        "DigitalPin::name: returns std::string"}));
 }
 
 }  // namespace

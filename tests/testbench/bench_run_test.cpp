@@ -1,6 +1,8 @@
 // Benches run against the built model library: what parts see and do,
 // what checks report, and how a bench that cannot run says so.
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,23 @@ namespace {
 
 using velmo::testing::BenchTest;
 namespace testbench = velmo::testbench;
+
+#if defined(VELMO_VCD2FST) && defined(VELMO_FST2VCD)
+constexpr bool kGtkwave = true;
+#else
+constexpr bool kGtkwave = false;
+#endif
+
+// What the FST round trip says of a VCD file, stdout and stderr.
+std::string readBackThroughFst(const std::string& vcd) {
+    std::string said;
+    FILE* pipe = popen(("bash '" VELMO_FST_ROUNDTRIP "' '" + vcd + "' 2>&1").c_str(), "r");
+    if (pipe == nullptr) return "cannot start the round trip";
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+    pclose(pipe);
+    return said;
+}
 
 // One bench reaches every kind of script event: boot, input changes with
 // their edges, a timer, SLEEP and WAIT, a CONTROL change; and a second
@@ -286,11 +305,33 @@ TEST_F(BenchTest, VcdHoldsNetsBusesAndPartPins) {
               "#165\n0%\n1$\nb10 \"\n"
               "#200\n0!\n"
               "#400\n");
-    // GTKWave's own converter takes it.
-    if (std::system("command -v vcd2fst >/dev/null 2>&1") == 0) {
-        const std::string command = "vcd2fst '" + path("w.vcd") + "' '" + path("w.fst") + "' >/dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        EXPECT_TRUE(std::filesystem::exists(path("w.fst")));
+    if (!kGtkwave) GTEST_SKIP() << "vcd2fst or fst2vcd was not found when this was built";
+    EXPECT_EQ(readBackThroughFst(path("w.vcd")), path("w.vcd") + ": read back through FST alike, 5 signals, 16 changes\n");
+}
+
+// GTKWave reads the VCD as it was written: the round trip through its own
+// FST format must give back every signal and every change. It refuses what
+// vcd2fst alone takes without a word.
+TEST_F(BenchTest, FstRoundTripRefusesWhatIsNoWaveform) {
+    if (!kGtkwave) GTEST_SKIP() << "vcd2fst or fst2vcd was not found when this was built";
+    const std::string header = "$timescale 1 ps $end\n$scope module bench $end\n$var wire 1 ! clk $end\n"
+                               "$upscope $end\n$enddefinitions $end\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"empty", "", "the VCD is missing or empty"},
+        {"junk", "not a waveform\n", "not a VCD, or cut short in its header"},
+        {"cut in the header", header.substr(0, 60), "not a VCD, or cut short in its header"},
+        {"cut in a time", header + "#0\n0!\n#20\n1!\n#1", "time goes back"},
+        {"cut before a code", header + "#0\n0!\n#20\n1", "a change of an undeclared signal"},
+        {"no changes", header, "the VCD has no value changes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path("bad.vcd"), std::ios::binary) << c.text;
+        EXPECT_NE(readBackThroughFst(path("bad.vcd")).find(c.reason), std::string::npos);
     }
 }
 

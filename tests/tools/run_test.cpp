@@ -315,11 +315,13 @@ TEST_F(BenchTool, PlotDrawsTheRunWithItsChecks) {
 // sigrok sees the two transfers the bench's patterns make, and the byte
 // the part sends back.
 TEST_F(BenchTool, SigrokDecodesTheI2cExamplesWaveform) {
-    if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+#ifndef VELMO_SIGROK_CLI
+    GTEST_SKIP() << "sigrok-cli was not found when this was built";
+#else
     const std::string bench = std::string(VELMO_EXAMPLES) + "/i2c_registers.cir";
     ASSERT_EQ(velmo({"run", bench, "--vcd", "i2c.vcd"}).status, 0);
-    const std::string command = "cd '" + dir_.string() +
-                                "' && sigrok-cli -i i2c.vcd -I vcd -P i2c:scl=scl:sda=sda "
+    const std::string command = "cd '" + dir_.string() + "' && " VELMO_SIGROK_CLI
+                                " -i i2c.vcd -I vcd -P i2c:scl=scl:sda=sda "
                                 "-A i2c=address-write:address-read:data-write:data-read >decoded.txt 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << read("decoded.txt");
     EXPECT_EQ(read("decoded.txt"),
@@ -333,6 +335,7 @@ TEST_F(BenchTool, SigrokDecodesTheI2cExamplesWaveform) {
               "i2c-1: Read\n"
               "i2c-1: Address read: 50\n"
               "i2c-1: Data read: 5A\n");
+#endif
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 # cross compiler, checks that the DLL exports exactly the two entry points
 # and that both import only Windows' own DLLs, then plays the same
 # simulator scenarios against the DLL under wine and against the Linux
-# build of the same model, and runs every example bench with velmo.exe
-# under wine and with the Linux velmo; the two sides must print the same
-# lines and write the same VCD files, byte for byte. The scenarios play
+# build of the same model, and runs every bench CI runs (the examples' and
+# the tutorial's) with velmo.exe under wine and with the Linux velmo; the
+# two sides must print the same lines to stdout and stderr, end with the
+# same exit status and write the same files, byte for byte. The scenarios play
 # twice on Windows: from a host built by MinGW-w64, and from one built for
 # the Microsoft C++ ABI (clang --target=i686-pc-windows-msvc, lld-link, no
 # C runtime), which is how the simulator itself is compiled: its virtual
@@ -126,25 +127,63 @@ fi
 echo "windows check: passed, $lines lines alike on Windows (MinGW and Microsoft ABI hosts) and Linux"
 
 
-# The example benches, run from the source tree so that both sides name
-# the files alike. Each velmo finds its own library: velmo.exe the DLL in
-# build-win/model, the Linux velmo libroduvu.so in linux-model/model.
-echo "windows check: running the example benches on Linux and under wine"
+# Every bench CI runs (the examples' and the tutorial's), each side in a
+# copy of its own of the two folders, run from the copy's top so that both
+# sides name the files alike. Each velmo finds its own library: velmo.exe
+# the DLL in build-win/model, the Linux velmo libroduvu.so in
+# linux-model/model. Compared per bench: stdout, stderr (line endings
+# aside), the exit status and every file the run leaves in the copy or
+# writes beside its log (the VCD among them); each must exist on both sides.
+echo "windows check: running every bench on Linux and under wine"
 benches="$check/benches"
 rm -rf "$benches"
-mkdir -p "$benches/linux" "$benches/windows"
-cd "$root"
-count=0
-for bench in examples/*.cir; do
-    name="$(basename "$bench" .cir)"
-    "$linux_velmo" run "$bench" --vcd "$benches/linux/$name.vcd" >"$benches/linux/$name.txt" || true
-    wine "$exe" run "$bench" --vcd "$benches/windows/$name.vcd" >"$benches/windows/$name.txt" \
-        2>>"$check/wine-stderr.txt" || true
-    [ -s "$benches/linux/$name.txt" ] || fail "the Linux velmo printed nothing for $bench"
-    count=$((count + 1))
+folders=(examples docs/tutorial)
+for side in linux windows; do
+    mkdir -p "$benches/$side/out"
+    for folder in "${folders[@]}"; do
+        mkdir -p "$benches/$side/tree/$(dirname "$folder")"
+        cp -r "$root/$folder" "$benches/$side/tree/$folder"
+    done
 done
-if ! diff -ru "$benches/linux" "$benches/windows" >"$check/bench-difference.txt"; then
-    cat "$check/bench-difference.txt" >&2
-    fail "velmo.exe's bench runs differ from the Linux ones"
+count=0
+for folder in "${folders[@]}"; do
+    for bench in "$root/$folder"/*.cir; do
+        bench="$folder/$(basename "$bench")"
+        name="${bench//\//_}"
+        name="${name%.cir}"
+        for side in linux windows; do
+            out="$benches/$side/out/$name"
+            status=0
+            if [ "$side" = linux ]; then
+                (cd "$benches/linux/tree" && "$linux_velmo" run "$bench" --vcd "$out.vcd" >"$out.stdout" 2>"$out.stderr") ||
+                    status=$?
+            else
+                (cd "$benches/windows/tree" && wine "$exe" run "$bench" --vcd "$out.vcd" >"$out.stdout" 2>"$out.stderr") ||
+                    status=$?
+                # Messages reach stderr through the C runtime's text mode,
+                # which ends lines in CR LF; stdout is compared byte for byte.
+                sed -i 's/\r$//' "$out.stderr"
+            fi
+            echo "$status" >"$out.status"
+        done
+        linux_out="$benches/linux/out/$name"
+        [ -s "$linux_out.stdout" ] || fail "the Linux velmo printed nothing for $bench"
+        [ -s "$linux_out.vcd" ] || fail "the Linux velmo wrote no VCD for $bench"
+        [ -e "$benches/windows/out/$name.vcd" ] || fail "velmo.exe wrote no VCD for $bench"
+        count=$((count + 1))
+    done
+done
+# diff -r compares every file on both sides and reports one that is only on
+# one side; a bench's run must also leave its copy of the folders as found
+# or change it alike on both sides.
+if ! diff -r "$benches/linux" "$benches/windows" >"$check/bench-difference.txt"; then
+    head -n 200 "$check/bench-difference.txt" >&2
+    fail "velmo.exe's bench runs differ from the Linux ones (stdout, stderr, exit status or files)"
 fi
-echo "windows check: passed, $count example benches alike (output and VCD) on Windows and Linux"
+files=$(find "$benches/linux/out" -type f | wc -l)
+[ "$files" -eq $((count * 4)) ] || fail "$files result files for $count benches, not 4 each"
+tutorial=$(find "$benches/linux/out" -name 'docs_tutorial_*.stdout' | wc -l)
+[ "$tutorial" -gt 0 ] || fail "no tutorial bench was run"
+failing=$(grep -lvx 0 "$benches/linux/out"/*.status || true)
+echo "windows check: passed, $count benches alike on Windows and Linux (stdout, stderr, exit status, VCD;" \
+    "$(echo $failing | wc -w) of them ending non-zero alike)"
