@@ -176,11 +176,15 @@ private:
 AnalogueBench::AnalogueBench(Kernel& kernel) : kernel_(kernel) {}
 AnalogueBench::~AnalogueBench() = default;
 
-bool AnalogueBench::addElements(const BenchFile& bench, std::string& error) {
+bool AnalogueBench::addElements(const BenchFile& bench, Diagnostic& error) {
     for (const AnalogueLine& line : bench.analogue) {
         std::string why;
         if (!analogue::addElementCard(line.card, circuit_, why)) {
-            error = lineError(bench.path, line.line, why);
+            error = Diagnostic{};
+            error.file = bench.path;
+            error.line = line.line;
+            error.text = why;
+            error.code = "bad-element";
             return false;
         }
     }

@@ -5,7 +5,9 @@
 #include <map>
 #include <set>
 
+#include "program/number.h"
 #include "program/value.h"
+#include "testbench/bench_codes.h"
 #include "testbench/bus_masters.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
@@ -23,7 +25,7 @@ std::string joined(const std::vector<std::string>& items) {
 class Builder {
 public:
     Builder(const BenchFile& bench, const ModelLibrary& library, PartObserver& observer, BenchCircuit& circuit,
-            std::string& error)
+            Diagnostic& error)
         : bench_(bench), library_(library), observer_(observer), c_(circuit), error_(error) {}
 
     bool build() {
@@ -79,9 +81,29 @@ private:
         std::vector<NetId> nets;   // most significant first
     };
 
-    bool fail(int line, const std::string& message) {
-        error_ = lineError(bench_.path, line, message);
+    bool fail(int line, const std::string& message, const char* code = bench_code::kBadLine) {
+        error_ = Diagnostic{};
+        error_.file = bench_.path;
+        error_.line = line;
+        error_.text = message;
+        error_.code = code;
         return false;
+    }
+
+    // The numbers the part reads at its boot, read here as it will read
+    // them, so that a bad one stops the bench at its line, before the run.
+    bool propertiesAreNumbers(const PartLine& line, const std::map<std::string, std::string>& properties,
+                              const PartScript& script) {
+        for (const std::string& name : script.numberProperties) {
+            const auto found = properties.find(upper(name));
+            if (found == properties.end() || found->second.empty() || found->second[0] == '<') continue;
+            double value = 0;
+            if (!parsePropertyNumber(found->second, kPropertyVariable, value))
+                return fail(line.line,
+                            line.name + ": property " + name + " has a bad value '" + printableText(found->second) + "'",
+                            bench_code::kBadProperty);
+        }
+        return true;
     }
 
     AnalogueBench& analogue() {
@@ -130,15 +152,23 @@ private:
         std::map<std::string, std::string> properties;
         for (const auto& [key, value] : line.properties) properties[upper(key)] = value;
         PartScript script;
-        std::string why;
+        Diagnostic why;
         if (!loadPartScript(line.scriptPath, properties, script, why)) {
-            // A script's own error keeps its own file and line.
-            if (why.find(": error: ") != std::string::npos && !line.scriptPath.empty()) {
-                error_ = why;
+            // A script's own error keeps its own file and line; an HDL
+            // property's script has its lines only.
+            if (!why.file.empty()) {
+                error_ = std::move(why);
                 return false;
             }
-            return fail(line.line, line.name + ": " + why);
+            const std::string where = why.line >= 0 ? "line " + std::to_string(why.line) + " of its HDL script: " : "";
+            const std::vector<DiagnosticNote> notes = why.notes;
+            fail(line.line, line.name + ": " + where + why.text, why.code.c_str());
+            for (const DiagnosticNote& n : notes)
+                error_.notes.push_back({bench_.path, line.line, -1, "line " + std::to_string(n.line) + " of its HDL "
+                                                                    "script: " + n.text});
+            return false;
         }
+        if (!propertiesAreNumbers(line, properties, script)) return false;
         // NODE pins go on analogue nodes, the rest on nets.
         std::vector<PartLine::Pin> nodePins, netPins;
         for (const PartLine::Pin& p : line.pins) {
@@ -182,13 +212,21 @@ private:
             const bool read = std::find_if(script.propertiesRead.begin(), script.propertiesRead.end(),
                                            [&](const std::string& n) { return upper(n) == key; }) !=
                               script.propertiesRead.end();
-            if (!read && !isModelProperty(key))
-                c_.warnings.push_back(bench_.path + ":" + std::to_string(line.line) + ": warning: " + line.name +
-                                      ": the script reads no property " + key);
+            if (!read && !isModelProperty(key)) {
+                Diagnostic w;
+                w.id = DiagnosticId::CompileWarning;
+                w.code = bench_code::kUnreadProperty;
+                w.file = bench_.path;
+                w.line = line.line;
+                w.text = line.name + ": the script reads no property " + key;
+                c_.warnings.push_back(std::move(w));
+            }
         }
 
         PartSetup setup;
         setup.name = line.name;
+        setup.scriptFile = line.scriptPath;
+        setup.benchLine = line.line;
         setup.properties = script.properties;
         setup.tdScale = bench_.tdScale;
         for (const PartLine::Pin& p : netPins) setup.pins.push_back({p.pin, net(p.net), pinMode(line, p.pin)});
@@ -389,7 +427,7 @@ private:
     const ModelLibrary& library_;
     PartObserver& observer_;
     BenchCircuit& c_;
-    std::string& error_;
+    Diagnostic& error_;
     std::map<std::string, NetId> nets_;   // by lower-case name
     std::vector<NetId> netOrder_;
     std::map<std::string, Bus> buses_;
@@ -403,7 +441,7 @@ private:
 }  // namespace
 
 bool buildCircuit(const BenchFile& bench, const ModelLibrary& library, PartObserver& observer, BenchCircuit& circuit,
-                  std::string& error) {
+                  Diagnostic& error) {
     return Builder(bench, library, observer, circuit, error).build();
 }
 

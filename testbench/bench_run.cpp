@@ -13,6 +13,7 @@
 
 #include "program/value.h"
 #include "testbench/bench_circuit.h"
+#include "testbench/bench_codes.h"
 
 namespace velmo::testbench {
 
@@ -22,12 +23,30 @@ namespace {
 // messages for the log checks.
 class Reporter final : public PartObserver {
 public:
-    Reporter(std::ostream& out, const Kernel& kernel) : out_(out), kernel_(kernel) {}
+    Reporter(std::ostream& out, const Kernel& kernel, const std::string& benchPath)
+        : out_(out), kernel_(kernel), benchPath_(benchPath) {}
 
-    void partMessage(const BenchPart& part, Kind kind, const std::string& text) override {
+    void partMessage(const BenchPart& part, Kind, const std::string& text) override {
         out_ << formatTime(kernel_.now()) << ": " << part.name() << ": " << text << '\n';
         log.push_back({kernel_.now(), part.name(), text});
-        if (kind == Kind::Error) partError = true;
+    }
+    // At the script's own line when the part has a script file, else at
+    // the part's bench line.
+    void partError(const BenchPart& part, const Diagnostic& error) override {
+        Diagnostic e = error;
+        e.id = DiagnosticId::RunError;
+        const std::string when = " (" + part.name() + " at " + formatTime(kernel_.now()) + ")";
+        if (part.scriptFile().empty()) {
+            e.file = benchPath_;
+            e.line = part.benchLine();
+            e.text = (error.line >= 0 ? "HDL script line " + std::to_string(error.line) + ": " : "") + error.text + when;
+        } else {
+            e.file = part.scriptFile();
+            e.text += when;
+        }
+        out_ << compilerLine(e) << '\n';
+        log.push_back({kernel_.now(), part.name(), error.text});
+        errors.push_back(std::move(e));
     }
     void partTrace(const BenchPart& part, const std::string& call) override {
         out_ << formatTime(kernel_.now()) << ": trace " << part.name() << ": " << call << '\n';
@@ -38,12 +57,22 @@ public:
     }
 
     std::vector<LogEntry> log;
-    bool partError = false;
+    std::vector<Diagnostic> errors;   // the parts'
 
 private:
     std::ostream& out_;
     const Kernel& kernel_;
+    const std::string& benchPath_;
 };
+
+Diagnostic benchError(const std::string& file, const char* code, std::string text) {
+    Diagnostic d;
+    d.id = DiagnosticId::RunError;
+    d.file = file;
+    d.code = code;
+    d.text = std::move(text);
+    return d;
+}
 
 // "velmo: 12.5us of 100us" on a terminal, once the run has taken a second.
 struct Progress {
@@ -65,6 +94,12 @@ struct Progress {
 
 }  // namespace
 
+std::string problemLine(const Diagnostic& problem) {
+    if (problem.code == bench_code::kCheckFailed)
+        return problem.file + ":" + std::to_string(problem.line) + ": FAIL: " + problem.text;
+    return compilerLine(problem);
+}
+
 std::string formatTime(Picoseconds ps) {
     static const std::pair<double, const char*> units[] = {{1e12, "s"}, {1e9, "ms"}, {1e6, "us"}, {1e3, "ns"}};
     if (ps == 0) return "0s";
@@ -77,26 +112,29 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
                       std::ostream& out) {
     BenchOutcome outcome;
     BenchCircuit circuit;
-    Reporter reporter(out, circuit.kernel);
+    Reporter reporter(out, circuit.kernel, bench.path);
     reporter.tracing = options.trace;
-    std::string error;
-    if (!buildCircuit(bench, library, reporter, circuit, error)) {
-        out << error << '\n';
+    auto problem = [&](Diagnostic d) {
+        out << problemLine(d) << '\n';
+        outcome.problems.push_back(std::move(d));
+    };
+    auto setupError = [&](Diagnostic d) {
+        (options.setupErrors != nullptr ? *options.setupErrors : out) << problemLine(d) << '\n';
+        outcome.problems.push_back(std::move(d));
         outcome.status = BenchOutcome::Status::SetupError;
         return outcome;
-    }
-    for (const std::string& w : circuit.warnings) out << w << '\n';
+    };
+    Diagnostic error;
+    if (!buildCircuit(bench, library, reporter, circuit, error)) return setupError(std::move(error));
+    for (const Diagnostic& w : circuit.warnings) out << compilerLine(w) << '\n';
 
     std::FILE* vcdFile = nullptr;
     std::unique_ptr<VcdWriter> vcd;
     Picoseconds timescale = 0;
     if (!options.vcdPath.empty()) {
         vcdFile = std::fopen(options.vcdPath.c_str(), "wb");
-        if (vcdFile == nullptr) {
-            out << options.vcdPath << ": error: cannot write the VCD file\n";
-            outcome.status = BenchOutcome::Status::SetupError;
-            return outcome;
-        }
+        if (vcdFile == nullptr)
+            return setupError(benchError(options.vcdPath, bench_code::kUnwritableOutput, "cannot write the VCD file"));
         timescale = options.timescale > 0 ? options.timescale
                                       : bench.timescale > 0 ? bench.timescale
                                                             : VcdWriter::chooseTimescale(bench.timesWritten);
@@ -107,11 +145,10 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     if (!options.csvPath.empty()) {
         csvFile = circuit.analogue ? std::fopen(options.csvPath.c_str(), "wb") : nullptr;
         if (csvFile == nullptr) {
-            out << options.csvPath << (circuit.analogue ? ": error: cannot write the CSV file\n"
-                                                        : ": error: the bench has no analogue signals for --csv\n");
-            outcome.status = BenchOutcome::Status::SetupError;
             if (vcdFile != nullptr) std::fclose(vcdFile);
-            return outcome;
+            return setupError(benchError(options.csvPath, bench_code::kUnwritableOutput,
+                                         circuit.analogue ? "cannot write the CSV file"
+                                                          : "the bench has no analogue signals for --csv"));
         }
     }
 
@@ -134,7 +171,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         end = circuit.kernel.run(bench.stop);
     }
     if (csvFile != nullptr && (std::fclose(csvFile) != 0)) {
-        out << options.csvPath << ": error: writing the CSV file failed\n";
+        problem(benchError(options.csvPath, bench_code::kUnwritableOutput, "writing the CSV file failed"));
         failed = true;
     }
     progress.clear();
@@ -145,14 +182,16 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
     if (end == RunEnd::Unsettled) {
         reached = circuit.kernel.now();
-        out << bench.path << ": error: the circuit does not settle at " << formatTime(reached)
-            << ": still changing after " << circuit.kernel.delta() << " delta cycles\n";
+        problem(benchError(bench.path, bench_code::kRunStopped,
+                           "the circuit does not settle at " + formatTime(reached) + ": still changing after " +
+                               std::to_string(circuit.kernel.delta()) + " delta cycles"));
         failed = true;
     } else if (end == RunEnd::TooManyEvents) {
         static_assert(Kernel::kMaxEvents == 1000000000, "the message names the limit");
         reached = circuit.kernel.now();
-        out << bench.path << ": error: the run stops at " << formatTime(reached) << ": it has taken "
-            << "1,000,000,000 events, the most a bench may; shorten .tran, or slow the clocks or the part's timers\n";
+        problem(benchError(bench.path, bench_code::kRunStopped,
+                           "the run stops at " + formatTime(reached) + ": it has taken 1,000,000,000 events, the most "
+                           "a bench may; shorten .tran, or slow the clocks or the part's timers"));
         failed = true;
     }
     if (vcd) {
@@ -160,7 +199,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         const bool vcdFailed = vcd->failed();
         std::fclose(vcdFile);
         if (vcdFailed) {
-            out << options.vcdPath << ": error: writing the VCD file failed\n";
+            problem(benchError(options.vcdPath, bench_code::kUnwritableOutput, "writing the VCD file failed"));
             failed = true;
         }
         if (vcd->roundedChanges() > 0)
@@ -172,19 +211,25 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
 
     for (const auto& check : circuit.checks) {
         const CheckVerdict v = check->verdict(reporter.log, reached);
-        out << bench.path << ':' << check->line << ": ";
         if (v.passed) {
-            out << "pass: " << v.what << '\n';
+            out << bench.path << ':' << check->line << ": pass: " << v.what << '\n';
             ++outcome.passed;
         } else {
-            out << "FAIL: " << v.what << ": expected " << v.expected << ", got " << v.actual << '\n';
+            Diagnostic d = benchError(bench.path, bench_code::kCheckFailed,
+                                      v.what + ": expected " + v.expected + ", got " + v.actual);
+            d.line = check->line;
+            problem(std::move(d));
             ++outcome.failed;
         }
     }
-    out << outcome.passed << " passed, " << outcome.failed << " failed\n";
-    outcome.partError = reporter.partError;
-    outcome.status = failed || outcome.failed > 0 || outcome.partError ? BenchOutcome::Status::Failed
-                                                                       : BenchOutcome::Status::Passed;
+    // A part that stopped with an error is a failure of the bench as much
+    // as a failed check is.
+    outcome.partErrors = static_cast<int>(reporter.errors.size());
+    outcome.problems.insert(outcome.problems.end(), reporter.errors.begin(), reporter.errors.end());
+    out << outcome.passed << " passed, " << outcome.failed + outcome.partErrors << " failed\n";
+    outcome.status = outcome.partErrors > 0                ? BenchOutcome::Status::Errored
+                     : failed || outcome.failed > 0         ? BenchOutcome::Status::Failed
+                                                            : BenchOutcome::Status::Passed;
     return outcome;
 }
 

@@ -22,9 +22,11 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "testbench/bench_file.h"
 #include "testbench/model_library.h"
+#include "velmo/diagnostic.h"
 
 namespace velmo::testbench {
 
@@ -34,18 +36,29 @@ struct BenchOptions {
     Picoseconds timescale = 0;    // --timescale: 0 picks one (see vcd_writer.h)
     bool trace = false;           // --trace
     bool progress = false;        // a progress line on stderr for long runs
+    // Where the mistakes that stop the bench before it runs go (velmo run:
+    // stderr); null: on `out` with the rest.
+    std::ostream* setupErrors = nullptr;
 };
 
 struct BenchOutcome {
-    enum class Status { Passed, Failed, SetupError } status = Status::Passed;
+    // Errored: a part reported an error; SetupError: nothing ran.
+    enum class Status { Passed, Failed, Errored, SetupError } status = Status::Passed;
     int passed = 0;
-    int failed = 0;
-    bool partError = false;       // a part reported an error
-    int exitCode() const { return status == Status::SetupError ? 2 : status == Status::Failed ? 1 : 0; }
+    int failed = 0;               // checks
+    int partErrors = 0;           // parts that stopped with an error
+    // What went wrong, in the order printed: failed checks, errors of the
+    // bench, of the run and of the parts (these last at the end).
+    std::vector<Diagnostic> problems;
+    int exitCode() const { return status == Status::SetupError ? 2 : status == Status::Passed ? 0 : 1; }
 };
 
-// Runs `bench` with parts made by `library`, printing as above on `out`.
-// Setup errors go to `out` as well, so one stream holds the whole story.
+// A problem as the run prints it: "FILE:LINE: FAIL: WHAT: expected E, got
+// A" for a failed check, "FILE:LINE: error: TEXT" for the rest.
+std::string problemLine(const Diagnostic& problem);
+
+// Runs `bench` with parts made by `library`, printing as above on `out`,
+// setup errors on `options.setupErrors` when given.
 BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const BenchOptions& options,
                       std::ostream& out);
 

@@ -16,6 +16,7 @@
 #include "tools/commands.h"
 #include "tools/part_interface.h"
 #include "velmo/engine.h"
+#include "velmo/library_log.h"
 
 namespace velmo::tool {
 
@@ -69,9 +70,9 @@ int checkFile(const std::string& file, const CheckOptions& options) {
     if (options.log) {
         // The simulator shows warnings only after a successful compile.
         if (compiled) {
-            for (const auto& warning : engine.warnings()) std::cout << "[VELMO] " << warning << '\n';
+            for (const auto& warning : engine.warnings()) std::cout << libraryLine(warning) << '\n';
         } else {
-            std::cout << "[VELMO] script error, " << message << '\n';
+            std::cout << scriptErrorLine(message) << '\n';
         }
     } else {
         for (const Diagnostic& d : engine.diagnostics()) printDiagnostic(file, d);

@@ -36,6 +36,7 @@
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
 #include "velmo/engine.h"
+#include "velmo/library_log.h"
 
 namespace velmo::tool {
 
@@ -211,10 +212,10 @@ int runScript(const RunOptions& options) {
     Engine engine;
     std::string message;
     if (!engine.compile(source, message)) {
-        std::cout << "[VELMO] script error, " << message << '\n';
+        std::cout << scriptErrorLine(message) << '\n';
         return 1;
     }
-    for (const auto& warning : engine.warnings()) std::cout << "[VELMO] " << warning << '\n';
+    for (const auto& warning : engine.warnings()) std::cout << libraryLine(warning) << '\n';
 
     const std::vector<std::string> read = testbench::propertiesReadBy(engine.program());
     for (const auto& [name, value] : properties)
@@ -229,7 +230,7 @@ int runScript(const RunOptions& options) {
     const Delivery end = engine.hasNodes() ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), error)
                                            : runDigital(engine, part, untilPs, error);
     if (end == Delivery::RuntimeError) {
-        std::cout << "[VELMO] runtime error, " << error << '\n';
+        std::cout << runtimeErrorLine(error) << '\n';
         const std::string note = declarationNote(engine.program(), error);
         if (!note.empty()) std::cout << note << '\n';
         return 1;
@@ -247,7 +248,7 @@ int runBenchFile(const RunOptions& options) {
     testbench::BenchFile bench;
     std::string error;
     if (!testbench::readBench(options.file, bench, error)) {
-        std::cout << error << '\n';
+        std::cerr << error << '\n';
         return 2;
     }
     testbench::BenchOptions run;
@@ -255,6 +256,7 @@ int runBenchFile(const RunOptions& options) {
     run.csvPath = options.csv;
     run.trace = options.trace;
     run.progress = true;
+    run.setupErrors = &std::cerr;
     if (!options.timescale.empty()) {
         double seconds = 0;
         const int64_t ps = parseTime(options.timescale, seconds) ? roundToPicoseconds(seconds) : 0;

@@ -132,13 +132,59 @@ TEST_F(BenchTest, FailedChecksSayWhatTheyExpectedAndSaw) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
-// A part's run-time error is printed as the simulator logs it and fails
-// the bench, even with every check passing.
+// A part's run-time error names the script's line, the part and the time,
+// and counts as a failure in the closing line, even with every check
+// passing. The library reports it as "[VELMO] runtime error, line 3: ...",
+// as it does to the simulator.
 TEST_F(BenchTest, APartsRunTimeErrorFailsTheBench) {
-    const Run r = run("PIN A\nON EVENT EI_INPUT\n  ABORT \"broken\"\nENDON\n",
-                      ".tran 100n\nXU1 s.velmo A=a\n.pattern a 0 0 50n 1\n");
-    EXPECT_EQ(r.out, "0s: XU1: [VELMO] runtime error, line 3: ABORT broken\n0 passed, 0 failed\n");
+    const std::string script = "PIN A\nON EVENT EI_INPUT\n  ABORT \"broken\"\nENDON\n";
+    const Run r = run(script, ".tran 100n\nXU1 s.velmo A=a\n.pattern a 0 0 50n 1\n.check at 10n a=0\n");
+    EXPECT_EQ(r.out,
+              "s.velmo:3: error: ABORT broken (XU1 at 0s)\n"
+              "b.cir:4: pass: a at 10ns\n"
+              "1 passed, 1 failed\n");
     EXPECT_EQ(r.exitCode, 1);
+    // A script in an HDL property has no file: the part's line, and the
+    // script's own.
+    const Run inline_ = run("", ".tran 100n\nXU1 A=a PARAMS: HDL=B64:UElOIEEKT04gRVZFTlQgRUlfSU5QVVQKICBBQk9SVCAiYnJva2VuIgpFTkRPTgo=\n"
+                                ".pattern a 0 0 50n 1\n");
+    EXPECT_EQ(inline_.out, "b.cir:2: error: HDL script line 3: ABORT broken (XU1 at 0s)\n0 passed, 1 failed\n");
+    EXPECT_EQ(inline_.exitCode, 1);
+}
+
+// Mistakes a part would make at its boot are found before the run, at the
+// part's line; a script's compile error keeps its notes.
+TEST_F(BenchTest, PartMistakesAreFoundBeforeTheRun) {
+    const std::string script = "PIN Q\nNPROP TPD = 1n\nQ = 1 AFTER TPD\n";
+    struct Case {
+        std::string script;
+        std::string bench;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {script, ".tran 1u\nXU1 s.velmo Q=q PARAMS: TPD=fast\n.check at 10n q=1\n",
+         "b.cir:2: error: XU1: property TPD has a bad value 'fast'\n"},
+        {script, ".tran 1u\nXU1 s.velmo Q=q PARAMS: TPD=5n\n.check at 10n q=1\n", ""},
+        {script, ".tran 1u\nXU1 s.velmo Q=q PARAMS: TPD=<TPD>\n.check at 10n q=1\n", ""},
+        {"PIN A\nIF A THEN\n  A = 1\nPRINT 2\n", ".tran 1u\nXU1 s.velmo A=a\n",
+         "s.velmo:5: error: 'ENDIF' expected, found end of script\ns.velmo:2: note: the IF at line 2 is still open\n"},
+        {"", ".tran 1u\nXU1 A=a PARAMS: HDL=B64:UElOIEEKSUYgQSBUSEVOCiAgQSA9IDEKUFJJTlQgMgo=\n",
+         "b.cir:2: error: XU1: line 5 of its HDL script: 'ENDIF' expected, found end of script\n"
+         "b.cir:2: note: line 2 of its HDL script: the IF at line 2 is still open\n"},
+        // A byte-order mark, as Windows editors save it, is no part of the script.
+        {"\xEF\xBB\xBFPIN Q\nQ = 1\n", ".tran 1u\nXU1 s.velmo Q=q\n.check at 10n q=1\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bench);
+        const Run r = run(c.script, c.bench);
+        if (c.out.empty()) {
+            EXPECT_EQ(r.out, "b.cir:3: pass: q at 10ns\n1 passed, 0 failed\n");
+            EXPECT_EQ(r.exitCode, 0);
+        } else {
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.exitCode, 2);
+        }
+    }
 }
 
 // An undefined level names the drivers that fight over the net.
