@@ -8,6 +8,7 @@
 #include "program/number.h"
 #include "program/value.h"
 #include "testbench/bench_codes.h"
+#include "testbench/bench_run.h"
 #include "testbench/bus_masters.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
@@ -342,7 +343,29 @@ private:
                             "a COUNT, or shorten .tran");
     }
 
+    // A check that looks past the stop time could only report that the
+    // run stopped: the bench is wrong, not the part.
+    bool withinRun(const CheckLine& check) {
+        if (bench_.tranLine == 0) return true;
+        Picoseconds last = -1;
+        switch (check.kind) {
+        case CheckLine::Kind::Value:
+        case CheckLine::Kind::Analogue:
+        case CheckLine::Kind::Crossing: last = check.at; break;
+        case CheckLine::Kind::Defined:
+        case CheckLine::Kind::Edges:
+        case CheckLine::Kind::Minimum:
+        case CheckLine::Kind::Maximum: last = check.to == kEndOfTime ? check.from : check.to; break;
+        case CheckLine::Kind::Log: last = check.when == CheckLine::When::Any ? -1 : check.time; break;
+        }
+        if (last <= bench_.stop) return true;
+        return fail(check.line, "the check looks at " + formatTime(last) + ", after the stop time " +
+                                    formatTime(bench_.stop) + " of .tran on line " + std::to_string(bench_.tranLine),
+                    bench_code::kBadCheck);
+    }
+
     bool placeCheck(const CheckLine& check) {
+        if (!withinRun(check)) return false;
         auto targetOf = [&](const std::string& name, CheckTarget& t) {
             return target(name, t) || fail(check.line, "no net or bus named " + name + " in the bench");
         };

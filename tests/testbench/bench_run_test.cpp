@@ -113,8 +113,7 @@ TEST_F(BenchTest, FailedChecksSayWhatTheyExpectedAndSaw) {
         ".check edges clk rising 4 to 600n\n"
         ".check defined q\n"
         ".check log \"count 2\" before 200n\n"
-        ".check log match \"count 9*\"\n"
-        ".check at 2u q=1\n");
+        ".check log match \"count 9*\"\n");
     EXPECT_EQ(r.out,
               "100ns: XU1: count 1\n"
               "300ns: XU1: count 2\n"
@@ -127,8 +126,7 @@ TEST_F(BenchTest, FailedChecksSayWhatTheyExpectedAndSaw) {
               "b.cir:8: FAIL: q defined from 0s to 1us: expected 0 or 1 throughout, got q = 0bzz at 0s\n"
               "b.cir:9: FAIL: log \"count 2\" before 200ns: expected such a line before 200ns, got it at 300ns\n"
               "b.cir:10: FAIL: log matching \"count 9*\": expected such a line, got no such line\n"
-              "b.cir:11: FAIL: q at 2us: expected 1, got nothing: the run stopped at 1us\n"
-              "0 passed, 7 failed\n");
+              "0 passed, 6 failed\n");
     EXPECT_EQ(r.exitCode, 1);
 }
 
@@ -241,6 +239,17 @@ TEST_F(BenchTest, SetupMistakesStopTheBenchBeforeItRuns) {
          "b.cir:3: error: XU1 has no pin Q2 on its part line\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check at 1n r=1\n",
          "b.cir:3: error: no net or bus named r in the bench\n"},
+        // Checks after the stop time could only say that the run stopped.
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check at 2u clk=1\n",
+         "b.cir:3: error: the check looks at 2us, after the stop time 1us of .tran on line 1\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check defined clk from 100n to 1.5u\n",
+         "b.cir:3: error: the check looks at 1.5us, after the stop time 1us of .tran on line 1\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check edges clk rising 1 from 3u\n",
+         "b.cir:3: error: the check looks at 3us, after the stop time 1us of .tran on line 1\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check log \"x\" after 1.001u\n",
+         "b.cir:3: error: the check looks at 1.001us, after the stop time 1us of .tran on line 1\n"},
+        {script, ".tran 1u\nR1 a 0 1k\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check at 2u V(a) 0\n",
+         "b.cir:4: error: the check looks at 2us, after the stop time 1us of .tran on line 1\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.bus q[1:0]\n.check edges q 1\n",
          "b.cir:4: error: q is a bus; edges are counted on one net\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.level clk 2\n",
