@@ -63,6 +63,9 @@ public:
     virtual void elementMessage(Picoseconds at, const std::string& element, const std::string& text) {
         (void)at, (void)element, (void)text;
     }
+    // An element will log a line at `at` when what it began there ends;
+    // its elementMessage closes it.
+    virtual void elementOpen(Picoseconds at, const std::string& element) { (void)at, (void)element; }
     bool tracing = false;
 };
 

@@ -1,7 +1,9 @@
 #include "testbench/bench_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -19,15 +21,17 @@ namespace velmo::testbench {
 
 namespace {
 
-// Prints the parts' messages and slot calls as they happen, and keeps the
-// messages for the log checks.
+// Prints the parts' messages and slot calls as they happen, in time order,
+// and keeps the messages for the log checks. A bus master's line carries
+// the time its transaction began but comes when it ends: from its start on,
+// later lines wait for it.
 class Reporter final : public PartObserver {
 public:
     Reporter(std::ostream& out, const Kernel& kernel, const std::string& benchPath)
         : out_(out), kernel_(kernel), benchPath_(benchPath) {}
 
     void partMessage(const BenchPart& part, Kind, const std::string& text) override {
-        out_ << formatTime(kernel_.now()) << ": " << part.name() << ": " << text << '\n';
+        print(kernel_.now(), formatTime(kernel_.now()) + ": " + part.name() + ": " + text);
         log.push_back({kernel_.now(), part.name(), text});
     }
     // At the script's own line when the part has a script file, else at
@@ -44,25 +48,50 @@ public:
             e.file = part.scriptFile();
             e.text += when;
         }
-        out_ << compilerLine(e) << '\n';
+        print(kernel_.now(), compilerLine(e));
         log.push_back({kernel_.now(), part.name(), error.text});
         errors.push_back(std::move(e));
     }
     void partTrace(const BenchPart& part, const std::string& call) override {
-        out_ << formatTime(kernel_.now()) << ": trace " << part.name() << ": " << call << '\n';
+        print(kernel_.now(), formatTime(kernel_.now()) + ": trace " + part.name() + ": " + call);
     }
+    void elementOpen(Picoseconds at, const std::string& element) override { open_[element] = at; }
     void elementMessage(Picoseconds at, const std::string& element, const std::string& text) override {
-        out_ << formatTime(at) << ": " << element << ": " << text << '\n';
+        const auto open = open_.find(element);
+        if (open != open_.end() && open->second == at) open_.erase(open);
+        print(at, formatTime(at) + ": " + element + ": " + text);
         log.push_back({at, element, text});
+    }
+    // The run is over: what still waits goes out.
+    void finish() {
+        open_.clear();
+        print(kEndOfTime, {});
     }
 
     std::vector<LogEntry> log;
     std::vector<Diagnostic> errors;   // the parts'
 
 private:
+    // `line` now, or once no open transaction began before `at`; empty
+    // `line`: only what may go.
+    void print(Picoseconds at, const std::string& line) {
+        if (open_.empty() && held_.empty()) {
+            if (!line.empty()) out_ << line << '\n';
+            return;
+        }
+        if (!line.empty()) held_.emplace(at, line);
+        Picoseconds horizon = kEndOfTime;
+        for (const auto& entry : open_) horizon = std::min(horizon, entry.second);
+        auto end = open_.empty() ? held_.end() : held_.lower_bound(horizon);
+        for (auto it = held_.begin(); it != end; ++it) out_ << it->second << '\n';
+        held_.erase(held_.begin(), end);
+    }
+
     std::ostream& out_;
     const Kernel& kernel_;
     const std::string& benchPath_;
+    std::map<std::string, Picoseconds> open_;        // element -> when its open transaction began
+    std::multimap<Picoseconds, std::string> held_;   // lines waiting for one, by time
 };
 
 Diagnostic benchError(const std::string& file, const char* code, std::string text) {
@@ -170,6 +199,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     } else {
         end = circuit.kernel.run(bench.stop);
     }
+    reporter.finish();
     if (csvFile != nullptr && (std::fclose(csvFile) != 0)) {
         problem(benchError(options.csvPath, bench_code::kUnwritableOutput, "writing the CSV file failed"));
         failed = true;

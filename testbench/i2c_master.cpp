@@ -99,6 +99,7 @@ void I2cMaster::beginTransaction(Kernel& kernel) {
     stretched_ = 0;
     error_.clear();
     startedAt_ = kernel.now();
+    report_.busOpen(startedAt_, setup_.name);
     stage_ = Stage::Started;
     play(kernel, Symbol::Start);
 }
@@ -178,6 +179,7 @@ void I2cMaster::run(Kernel& kernel) {
         case Act::BusFree:
             if (high(kernel, sda_) && high(kernel, scl_)) {
                 startedAt_ = now;
+                report_.busOpen(startedAt_, setup_.name);
                 break;
             }
             waitingForBus_ = true;

@@ -78,6 +78,8 @@ void UartPort::netChanged(Kernel& kernel, NetId, Level before) {
     if (receiving_ || before != Level::High || kernel.level(rx_) != Level::Low) return;
     receiving_ = true;
     frameStart_ = kernel.now();
+    // The first frame of a burst: the burst's line will carry its time.
+    if (burstBegin_ == frames_.size()) report_.busOpen(frameStart_, setup_.name);
     sampleIndex_ = 0;
     data_ = 0;
     ones_ = 0;
@@ -127,11 +129,14 @@ void UartPort::reportExpectations() {
     endBurst();
     for (const UartExpect& e : setup_.expects) {
         std::vector<BusWord> got;
+        Picoseconds firstAt = -1;   // when the first frame of the window came
         for (const Frame& f : frames_) {
-            if (f.at >= e.from && f.at <= e.to) got.push_back(f.byte);
+            if (f.at < e.from || f.at > e.to) continue;
+            if (got.empty()) firstAt = f.at;
+            got.push_back(f.byte);
         }
         report_.busCheck(e.line, wordsMatch(e.bytes, got), "rx " + textOrHex(e.bytes),
-                         "rx " + textOrHex(got), e.from);
+                         "rx " + textOrHex(got), firstAt < 0 ? e.from : firstAt);
     }
 }
 

@@ -55,6 +55,20 @@ TEST_F(BusMasters, I2cWritesReadsWithRepeatedStartAndSeesNacks) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
+// A master's line comes when its transaction ends, but shows where it
+// began: what the part logs meanwhile waits, so the run reads in time order.
+TEST_F(BusMasters, LinesOfARunComeInTimeOrder) {
+    const Run r = run(std::string(kRegisterPart) + "ON EVENT EI_BOOT\n CALLBACK AT 50u\nENDON\nON EVENT EI_CALLBACK\n PRINT \"mid\"\nENDON\n",
+                      std::string(kI2cBench) + ".i2c m 10u write 0x50 [01 AA BB]\n.i2c m 400u write 0x50 [01]\n");
+    EXPECT_EQ(r.out,
+              "10us: m: write 0x50 [01 AA BB] ack ack ack ack\n"
+              "50us: XU1: mid\n"
+              "400us: m: write 0x50 [01] ack ack\n"
+              "b.cir:5: pass: .i2c m 10u write 0x50 [01 AA BB]\n"
+              "b.cir:6: pass: .i2c m 400u write 0x50 [01]\n"
+              "2 passed, 0 failed\n");
+}
+
 // On a read the part holds SCL low for 30 us from the falling edge that
 // ends the address byte; the master's own low half is 5 us. (The part's
 // 30u is 29.999999 us: delays are cut to whole picoseconds.)
@@ -212,8 +226,9 @@ TEST_F(BusMasters, UartSendsFaultyFramesAndChecksWhatComesBack) {
               "10ms: p: tx [7F]\n"
               "10.49479166ms: p: rx [00]\n"
               "b.cir:5: pass: .uart p expect \"b1\" [7F] TO=10m\n"
+              // The time the first frame came, not the window's FROM.
               "b.cir:7: FAIL: .uart p expect \"b1\\x7F\" FROM=1m: expected rx [62 31 7F], got rx [62 31 7F 00] "
-              "at 1ms\n"
+              "at 1.494791664ms\n"
               "1 passed, 1 failed\n");
 }
 
