@@ -137,6 +137,21 @@ std::string formatTime(Picoseconds ps) {
     return std::to_string(ps) + "ps";
 }
 
+BenchOutcome checkBench(const BenchFile& bench, const ModelLibrary& library, std::ostream& out) {
+    BenchOutcome outcome;
+    BenchCircuit circuit;
+    Reporter reporter(out, circuit.kernel, bench.path);
+    Diagnostic error;
+    if (!buildCircuit(bench, library, reporter, circuit, error)) {
+        out << problemLine(error) << '\n';
+        outcome.problems.push_back(std::move(error));
+        outcome.status = BenchOutcome::Status::SetupError;
+        return outcome;
+    }
+    for (const Diagnostic& w : circuit.warnings) out << compilerLine(w) << '\n';
+    return outcome;
+}
+
 BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const BenchOptions& options,
                       std::ostream& out) {
     BenchOutcome outcome;

@@ -62,6 +62,12 @@ std::string problemLine(const Diagnostic& problem);
 BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const BenchOptions& options,
                       std::ostream& out);
 
+// Everything a run does before its first instant, and no more: reads every
+// part's script, maps the pins, places the lines, and prints the warnings
+// and the first mistake as runBench would (velmo check BENCH). Passed or
+// SetupError.
+BenchOutcome checkBench(const BenchFile& bench, const ModelLibrary& library, std::ostream& out);
+
 // A time as velmo run writes it: the largest unit that keeps the number at
 // 1 or more, 10 significant digits (0s, 1.5us, 20ns, 3ps).
 std::string formatTime(Picoseconds ps);
