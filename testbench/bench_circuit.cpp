@@ -10,6 +10,7 @@
 #include "testbench/bench_codes.h"
 #include "testbench/bench_run.h"
 #include "testbench/bus_masters.h"
+#include "testbench/nearest_name.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
 
@@ -51,8 +52,7 @@ public:
         for (const PartLine& part : bench_.parts)
             if (!placePart(part)) return false;
         for (const ControlLine& control : bench_.controls)
-            if (controlsSeen_.count(&control) == 0)
-                return fail(control.line, "no part named " + control.part);
+            if (controlsSeen_.count(&control) == 0) return noPart(control.line, control.part);
         for (const StimulusLine& s : bench_.stimuli)
             if (!placeStimulusLine(s)) return false;
         for (const PullLine& p : bench_.pulls)
@@ -137,9 +137,25 @@ private:
 
     bool knownPin(int line, const std::string& part, const std::string& pin) {
         const auto p = partPins_.find(lower(part));
-        if (p == partPins_.end()) return fail(line, "no part named " + part);
+        if (p == partPins_.end()) return noPart(line, part);
         if (p->second.count(canonicalPinName(pin)) != 0) return true;
-        return fail(line, part + " has no pin " + pin + " on its part line");
+        return fail(line, part + " has no pin " + pin + " on its part line" +
+                              didYouMean(canonicalPinName(pin), {p->second.begin(), p->second.end()}),
+                    bench_code::kUnknownName);
+    }
+
+    bool noPart(int line, const std::string& part) {
+        std::vector<std::string> names;
+        for (const PartLine& p : bench_.parts) names.push_back(p.name);
+        return fail(line, "no part named " + part + didYouMean(part, names), bench_code::kUnknownName);
+    }
+
+    // Every net and bus name, for a name that is none of them.
+    std::vector<std::string> targetNames() const {
+        std::vector<std::string> names;
+        for (NetId n : netOrder_) names.push_back(c_.kernel.netName(n));
+        for (const auto& entry : buses_) names.push_back(entry.second.name);
+        return names;
     }
 
     // The first .opendrain / .opensource line that names the pin.
@@ -198,8 +214,10 @@ private:
                 return fail(line.line, line.name + ": " + p.pin + " is a CONTROL bus pin; the bench drives it, "
                                            "set the CONTROL with .control");
             if (scriptPins.count(canonical) == 0)
-                return fail(line.line, line.name + ": the script has no pin " + p.pin + " (its pins: " +
-                                           joined(script.pins) + ")");
+                return fail(line.line, line.name + ": the script has no pin " + p.pin +
+                                           didYouMean(canonical, script.pins) + " (its pins: " + joined(script.pins) +
+                                           ")",
+                            bench_code::kBadPart);
             if (!linePins.insert(canonical).second)
                 return fail(line.line, line.name + ": pin " + p.pin + " is connected twice");
         }
@@ -219,7 +237,9 @@ private:
                 w.code = bench_code::kUnreadProperty;
                 w.file = bench_.path;
                 w.line = line.line;
-                w.text = line.name + ": the script reads no property " + key;
+                w.text = line.name + ": the script reads no property " + key + didYouMean(key, script.propertiesRead) +
+                         (script.propertiesRead.empty() ? " (it reads none)"
+                                                        : " (it reads " + joined(script.propertiesRead) + ")");
                 c_.warnings.push_back(std::move(w));
             }
         }
@@ -367,7 +387,9 @@ private:
     bool placeCheck(const CheckLine& check) {
         if (!withinRun(check)) return false;
         auto targetOf = [&](const std::string& name, CheckTarget& t) {
-            return target(name, t) || fail(check.line, "no net or bus named " + name + " in the bench");
+            return target(name, t) ||
+                   fail(check.line, "no net or bus named " + name + " in the bench" + didYouMean(name, targetNames()),
+                        bench_code::kUnknownName);
         };
         switch (check.kind) {
         case CheckLine::Kind::Value: {

@@ -6,6 +6,7 @@
 #include "program/number.h"
 #include "testbench/analogue_lines.h"
 #include "testbench/bus_parser.h"
+#include "testbench/nearest_name.h"
 #include "testbench/vcd_writer.h"
 #include "testbench/text_file.h"
 
@@ -633,7 +634,9 @@ bool dispatch(BenchLine& line, BenchFile& bench) {
                 return rule.read(line, bench);
             }
         }
-        return line.fail("unknown command " + head);
+        std::vector<std::string> names;
+        for (const CommandRule& rule : kCommands) names.push_back(std::string(".") + rule.name);
+        return line.fail("unknown command " + head + didYouMean(head, names) + " (docs/bench.md lists every command)");
     }
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(head[0])));
     for (const ElementRule& rule : kElements)
@@ -732,6 +735,7 @@ bool BenchLine::valueText(const std::string& text, LevelValue& out, const char* 
     }
     if (digitsOnly) {
         out.bits = v;
+        out.radix = static_cast<uint8_t>(base);
         return true;
     }
     double d = 0;

@@ -103,7 +103,10 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 0\n", "b.cir:1: error: .tran's stop time must be more than 0"},
         {".tran 0 0\n", "b.cir:1: error: .tran's stop time must be more than 0"},
         {".tran\n", "b.cir:1: error: missing the stop time"},
-        {".tran 1u\n.frobnicate\n", "b.cir:2: error: unknown command .frobnicate"},
+        {".tran 1u\n.frobnicate\n", "b.cir:2: error: unknown command .frobnicate (docs/bench.md lists every command)"},
+        {".tarn 1u\n", "b.cir:1: error: unknown command .tarn; did you mean .tran? (docs/bench.md lists every command)"},
+        {".tran 1u\n.PULLUPP a\n",
+         "b.cir:2: error: unknown command .PULLUPP; did you mean .pullup? (docs/bench.md lists every command)"},
         {".tran 1u\nQ1 a b\n", "b.cir:2: error: unknown element 'Q1': elements are X (a part) and R, C, L, V, I; "
                                "digital stimuli and checks are dot-commands such as .clock and .check"},
         {"+ continued\n", "b.cir:1: error: a '+' line continues nothing"},

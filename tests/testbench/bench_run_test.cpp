@@ -130,6 +130,19 @@ TEST_F(BenchTest, FailedChecksSayWhatTheyExpectedAndSaw) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
+// A failed value shows both values as the check writes its own.
+TEST_F(BenchTest, FailedValuesShowInTheRadixTheCheckIsWrittenIn) {
+    const Run r = run("PIN Q[8]\nQ = $5A\n",
+                      ".tran 1u\nXU1 s.velmo Q[7:0]=q\n.bus q[7:0]\n"
+                      ".check at 10n q=0xA5\n.check at 10n q=0b10100101\n.check at 10n q=165\n.check at 10n q=0x0F\n");
+    EXPECT_EQ(r.out,
+              "b.cir:4: FAIL: q at 10ns: expected 0xA5, got 0x5A\n"
+              "b.cir:5: FAIL: q at 10ns: expected 0b10100101, got 0b01011010\n"
+              "b.cir:6: FAIL: q at 10ns: expected 165, got 90\n"
+              "b.cir:7: FAIL: q at 10ns: expected 0x0F, got 0x5A\n"
+              "0 passed, 4 failed\n");
+}
+
 // A part's run-time error names the script's line, the part and the time,
 // and counts as a failure in the closing line, even with every check
 // passing. The library reports it as "[VELMO] runtime error, line 3: ...",
@@ -234,9 +247,13 @@ TEST_F(BenchTest, SetupMistakesStopTheBenchBeforeItRuns) {
          "b.cir:3: error: XU1 has no CONTROL KNOB (its CONTROLs: K)\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU1 K 11\n",
          "b.cir:3: error: XU1 K = 11 is outside MIN 0 .. MAX 10\n"},
-        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU9 K 1\n", "b.cir:3: error: no part named XU9\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU9 K 1\n", "b.cir:3: error: no part named XU9; did you mean XU1?\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.opendrain XU1 Q2\n",
-         "b.cir:3: error: XU1 has no pin Q2 on its part line\n"},
+         "b.cir:3: error: XU1 has no pin Q2 on its part line; did you mean Q0?\n"},
+        {script, ".tran 1u\nXU1 s.velmo CKL=clk Q[1:0]=q\n",
+         "b.cir:2: error: XU1: the script has no pin CKL; did you mean CLK? (its pins: CLK, Q0, Q1)\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clock Q[1:0]=q\n.check at 1n clok=1\n",
+         "b.cir:3: error: no net or bus named clok in the bench; did you mean clock?\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check at 1n r=1\n",
          "b.cir:3: error: no net or bus named r in the bench\n"},
         // Checks after the stop time could only say that the run stopped.
@@ -289,8 +306,12 @@ TEST_F(BenchTest, SetupMistakesStopTheBenchBeforeItRuns) {
 // inline HDL properties carry a script as a placed part's do.
 TEST_F(BenchTest, PropertiesReachThePart) {
     const Run r = run("", ".tran 10n\nXU1 A=a PARAMS: HDL=B64:UElOIEEKTlBST1AgVFBEID0gMW4KUFJJTlQgVFBECg== TPD=5n COLOUR=red\n");
+    EXPECT_EQ(run("", ".tran 10n\nXU1 A=a PARAMS: HDL=B64:UElOIEEKTlBST1AgVFBEID0gMW4KUFJJTlQgVFBECg== TDP=5n\n").out,
+              "b.cir:2: warning: XU1: the script reads no property TDP; did you mean TPD? (it reads TPD)\n"
+              "0s: XU1: 1e-09\n"
+              "0 passed, 0 failed\n");
     EXPECT_EQ(r.out,
-              "b.cir:2: warning: XU1: the script reads no property COLOUR\n"
+              "b.cir:2: warning: XU1: the script reads no property COLOUR (it reads TPD)\n"
               "0s: XU1: 5e-09\n"
               "0 passed, 0 failed\n");
     EXPECT_EQ(r.exitCode, 0);

@@ -161,7 +161,7 @@ TEST_F(CheckTool, ChecksABenchWithoutRunningIt) {
         int status;
     } cases[] = {
         {".tran 1u\nXU1 part.velmo A=a\n.check at 1n a=1\n", "", 0},
-        {".tran 1u\nXU1 part.velmo A=a PARAMS: COLOUR=red\n", "b.cir:2: warning: XU1: the script reads no property COLOUR\n",
+        {".tran 1u\nXU1 part.velmo A=a PARAMS: COLOUR=red\n", "b.cir:2: warning: XU1: the script reads no property COLOUR (it reads TPD)\n",
          0},
         {".tran 1u\nXU1 open.velmo A=a\n",
          "open.velmo:4: error: 'ENDIF' expected, found end of script\nopen.velmo:2: note: the IF at line 2 is still open\n",
