@@ -324,19 +324,25 @@ void addRunCommand(CLI::App& app, int& status) {
         "stderr. Running out of memory prints \"velmo: out of memory\" on stderr.\n"
         "Exit status: 0 the run reached --until, 1 a script or run-time error or a clock that\n"
         "stands still, 2 an unreadable file or a bad command line (message on stderr).");
-    cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required();
-    cmd->add_option("--vcd", options->vcd, "Bench: write the waveforms to this VCD file");
+    cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required()->type_name("FILE");
+    cmd->add_option("--vcd", options->vcd, "Bench: write the waveforms to this VCD file")->type_name("FILE");
     cmd->add_option("--csv", options->csv,
-                    "Bench: write the analogue signals of .print (default: every node) per timepoint to this CSV file");
+                    "Bench: write the analogue signals of .print (default: every node) per timepoint to this CSV file")
+        ->type_name("FILE");
     cmd->add_option("--timescale", options->timescale,
-                    "Bench: the VCD's timescale, e.g. 1ns or 10ps (default 1ns, finer when the bench needs it)");
+                    "Bench: the VCD's timescale, e.g. 1ns or 10ps (default 1ns, finer when the bench needs it)")
+        ->type_name("TIME");
     cmd->add_flag("--trace", options->trace, "Bench: print every slot call between bench and parts");
     cmd->add_option("--library", options->library,
-                    "Bench: the model library to load (default: the one beside velmo)");
-    cmd->add_option("--prop", options->properties, "Script: part property NAME=VALUE (repeatable)");
-    cmd->add_option("--until", options->until, "Script: simulation time to run to, e.g. 10m (default 1 s)");
+                    "Bench: the model library to load (default: the one beside velmo)")
+        ->type_name("FILE");
+    cmd->add_option("--prop", options->properties, "Script: part property NAME=VALUE (repeatable)")
+        ->type_name("NAME=VALUE");
+    cmd->add_option("--until", options->until, "Script: simulation time to run to, e.g. 10m (default 1 s)")
+        ->type_name("TIME");
     cmd->add_option("--step", options->step,
-                    "Script: timepoint spacing for scripts with NODE pins, at least 1p (default 1u)");
+                    "Script: timepoint spacing for scripts with NODE pins, at least 1p (default 1u)")
+        ->type_name("TIME");
     cmd->add_flag("--drives", options->drives, "Script: print every pin drive");
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;

@@ -221,6 +221,15 @@ TEST_F(CheckTool, CommandLineMistakesExitWithTwo) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err, "");
     }
+    // Placeholders in a user's words: FILE, N, TIME; not CLI11's types.
+    for (const char* command : {"check", "run", "test", "encode", "decode"}) {
+        SCOPED_TRACE(command);
+        const std::string text = velmo({command, "--help"}).out;
+        for (const char* type : {" TEXT", " UINT", " INT", " FLOAT", ":POSITIVE", "=200"})
+            EXPECT_EQ(text.find(type), std::string::npos) << type << " in\n" << text;
+    }
+    EXPECT_NE(velmo({"encode", "--help"}).out.find("--max N "), std::string::npos);
+    EXPECT_EQ(velmo({"encode", "--max", "0", "x.velmo"}).status, 2);
     const ToolResult help = velmo({"check", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--interface"), std::string::npos);
