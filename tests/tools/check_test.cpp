@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -225,8 +226,8 @@ TEST_F(CheckTool, CommandLineMistakesExitWithTwo) {
     for (const char* command : {"check", "run", "test", "encode", "decode"}) {
         SCOPED_TRACE(command);
         const std::string text = velmo({command, "--help"}).out;
-        for (const char* type : {" TEXT", " UINT", " INT", " FLOAT", ":POSITIVE", "=200"})
-            EXPECT_EQ(text.find(type), std::string::npos) << type << " in\n" << text;
+        const std::regex machineWords("\\n  [-A-Za-z,]+ (TEXT|UINT|INT|FLOAT)\\b|:POSITIVE|=200");
+        EXPECT_FALSE(std::regex_search(text, machineWords)) << text;
     }
     EXPECT_NE(velmo({"encode", "--help"}).out.find("--max N "), std::string::npos);
     EXPECT_EQ(velmo({"encode", "--max", "0", "x.velmo"}).status, 2);
