@@ -33,8 +33,9 @@ std::string hexList(const std::vector<BusWord>& words, int digits = 2);
 // Hex digits for a word of `bits` bits.
 int hexDigits(int bits);
 // "Hi\r\n" when every byte is printable or \r \n \t and none is at fault,
-// else the hex list.
-std::string textOrHex(const std::vector<BusWord>& bytes);
+// else the hex list, every word of `bits` bits with the same number of
+// digits ([001 006 1FF] for 9 bits).
+std::string textOrHex(const std::vector<BusWord>& bytes, int bits);
 // Does `actual` match `expected`, with xx (-1) matching any value?
 bool wordsMatch(const std::vector<BusWord>& expected, const std::vector<BusWord>& actual);
 

@@ -71,7 +71,7 @@ void UartPort::send(Kernel& kernel, const UartSend& line) {
         start = bitStart(start, frameBits());
     }
     sendFree_ = start;
-    report_.busLog(now, setup_.name, "tx " + textOrHex(line.bytes));
+    report_.busLog(now, setup_.name, "tx " + textOrHex(line.bytes, setup_.bits));
 }
 
 void UartPort::netChanged(Kernel& kernel, NetId, Level before) {
@@ -121,7 +121,7 @@ void UartPort::endBurst() {
     if (burstBegin_ == frames_.size()) return;
     std::vector<BusWord> bytes;
     for (size_t i = burstBegin_; i < frames_.size(); ++i) bytes.push_back(frames_[i].byte);
-    report_.busLog(frames_[burstBegin_].at, setup_.name, "rx " + textOrHex(bytes));
+    report_.busLog(frames_[burstBegin_].at, setup_.name, "rx " + textOrHex(bytes, setup_.bits));
     burstBegin_ = frames_.size();
 }
 
@@ -135,8 +135,8 @@ void UartPort::reportExpectations() {
             if (got.empty()) firstAt = f.at;
             got.push_back(f.byte);
         }
-        report_.busCheck(e.line, wordsMatch(e.bytes, got), "rx " + textOrHex(e.bytes),
-                         "rx " + textOrHex(got), firstAt < 0 ? e.from : firstAt);
+        report_.busCheck(e.line, wordsMatch(e.bytes, got), "rx " + textOrHex(e.bytes, setup_.bits),
+                         "rx " + textOrHex(got, setup_.bits), firstAt < 0 ? e.from : firstAt);
     }
 }
 

@@ -248,6 +248,19 @@ TEST_F(BusMasters, UartSendsAtZeroAfterTheLineHasIdled) {
               "1 passed, 0 failed\n");
 }
 
+// Every word of a log line has the digits of the widest word: 9 bits, 3.
+TEST_F(BusMasters, UartWordsOfNineBitsShowInOneWidth) {
+    const Run r = run("PIN TX, RX\nUART TX, RX BAUD 9600 BITS 9\nON EVENT EI_UARTRX\n SEND UARTDATA\nENDON\n",
+                      ".tran 10m\nXU1 s.velmo TX=txd RX=rxd\n.uartport p TX=rxd RX=txd BITS=9\n"
+                      ".uart p 0 [01 06 1FF 04]\n.uart p expect [01 06 1FF 05]\n");
+    EXPECT_EQ(r.out,
+              "208.333333us: p: tx [001 006 1FF 004]\n"
+              "1.302083327ms: p: rx [001 006 1FF 004]\n"
+              "b.cir:5: FAIL: .uart p expect [01 06 1FF 05]: expected rx [001 006 1FF 005], got rx [001 006 1FF 004] at "
+              "1.302083327ms\n"
+              "0 passed, 1 failed\n");
+}
+
 TEST_F(BusMasters, ATransactionTheRunNeverReachesFails) {
     const Run r = run(kRegisterPart, std::string(kI2cBench) + ".i2c m 1.99m write 0x50 [00]\n");
     EXPECT_EQ(r.out,
