@@ -55,6 +55,27 @@ TEST_F(BusMasters, I2cWritesReadsWithRepeatedStartAndSeesNacks) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
+// A part that still sends where the STOP is due: the recovery that frees
+// the bus is an error, unless the line expects it.
+TEST_F(BusMasters, I2cRecoveryCanBeExpected) {
+    const Run r = run(kRegisterPart, std::string(kI2cBench) +
+                                         ".i2c m 10u write 0x50 [01 AA BB]\n"
+                                         ".i2c m 400u write 0x50 [01] read 0x50 [AA BB xx]\n"
+                                         ".i2c m 1m read 0x50 3 ack ack ack recovers\n"
+                                         ".i2c m 1.5m read 0x50 [00] RECOVERS\n");
+    EXPECT_EQ(r.out,
+              "10us: m: write 0x50 [01 AA BB] ack ack ack ack\n"
+              "400us: m: write 0x50 [01] ack ack, read 0x50 [AA BB 00]\n"
+              "1ms: m: read 0x50 [00 AA BB], error: SDA held low where the master makes a STOP; 8 clocks freed it\n"
+              "1.5ms: m: read 0x50 [00]\n"
+              "b.cir:5: pass: .i2c m 10u write 0x50 [01 AA BB]\n"
+              "b.cir:6: pass: .i2c m 400u write 0x50 [01] read 0x50 [AA BB xx]\n"
+              "b.cir:7: pass: .i2c m 1m read 0x50 3 ack ack ack recovers\n"
+              "b.cir:8: FAIL: .i2c m 1.5m read 0x50 [00] RECOVERS: expected read 0x50 [00], then SDA held low where "
+              "the STOP is due, and clocks that free it, got read 0x50 [00] at 1.5ms\n"
+              "3 passed, 1 failed\n");
+}
+
 // A master's line comes when its transaction ends, but shows where it
 // began: what the part logs meanwhile waits, so the run reads in time order.
 TEST_F(BusMasters, LinesOfARunComeInTimeOrder) {
@@ -282,6 +303,7 @@ TEST_F(BusMasters, EveryMistakeInAMasterLineIsReported) {
         {".i2c m 0 write 0x50 [100]", "[100] does not fit in 8 bits"},
         {".i2c m 0 write 0x50 [12", "']' expected at the end of the line"},
         {".i2c m 0 write 0x50 [xx]", "xx (any value) is only for expected words"},
+        {".i2c m 0 read 0x50 1 recovers write 0x50", "recovers ends the line: the recovery ends the transaction"},
         {".i2c m 0 write 0x50 [12] ack ack ack", "a write takes one ack or nack for the address and each byte"},
         {".i2c m 0 read 0x50 0", "the byte count is a whole number from 1 to 65536, not 0"},
         {".i2c m 0 read 0x50 [12 34] nack", "a read takes one ack or nack per byte read"},
