@@ -184,11 +184,14 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
     for (const PartLine& other : bench.parts)
         if (sameName(other.name, part.name))
             return line.fail("part " + part.name + " is already placed on line " + std::to_string(other.line));
-    if (!part.script.empty()) {
-        const bool absolute = part.script[0] == '/' || part.script[0] == '\\' ||
-                              (part.script.size() > 1 && part.script[1] == ':');
-        part.scriptPath = absolute ? part.script : bench.directory + part.script;
-    }
+    // Files a part line names are found beside the bench, wherever velmo runs.
+    auto besideBench = [&](const std::string& path) {
+        const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
+        return absolute ? path : bench.directory + path;
+    };
+    if (!part.script.empty()) part.scriptPath = besideBench(part.script);
+    for (auto& [key, value] : part.properties)
+        if (sameName(key, "HDLFILE") && !value.empty()) value = besideBench(value);
     bench.parts.push_back(std::move(part));
     return true;
 }

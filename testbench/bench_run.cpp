@@ -16,6 +16,7 @@
 #include "program/value.h"
 #include "testbench/bench_circuit.h"
 #include "testbench/bench_codes.h"
+#include "velmo/library_log.h"
 
 namespace velmo::testbench {
 
@@ -49,7 +50,8 @@ public:
             e.text += when;
         }
         print(kernel_.now(), compilerLine(e));
-        log.push_back({kernel_.now(), part.name(), error.text});
+        // Log checks read the simulator's log, where the line is the library's.
+        log.push_back({kernel_.now(), part.name(), libraryErrorLine(error)});
         errors.push_back(std::move(e));
     }
     void partTrace(const BenchPart& part, const std::string& call) override {

@@ -57,4 +57,11 @@ inline Diagnostic readLibraryError(std::string_view line) {
     return d;
 }
 
+// The line readLibraryError read, as the library wrote it.
+inline std::string libraryErrorLine(const Diagnostic& error) {
+    if (error.code == "script-error") return scriptErrorLine(messageText(error));
+    if (error.code == "runtime-error") return runtimeErrorLine(messageText(error));
+    return libraryLine(error.text);
+}
+
 }  // namespace velmo

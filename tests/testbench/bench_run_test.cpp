@@ -149,11 +149,13 @@ TEST_F(BenchTest, FailedValuesShowInTheRadixTheCheckIsWrittenIn) {
 // as it does to the simulator.
 TEST_F(BenchTest, APartsRunTimeErrorFailsTheBench) {
     const std::string script = "PIN A\nON EVENT EI_INPUT\n  ABORT \"broken\"\nENDON\n";
-    const Run r = run(script, ".tran 100n\nXU1 s.velmo A=a\n.pattern a 0 0 50n 1\n.check at 10n a=0\n");
+    const Run r = run(script, ".tran 100n\nXU1 s.velmo A=a\n.pattern a 0 0 50n 1\n.check at 10n a=0\n"
+                              ".check log \"[VELMO] runtime error, line 3: ABORT broken\" at 0\n");
     EXPECT_EQ(r.out,
               "s.velmo:3: error: ABORT broken (XU1 at 0s)\n"
               "b.cir:4: pass: a at 10ns\n"
-              "1 passed, 1 failed\n");
+              "b.cir:5: pass: log \"[VELMO] runtime error, line 3: ABORT broken\" at 0s\n"
+              "2 passed, 1 failed\n");
     EXPECT_EQ(r.exitCode, 1);
     // A script in an HDL property has no file: the part's line, and the
     // script's own.
@@ -306,6 +308,9 @@ TEST_F(BenchTest, SetupMistakesStopTheBenchBeforeItRuns) {
 // inline HDL properties carry a script as a placed part's do.
 TEST_F(BenchTest, PropertiesReachThePart) {
     const Run r = run("", ".tran 10n\nXU1 A=a PARAMS: HDL=B64:UElOIEEKTlBST1AgVFBEID0gMW4KUFJJTlQgVFBECg== TPD=5n COLOUR=red\n");
+    // An HDLFILE is found beside the bench, as the script file is.
+    EXPECT_EQ(run("PIN A\nPRINT \"from the file\"\n", ".tran 10n\nXU1 A=a PARAMS: HDLFILE=s.velmo\n").out,
+              "0s: XU1: from the file\n0 passed, 0 failed\n");
     EXPECT_EQ(run("", ".tran 10n\nXU1 A=a PARAMS: HDL=B64:UElOIEEKTlBST1AgVFBEID0gMW4KUFJJTlQgVFBECg== TDP=5n\n").out,
               "b.cir:2: warning: XU1: the script reads no property TDP; did you mean TPD? (it reads TPD)\n"
               "0s: XU1: 1e-09\n"
