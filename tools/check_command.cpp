@@ -51,13 +51,6 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
     return !failed;
 }
 
-// FILE:N: severity: text, as compilers write it.
-void printDiagnostic(const std::string& file, const Diagnostic& d) {
-    std::cout << file << ':';
-    if (d.line >= 0) std::cout << d.line << ':';
-    std::cout << ' ' << severityOf(d.id) << ": " << d.text << '\n';
-}
-
 // A bench: everything a run would refuse before its first instant, with
 // the parts made by the library a run would load; 0 or 2, as velmo run
 // would exit before running.
@@ -98,7 +91,10 @@ int checkFile(const std::string& file, const CheckOptions& options) {
             std::cout << scriptErrorLine(message) << '\n';
         }
     } else {
-        for (const Diagnostic& d : engine.diagnostics()) printDiagnostic(file, d);
+        for (Diagnostic d : engine.diagnostics()) {
+            d.file = file;
+            std::cout << compilerLine(d) << '\n';
+        }
     }
 
     if (compiled && options.showInterface) {

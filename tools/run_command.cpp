@@ -109,6 +109,7 @@ public:
 
     int64_t nowPs = 0;
     double nowSeconds = 0;
+    bool booted = false;   // the first call into the part went through
     std::multimap<int64_t, int> callbacks;   // due time -> id; ties in request order
 
 private:
@@ -144,16 +145,22 @@ enum class Delivery { Done, RuntimeError, ClockStandsStill };
 
 // A bad property value stops the boot with the simulator's message, which
 // has no line of its own: the note gives the line that declares the
-// variable reading that property.
-std::string declarationNote(const Program& program, const std::string& error) {
-    const std::string head = "property ";
-    const size_t end = error.find(" has a bad value '");
-    if (error.compare(0, head.size(), head) != 0 || end == std::string::npos) return {};
-    const std::string property = error.substr(head.size(), end - head.size());
-    for (const Variable& v : program.variables)
-        if (v.isProperty && (v.pinName.empty() ? v.name : v.pinName) == property)
-            return "note: line " + std::to_string(v.line) + ": " + v.name + " is declared here and reads property " +
-                   property;
+// variable reading that property. The values are read here as the boot
+// reads them, in the order it does, so the note is found from the script
+// and the properties, not from the message.
+std::string badPropertyNote(const Program& program, const std::map<std::string, std::string>& properties) {
+    for (int32_t index : program.declarations) {
+        const Variable& v = program.variables[index];
+        if (!v.isProperty) continue;
+        const std::string property = v.pinName.empty() ? v.name : v.pinName;
+        const auto found = properties.find(property);
+        double value = 0;
+        if (found == properties.end() || found->second.empty() || found->second[0] == '<' ||
+            parsePropertyNumber(found->second, kPropertyVariable, value))
+            continue;
+        return "note: line " + std::to_string(v.line) + ": " + v.name + " is declared here and reads property " +
+               property;
+    }
     return {};
 }
 
@@ -174,6 +181,7 @@ Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, 
 Delivery runDigital(Engine& engine, UnconnectedPart& part, int64_t until, std::string& error) {
     part.setTime(0);
     if (!engine.boot(part, error)) return Delivery::RuntimeError;
+    part.booted = true;
     return deliverCallbacks(engine, part, until, error);
 }
 
@@ -184,6 +192,7 @@ Delivery runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64
         if (const Delivery d = deliverCallbacks(engine, part, t, error); d != Delivery::Done) return d;
         part.setTime(t);
         if (!engine.runAt(part, part.nowSeconds, error, true)) return Delivery::RuntimeError;
+        part.booted = true;
         engine.commit(part);
         if (until - t < step) break;
     }
@@ -222,6 +231,7 @@ int runScript(const RunOptions& options) {
         if (std::find(read.begin(), read.end(), name) == read.end() && !testbench::isModelProperty(name))
             std::cerr << "velmo run: warning: the script reads no property " << name << '\n';
 
+    const std::string propertyNote = badPropertyNote(engine.program(), properties);
     UnconnectedPart part(engine, std::move(properties), options.drives);
     std::string error;
     // Inclusive, and to the nearest picosecond: --until 30u runs the
@@ -231,8 +241,7 @@ int runScript(const RunOptions& options) {
                                            : runDigital(engine, part, untilPs, error);
     if (end == Delivery::RuntimeError) {
         std::cout << runtimeErrorLine(error) << '\n';
-        const std::string note = declarationNote(engine.program(), error);
-        if (!note.empty()) std::cout << note << '\n';
+        if (!propertyNote.empty() && !part.booted) std::cout << propertyNote << '\n';
         return 1;
     }
     if (end == Delivery::ClockStandsStill) {
