@@ -66,6 +66,8 @@ public:
     // An element will log a line at `at` when what it began there ends;
     // its elementMessage closes it.
     virtual void elementOpen(Picoseconds at, const std::string& element) { (void)at, (void)element; }
+    // What the element began ends with no line.
+    virtual void elementIdle(const std::string& element) { (void)element; }
     bool tracing = false;
 };
 

@@ -58,6 +58,10 @@ public:
         print(kernel_.now(), formatTime(kernel_.now()) + ": trace " + part.name() + ": " + call);
     }
     void elementOpen(Picoseconds at, const std::string& element) override { open_[element] = at; }
+    void elementIdle(const std::string& element) override {
+        open_.erase(element);
+        print(kEndOfTime, {});
+    }
     void elementMessage(Picoseconds at, const std::string& element, const std::string& text) override {
         const auto open = open_.find(element);
         if (open != open_.end() && open->second == at) open_.erase(open);

@@ -5,19 +5,23 @@
 //
 // What a run prints on `out`, in this order (others match these lines):
 //   FILE:LINE: warning: ...               a property the script does not read
-//   TIME: PART: TEXT                      each line a part logs, warns or
-//                                         reports as an error, in time order
+//   TIME: PART: TEXT                      each line a part logs or warns,
+//   SCRIPT:LINE: error: TEXT (PART at TIME)  a part's run-time error,
 //   TIME: MASTER: TRANSACTION             each bus master's transaction
-//   TIME: trace PART: CALL                each slot call, with --trace
+//                                         (at its start time),
+//   TIME: trace PART: CALL                each slot call, with --trace,
+//                                         all of these in time order
 //   FILE:LINE: pass: WHAT                 each check, in bench order
 //   FILE:LINE: FAIL: WHAT: expected E, got A
 //   op: V(node) = VALUE                   .op: each signal of .print (or node)
 //   ac: N frequencies from F1 Hz to F2 Hz .ac (the values go to --csv)
 //   FILE: error: TEXT                     the run could not go on
-//   N passed, M failed                    the checks
+//   N passed, M failed                    the checks, and the parts' errors
+//                                         as failures
 // TIME is the simulation time as velmo run writes it (0s, 1.5us, 20ns).
 // Setup mistakes (a bad script, a pin the bench does not connect) print
-// "FILE:LINE: error: ..." instead, and nothing runs.
+// "FILE:LINE: error: ..." instead (on options.setupErrors when given),
+// and nothing runs.
 #pragma once
 
 #include <ostream>

@@ -18,6 +18,8 @@ public:
     // A transaction begins: its line, at `at`, follows with busLog when it
     // ends, so that later lines wait for it.
     virtual void busOpen(Picoseconds at, const std::string& master) = 0;
+    // What began came to nothing (a glitch, not a start bit): no line follows.
+    virtual void busIdle(const std::string& master) = 0;
     // One transaction, at the time it began (START, select, start bit).
     virtual void busLog(Picoseconds at, const std::string& master, const std::string& text) = 0;
     // The outcome of the transaction of bench line `line`, which set

@@ -94,6 +94,7 @@ void UartPort::sample(Kernel& kernel) {
     if (k == 0) {
         if (high) {
             receiving_ = false;   // a glitch, not a start bit
+            if (burstBegin_ == frames_.size()) report_.busIdle(setup_.name);
             return;
         }
     } else if (k <= setup_.bits) {
