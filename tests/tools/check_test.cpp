@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +43,7 @@ TEST_F(CheckTool, ReportsErrorsAndWarningsInEachMode) {
          "s.velmo:3: error: unknown statement or undeclared variable B\n", 1},
         {"empty script", {}, "", "s.velmo:1: error: the script declares no PIN or NODE\n", 1},
         {"a byte-order mark is no part of the script", {}, "\xEF\xBB\xBFPIN A\r\nA = 1\r\n", "", 0},
-        {"bytes above 127 are shown escaped", {}, "PIN A\nA = \xE2\x80\x9C1\xE2\x80\x9D\n",
+        {"bytes above 127 are shown escaped", {}, "PIN A\nA = \xE2\x80\x9C" "1\xE2\x80\x9D\n",
          "s.velmo:2: error: unexpected character '\\xe2'\n", 1},
         {"lexical error", {}, "PIN A\nPRINT \"open\n",
          "s.velmo:2: error: unterminated string\n", 1},
@@ -225,9 +225,17 @@ TEST_F(CheckTool, CommandLineMistakesExitWithTwo) {
     // Placeholders in a user's words: FILE, N, TIME; not CLI11's types.
     for (const char* command : {"check", "run", "test", "encode", "decode"}) {
         SCOPED_TRACE(command);
-        const std::string text = velmo({command, "--help"}).out;
-        const std::regex machineWords("\\n  [-A-Za-z,]+ (TEXT|UINT|INT|FLOAT)\\b|:POSITIVE|=200");
-        EXPECT_FALSE(std::regex_search(text, machineWords)) << text;
+        std::istringstream text(velmo({command, "--help"}).out);
+        bool options = false;   // in the Options: or Positionals: list
+        for (std::string line; std::getline(text, line);) {
+            if (line == "Options:" || line == "Positionals:") options = true;
+            if (line.empty()) options = false;
+            if (!options || line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
+            // "  --max N   description": the option and its placeholder.
+            const std::string head = line.substr(0, line.find("  ", 2));
+            for (const char* type : {" TEXT", " UINT", " INT", " FLOAT", ":POSITIVE", "=200"})
+                EXPECT_EQ(head.find(type), std::string::npos) << line;
+        }
     }
     EXPECT_NE(velmo({"encode", "--help"}).out.find("--max N "), std::string::npos);
     EXPECT_EQ(velmo({"encode", "--max", "0", "x.velmo"}).status, 2);
