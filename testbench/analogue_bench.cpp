@@ -9,6 +9,7 @@
 
 #include "program/value.h"
 #include "testbench/analogue/element_card.h"
+#include "testbench/bench_codes.h"
 #include "testbench/bench_run.h"
 #include "testbench/vcd_writer.h"
 
@@ -184,7 +185,7 @@ bool AnalogueBench::addElements(const BenchFile& bench, Diagnostic& error) {
             error.file = bench.path;
             error.line = line.line;
             error.text = why;
-            error.code = "bad-element";
+            error.code = bench_code::kBadElement;
             return false;
         }
     }

@@ -11,9 +11,11 @@ inline constexpr char kNoScript[] = "no-script";
 inline constexpr char kScriptError[] = "script-error";         // a part's script does not compile
 inline constexpr char kBadProperty[] = "bad-property";         // a numeric property the part cannot read
 inline constexpr char kBadPart[] = "bad-part-line";            // pins, CONTROLs, NODEs of a part line
+inline constexpr char kBadElement[] = "bad-element";           // an R, C, L, V or I card the solver refuses
 inline constexpr char kBadCheck[] = "bad-check";               // a check the run could not judge
 inline constexpr char kUnknownName[] = "unknown-name";         // a net, bus or part the bench lacks
-inline constexpr char kRuntimeError[] = "runtime-error";       // a part's run stopped
+// A part's errors keep the codes the library's log line gives them (see
+// velmo/library_log.h): "runtime-error", "script-error", "part-error".
 inline constexpr char kCheckFailed[] = "check-failed";
 inline constexpr char kRunStopped[] = "run-stopped";           // the run could not go on
 inline constexpr char kUnwritableOutput[] = "unwritable-output";   // --vcd, --csv
