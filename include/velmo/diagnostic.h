@@ -56,13 +56,19 @@ inline std::string messageText(const Diagnostic& d) {
 // "FILE:LINE: note: text" for each note; no final newline. Columns are for
 // editors, which take them from the fields.
 inline std::string compilerLine(const Diagnostic& d) {
-    auto place = [](const std::string& file, int32_t line) {
-        std::string out = file;
-        if (line >= 0) out += ":" + std::to_string(line);
-        return out.empty() ? out : out + ": ";
+    std::string out;
+    auto place = [&out](const std::string& file, int32_t line) {
+        out += file;
+        if (line >= 0) out.append(":").append(std::to_string(line));
+        if (!file.empty() || line >= 0) out += ": ";
     };
-    std::string out = place(d.file, d.line) + severityOf(d.id) + ": " + d.text;
-    for (const DiagnosticNote& note : d.notes) out += "\n" + place(note.file, note.line) + "note: " + note.text;
+    place(d.file, d.line);
+    out.append(severityOf(d.id)).append(": ").append(d.text);
+    for (const DiagnosticNote& note : d.notes) {
+        out += '\n';
+        place(note.file, note.line);
+        out.append("note: ").append(note.text);
+    }
     return out;
 }
 
