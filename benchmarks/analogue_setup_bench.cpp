@@ -38,12 +38,13 @@ double setUp(const ModelLibrary& library, const std::string& text) {
     const auto start = std::chrono::steady_clock::now();
     BenchFile bench;
     std::string error;
+    velmo::Diagnostic problem;
     Quiet quiet;
     BenchCircuit circuit;
     std::ostringstream out;
-    if (!parseBench("ladder.cir", text, bench, error) || !buildCircuit(bench, library, quiet, circuit, error) ||
+    if (!parseBench("ladder.cir", text, bench, error) || !buildCircuit(bench, library, quiet, circuit, problem) ||
         !circuit.analogue->runOperatingPoint(bench, nullptr, out)) {
-        std::fprintf(stderr, "%s%s\n", error.c_str(), out.str().c_str());
+        std::fprintf(stderr, "%s%s%s\n", error.c_str(), problem.text.c_str(), out.str().c_str());
         return -1;
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

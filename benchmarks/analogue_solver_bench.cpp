@@ -68,8 +68,8 @@ Figures runBenchWithPart(const ModelLibrary& library, const std::string& script)
     }
     Quiet quiet;
     BenchCircuit circuit;
-    if (!buildCircuit(bench, library, quiet, circuit, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (velmo::Diagnostic problem; !buildCircuit(bench, library, quiet, circuit, problem)) {
+        std::fprintf(stderr, "%s\n", velmo::compilerLine(problem).c_str());
         std::exit(1);
     }
     for (auto& part : circuit.parts) part->setupDigital();

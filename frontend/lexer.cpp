@@ -104,6 +104,9 @@ bool Lexer::endsOperand() const {
 
 bool Lexer::run(Diagnostic& error) {
     const std::string_view source = src;
+    // Editors on Windows save UTF-8 with a byte-order mark; it is no part
+    // of the script.
+    if (pos == 0 && source.starts_with("\xEF\xBB\xBF")) pos = 3;
     while (pos < src.size()) {
         const char c = src[pos];
         if (c == ' ' || c == '\t' || c == '\r') {

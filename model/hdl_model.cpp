@@ -6,6 +6,7 @@
 
 #include "model/script_source.h"
 #include "program/numeric.h"
+#include "velmo/library_log.h"
 
 namespace {
 
@@ -61,15 +62,15 @@ bool HdlModel::setupCommon(PartInstance* part) {
 
     std::string text, message;
     if (!velmo::readScriptSource(*instance, text, message)) {
-        instance->errorMessage("[VELMO] %s", message.c_str());
+        instance->errorMessage("%s", velmo::libraryLine(message).c_str());
         return false;
     }
     if (!engine.compile(text, message)) {
-        instance->errorMessage("[VELMO] script error, %s", message.c_str());
+        instance->errorMessage("%s", velmo::scriptErrorLine(message).c_str());
         return false;
     }
     for (const std::string& warning : engine.warnings())
-        instance->warningMessage("[VELMO] %s", warning.c_str());
+        instance->warningMessage("%s", velmo::libraryLine(warning).c_str());
 
     if (engine.hasNodes() && !mixed) {
         instance->errorMessage(
@@ -93,7 +94,7 @@ bool HdlModel::setupCommon(PartInstance* part) {
 
 void HdlModel::failRun(const char* text) noexcept {
     ready = false;
-    if (instance != nullptr) instance->errorMessage("[VELMO] runtime error, %s", text);
+    if (instance != nullptr) instance->errorMessage("%s%s", velmo::kRuntimeErrorTag, text);
 }
 
 void HdlModel::setTime(int64_t timePs) {

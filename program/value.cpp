@@ -30,7 +30,7 @@ std::string printableText(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) {
+        if (byte < 32 || byte >= 127) {
             out += "\\x";
             out += kHex[byte >> 4];
             out += kHex[byte & 15];

@@ -10,6 +10,7 @@
 
 #include "program/value.h"
 #include "testbench/analogue/element_card.h"
+#include "testbench/bench_codes.h"
 #include "testbench/bench_run.h"
 #include "testbench/vcd_writer.h"
 
@@ -240,11 +241,15 @@ private:
 AnalogueBench::AnalogueBench(Kernel& kernel) : kernel_(kernel) {}
 AnalogueBench::~AnalogueBench() = default;
 
-bool AnalogueBench::addElements(const BenchFile& bench, std::string& error) {
+bool AnalogueBench::addElements(const BenchFile& bench, Diagnostic& error) {
     for (const AnalogueLine& line : bench.analogue) {
         std::string why;
         if (!analogue::addElementCard(line.card, circuit_, why)) {
-            error = lineError(bench.path, line.line, why);
+            error = Diagnostic{};
+            error.file = bench.path;
+            error.line = line.line;
+            error.text = why;
+            error.code = bench_code::kBadElement;
             return false;
         }
     }

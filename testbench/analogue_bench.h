@@ -21,6 +21,8 @@
 // at t seconds is the picosecond trunc(t / 1e-12), as the model counts it.
 #pragma once
 
+#include "velmo/diagnostic.h"
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -69,7 +71,7 @@ public:
 
     analogue::Circuit& circuit() { return circuit_; }
     // Adds the bench's element cards; false with "FILE:LINE: error: ...".
-    bool addElements(const BenchFile& bench, std::string& error);
+    bool addElements(const BenchFile& bench, Diagnostic& error);
     // A node for a part's NODE pin.
     int node(const std::string& name) { return circuit_.node(name); }
     // `part` has analogue pins; its analogue setup is called when the run starts.

@@ -5,8 +5,12 @@
 #include <map>
 #include <set>
 
+#include "program/number.h"
 #include "program/value.h"
+#include "testbench/bench_codes.h"
+#include "testbench/bench_run.h"
 #include "testbench/bus_masters.h"
+#include "testbench/nearest_name.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
 
@@ -23,7 +27,7 @@ std::string joined(const std::vector<std::string>& items) {
 class Builder {
 public:
     Builder(const BenchFile& bench, const ModelLibrary& library, PartObserver& observer, BenchCircuit& circuit,
-            std::string& error)
+            Diagnostic& error)
         : bench_(bench), library_(library), observer_(observer), c_(circuit), error_(error) {}
 
     bool build() {
@@ -48,8 +52,7 @@ public:
         for (const PartLine& part : bench_.parts)
             if (!placePart(part)) return false;
         for (const ControlLine& control : bench_.controls)
-            if (controlsSeen_.count(&control) == 0)
-                return fail(control.line, "no part named " + control.part);
+            if (controlsSeen_.count(&control) == 0) return noPart(control.line, control.part);
         for (const StimulusLine& s : bench_.stimuli)
             if (!placeStimulusLine(s)) return false;
         for (const PullLine& p : bench_.pulls)
@@ -79,9 +82,29 @@ private:
         std::vector<NetId> nets;   // most significant first
     };
 
-    bool fail(int line, const std::string& message) {
-        error_ = lineError(bench_.path, line, message);
+    bool fail(int line, const std::string& message, const char* code = bench_code::kBadLine) {
+        error_ = Diagnostic{};
+        error_.file = bench_.path;
+        error_.line = line;
+        error_.text = message;
+        error_.code = code;
         return false;
+    }
+
+    // The numbers the part reads at its boot, read here as it will read
+    // them, so that a bad one stops the bench at its line, before the run.
+    bool propertiesAreNumbers(const PartLine& line, const std::map<std::string, std::string>& properties,
+                              const PartScript& script) {
+        for (const std::string& name : script.numberProperties) {
+            const auto found = properties.find(upper(name));
+            if (found == properties.end() || found->second.empty() || found->second[0] == '<') continue;
+            double value = 0;
+            if (!parsePropertyNumber(found->second, kPropertyVariable, value))
+                return fail(line.line,
+                            line.name + ": property " + name + " has a bad value '" + printableText(found->second) + "'",
+                            bench_code::kBadProperty);
+        }
+        return true;
     }
 
     AnalogueBench& analogue() {
@@ -114,9 +137,25 @@ private:
 
     bool knownPin(int line, const std::string& part, const std::string& pin) {
         const auto p = partPins_.find(lower(part));
-        if (p == partPins_.end()) return fail(line, "no part named " + part);
+        if (p == partPins_.end()) return noPart(line, part);
         if (p->second.count(canonicalPinName(pin)) != 0) return true;
-        return fail(line, part + " has no pin " + pin + " on its part line");
+        return fail(line, part + " has no pin " + pin + " on its part line" +
+                              didYouMean(canonicalPinName(pin), {p->second.begin(), p->second.end()}),
+                    bench_code::kUnknownName);
+    }
+
+    bool noPart(int line, const std::string& part) {
+        std::vector<std::string> names;
+        for (const PartLine& p : bench_.parts) names.push_back(p.name);
+        return fail(line, "no part named " + part + didYouMean(part, names), bench_code::kUnknownName);
+    }
+
+    // Every net and bus name, for a name that is none of them.
+    std::vector<std::string> targetNames() const {
+        std::vector<std::string> names;
+        for (NetId n : netOrder_) names.push_back(c_.kernel.netName(n));
+        for (const auto& entry : buses_) names.push_back(entry.second.name);
+        return names;
     }
 
     // The first .opendrain / .opensource line that names the pin.
@@ -130,15 +169,23 @@ private:
         std::map<std::string, std::string> properties;
         for (const auto& [key, value] : line.properties) properties[upper(key)] = value;
         PartScript script;
-        std::string why;
+        Diagnostic why;
         if (!loadPartScript(line.scriptPath, properties, script, why)) {
-            // A script's own error keeps its own file and line.
-            if (why.find(": error: ") != std::string::npos && !line.scriptPath.empty()) {
-                error_ = why;
+            // A script's own error keeps its own file and line; an HDL
+            // property's script has its lines only.
+            if (!why.file.empty()) {
+                error_ = std::move(why);
                 return false;
             }
-            return fail(line.line, line.name + ": " + why);
+            const std::string where = why.line >= 0 ? "line " + std::to_string(why.line) + " of its HDL script: " : "";
+            const std::vector<DiagnosticNote> notes = why.notes;
+            fail(line.line, line.name + ": " + where + why.text, why.code.c_str());
+            for (const DiagnosticNote& n : notes)
+                error_.notes.push_back({bench_.path, line.line, -1, "line " + std::to_string(n.line) + " of its HDL "
+                                                                    "script: " + n.text});
+            return false;
         }
+        if (!propertiesAreNumbers(line, properties, script)) return false;
         // NODE pins go on analogue nodes, the rest on nets.
         std::vector<PartLine::Pin> nodePins, netPins;
         for (const PartLine::Pin& p : line.pins) {
@@ -167,8 +214,10 @@ private:
                 return fail(line.line, line.name + ": " + p.pin + " is a CONTROL bus pin; the bench drives it, "
                                            "set the CONTROL with .control");
             if (scriptPins.count(canonical) == 0)
-                return fail(line.line, line.name + ": the script has no pin " + p.pin + " (its pins: " +
-                                           joined(script.pins) + ")");
+                return fail(line.line, line.name + ": the script has no pin " + p.pin +
+                                           didYouMean(canonical, script.pins) + " (its pins: " + joined(script.pins) +
+                                           ")",
+                            bench_code::kBadPart);
             if (!linePins.insert(canonical).second)
                 return fail(line.line, line.name + ": pin " + p.pin + " is connected twice");
         }
@@ -182,13 +231,23 @@ private:
             const bool read = std::find_if(script.propertiesRead.begin(), script.propertiesRead.end(),
                                            [&](const std::string& n) { return upper(n) == key; }) !=
                               script.propertiesRead.end();
-            if (!read && !isModelProperty(key))
-                c_.warnings.push_back(bench_.path + ":" + std::to_string(line.line) + ": warning: " + line.name +
-                                      ": the script reads no property " + key);
+            if (!read && !isModelProperty(key)) {
+                Diagnostic w;
+                w.id = DiagnosticId::CompileWarning;
+                w.code = bench_code::kUnreadProperty;
+                w.file = bench_.path;
+                w.line = line.line;
+                w.text = line.name + ": the script reads no property " + key + didYouMean(key, script.propertiesRead) +
+                         (script.propertiesRead.empty() ? " (it reads none)"
+                                                        : " (it reads " + joined(script.propertiesRead) + ")");
+                c_.warnings.push_back(std::move(w));
+            }
         }
 
         PartSetup setup;
         setup.name = line.name;
+        setup.scriptFile = line.scriptPath;
+        setup.benchLine = line.line;
         setup.properties = script.properties;
         setup.tdScale = bench_.tdScale;
         for (const PartLine::Pin& p : netPins) setup.pins.push_back({p.pin, net(p.net), pinMode(line, p.pin)});
@@ -304,9 +363,33 @@ private:
                             "a COUNT, or shorten .tran");
     }
 
+    // A check that looks past the stop time could only report that the
+    // run stopped: the bench is wrong, not the part.
+    bool withinRun(const CheckLine& check) {
+        if (bench_.tranLine == 0) return true;
+        Picoseconds last = -1;
+        switch (check.kind) {
+        case CheckLine::Kind::Value:
+        case CheckLine::Kind::Analogue:
+        case CheckLine::Kind::Crossing: last = check.at; break;
+        case CheckLine::Kind::Defined:
+        case CheckLine::Kind::Edges:
+        case CheckLine::Kind::Minimum:
+        case CheckLine::Kind::Maximum: last = check.to == kEndOfTime ? check.from : check.to; break;
+        case CheckLine::Kind::Log: last = check.when == CheckLine::When::Any ? -1 : check.time; break;
+        }
+        if (last <= bench_.stop) return true;
+        return fail(check.line, "the check looks at " + formatTime(last) + ", after the stop time " +
+                                    formatTime(bench_.stop) + " of .tran on line " + std::to_string(bench_.tranLine),
+                    bench_code::kBadCheck);
+    }
+
     bool placeCheck(const CheckLine& check) {
+        if (!withinRun(check)) return false;
         auto targetOf = [&](const std::string& name, CheckTarget& t) {
-            return target(name, t) || fail(check.line, "no net or bus named " + name + " in the bench");
+            return target(name, t) ||
+                   fail(check.line, "no net or bus named " + name + " in the bench" + didYouMean(name, targetNames()),
+                        bench_code::kUnknownName);
         };
         switch (check.kind) {
         case CheckLine::Kind::Value: {
@@ -389,7 +472,7 @@ private:
     const ModelLibrary& library_;
     PartObserver& observer_;
     BenchCircuit& c_;
-    std::string& error_;
+    Diagnostic& error_;
     std::map<std::string, NetId> nets_;   // by lower-case name
     std::vector<NetId> netOrder_;
     std::map<std::string, Bus> buses_;
@@ -403,7 +486,7 @@ private:
 }  // namespace
 
 bool buildCircuit(const BenchFile& bench, const ModelLibrary& library, PartObserver& observer, BenchCircuit& circuit,
-                  std::string& error) {
+                  Diagnostic& error) {
     return Builder(bench, library, observer, circuit, error).build();
 }
 

@@ -15,6 +15,7 @@
 #include "testbench/kernel.h"
 #include "testbench/model_library.h"
 #include "testbench/vcd_writer.h"
+#include "velmo/diagnostic.h"
 
 namespace velmo::testbench {
 
@@ -24,7 +25,7 @@ struct BenchCircuit {
     std::vector<std::unique_ptr<Element>> elements;     // clocks and the like
     std::vector<std::unique_ptr<BenchCheck>> checks;    // bench order
     std::vector<VcdSignal> signals;                     // what a VCD shows
-    std::vector<std::string> warnings;                  // "FILE:LINE: warning: ..."
+    std::vector<Diagnostic> warnings;                   // found while building, before the run
     // The analogue half, when the bench has analogue elements, parts with
     // NODE pins, bridges or an analogue analysis.
     std::unique_ptr<AnalogueBench> analogue;
@@ -37,9 +38,8 @@ struct BenchCircuit {
 constexpr uint64_t kMaxClockEdges = 100000000;
 
 // Builds everything but does not call the parts' setup slots yet. On
-// failure `error` is one "FILE:LINE: error: ..." message (or a script's own
-// "SCRIPT:N: error: ...").
+// failure `error` says why, at its bench line (or a script's own line).
 bool buildCircuit(const BenchFile& bench, const ModelLibrary& library, PartObserver& observer,
-                  BenchCircuit& circuit, std::string& error);
+                  BenchCircuit& circuit, Diagnostic& error);
 
 }  // namespace velmo::testbench

@@ -37,6 +37,9 @@ struct LevelValue {
     uint64_t bits = 0;
     uint64_t undefinedBits = 0;
     uint64_t floatingBits = 0;
+    // The base it was written in (10, 16 for 0x..., 2 for 0b...), so that a
+    // report shows values as the bench writes them.
+    uint8_t radix = 10;
     bool operator==(const LevelValue&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include "program/number.h"
 #include "testbench/analogue_lines.h"
 #include "testbench/bus_parser.h"
+#include "testbench/nearest_name.h"
 #include "testbench/vcd_writer.h"
 #include "testbench/text_file.h"
 
@@ -183,11 +184,14 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
     for (const PartLine& other : bench.parts)
         if (sameName(other.name, part.name))
             return line.fail("part " + part.name + " is already placed on line " + std::to_string(other.line));
-    if (!part.script.empty()) {
-        const bool absolute = part.script[0] == '/' || part.script[0] == '\\' ||
-                              (part.script.size() > 1 && part.script[1] == ':');
-        part.scriptPath = absolute ? part.script : bench.directory + part.script;
-    }
+    // Files a part line names are found beside the bench, wherever velmo runs.
+    auto besideBench = [&](const std::string& path) {
+        const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
+        return absolute ? path : bench.directory + path;
+    };
+    if (!part.script.empty()) part.scriptPath = besideBench(part.script);
+    for (auto& [key, value] : part.properties)
+        if (sameName(key, "HDLFILE") && !value.empty()) value = besideBench(value);
     bench.parts.push_back(std::move(part));
     return true;
 }
@@ -199,11 +203,20 @@ bool readTran(BenchLine& line, BenchFile& bench) {
     if (bench.tranLine != 0)
         return line.fail(".tran is already given on line " + std::to_string(bench.tranLine));
     Picoseconds first = 0, second = 0;
-    if (!line.time(first, "the stop time")) return false;
+    if (line.atEnd()) return line.fail("missing the stop time");
+    const std::string firstText = line.take().text;
     if (line.atEnd()) {
+        if (!line.timeText(firstText, first, "the stop time")) return false;
         bench.stop = first;
     } else {
+        if (!line.timeText(firstText, first, "the time step (TSTEP)")) return false;
+        const std::string stopText = line.atEnd() ? "" : line.peek().text;
         if (!line.time(second, "the stop time")) return false;
+        // A step longer than the run is TSTOP TSTEP swapped, which would run
+        // for the step's time only.
+        if (first > second)
+            return line.fail(".tran's time step " + firstText + " is longer than its stop time " + stopText +
+                             ": write .tran TSTEP TSTOP, e.g. .tran " + stopText + " " + firstText);
         bench.step = first;
         bench.stop = second;
         // SPICE's TSTART (only 0 here: the bench shows every instant) and TMAX.
@@ -213,6 +226,7 @@ bool readTran(BenchLine& line, BenchFile& bench) {
         if (!line.atEnd() && !line.time(bench.maxStep, "the largest analogue step (TMAX)")) return false;
         if (!line.atEnd()) return line.fail(".tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]]");
     }
+    if (bench.stop == 0) return line.fail(".tran's stop time must be more than 0");
     bench.tranLine = line.lineNumber();
     return noteTime(bench, bench.stop) && noteTime(bench, bench.step);
 }
@@ -623,7 +637,9 @@ bool dispatch(BenchLine& line, BenchFile& bench) {
                 return rule.read(line, bench);
             }
         }
-        return line.fail("unknown command " + head);
+        std::vector<std::string> names;
+        for (const CommandRule& rule : kCommands) names.push_back(std::string(".") + rule.name);
+        return line.fail("unknown command " + head + didYouMean(head, names) + " (docs/bench.md lists every command)");
     }
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(head[0])));
     for (const ElementRule& rule : kElements)
@@ -722,6 +738,7 @@ bool BenchLine::valueText(const std::string& text, LevelValue& out, const char* 
     }
     if (digitsOnly) {
         out.bits = v;
+        out.radix = static_cast<uint8_t>(base);
         return true;
     }
     double d = 0;

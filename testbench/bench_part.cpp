@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "velmo/library_log.h"
+
 namespace velmo::testbench {
 
 namespace {
@@ -154,7 +156,8 @@ void BenchPart::message(PartObserver::Kind kind, const char* format, va_list arg
         text.resize(static_cast<size_t>(n));
     }
     va_end(again);
-    observer_.partMessage(*this, kind, text);
+    if (kind == PartObserver::Kind::Error) observer_.partError(*this, readLibraryError(text));
+    else observer_.partMessage(*this, kind, text);
 }
 
 void BenchPart::logMessage(const char* format, ...) {

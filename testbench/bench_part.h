@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "model/simulator_interfaces.h"
+#include "velmo/diagnostic.h"
 #include "testbench/kernel.h"
 #include "testbench/model_library.h"
 
@@ -51,6 +52,10 @@ public:
     virtual ~PartObserver() = default;
     enum class Kind { Log, Warning, Error };
     virtual void partMessage(const BenchPart& part, Kind kind, const std::string& text) = 0;
+    // What the part gave the error slot, read from the library's line
+    // (see velmo/library_log.h) once, where it arrives. An observer that
+    // wants no errors need not listen.
+    virtual void partError(const BenchPart& part, const Diagnostic& error) { (void)part, (void)error; }
     // One slot call between bench and part, for --trace.
     virtual void partTrace(const BenchPart& part, const std::string& call) = 0;
     // A line another bench element logs (a bus master's transaction), with
@@ -58,6 +63,11 @@ public:
     virtual void elementMessage(Picoseconds at, const std::string& element, const std::string& text) {
         (void)at, (void)element, (void)text;
     }
+    // An element will log a line at `at` when what it began there ends;
+    // its elementMessage closes it.
+    virtual void elementOpen(Picoseconds at, const std::string& element) { (void)at, (void)element; }
+    // What the element began ends with no line.
+    virtual void elementIdle(const std::string& element) { (void)element; }
     bool tracing = false;
 };
 
@@ -93,6 +103,8 @@ private:
 // Everything the bench says about one part.
 struct PartSetup {
     std::string name;                                 // the element name, e.g. XU1
+    std::string scriptFile;   // where the part's script lines are, for messages; "" for an HDL property
+    int benchLine = 0;        // the part's line in the bench file
     std::map<std::string, std::string> properties;    // HDL / HDLFILE and the part's own
     struct Pin {
         std::string name;   // as the part shows it (CLK, Q[3], CTLA0)
@@ -116,6 +128,8 @@ public:
     bool setupDigital();
 
     const std::string& name() const { return setup_.name; }
+    const std::string& scriptFile() const { return setup_.scriptFile; }
+    int benchLine() const { return setup_.benchLine; }
     const std::vector<std::unique_ptr<BenchPin>>& pins() const { return pins_; }
     IMIXEDMODEL* model() const { return model_; }
     ISPICEMODEL* analogueModel() const { return model_; }

@@ -1,7 +1,9 @@
 #include "testbench/bench_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <unordered_map>
 
 #if defined(_WIN32)
@@ -14,50 +16,113 @@
 
 #include "program/value.h"
 #include "testbench/bench_circuit.h"
+#include "testbench/bench_codes.h"
 #include "testbench/report/gtkw_file.h"
 #include "testbench/report_folder.h"
 #include "testbench/report_marks.h"
+#include "velmo/library_log.h"
 
 namespace velmo::testbench {
 
 namespace {
 
-// Prints the parts' messages and slot calls as they happen, and keeps the
-// messages for the log checks.
+// Prints the parts' messages and slot calls as they happen, in time order,
+// and keeps the messages for the log checks. A bus master's line carries
+// the time its transaction began but comes when it ends: from its start on,
+// later lines wait for it.
 class Reporter final : public PartObserver {
 public:
-    Reporter(std::ostream& out, const Kernel& kernel, report::BenchReport* report)
-        : out_(out), kernel_(kernel), report_(report) {}
+    Reporter(std::ostream& out, const Kernel& kernel, const std::string& benchPath, report::BenchReport* report)
+        : out_(out), kernel_(kernel), benchPath_(benchPath), report_(report) {}
 
-    void partMessage(const BenchPart& part, Kind kind, const std::string& text) override {
-        out_ << formatTime(kernel_.now()) << ": " << part.name() << ": " << text << '\n';
+    void partMessage(const BenchPart& part, Kind, const std::string& text) override {
+        print(kernel_.now(), formatTime(kernel_.now()) + ": " + part.name() + ": " + text);
         log.push_back({kernel_.now(), part.name(), text});
         mark(kernel_.now(), part.name(), text);
-        if (kind == Kind::Error) partError = true;
+    }
+    // At the script's own line when the part has a script file, else at
+    // the part's bench line.
+    void partError(const BenchPart& part, const Diagnostic& error) override {
+        Diagnostic e = error;
+        e.id = DiagnosticId::RunError;
+        const std::string when = " (" + part.name() + " at " + formatTime(kernel_.now()) + ")";
+        if (part.scriptFile().empty()) {
+            e.file = benchPath_;
+            e.line = part.benchLine();
+            e.text = (error.line >= 0 ? "HDL script line " + std::to_string(error.line) + ": " : "") + error.text + when;
+        } else {
+            e.file = part.scriptFile();
+            e.text += when;
+        }
+        print(kernel_.now(), compilerLine(e));
+        // Log checks read the simulator's log, where the line is the library's.
+        log.push_back({kernel_.now(), part.name(), libraryErrorLine(error)});
+        mark(kernel_.now(), part.name(), libraryErrorLine(error));
+        errors.push_back(std::move(e));
     }
     void partTrace(const BenchPart& part, const std::string& call) override {
-        out_ << formatTime(kernel_.now()) << ": trace " << part.name() << ": " << call << '\n';
+        print(kernel_.now(), formatTime(kernel_.now()) + ": trace " + part.name() + ": " + call);
+    }
+    void elementOpen(Picoseconds at, const std::string& element) override { open_[element] = at; }
+    void elementIdle(const std::string& element) override {
+        open_.erase(element);
+        print(kEndOfTime, {});
     }
     void elementMessage(Picoseconds at, const std::string& element, const std::string& text) override {
-        out_ << formatTime(at) << ": " << element << ": " << text << '\n';
+        const auto open = open_.find(element);
+        if (open != open_.end() && open->second == at) open_.erase(open);
+        print(at, formatTime(at) + ": " + element + ": " + text);
         log.push_back({at, element, text});
         mark(at, element, text);
     }
+    // The run is over: what still waits goes out.
+    void finish() {
+        open_.clear();
+        print(kEndOfTime, {});
+    }
 
     std::vector<LogEntry> log;
-    bool partError = false;
+    std::vector<Diagnostic> errors;   // the parts'
 
 private:
+    // The report's log dots: the first lines of the run, and how many.
     void mark(Picoseconds at, const std::string& source, const std::string& text) {
         if (report_ == nullptr) return;
         if (report_->log.size() < report::kMaxLogMarks) report_->log.push_back({at, source, text});
         ++report_->logLines;
     }
 
+    // `line` now, or once no open transaction began before `at`; empty
+    // `line`: only what may go.
+    void print(Picoseconds at, const std::string& line) {
+        if (open_.empty() && held_.empty()) {
+            if (!line.empty()) out_ << line << '\n';
+            return;
+        }
+        if (!line.empty()) held_.emplace(at, line);
+        Picoseconds horizon = kEndOfTime;
+        for (const auto& entry : open_) horizon = std::min(horizon, entry.second);
+        auto end = open_.empty() ? held_.end() : held_.lower_bound(horizon);
+        for (auto it = held_.begin(); it != end; ++it) out_ << it->second << '\n';
+        held_.erase(held_.begin(), end);
+    }
+
     std::ostream& out_;
     const Kernel& kernel_;
+    const std::string& benchPath_;
     report::BenchReport* report_;
+    std::map<std::string, Picoseconds> open_;        // element -> when its open transaction began
+    std::multimap<Picoseconds, std::string> held_;   // lines waiting for one, by time
 };
+
+Diagnostic benchError(const std::string& file, const char* code, std::string text) {
+    Diagnostic d;
+    d.id = DiagnosticId::RunError;
+    d.file = file;
+    d.code = code;
+    d.text = std::move(text);
+    return d;
+}
 
 // "velmo: 12.5us of 100us" on a terminal, once the run has taken a second.
 struct Progress {
@@ -79,6 +144,12 @@ struct Progress {
 
 }  // namespace
 
+std::string problemLine(const Diagnostic& problem) {
+    if (problem.code == bench_code::kCheckFailed)
+        return problem.file + ":" + std::to_string(problem.line) + ": FAIL: " + problem.text;
+    return compilerLine(problem);
+}
+
 std::string formatTime(Picoseconds ps) {
     static const std::pair<double, const char*> units[] = {{1e12, "s"}, {1e9, "ms"}, {1e6, "us"}, {1e3, "ns"}};
     if (ps == 0) return "0s";
@@ -87,31 +158,48 @@ std::string formatTime(Picoseconds ps) {
     return std::to_string(ps) + "ps";
 }
 
+BenchOutcome checkBench(const BenchFile& bench, const ModelLibrary& library, std::ostream& out) {
+    BenchOutcome outcome;
+    BenchCircuit circuit;
+    Reporter reporter(out, circuit.kernel, bench.path, nullptr);
+    Diagnostic error;
+    if (!buildCircuit(bench, library, reporter, circuit, error)) {
+        out << problemLine(error) << '\n';
+        outcome.problems.push_back(std::move(error));
+        outcome.status = BenchOutcome::Status::SetupError;
+        return outcome;
+    }
+    for (const Diagnostic& w : circuit.warnings) out << compilerLine(w) << '\n';
+    return outcome;
+}
+
 BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const BenchOptions& options,
                       std::ostream& out) {
     BenchOutcome outcome;
     BenchCircuit circuit;
-    Reporter reporter(out, circuit.kernel, options.report);
+    Reporter reporter(out, circuit.kernel, bench.path, options.report);
     reporter.tracing = options.trace;
-    std::string error;
-    if (!buildCircuit(bench, library, reporter, circuit, error)) {
-        out << error << '\n';
-        if (options.report != nullptr) options.report->errors.push_back(error);
+    auto problem = [&](Diagnostic d) {
+        out << problemLine(d) << '\n';
+        outcome.problems.push_back(std::move(d));
+    };
+    auto setupError = [&](Diagnostic d) {
+        (options.setupErrors != nullptr ? *options.setupErrors : out) << problemLine(d) << '\n';
+        outcome.problems.push_back(std::move(d));
         outcome.status = BenchOutcome::Status::SetupError;
         return outcome;
-    }
-    for (const std::string& w : circuit.warnings) out << w << '\n';
+    };
+    Diagnostic error;
+    if (!buildCircuit(bench, library, reporter, circuit, error)) return setupError(std::move(error));
+    for (const Diagnostic& w : circuit.warnings) out << compilerLine(w) << '\n';
 
     std::FILE* vcdFile = nullptr;
     std::unique_ptr<VcdWriter> vcd;
     Picoseconds timescale = 0;
     if (!options.vcdPath.empty()) {
         vcdFile = std::fopen(options.vcdPath.c_str(), "wb");
-        if (vcdFile == nullptr) {
-            out << options.vcdPath << ": error: cannot write the VCD file\n";
-            outcome.status = BenchOutcome::Status::SetupError;
-            return outcome;
-        }
+        if (vcdFile == nullptr)
+            return setupError(benchError(options.vcdPath, bench_code::kUnwritableOutput, "cannot write the VCD file"));
         timescale = options.timescale > 0 ? options.timescale
                                       : bench.timescale > 0 ? bench.timescale
                                                             : VcdWriter::chooseTimescale(bench.timesWritten);
@@ -127,13 +215,12 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         csvFile = circuit.analogue ? std::fopen(options.csvPath.c_str(), "wb") : nullptr;
         if (csvFile != nullptr && !acCsvPath.empty()) acCsvFile = std::fopen(acCsvPath.c_str(), "wb");
         if (csvFile == nullptr || (!acCsvPath.empty() && acCsvFile == nullptr)) {
-            out << (csvFile == nullptr ? options.csvPath : acCsvPath)
-                << (circuit.analogue ? ": error: cannot write the CSV file\n"
-                                     : ": error: the bench has no analogue signals for --csv\n");
-            outcome.status = BenchOutcome::Status::SetupError;
+            const std::string unwritable = csvFile == nullptr ? options.csvPath : acCsvPath;
             if (csvFile != nullptr) std::fclose(csvFile);
             if (vcdFile != nullptr) std::fclose(vcdFile);
-            return outcome;
+            return setupError(benchError(unwritable, bench_code::kUnwritableOutput,
+                                         circuit.analogue ? "cannot write the CSV file"
+                                                          : "the bench has no analogue signals for --csv"));
         }
     }
 
@@ -155,19 +242,16 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     } else {
         end = circuit.kernel.run(bench.stop);
     }
+    reporter.finish();
     if (csvFile != nullptr && (std::fclose(csvFile) != 0)) {
-        out << options.csvPath << ": error: writing the CSV file failed\n";
+        problem(benchError(options.csvPath, bench_code::kUnwritableOutput, "writing the CSV file failed"));
         failed = true;
     }
     if (acCsvFile != nullptr && (std::fclose(acCsvFile) != 0)) {
-        out << acCsvPath << ": error: writing the CSV file failed\n";
+        problem(benchError(acCsvPath, bench_code::kUnwritableOutput, "writing the CSV file failed"));
         failed = true;
     }
     progress.clear();
-    const auto runError = [&](const std::string& message) {
-        out << message << '\n';
-        if (options.report != nullptr) options.report->errors.push_back(message);
-    };
     Picoseconds reached = bench.stop < 0 ? 0 : bench.stop;
     if (end == RunEnd::Stopped) {
         reached = circuit.kernel.now();
@@ -175,14 +259,16 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
     if (end == RunEnd::Unsettled) {
         reached = circuit.kernel.now();
-        runError(bench.path + ": error: the circuit does not settle at " + formatTime(reached) +
-                 ": still changing after " + std::to_string(circuit.kernel.delta()) + " delta cycles");
+        problem(benchError(bench.path, bench_code::kRunStopped,
+                           "the circuit does not settle at " + formatTime(reached) + ": still changing after " +
+                               std::to_string(circuit.kernel.delta()) + " delta cycles"));
         failed = true;
     } else if (end == RunEnd::TooManyEvents) {
         static_assert(Kernel::kMaxEvents == 1000000000, "the message names the limit");
         reached = circuit.kernel.now();
-        runError(bench.path + ": error: the run stops at " + formatTime(reached) + ": it has taken " +
-                 "1,000,000,000 events, the most a bench may; shorten .tran, or slow the clocks or the part's timers");
+        problem(benchError(bench.path, bench_code::kRunStopped,
+                           "the run stops at " + formatTime(reached) + ": it has taken 1,000,000,000 events, the most "
+                           "a bench may; shorten .tran, or slow the clocks or the part's timers"));
         failed = true;
     }
     if (vcd) {
@@ -190,7 +276,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         const bool vcdFailed = vcd->failed();
         std::fclose(vcdFile);
         if (vcdFailed) {
-            out << options.vcdPath << ": error: writing the VCD file failed\n";
+            problem(benchError(options.vcdPath, bench_code::kUnwritableOutput, "writing the VCD file failed"));
             failed = true;
         }
         if (vcd->roundedChanges() > 0)
@@ -207,27 +293,34 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         const CheckVerdict v = check->verdict(reporter.log, reached);
         if (const auto found = checkLines.find(check->line); found != checkLines.end())
             marks.push_back(checkMark(*found->second, v, reached));
-        out << bench.path << ':' << check->line << ": ";
         if (v.passed) {
-            out << "pass: " << v.what << '\n';
+            out << bench.path << ':' << check->line << ": pass: " << v.what << '\n';
             ++outcome.passed;
         } else {
-            out << "FAIL: " << v.what << ": expected " << v.expected << ", got " << v.actual << '\n';
+            Diagnostic d = benchError(bench.path, bench_code::kCheckFailed,
+                                      v.what + ": expected " + v.expected + ", got " + v.actual);
+            d.line = check->line;
+            problem(std::move(d));
             ++outcome.failed;
         }
     }
     if (vcd && !writeGtkwSave(options.vcdPath, reached, marks)) {
-        out << report::gtkwPathFor(options.vcdPath) << ": error: cannot write the GTKWave save file\n";
+        problem(benchError(report::gtkwPathFor(options.vcdPath), bench_code::kUnwritableOutput,
+                           "cannot write the GTKWave save file"));
         failed = true;
     }
-    out << outcome.passed << " passed, " << outcome.failed << " failed\n";
-    outcome.partError = reporter.partError;
     if (options.report != nullptr) {
         options.report->stop = reached;
         options.report->checks = std::move(marks);
     }
-    outcome.status = failed || outcome.failed > 0 || outcome.partError ? BenchOutcome::Status::Failed
-                                                                       : BenchOutcome::Status::Passed;
+    // A part that stopped with an error is a failure of the bench as much
+    // as a failed check is.
+    outcome.partErrors = static_cast<int>(reporter.errors.size());
+    outcome.problems.insert(outcome.problems.end(), reporter.errors.begin(), reporter.errors.end());
+    out << outcome.passed << " passed, " << outcome.failed + outcome.partErrors << " failed\n";
+    outcome.status = outcome.partErrors > 0                ? BenchOutcome::Status::Errored
+                     : failed || outcome.failed > 0         ? BenchOutcome::Status::Failed
+                                                            : BenchOutcome::Status::Passed;
     return outcome;
 }
 

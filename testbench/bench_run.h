@@ -5,27 +5,33 @@
 //
 // What a run prints on `out`, in this order (others match these lines):
 //   FILE:LINE: warning: ...               a property the script does not read
-//   TIME: PART: TEXT                      each line a part logs, warns or
-//                                         reports as an error, in time order
+//   TIME: PART: TEXT                      each line a part logs or warns,
+//   SCRIPT:LINE: error: TEXT (PART at TIME)  a part's run-time error,
 //   TIME: MASTER: TRANSACTION             each bus master's transaction
-//   TIME: trace PART: CALL                each slot call, with --trace
+//                                         (at its start time),
+//   TIME: trace PART: CALL                each slot call, with --trace,
+//                                         all of these in time order
 //   FILE:LINE: pass: WHAT                 each check, in bench order
 //   FILE:LINE: FAIL: WHAT: expected E, got A
 //   op: V(node) = VALUE                   .op: each signal of .print (or node)
 //   ac: N frequencies from F1 Hz to F2 Hz .ac (the values go to --csv)
 //   FILE: error: TEXT                     the run could not go on
-//   N passed, M failed                    the checks
+//   N passed, M failed                    the checks, and the parts' errors
+//                                         as failures
 // TIME is the simulation time as velmo run writes it (0s, 1.5us, 20ns).
 // Setup mistakes (a bad script, a pin the bench does not connect) print
-// "FILE:LINE: error: ..." instead, and nothing runs.
+// "FILE:LINE: error: ..." instead (on options.setupErrors when given),
+// and nothing runs.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "testbench/bench_file.h"
 #include "testbench/model_library.h"
 #include "testbench/report/bench_report.h"
+#include "velmo/diagnostic.h"
 
 namespace velmo::testbench {
 
@@ -36,20 +42,37 @@ struct BenchOptions {
     bool trace = false;           // --trace
     bool progress = false;        // a progress line on stderr for long runs
     report::BenchReport* report = nullptr;   // --report: filled with the checks, log and errors it shows
+    // Where the mistakes that stop the bench before it runs go (velmo run:
+    // stderr); null: on `out` with the rest.
+    std::ostream* setupErrors = nullptr;
 };
 
 struct BenchOutcome {
-    enum class Status { Passed, Failed, SetupError } status = Status::Passed;
+    // Errored: a part reported an error; SetupError: nothing ran.
+    enum class Status { Passed, Failed, Errored, SetupError } status = Status::Passed;
     int passed = 0;
-    int failed = 0;
-    bool partError = false;       // a part reported an error
-    int exitCode() const { return status == Status::SetupError ? 2 : status == Status::Failed ? 1 : 0; }
+    int failed = 0;               // checks
+    int partErrors = 0;           // parts that stopped with an error
+    // What went wrong, in the order printed: failed checks, errors of the
+    // bench, of the run and of the parts (these last at the end).
+    std::vector<Diagnostic> problems;
+    int exitCode() const { return status == Status::SetupError ? 2 : status == Status::Passed ? 0 : 1; }
 };
 
-// Runs `bench` with parts made by `library`, printing as above on `out`.
-// Setup errors go to `out` as well, so one stream holds the whole story.
+// A problem as the run prints it: "FILE:LINE: FAIL: WHAT: expected E, got
+// A" for a failed check, "FILE:LINE: error: TEXT" for the rest.
+std::string problemLine(const Diagnostic& problem);
+
+// Runs `bench` with parts made by `library`, printing as above on `out`,
+// setup errors on `options.setupErrors` when given.
 BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const BenchOptions& options,
                       std::ostream& out);
+
+// Everything a run does before its first instant, and no more: reads every
+// part's script, maps the pins, places the lines, and prints the warnings
+// and the first mistake as runBench would (velmo check BENCH). Passed or
+// SetupError.
+BenchOutcome checkBench(const BenchFile& bench, const ModelLibrary& library, std::ostream& out);
 
 // A time as velmo run writes it: the largest unit that keeps the number at
 // 1 or more, 10 significant digits (0s, 1.5us, 20ns, 3ps).

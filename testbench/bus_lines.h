@@ -36,13 +36,15 @@ struct I2cSegment {
     bool expectAddressNack = false;
 };
 
-// .i2c MASTER TIME SEGMENT... : START, the segments joined by repeated
-// STARTs, STOP.
+// .i2c MASTER TIME SEGMENT... [recovers] : START, the segments joined by
+// repeated STARTs, STOP; `recovers` expects the part to hold SDA low where
+// the STOP is due and the master's clocks to free it.
 struct I2cTransaction {
     int line = 0;
     std::string text;                // as written, for reports
     Picoseconds at = 0;
     std::vector<I2cSegment> segments;
+    bool expectRecovery = false;
 };
 
 // .i2cmaster NAME SDA SCL [RATE=100k] [TIMEOUT=1m]

@@ -43,6 +43,8 @@ class Report final : public BusReport {
 public:
     explicit Report(PartObserver& observer) : observer_(observer) {}
 
+    void busOpen(Picoseconds at, const std::string& master) override { observer_.elementOpen(at, master); }
+    void busIdle(const std::string& master) override { observer_.elementIdle(master); }
     void busLog(Picoseconds at, const std::string& master, const std::string& text) override {
         observer_.elementMessage(at, master, text);
     }

@@ -237,6 +237,12 @@ bool readI2cTransaction(BenchLine& line, BenchFile& bench) {
     if (!master) return line.fail("no I2C master " + name + " (declare it above with .i2cmaster)");
     if (!line.time(t.at, "the start time")) return false;
     do {
+        if (!t.segments.empty() && upper(line.peek().text) == "RECOVERS" && !line.peek().quoted) {
+            line.take();
+            t.expectRecovery = true;
+            if (!line.atEnd()) return line.fail("recovers ends the line: the recovery ends the transaction");
+            break;
+        }
         t.segments.emplace_back();
         if (!readSegment(line, t.segments.back())) return false;
     } while (!line.atEnd());

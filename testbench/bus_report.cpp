@@ -23,10 +23,11 @@ std::string hexList(const std::vector<BusWord>& words, int digits) {
     return text + "]";
 }
 
-std::string textOrHex(const std::vector<BusWord>& bytes) {
+std::string textOrHex(const std::vector<BusWord>& bytes, int bits) {
+    const int digits = hexDigits(bits);
     std::string text = "\"";
     for (const BusWord& b : bytes) {
-        if (b.fault != BusWord::Fault::None || b.value < 0) return hexList(bytes);
+        if (b.fault != BusWord::Fault::None || b.value < 0) return hexList(bytes, digits);
         switch (b.value) {
         case '\r': text += "\\r"; break;
         case '\n': text += "\\n"; break;
@@ -34,7 +35,7 @@ std::string textOrHex(const std::vector<BusWord>& bytes) {
         case '"': text += "\\\""; break;
         case '\\': text += "\\\\"; break;
         default:
-            if (b.value < 32 || b.value > 126) return hexList(bytes);
+            if (b.value < 32 || b.value > 126) return hexList(bytes, digits);
             text += static_cast<char>(b.value);
         }
     }

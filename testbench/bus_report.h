@@ -15,6 +15,11 @@ namespace velmo::testbench {
 class BusReport {
 public:
     virtual ~BusReport() = default;
+    // A transaction begins: its line, at `at`, follows with busLog when it
+    // ends, so that later lines wait for it.
+    virtual void busOpen(Picoseconds at, const std::string& master) = 0;
+    // What began came to nothing (a glitch, not a start bit): no line follows.
+    virtual void busIdle(const std::string& master) = 0;
     // One transaction, at the time it began (START, select, start bit).
     virtual void busLog(Picoseconds at, const std::string& master, const std::string& text) = 0;
     // The outcome of the transaction of bench line `line`, which set
@@ -30,8 +35,9 @@ std::string hexList(const std::vector<BusWord>& words, int digits = 2);
 // Hex digits for a word of `bits` bits.
 int hexDigits(int bits);
 // "Hi\r\n" when every byte is printable or \r \n \t and none is at fault,
-// else the hex list.
-std::string textOrHex(const std::vector<BusWord>& bytes);
+// else the hex list, every word of `bits` bits with the same number of
+// digits ([001 006 1FF] for 9 bits).
+std::string textOrHex(const std::vector<BusWord>& bytes, int bits);
 // Does `actual` match `expected`, with xx (-1) matching any value?
 bool wordsMatch(const std::vector<BusWord>& expected, const std::vector<BusWord>& actual);
 

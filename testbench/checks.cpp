@@ -76,9 +76,9 @@ public:
             const size_t width = targets_[i].nets.size();
             if (i > 0) names += ", ", wanted += ", ", seen += ", ";
             names += targets_[i].name;
-            wanted += valueText(expected_[i], width);
+            wanted += valueText(expected_[i], width, expected_[i].radix);
             if (i < actual_.size()) {
-                seen += valueText(actual_[i], width);
+                seen += valueText(actual_[i], width, expected_[i].radix);
                 ok = ok && sameValue(expected_[i], actual_[i], width);
             }
         }
@@ -257,17 +257,22 @@ bool matchesPattern(const std::string& text, const std::string& pattern) {
     return p == pattern.size();
 }
 
-std::string valueText(const LevelValue& value, size_t width) {
+std::string valueText(const LevelValue& value, size_t width, int radix) {
     const uint64_t mask = widthMask(width);
     const uint64_t x = value.undefinedBits & mask, z = value.floatingBits & mask & ~x;
     if (width == 1) return x ? "x" : z ? "z" : (value.bits & 1) ? "1" : "0";
-    if ((x | z) == 0) return std::to_string(value.bits & mask);
-    std::string bits;
+    std::string digits;
+    if ((x | z) == 0 && radix == 10) return std::to_string(value.bits & mask);
+    if ((x | z) == 0 && radix == 16) {
+        // As many digits as the bus has: 0x05 on eight nets.
+        for (size_t i = (width + 3) / 4; i-- > 0;) digits.push_back("0123456789ABCDEF"[(value.bits >> (4 * i)) & 15]);
+        return "0x" + digits;
+    }
     for (size_t i = width; i-- > 0;) {
         const uint64_t b = uint64_t{1} << i;
-        bits.push_back(x & b ? 'x' : z & b ? 'z' : value.bits & b ? '1' : '0');
+        digits.push_back(x & b ? 'x' : z & b ? 'z' : value.bits & b ? '1' : '0');
     }
-    return "0b" + bits;
+    return "0b" + digits;
 }
 
 }  // namespace velmo::testbench

@@ -54,8 +54,9 @@ std::unique_ptr<BenchCheck> makeLogCheck(const CheckLine& line);
 // for any one.
 bool matchesPattern(const std::string& text, const std::string& pattern);
 
-// A value as a check shows it: 0 1 x z for one net; for a bus the number,
-// or its bits (most significant first) when any is x or z.
-std::string valueText(const LevelValue& value, size_t width);
+// A value as a check shows it: 0 1 x z for one net; for a bus the number
+// in `radix` (10; 16 as 0x with a digit per four nets; 2 as 0b with a digit
+// per net), or its bits (most significant first) when any is x or z.
+std::string valueText(const LevelValue& value, size_t width, int radix = 10);
 
 }  // namespace velmo::testbench

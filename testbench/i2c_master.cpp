@@ -98,7 +98,9 @@ void I2cMaster::beginTransaction(Kernel& kernel) {
     segment_ = 0;
     stretched_ = 0;
     error_.clear();
+    recovered_ = false;
     startedAt_ = kernel.now();
+    report_.busOpen(startedAt_, setup_.name);
     stage_ = Stage::Started;
     play(kernel, Symbol::Start);
 }
@@ -178,6 +180,7 @@ void I2cMaster::run(Kernel& kernel) {
         case Act::BusFree:
             if (high(kernel, sda_) && high(kernel, scl_)) {
                 startedAt_ = now;
+                report_.busOpen(startedAt_, setup_.name);
                 break;
             }
             waitingForBus_ = true;
@@ -281,6 +284,7 @@ void I2cMaster::symbolDone(Kernel& kernel) {
     case Stage::RecoveryStopping:
         error_ += "; " + std::to_string(recoveryClocks_) + (recoveryClocks_ == 1 ? " clock" : " clocks") +
                   " freed it";
+        recovered_ = true;
         finish(kernel);
         return;
     }
@@ -329,6 +333,7 @@ void I2cMaster::nextByte(Kernel& kernel) {
 
 void I2cMaster::fail(Kernel& kernel, const std::string& why) {
     error_ = why;
+    recovered_ = false;
     kernel.drive(sdaDriver_, kReleased, kernel.now());
     kernel.drive(sclDriver_, kReleased, kernel.now());
     finish(kernel);
@@ -345,7 +350,9 @@ void I2cMaster::finish(Kernel& kernel) {
     std::string logged = actual;
     if (stretched_ > 0) logged += " (SCL stretched " + formatTime(stretched_) + ")";
     report_.busLog(startedAt_, setup_.name, logged);
-    report_.busCheck(t.line, error_.empty() && matches(t), expectedText(t), actual, startedAt_);
+    // A recovery the line expects is the one error that passes.
+    const bool endedAsExpected = t.expectRecovery ? recovered_ : error_.empty();
+    report_.busCheck(t.line, endedAsExpected && matches(t), expectedText(t), actual, startedAt_);
 
     stage_ = Stage::Idle;
     steps_.clear();
@@ -382,6 +389,7 @@ std::string I2cMaster::expectedText(const I2cTransaction& t) const {
         text += hexList({s.bytes.begin(), s.bytes.begin() + static_cast<long>(acks.size() - 1)});
         text += ackWords(acks);
     }
+    if (t.expectRecovery) text += ", then SDA held low where the STOP is due, and clocks that free it";
     return text;
 }
 

@@ -100,6 +100,7 @@ private:
     int sentBit_ = 1;
     Symbol symbol_ = Symbol::Start;
     int recoveryClocks_ = 0;
+    bool recovered_ = false;   // the transaction's error is a recovery that freed the bus
 
     size_t transaction_ = 0;     // index into setup_.transactions
     Stage stage_ = Stage::Idle;

@@ -4,25 +4,11 @@
 
 #include "model/script_source.h"
 #include "program/program.h"
+#include "testbench/bench_codes.h"
 #include "testbench/text_file.h"
 #include "velmo/engine.h"
 
 namespace velmo::testbench {
-
-namespace {
-
-// "line N: text" -> "FILE:N: error: text".
-std::string scriptMessage(const std::string& file, const std::string& message) {
-    if (message.rfind("line ", 0) == 0) {
-        size_t i = 5;
-        while (i < message.size() && message[i] >= '0' && message[i] <= '9') ++i;
-        if (i > 5 && message.compare(i, 2, ": ") == 0)
-            return file + ":" + message.substr(5, i - 5) + ": error: " + message.substr(i + 2);
-    }
-    return file + ": error: " + message;
-}
-
-}  // namespace
 
 std::vector<std::string> propertiesReadBy(const Program& rt) {
     std::vector<std::string> names;
@@ -44,38 +30,57 @@ bool isModelProperty(const std::string& name) {
     return std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::vector<std::string> numberPropertiesReadBy(const Program& rt) {
+    std::vector<std::string> names;
+    for (int32_t index : rt.declarations) {
+        const Variable& v = rt.variables[index];
+        if (v.isProperty) names.push_back(v.pinName.empty() ? v.name : v.pinName);
+    }
+    return names;
+}
+
 bool loadPartScript(const std::string& file, const std::map<std::string, std::string>& properties,
-                    PartScript& script, std::string& error) {
+                    PartScript& script, Diagnostic& error) {
+    auto fail = [&](const char* code, std::string text) {
+        error = Diagnostic{};
+        error.code = code;
+        error.text = std::move(text);
+        return false;
+    };
     script = PartScript{};
     script.file = file;
     script.properties = properties;
     std::string text, why;
     if (!file.empty()) {
-        if (!readTextFile(file, text, why)) {
-            error = "cannot read the script " + file + ": " + why;
-            return false;
-        }
+        if (!readTextFile(file, text, why)) return fail(bench_code::kUnreadableScript, "cannot read the script " + file + ": " + why);
         // The script travels as the part carries it: HDL, HDL1, ... in
         // Base64. One long property holds any script the bench can read.
         std::vector<PropertyLine> lines;
-        if (!encodeScriptProperties(text, HdlEncoding::Base64, text.size() * 2 + 8, lines, why)) {
-            error = "cannot give the script " + file + " to the part: " + why;
-            return false;
-        }
+        if (!encodeScriptProperties(text, HdlEncoding::Base64, text.size() * 2 + 8, lines, why))
+            return fail(bench_code::kUnreadableScript, "cannot give the script " + file + " to the part: " + why);
         for (auto it = script.properties.begin(); it != script.properties.end();)
             it = isModelProperty(it->first) && it->first.rfind("HDL", 0) == 0 ? script.properties.erase(it) : ++it;
         for (const PropertyLine& line : lines) script.properties[line.name] = line.value;
     } else {
-        if (!readScriptSource(script.properties, text, why)) {
-            error = "the part has no script: give a script file, or an HDL or HDLFILE property (" + why + ")";
-            return false;
-        }
+        if (!readScriptSource(script.properties, text, why))
+            return fail(bench_code::kNoScript,
+                        "the part has no script: give a script file, or an HDL or HDLFILE property (" + why + ")");
     }
 
     Engine engine;
     std::string message;
     if (!engine.compile(text, message)) {
-        error = scriptMessage(file.empty() ? "HDL" : file, message);
+        // The first error, with the notes that explain it.
+        error = Diagnostic{};
+        for (const Diagnostic& d : engine.diagnostics()) {
+            if (d.id == DiagnosticId::CompileError && error.text.empty()) {
+                error = d;
+                error.code = bench_code::kScriptError;
+                error.file = file;
+            } else if (d.id == DiagnosticId::OpenConstruct && !error.text.empty()) {
+                error.notes.push_back({file, d.line, d.column, d.text});
+            }
+        }
         return false;
     }
     const Program& rt = engine.program();
@@ -91,6 +96,7 @@ bool loadPartScript(const std::string& file, const std::map<std::string, std::st
     auto nodeName = [&](int n) { return n >= 0 && static_cast<size_t>(n) < rt.nodeNames.size() ? rt.nodeNames[n] : ""; };
     for (const SensePair& s : rt.senses) script.senses.emplace_back(nodeName(s.nodeA), nodeName(s.nodeB));
     script.propertiesRead = propertiesReadBy(rt);
+    script.numberProperties = numberPropertiesReadBy(rt);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "program/variable.h"
+#include "velmo/diagnostic.h"
 
 namespace velmo {
 struct Program;
@@ -22,6 +23,7 @@ struct PartScript {
     std::vector<std::string> pins;          // script pins, CONTROL bus pins excluded
     std::vector<ControlRecord> controls;
     std::vector<std::string> propertiesRead;   // NPROP / IPROP / TPROP / MAP ON names
+    std::vector<std::string> numberProperties;   // NPROP / IPROP / TPROP names, read as numbers at boot
     std::vector<std::string> nodes;
     // NODE SENSE(A, B): its two NODEs (B empty for ground); the element is A.
     std::vector<std::pair<std::string, std::string>> senses;
@@ -29,10 +31,11 @@ struct PartScript {
 
 // Reads the script (a file, or the HDL / HDLFILE properties given), then
 // compiles it. `properties` are the part's properties, upper-cased. On
-// failure `error` is a whole message: "FILE:N: error: ..." for a script
-// error, or a text about the part for the bench to place.
+// failure `error` says why: a script error in the script file keeps that
+// file, its line and its notes; anything else has no file, for the bench to
+// place on the part's line.
 bool loadPartScript(const std::string& file, const std::map<std::string, std::string>& properties,
-                    PartScript& script, std::string& error);
+                    PartScript& script, Diagnostic& error);
 
 // The part properties a compiled script reads: property variables under
 // the property they are bound to, then MAP ON selectors, in the order the

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testbench/bench_codes.h"
 #include "testbench/report/gtkw_file.h"
 #include "testbench/report/svg_plot.h"
 #include "testbench/report_marks.h"
@@ -89,9 +90,13 @@ void completeReport(report::BenchReport& report, const BenchFile& bench, const B
     switch (outcome.status) {
     case BenchOutcome::Status::Passed: report.status = report::BenchReport::Status::Passed; break;
     case BenchOutcome::Status::Failed: report.status = report::BenchReport::Status::Failed; break;
+    case BenchOutcome::Status::Errored:
     case BenchOutcome::Status::SetupError: report.status = report::BenchReport::Status::Error; break;
     }
     report.seconds = seconds;
+    // The failed checks are drawn with the checks; the rest is said.
+    for (const Diagnostic& problem : outcome.problems)
+        if (problem.code != bench_code::kCheckFailed) report.errors.push_back(problemLine(problem));
     if (outcome.status == BenchOutcome::Status::SetupError) return;
     std::string error;
     if (!loadReportWaves(report, bench, vcdPath, error)) report.errors.push_back(error);

@@ -43,6 +43,7 @@ void SpiMaster::wake(Kernel& kernel, int64_t tag) {
 
 void SpiMaster::select(Kernel& kernel) {
     startedAt_ = kernel.now();
+    report_.busOpen(startedAt_, setup_.name);
     kernel.drive(cs_, Drive::strong(active_), kernel.now());
     word_ = 0;
     bit_ = 0;

@@ -71,13 +71,15 @@ void UartPort::send(Kernel& kernel, const UartSend& line) {
         start = bitStart(start, frameBits());
     }
     sendFree_ = start;
-    report_.busLog(now, setup_.name, "tx " + textOrHex(line.bytes));
+    report_.busLog(now, setup_.name, "tx " + textOrHex(line.bytes, setup_.bits));
 }
 
 void UartPort::netChanged(Kernel& kernel, NetId, Level before) {
     if (receiving_ || before != Level::High || kernel.level(rx_) != Level::Low) return;
     receiving_ = true;
     frameStart_ = kernel.now();
+    // The first frame of a burst: the burst's line will carry its time.
+    if (burstBegin_ == frames_.size()) report_.busOpen(frameStart_, setup_.name);
     sampleIndex_ = 0;
     data_ = 0;
     ones_ = 0;
@@ -92,6 +94,7 @@ void UartPort::sample(Kernel& kernel) {
     if (k == 0) {
         if (high) {
             receiving_ = false;   // a glitch, not a start bit
+            if (burstBegin_ == frames_.size()) report_.busIdle(setup_.name);
             return;
         }
     } else if (k <= setup_.bits) {
@@ -119,7 +122,7 @@ void UartPort::endBurst() {
     if (burstBegin_ == frames_.size()) return;
     std::vector<BusWord> bytes;
     for (size_t i = burstBegin_; i < frames_.size(); ++i) bytes.push_back(frames_[i].byte);
-    report_.busLog(frames_[burstBegin_].at, setup_.name, "rx " + textOrHex(bytes));
+    report_.busLog(frames_[burstBegin_].at, setup_.name, "rx " + textOrHex(bytes, setup_.bits));
     burstBegin_ = frames_.size();
 }
 
@@ -127,11 +130,14 @@ void UartPort::reportExpectations() {
     endBurst();
     for (const UartExpect& e : setup_.expects) {
         std::vector<BusWord> got;
+        Picoseconds firstAt = -1;   // when the first frame of the window came
         for (const Frame& f : frames_) {
-            if (f.at >= e.from && f.at <= e.to) got.push_back(f.byte);
+            if (f.at < e.from || f.at > e.to) continue;
+            if (got.empty()) firstAt = f.at;
+            got.push_back(f.byte);
         }
-        report_.busCheck(e.line, wordsMatch(e.bytes, got), "rx " + textOrHex(e.bytes),
-                         "rx " + textOrHex(got), e.from);
+        report_.busCheck(e.line, wordsMatch(e.bytes, got), "rx " + textOrHex(e.bytes, setup_.bits),
+                         "rx " + textOrHex(got, setup_.bits), firstAt < 0 ? e.from : firstAt);
     }
 }
 

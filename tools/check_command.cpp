@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "program/program.h"
+#include "testbench/bench_parser.h"
+#include "testbench/bench_run.h"
 #include "tools/commands.h"
+#include "tools/model_library_option.h"
 #include "tools/part_interface.h"
 #include "velmo/engine.h"
+#include "velmo/library_log.h"
 
 namespace velmo::tool {
 
@@ -25,6 +29,7 @@ struct CheckOptions {
     std::vector<std::string> files;
     bool log = false;
     bool showInterface = false;
+    std::string library;
 };
 
 // Reads the whole file as bytes, with no line-end conversion, exactly as the
@@ -46,16 +51,28 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
     return !failed;
 }
 
-// FILE:N: severity: text, as compilers write it.
-void printDiagnostic(const std::string& file, const Diagnostic& d) {
-    std::cout << file << ':';
-    if (d.line >= 0) std::cout << d.line << ':';
-    std::cout << ' ' << severityOf(d.id) << ": " << d.text << '\n';
+// A bench: everything a run would refuse before its first instant, with
+// the parts made by the library a run would load; 0 or 2, as velmo run
+// would exit before running.
+int checkBenchFile(const std::string& file, const CheckOptions& options) {
+    testbench::BenchFile bench;
+    std::string error;
+    if (!testbench::readBench(file, bench, error)) {
+        std::cout << error << '\n';
+        return 2;
+    }
+    testbench::ModelLibrary library;
+    if (!openModelLibrary(options.library, library, error)) {
+        std::cerr << "velmo check: " << error << '\n';
+        return 2;
+    }
+    return testbench::checkBench(bench, library, std::cout).exitCode();
 }
 
 // Checks one file; returns its exit status (0 compiled, 1 script error,
 // 2 unreadable).
 int checkFile(const std::string& file, const CheckOptions& options) {
+    if (testbench::isBenchPath(file)) return checkBenchFile(file, options);
     std::string source, error;
     if (!readFile(file, source, error)) {
         std::cerr << "velmo: cannot read " << file << ": " << error << '\n';
@@ -69,12 +86,15 @@ int checkFile(const std::string& file, const CheckOptions& options) {
     if (options.log) {
         // The simulator shows warnings only after a successful compile.
         if (compiled) {
-            for (const auto& warning : engine.warnings()) std::cout << "[VELMO] " << warning << '\n';
+            for (const auto& warning : engine.warnings()) std::cout << libraryLine(warning) << '\n';
         } else {
-            std::cout << "[VELMO] script error, " << message << '\n';
+            std::cout << scriptErrorLine(message) << '\n';
         }
     } else {
-        for (const Diagnostic& d : engine.diagnostics()) printDiagnostic(file, d);
+        for (Diagnostic d : engine.diagnostics()) {
+            d.file = file;
+            std::cout << compilerLine(d) << '\n';
+        }
     }
 
     if (compiled && options.showInterface) {
@@ -97,10 +117,17 @@ void addCheckCommand(CLI::App& app, int& status) {
         "N being the script line. An error that an unclosed construct explains is followed by\n"
         "  FILE:N: note: the IF at line N is still open\n"
         "A clean file prints nothing.\n"
-        "Exit status: 0 every file compiled, 1 a file has a script error, 2 a file cannot be read\n"
-        "or the command line is wrong (message on stderr).");
-    cmd->add_option("FILE", options->files, "Script files (read as bytes, as an HDLFILE is)")
-        ->required();
+        "A bench file (.cir, .sp, .spice, .bench) is checked as velmo run would before its first\n"
+        "instant: every part's script compiled, its pins mapped, every line placed; its warnings\n"
+        "and its first mistake are printed as FILE:LINE: warning|error: ..., and nothing runs.\n"
+        "Exit status: 0 every file compiled, 1 a script has an error, 2 a file cannot be read,\n"
+        "a bench has a mistake, or the command line is wrong (message on stderr).");
+    cmd->add_option("FILE", options->files, "Script files (read as bytes, as an HDLFILE is), or bench files")
+        ->required()
+        ->type_name("FILE");
+    cmd->add_option("--library", options->library,
+                    "Benches: the model library that makes their parts (default: the one beside velmo)")
+        ->type_name("FILE");
     cmd->add_flag("--log", options->log,
                   "Print exactly the lines the simulation log would show instead: "
                   "\"[VELMO] script error, line N: ...\", or \"[VELMO] line N: ...\" for each warning");

@@ -16,7 +16,7 @@ void addDecodeCommand(CLI::App& app, int& status) {
     auto file = std::make_shared<std::string>();
     CLI::App* command = app.add_subcommand(
         "decode", "Print the script that HDL=, HDL1=, ... or HDLFILE= property lines carry (exit 1 when they carry none)");
-    command->add_option("FILE", *file, "the property lines; standard input when absent");
+    command->add_option("FILE", *file, "the property lines; standard input when absent")->type_name("FILE");
     command->callback([file, &status] {
         std::string text;
         if (file->empty()) {

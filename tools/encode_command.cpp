@@ -31,13 +31,13 @@ void addEncodeCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<EncodeOptions>();
     CLI::App* command = app.add_subcommand(
         "encode", "Print the part properties HDL=, HDL1=, ... that carry a script (exit 1 when it cannot be stored)");
-    command->add_option("FILE", options->file, "the script file")->required();
+    command->add_option("FILE", options->file, "the script file")->required()->type_name("FILE");
     CLI::Option* base64 = command->add_flag("--base64", options->base64, "Base64 behind \"B64:\" (the default)");
     CLI::Option* hex = command->add_flag("--hex", options->hex, "hexadecimal, two digits per byte");
     base64->excludes(hex);
-    command->add_option("--max", options->maxLength, "longest property value, in characters")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
+    command->add_option("--max", options->maxLength, "longest property value, in characters (default 200)")
+        ->check(CLI::PositiveNumber.description(""))
+        ->type_name("N");
     command->callback([options, &status] {
         std::ifstream in(options->file, std::ios::binary);
         const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

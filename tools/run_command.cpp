@@ -39,6 +39,7 @@
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
 #include "velmo/engine.h"
+#include "velmo/library_log.h"
 
 namespace velmo::tool {
 
@@ -114,6 +115,7 @@ public:
 
     int64_t nowPs = 0;
     double nowSeconds = 0;
+    bool booted = false;   // the first call into the part went through
     std::multimap<int64_t, int> callbacks;   // due time -> id; ties in request order
 
 private:
@@ -149,16 +151,22 @@ enum class Delivery { Done, RuntimeError, ClockStandsStill };
 
 // A bad property value stops the boot with the simulator's message, which
 // has no line of its own: the note gives the line that declares the
-// variable reading that property.
-std::string declarationNote(const Program& program, const std::string& error) {
-    const std::string head = "property ";
-    const size_t end = error.find(" has a bad value '");
-    if (error.compare(0, head.size(), head) != 0 || end == std::string::npos) return {};
-    const std::string property = error.substr(head.size(), end - head.size());
-    for (const Variable& v : program.variables)
-        if (v.isProperty && (v.pinName.empty() ? v.name : v.pinName) == property)
-            return "note: line " + std::to_string(v.line) + ": " + v.name + " is declared here and reads property " +
-                   property;
+// variable reading that property. The values are read here as the boot
+// reads them, in the order it does, so the note is found from the script
+// and the properties, not from the message.
+std::string badPropertyNote(const Program& program, const std::map<std::string, std::string>& properties) {
+    for (int32_t index : program.declarations) {
+        const Variable& v = program.variables[index];
+        if (!v.isProperty) continue;
+        const std::string property = v.pinName.empty() ? v.name : v.pinName;
+        const auto found = properties.find(property);
+        double value = 0;
+        if (found == properties.end() || found->second.empty() || found->second[0] == '<' ||
+            parsePropertyNumber(found->second, kPropertyVariable, value))
+            continue;
+        return "note: line " + std::to_string(v.line) + ": " + v.name + " is declared here and reads property " +
+               property;
+    }
     return {};
 }
 
@@ -179,6 +187,7 @@ Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, 
 Delivery runDigital(Engine& engine, UnconnectedPart& part, int64_t until, std::string& error) {
     part.setTime(0);
     if (!engine.boot(part, error)) return Delivery::RuntimeError;
+    part.booted = true;
     return deliverCallbacks(engine, part, until, error);
 }
 
@@ -189,6 +198,7 @@ Delivery runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64
         if (const Delivery d = deliverCallbacks(engine, part, t, error); d != Delivery::Done) return d;
         part.setTime(t);
         if (!engine.runAt(part, part.nowSeconds, error, true)) return Delivery::RuntimeError;
+        part.booted = true;
         engine.commit(part);
         if (until - t < step) break;
     }
@@ -217,16 +227,17 @@ int runScript(const RunOptions& options) {
     Engine engine;
     std::string message;
     if (!engine.compile(source, message)) {
-        std::cout << "[VELMO] script error, " << message << '\n';
+        std::cout << scriptErrorLine(message) << '\n';
         return 1;
     }
-    for (const auto& warning : engine.warnings()) std::cout << "[VELMO] " << warning << '\n';
+    for (const auto& warning : engine.warnings()) std::cout << libraryLine(warning) << '\n';
 
     const std::vector<std::string> read = testbench::propertiesReadBy(engine.program());
     for (const auto& [name, value] : properties)
         if (std::find(read.begin(), read.end(), name) == read.end() && !testbench::isModelProperty(name))
             std::cerr << "velmo run: warning: the script reads no property " << name << '\n';
 
+    const std::string propertyNote = badPropertyNote(engine.program(), properties);
     UnconnectedPart part(engine, std::move(properties), options.drives);
     std::string error;
     // Inclusive, and to the nearest picosecond: --until 30u runs the
@@ -235,9 +246,8 @@ int runScript(const RunOptions& options) {
     const Delivery end = engine.hasNodes() ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), error)
                                            : runDigital(engine, part, untilPs, error);
     if (end == Delivery::RuntimeError) {
-        std::cout << "[VELMO] runtime error, " << error << '\n';
-        const std::string note = declarationNote(engine.program(), error);
-        if (!note.empty()) std::cout << note << '\n';
+        std::cout << runtimeErrorLine(error) << '\n';
+        if (!propertyNote.empty() && !part.booted) std::cout << propertyNote << '\n';
         return 1;
     }
     if (end == Delivery::ClockStandsStill) {
@@ -253,7 +263,7 @@ int runBenchFile(const RunOptions& options) {
     testbench::BenchFile bench;
     std::string error;
     if (!testbench::readBench(options.file, bench, error)) {
-        std::cout << error << '\n';
+        std::cerr << error << '\n';
         return 2;
     }
     testbench::BenchOptions run;
@@ -261,6 +271,7 @@ int runBenchFile(const RunOptions& options) {
     run.csvPath = options.csv;
     run.trace = options.trace;
     run.progress = true;
+    run.setupErrors = &std::cerr;
     if (!options.timescale.empty()) {
         double seconds = 0;
         const int64_t ps = parseTime(options.timescale, seconds) ? roundToPicoseconds(seconds) : 0;
@@ -369,26 +380,35 @@ void addRunCommand(CLI::App& app, int& status) {
         "stderr. Running out of memory prints \"velmo: out of memory\" on stderr.\n"
         "Exit status: 0 the run reached --until, 1 a script or run-time error or a clock that\n"
         "stands still, 2 an unreadable file or a bad command line (message on stderr).");
-    cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required();
-    cmd->add_option("--vcd", options->vcd, "Bench: write the waveforms to this VCD file");
+    cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required()->type_name("FILE");
+    cmd->add_option("--vcd", options->vcd, "Bench: write the waveforms to this VCD file")->type_name("FILE");
     cmd->add_option("--csv", options->csv,
-                    "Bench: write the analogue signals of .print (default: every node) per timepoint to this CSV file");
+                    "Bench: write the analogue signals of .print (default: every node) per timepoint to this CSV file")
+        ->type_name("FILE");
     cmd->add_option("--timescale", options->timescale,
-                    "Bench: the VCD's timescale, e.g. 1ns or 10ps (default 1ns, finer when the bench needs it)");
+                    "Bench: the VCD's timescale, e.g. 1ns or 10ps (default 1ns, finer when the bench needs it)")
+        ->type_name("TIME");
     cmd->add_flag("--trace", options->trace, "Bench: print every slot call between bench and parts");
     cmd->add_option("--library", options->library,
-                    "Bench: the model library to load (default: the one beside velmo)");
+                    "Bench: the model library to load (default: the one beside velmo)")
+        ->type_name("FILE");
     cmd->add_option("--report", options->report,
-                    "Bench: write an HTML report with the waveforms and checks to this folder (index.html)");
+                    "Bench: write an HTML report with the waveforms and checks to this folder (index.html)")
+        ->type_name("DIR");
     cmd->add_option("--plot", options->plot,
-                    "Bench: draw the waveforms with the checks on them as FILE.svg (or FILE.png, through rsvg-convert)");
+                    "Bench: draw the waveforms with the checks on them as FILE.svg (or FILE.png, through rsvg-convert)")
+        ->type_name("FILE");
     cmd->add_option("--plot-nets", options->plotNets,
                     "Bench: the nets, buses and V(node)s --plot draws, in order (default: the checked ones first)")
-        ->delimiter(',');
-    cmd->add_option("--prop", options->properties, "Script: part property NAME=VALUE (repeatable)");
-    cmd->add_option("--until", options->until, "Script: simulation time to run to, e.g. 10m (default 1 s)");
+        ->delimiter(',')
+        ->type_name("NET,...");
+    cmd->add_option("--prop", options->properties, "Script: part property NAME=VALUE (repeatable)")
+        ->type_name("NAME=VALUE");
+    cmd->add_option("--until", options->until, "Script: simulation time to run to, e.g. 10m (default 1 s)")
+        ->type_name("TIME");
     cmd->add_option("--step", options->step,
-                    "Script: timepoint spacing for scripts with NODE pins, at least 1p (default 1u)");
+                    "Script: timepoint spacing for scripts with NODE pins, at least 1p (default 1u)")
+        ->type_name("TIME");
     cmd->add_flag("--drives", options->drives, "Script: print every pin drive");
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;

@@ -19,7 +19,6 @@
 #define VELMO_HAS_THREADS 1
 #endif
 
-#include "program/value.h"
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/report_folder.h"
@@ -37,12 +36,14 @@ struct TestOptions {
     std::string report;
     std::string shard;                   // K/N: the K-th of N parts of the benches
     unsigned jobs = 0;
+    bool quiet = false;
 };
 
 struct BenchResult {
     std::string path;
     size_t index = 0;                    // in the run's list of benches
     testbench::BenchOutcome outcome;
+    std::string readError;   // the bench could not be read: the reader's message
     std::string output;
     double seconds = 0;
     bool done = false;
@@ -104,6 +105,7 @@ void runOne(BenchResult& r, const testbench::ModelLibrary& library, const TestOp
     std::string error;
     if (!testbench::readBench(r.path, bench, error)) {
         out << error << '\n';
+        r.readError = error;
         r.report.errors.push_back(error);
         r.outcome.status = testbench::BenchOutcome::Status::SetupError;
     } else {
@@ -120,15 +122,21 @@ std::string seconds(double s) {
     return text;
 }
 
-// The lines of a bench's output that say what went wrong.
-std::string failureLines(const std::string& output) {
-    std::string lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(": FAIL: ") != std::string::npos || line.find(": error: ") != std::string::npos ||
-            line.find("[VELMO] runtime error") != std::string::npos || line.find("[VELMO] script error") != std::string::npos)
-            lines += line + '\n';
+// What went wrong in a bench, one line each, as its run printed them.
+std::string failureLines(const BenchResult& r) {
+    std::string lines = r.readError.empty() ? "" : r.readError + '\n';
+    for (const Diagnostic& d : r.outcome.problems) lines += testbench::problemLine(d) + '\n';
     return lines;
+}
+
+const char* verdictWord(testbench::BenchOutcome::Status status) {
+    switch (status) {
+    case testbench::BenchOutcome::Status::Passed: return "PASS";
+    case testbench::BenchOutcome::Status::Failed: return "FAIL";
+    case testbench::BenchOutcome::Status::Errored:
+    case testbench::BenchOutcome::Status::SetupError: return "ERROR";
+    }
+    return "ERROR";
 }
 
 std::string xmlEscaped(const std::string& text) {
@@ -154,7 +162,8 @@ bool writeJunit(const std::string& file, const std::vector<BenchResult>& results
     int failures = 0, errors = 0;
     for (const BenchResult& r : results) {
         failures += r.outcome.status == testbench::BenchOutcome::Status::Failed;
-        errors += r.outcome.status == testbench::BenchOutcome::Status::SetupError;
+        errors += r.outcome.status == testbench::BenchOutcome::Status::SetupError ||
+                  r.outcome.status == testbench::BenchOutcome::Status::Errored;
     }
     std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     std::fprintf(f, "<testsuites tests=\"%zu\" failures=\"%d\" errors=\"%d\" time=\"%.3f\">\n", results.size(),
@@ -165,13 +174,21 @@ bool writeJunit(const std::string& file, const std::vector<BenchResult>& results
         const std::string name = xmlEscaped(r.path);
         std::fprintf(f, "    <testcase classname=\"velmo\" name=\"%s\" file=\"%s\" time=\"%.3f\">\n", name.c_str(),
                      name.c_str(), r.seconds);
-        const std::string why = xmlEscaped(failureLines(r.output));
-        if (r.outcome.status == testbench::BenchOutcome::Status::Failed)
-            std::fprintf(f, "      <failure message=\"%d of %d checks failed%s\">%s</failure>\n", r.outcome.failed,
-                         r.outcome.passed + r.outcome.failed, r.outcome.partError ? ", a part reported an error" : "",
-                         why.c_str());
-        else if (r.outcome.status == testbench::BenchOutcome::Status::SetupError)
+        const std::string why = xmlEscaped(failureLines(r));
+        switch (r.outcome.status) {
+        case testbench::BenchOutcome::Status::Passed: break;
+        case testbench::BenchOutcome::Status::Failed:
+            std::fprintf(f, "      <failure message=\"%d of %d checks failed\">%s</failure>\n", r.outcome.failed,
+                         r.outcome.passed + r.outcome.failed, why.c_str());
+            break;
+        case testbench::BenchOutcome::Status::Errored:
+            std::fprintf(f, "      <error message=\"a part reported an error; %d of %d checks failed\">%s</error>\n",
+                         r.outcome.failed, r.outcome.passed + r.outcome.failed, why.c_str());
+            break;
+        case testbench::BenchOutcome::Status::SetupError:
             std::fprintf(f, "      <error message=\"the bench did not run\">%s</error>\n", why.c_str());
+            break;
+        }
         std::fprintf(f, "      <system-out>%s</system-out>\n    </testcase>\n", xmlEscaped(r.output).c_str());
     }
     std::fprintf(f, "  </testsuite>\n</testsuites>\n");
@@ -210,9 +227,11 @@ int runTests(const TestOptions& options) {
         for (; printed < results.size() && results[printed].done; ++printed) {
             const BenchResult& r = results[printed];
             const bool passed = r.outcome.status == testbench::BenchOutcome::Status::Passed;
-            std::cout << (passed ? "PASS  " : "FAIL  ") << r.path << "  (" << seconds(r.seconds) << ")\n";
+            if (passed && options.quiet) continue;
+            std::cout << verdictWord(r.outcome.status) << "  " << r.path << "  ("
+                      << seconds(r.seconds) << ")\n";
             if (!passed) {
-                std::istringstream in(failureLines(r.output));
+                std::istringstream in(failureLines(r));
                 for (std::string line; std::getline(in, line);) std::cout << "  " << line << '\n';
             }
             std::cout.flush();
@@ -283,17 +302,24 @@ void addTestCommand(CLI::App& app, int& status) {
         "Folders are searched through for .cir, .sp, .spice and .bench files. Each bench prints\n"
         "  PASS  FILE  (TIME)\n"
         "  FAIL  FILE  (TIME)      followed by its failed checks and errors, indented\n"
+        "  ERROR  FILE  (TIME)     the same, for a bench that did not run or whose part\n"
+        "                          reported an error\n"
         "and the run ends with \"N passed, M failed\" (the benches).\n"
         "Exit status: 0 every bench passed, 1 a bench failed or did not run, 2 a path that does\n"
         "not exist, no bench found, no library, or a bad command line.");
-    cmd->add_option("PATH", options->paths, "Bench files and folders")->required();
-    cmd->add_option("--junit", options->junit, "Also write the results as JUnit XML to this file");
-    cmd->add_option("--library", options->library, "The model library to load (default: the one beside velmo)");
+    cmd->add_option("PATH", options->paths, "Bench files and folders")->required()->type_name("PATH");
+    cmd->add_option("--junit", options->junit, "Also write the results as JUnit XML to this file")->type_name("FILE");
+    cmd->add_option("--library", options->library, "The model library to load (default: the one beside velmo)")
+        ->type_name("FILE");
     cmd->add_option("--report", options->report,
-                    "Also write an HTML report with each bench's waveforms and checks to this folder (index.html)");
-    cmd->add_option("-j,--jobs", options->jobs, "Benches run at once (default: the number of cores)");
+                    "Also write an HTML report with each bench's waveforms and checks to this folder (index.html)")
+        ->type_name("DIR");
+    cmd->add_option("-j,--jobs", options->jobs, "Benches run at once (default: the number of cores)")
+        ->type_name("N");
     cmd->add_option("--shard", options->shard,
-                    "K/N: run only the K-th of N parts of the benches (every N-th, from the K-th), for N CI machines");
+                    "K/N: run only the K-th of N parts of the benches (every N-th, from the K-th), for N CI machines")
+        ->type_name("K/N");
+    cmd->add_flag("-q,--quiet", options->quiet, "Print only the benches that did not pass, and the closing line");
     cmd->callback([options, &status] { status = runTests(*options); });
 }
 

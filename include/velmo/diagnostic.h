@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velmo {
 
@@ -20,10 +21,17 @@ enum class DiagnosticId : int {
 #undef VELMO_DIAGNOSTIC_ENUM
 };
 
+struct DiagnosticNote { std::string file; int32_t line = -1; int32_t column = -1; std::string text; };
+
 struct Diagnostic {
     int32_t line = -1;    // script line; -1 when the message is about no one line
     DiagnosticId id = DiagnosticId::CompileError;
     std::string text;     // the message itself, without the line
+    std::string code{};                // stable name of the message, e.g. "unexpected-character"
+    std::string file{};                // the file the line is in; empty for a script given as text
+    int32_t column = -1;               // 1-based first column; -1 when unknown
+    int32_t endColumn = -1;            // 1-based column after the last; -1 when unknown
+    std::vector<DiagnosticNote> notes{}; // e.g. where an open construct began
 };
 
 // "error", "warning" or "note".
@@ -41,6 +49,27 @@ inline const char* severityOf(DiagnosticId id) {
 // alone when it has no line.
 inline std::string messageText(const Diagnostic& d) {
     return d.line >= 0 ? "line " + std::to_string(d.line) + ": " + d.text : d.text;
+}
+
+// The message as a compiler writes it, for editors and CI annotators:
+// "FILE:LINE: error: text", the line left out when unknown, then
+// "FILE:LINE: note: text" for each note; no final newline. Columns are for
+// editors, which take them from the fields.
+inline std::string compilerLine(const Diagnostic& d) {
+    std::string out;
+    auto place = [&out](const std::string& file, int32_t line) {
+        out += file;
+        if (line >= 0) out.append(":").append(std::to_string(line));
+        if (!file.empty() || line >= 0) out += ": ";
+    };
+    place(d.file, d.line);
+    out.append(severityOf(d.id)).append(": ").append(d.text);
+    for (const DiagnosticNote& note : d.notes) {
+        out += '\n';
+        place(note.file, note.line);
+        out.append("note: ").append(note.text);
+    }
+    return out;
 }
 
 }  // namespace velmo

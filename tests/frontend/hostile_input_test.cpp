@@ -124,8 +124,10 @@ TEST(HostileInput, OddBytes) {
         {"PIN Q\nQ = 1 \"a" + nul + "\\\nb\"", "line 2: end of statement expected, found \"a\\x00\\x0ab\""},
         {"PIN Q\nPRINT \"a" + nul + "b\" ' c" + nul + "d\n", ""},
         {"PIN Q\nPRINT \"caf\xC3\xA9\" // \xFF\xFE", ""},
-        {"PIN Q\nQ = \xFF", "line 2: unexpected character '\xFF'"},
-        {"PIN Q\n\xE2\x80\x9CX\xE2\x80\x9D", "line 2: unexpected character '\xE2'"},
+        {"PIN Q\nQ = \xFF", "line 2: unexpected character '\\xff'"},
+        {"PIN Q\n\xE2\x80\x9CX\xE2\x80\x9D", "line 2: unexpected character '\\xe2'"},
+        {"PIN Q\nQ = 1 \"caf\xC3\xA9\"", "line 2: end of statement expected, found \"caf\\xc3\\xa9\""},
+        {"\xEF\xBB\xBFPIN Q\r\nQ = 1\r\n", ""},
         {"PIN Q\r\nQ = 1\r\n\r\n", ""},
     };
     for (const Case& c : cases) testing_support::expectCompileResult(c.script, c.message);

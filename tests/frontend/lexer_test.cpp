@@ -163,11 +163,12 @@ INSTANTIATE_TEST_SUITE_P(Messages, LexerErrors, testing::Values(
     LexErrorCase{"X = .", "line 1: unexpected character '.'"},
     LexErrorCase{"? {", "line 1: unexpected character '?'"},
     LexErrorCase{"X = {", "line 1: unexpected character '{'"},
-    LexErrorCase{"X = \xC3\xA9", "line 1: unexpected character '\xC3'"},
+    LexErrorCase{"X = \xC3\xA9", "line 1: unexpected character '\\xc3'"},
     LexErrorCase{"X\r\rY = `", "line 1: unexpected character '`'"}));
 
-// Control characters are shown as escapes, so that the simulator's log
-// neither cuts the message at a NUL nor breaks it.
+// Control characters and bytes above 127 are shown as escapes, so that the
+// simulator's log neither cuts the message at a NUL, nor breaks it, nor
+// holds text that is not UTF-8.
 TEST(Lexer, ControlCharactersInMessagesAreEscaped) {
     const struct {
         std::string script;
@@ -177,6 +178,7 @@ TEST(Lexer, ControlCharactersInMessagesAreEscaped) {
         {"X = \x01", "line 1: unexpected character '\\x01'"},
         {"X = \x1b[2J", "line 1: unexpected character '\\x1b'"},
         {"X = \x7f", "line 1: unexpected character '\\x7f'"},
+        {"X = \xEF\xBB\xBF", "line 1: unexpected character '\\xef'"},
     };
     for (const auto& c : cases) {
         TokenList list;
@@ -184,6 +186,16 @@ TEST(Lexer, ControlCharactersInMessagesAreEscaped) {
         EXPECT_FALSE(Lexer::tokenize(c.script, list, message));
         EXPECT_EQ(messageText(message), c.message);
     }
+}
+
+// A byte-order mark opens the file, not the script: lines count as before.
+TEST(Lexer, AByteOrderMarkIsSkipped) {
+    EXPECT_EQ(lex("\xEF\xBB\xBFPIN A\nX"), lex("PIN A\nX"));
+    TokenList list;
+    Diagnostic message;
+    const std::string script = "\xEF\xBB\xBF\nX = #";
+    EXPECT_FALSE(Lexer::tokenize(script, list, message));
+    EXPECT_EQ(messageText(message), "line 2: unexpected character '#'");
 }
 
 TEST(Lexer, KeywordTable) {

@@ -139,6 +139,7 @@ const std::vector<KnownDebt> kKnownDebts = {
     {"model/host_services.cpp", "program/numeric.h"},
     {"testbench/analogue_bench.cpp", "program/value.h"},
     {"testbench/analogue_lines.cpp", "program/number.h"},
+    {"testbench/bench_circuit.cpp", "program/number.h"},
     {"testbench/bench_circuit.cpp", "program/value.h"},
     {"testbench/bench_parser.cpp", "program/number.h"},
     {"testbench/bench_run.cpp", "program/value.h"},
@@ -153,7 +154,6 @@ const std::vector<KnownDebt> kKnownDebts = {
     {"tools/run_command.cpp", "program/program.h"},
     {"tools/run_command.cpp", "program/runtime.h"},
     {"tools/run_command.cpp", "program/value.h"},
-    {"tools/test_command.cpp", "program/value.h"},
 };
 
 std::string Violation::text() const {

@@ -96,7 +96,17 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 1u 2u 3u\n", "b.cir:1: error: .tran's TSTART must be 0: the bench runs and shows the circuit from 0"},
         {".tran 1u 2u 0 1n 5\n", "b.cir:1: error: .tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]]"},
         {".tran fast\n", "b.cir:1: error: the stop time wants a number, not 'fast'"},
-        {".tran 1u\n.frobnicate\n", "b.cir:2: error: unknown command .frobnicate"},
+        {".tran 10N 100u\n", "b.cir:1: error: the time step (TSTEP) wants a number, not '10N'"},
+        {".tran 10n 100U\n", "b.cir:1: error: the stop time wants a number, not '100U'"},
+        {".tran 100u 10n\n", "b.cir:1: error: .tran's time step 100u is longer than its stop time 10n: write .tran "
+                              "TSTEP TSTOP, e.g. .tran 10n 100u"},
+        {".tran 0\n", "b.cir:1: error: .tran's stop time must be more than 0"},
+        {".tran 0 0\n", "b.cir:1: error: .tran's stop time must be more than 0"},
+        {".tran\n", "b.cir:1: error: missing the stop time"},
+        {".tran 1u\n.frobnicate\n", "b.cir:2: error: unknown command .frobnicate (docs/bench.md lists every command)"},
+        {".tarn 1u\n", "b.cir:1: error: unknown command .tarn; did you mean .tran? (docs/bench.md lists every command)"},
+        {".tran 1u\n.PULLUPP a\n",
+         "b.cir:2: error: unknown command .PULLUPP; did you mean .pullup? (docs/bench.md lists every command)"},
         {".tran 1u\nQ1 a b\n", "b.cir:2: error: unknown element 'Q1': elements are X (a part) and R, C, L, V, I; "
                                "digital stimuli and checks are dot-commands such as .clock and .check"},
         {"+ continued\n", "b.cir:1: error: a '+' line continues nothing"},

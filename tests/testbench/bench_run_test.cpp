@@ -132,8 +132,7 @@ TEST_F(BenchTest, FailedChecksSayWhatTheyExpectedAndSaw) {
         ".check edges clk rising 4 to 600n\n"
         ".check defined q\n"
         ".check log \"count 2\" before 200n\n"
-        ".check log match \"count 9*\"\n"
-        ".check at 2u q=1\n");
+        ".check log match \"count 9*\"\n");
     EXPECT_EQ(r.out,
               "100ns: XU1: count 1\n"
               "300ns: XU1: count 2\n"
@@ -146,18 +145,78 @@ TEST_F(BenchTest, FailedChecksSayWhatTheyExpectedAndSaw) {
               "b.cir:8: FAIL: q defined from 0s to 1us: expected 0 or 1 throughout, got q = 0bzz at 0s\n"
               "b.cir:9: FAIL: log \"count 2\" before 200ns: expected such a line before 200ns, got it at 300ns\n"
               "b.cir:10: FAIL: log matching \"count 9*\": expected such a line, got no such line\n"
-              "b.cir:11: FAIL: q at 2us: expected 1, got nothing: the run stopped at 1us\n"
-              "0 passed, 7 failed\n");
+              "0 passed, 6 failed\n");
     EXPECT_EQ(r.exitCode, 1);
 }
 
-// A part's run-time error is printed as the simulator logs it and fails
-// the bench, even with every check passing.
+// A failed value shows both values as the check writes its own.
+TEST_F(BenchTest, FailedValuesShowInTheRadixTheCheckIsWrittenIn) {
+    const Run r = run("PIN Q[8]\nQ = $5A\n",
+                      ".tran 1u\nXU1 s.velmo Q[7:0]=q\n.bus q[7:0]\n"
+                      ".check at 10n q=0xA5\n.check at 10n q=0b10100101\n.check at 10n q=165\n.check at 10n q=0x0F\n");
+    EXPECT_EQ(r.out,
+              "b.cir:4: FAIL: q at 10ns: expected 0xA5, got 0x5A\n"
+              "b.cir:5: FAIL: q at 10ns: expected 0b10100101, got 0b01011010\n"
+              "b.cir:6: FAIL: q at 10ns: expected 165, got 90\n"
+              "b.cir:7: FAIL: q at 10ns: expected 0x0F, got 0x5A\n"
+              "0 passed, 4 failed\n");
+}
+
+// A part's run-time error names the script's line, the part and the time,
+// and counts as a failure in the closing line, even with every check
+// passing. The library reports it as "[VELMO] runtime error, line 3: ...",
+// as it does to the simulator.
 TEST_F(BenchTest, APartsRunTimeErrorFailsTheBench) {
-    const Run r = run("PIN A\nON EVENT EI_INPUT\n  ABORT \"broken\"\nENDON\n",
-                      ".tran 100n\nXU1 s.velmo A=a\n.pattern a 0 0 50n 1\n");
-    EXPECT_EQ(r.out, "0s: XU1: [VELMO] runtime error, line 3: ABORT broken\n0 passed, 0 failed\n");
+    const std::string script = "PIN A\nON EVENT EI_INPUT\n  ABORT \"broken\"\nENDON\n";
+    const Run r = run(script, ".tran 100n\nXU1 s.velmo A=a\n.pattern a 0 0 50n 1\n.check at 10n a=0\n"
+                              ".check log \"[VELMO] runtime error, line 3: ABORT broken\" at 0\n");
+    EXPECT_EQ(r.out,
+              "s.velmo:3: error: ABORT broken (XU1 at 0s)\n"
+              "b.cir:4: pass: a at 10ns\n"
+              "b.cir:5: pass: log \"[VELMO] runtime error, line 3: ABORT broken\" at 0s\n"
+              "2 passed, 1 failed\n");
     EXPECT_EQ(r.exitCode, 1);
+    // A script in an HDL property has no file: the part's line, and the
+    // script's own.
+    const Run inline_ = run("", ".tran 100n\nXU1 A=a PARAMS: HDL=B64:UElOIEEKT04gRVZFTlQgRUlfSU5QVVQKICBBQk9SVCAiYnJva2VuIgpFTkRPTgo=\n"
+                                ".pattern a 0 0 50n 1\n");
+    EXPECT_EQ(inline_.out, "b.cir:2: error: HDL script line 3: ABORT broken (XU1 at 0s)\n0 passed, 1 failed\n");
+    EXPECT_EQ(inline_.exitCode, 1);
+}
+
+// Mistakes a part would make at its boot are found before the run, at the
+// part's line; a script's compile error keeps its notes.
+TEST_F(BenchTest, PartMistakesAreFoundBeforeTheRun) {
+    const std::string script = "PIN Q\nNPROP TPD = 1n\nQ = 1 AFTER TPD\n";
+    struct Case {
+        std::string script;
+        std::string bench;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {script, ".tran 1u\nXU1 s.velmo Q=q PARAMS: TPD=fast\n.check at 10n q=1\n",
+         "b.cir:2: error: XU1: property TPD has a bad value 'fast'\n"},
+        {script, ".tran 1u\nXU1 s.velmo Q=q PARAMS: TPD=5n\n.check at 10n q=1\n", ""},
+        {script, ".tran 1u\nXU1 s.velmo Q=q PARAMS: TPD=<TPD>\n.check at 10n q=1\n", ""},
+        {"PIN A\nIF A THEN\n  A = 1\nPRINT 2\n", ".tran 1u\nXU1 s.velmo A=a\n",
+         "s.velmo:5: error: 'ENDIF' expected, found end of script\ns.velmo:2: note: the IF at line 2 is still open\n"},
+        {"", ".tran 1u\nXU1 A=a PARAMS: HDL=B64:UElOIEEKSUYgQSBUSEVOCiAgQSA9IDEKUFJJTlQgMgo=\n",
+         "b.cir:2: error: XU1: line 5 of its HDL script: 'ENDIF' expected, found end of script\n"
+         "b.cir:2: note: line 2 of its HDL script: the IF at line 2 is still open\n"},
+        // A byte-order mark, as Windows editors save it, is no part of the script.
+        {"\xEF\xBB\xBFPIN Q\nQ = 1\n", ".tran 1u\nXU1 s.velmo Q=q\n.check at 10n q=1\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bench);
+        const Run r = run(c.script, c.bench);
+        if (c.out.empty()) {
+            EXPECT_EQ(r.out, "b.cir:3: pass: q at 10ns\n1 passed, 0 failed\n");
+            EXPECT_EQ(r.exitCode, 0);
+        } else {
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.exitCode, 2);
+        }
+    }
 }
 
 // An undefined level names the drivers that fight over the net.
@@ -209,11 +268,26 @@ TEST_F(BenchTest, SetupMistakesStopTheBenchBeforeItRuns) {
          "b.cir:3: error: XU1 has no CONTROL KNOB (its CONTROLs: K)\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU1 K 11\n",
          "b.cir:3: error: XU1 K = 11 is outside MIN 0 .. MAX 10\n"},
-        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU9 K 1\n", "b.cir:3: error: no part named XU9\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU9 K 1\n", "b.cir:3: error: no part named XU9; did you mean XU1?\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.opendrain XU1 Q2\n",
-         "b.cir:3: error: XU1 has no pin Q2 on its part line\n"},
+         "b.cir:3: error: XU1 has no pin Q2 on its part line; did you mean Q0?\n"},
+        {script, ".tran 1u\nXU1 s.velmo CKL=clk Q[1:0]=q\n",
+         "b.cir:2: error: XU1: the script has no pin CKL; did you mean CLK? (its pins: CLK, Q0, Q1)\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clock Q[1:0]=q\n.check at 1n clok=1\n",
+         "b.cir:3: error: no net or bus named clok in the bench; did you mean clock?\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check at 1n r=1\n",
          "b.cir:3: error: no net or bus named r in the bench\n"},
+        // Checks after the stop time could only say that the run stopped.
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check at 2u clk=1\n",
+         "b.cir:3: error: the check looks at 2us, after the stop time 1us of .tran on line 1\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check defined clk from 100n to 1.5u\n",
+         "b.cir:3: error: the check looks at 1.5us, after the stop time 1us of .tran on line 1\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check edges clk rising 1 from 3u\n",
+         "b.cir:3: error: the check looks at 3us, after the stop time 1us of .tran on line 1\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check log \"x\" after 1.001u\n",
+         "b.cir:3: error: the check looks at 1.001us, after the stop time 1us of .tran on line 1\n"},
+        {script, ".tran 1u\nR1 a 0 1k\nXU1 s.velmo CLK=clk Q[1:0]=q\n.check at 2u V(a) 0\n",
+         "b.cir:4: error: the check looks at 2us, after the stop time 1us of .tran on line 1\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.bus q[1:0]\n.check edges q 1\n",
          "b.cir:4: error: q is a bus; edges are counted on one net\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.level clk 2\n",
@@ -253,8 +327,15 @@ TEST_F(BenchTest, SetupMistakesStopTheBenchBeforeItRuns) {
 // inline HDL properties carry a script as a placed part's do.
 TEST_F(BenchTest, PropertiesReachThePart) {
     const Run r = run("", ".tran 10n\nXU1 A=a PARAMS: HDL=B64:UElOIEEKTlBST1AgVFBEID0gMW4KUFJJTlQgVFBECg== TPD=5n COLOUR=red\n");
+    // An HDLFILE is found beside the bench, as the script file is.
+    EXPECT_EQ(run("PIN A\nPRINT \"from the file\"\n", ".tran 10n\nXU1 A=a PARAMS: HDLFILE=s.velmo\n").out,
+              "0s: XU1: from the file\n0 passed, 0 failed\n");
+    EXPECT_EQ(run("", ".tran 10n\nXU1 A=a PARAMS: HDL=B64:UElOIEEKTlBST1AgVFBEID0gMW4KUFJJTlQgVFBECg== TDP=5n\n").out,
+              "b.cir:2: warning: XU1: the script reads no property TDP; did you mean TPD? (it reads TPD)\n"
+              "0s: XU1: 1e-09\n"
+              "0 passed, 0 failed\n");
     EXPECT_EQ(r.out,
-              "b.cir:2: warning: XU1: the script reads no property COLOUR\n"
+              "b.cir:2: warning: XU1: the script reads no property COLOUR (it reads TPD)\n"
               "0s: XU1: 5e-09\n"
               "0 passed, 0 failed\n");
     EXPECT_EQ(r.exitCode, 0);

@@ -55,6 +55,41 @@ TEST_F(BusMasters, I2cWritesReadsWithRepeatedStartAndSeesNacks) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
+// A part that still sends where the STOP is due: the recovery that frees
+// the bus is an error, unless the line expects it.
+TEST_F(BusMasters, I2cRecoveryCanBeExpected) {
+    const Run r = run(kRegisterPart, std::string(kI2cBench) +
+                                         ".i2c m 10u write 0x50 [01 AA BB]\n"
+                                         ".i2c m 400u write 0x50 [01] read 0x50 [AA BB xx]\n"
+                                         ".i2c m 1m read 0x50 3 ack ack ack recovers\n"
+                                         ".i2c m 1.5m read 0x50 [00] RECOVERS\n");
+    EXPECT_EQ(r.out,
+              "10us: m: write 0x50 [01 AA BB] ack ack ack ack\n"
+              "400us: m: write 0x50 [01] ack ack, read 0x50 [AA BB 00]\n"
+              "1ms: m: read 0x50 [00 AA BB], error: SDA held low where the master makes a STOP; 8 clocks freed it\n"
+              "1.5ms: m: read 0x50 [00]\n"
+              "b.cir:5: pass: .i2c m 10u write 0x50 [01 AA BB]\n"
+              "b.cir:6: pass: .i2c m 400u write 0x50 [01] read 0x50 [AA BB xx]\n"
+              "b.cir:7: pass: .i2c m 1m read 0x50 3 ack ack ack recovers\n"
+              "b.cir:8: FAIL: .i2c m 1.5m read 0x50 [00] RECOVERS: expected read 0x50 [00], then SDA held low where "
+              "the STOP is due, and clocks that free it, got read 0x50 [00] at 1.5ms\n"
+              "3 passed, 1 failed\n");
+}
+
+// A master's line comes when its transaction ends, but shows where it
+// began: what the part logs meanwhile waits, so the run reads in time order.
+TEST_F(BusMasters, LinesOfARunComeInTimeOrder) {
+    const Run r = run(std::string(kRegisterPart) + "ON EVENT EI_BOOT\n CALLBACK AT 50u\nENDON\nON EVENT EI_CALLBACK\n PRINT \"mid\"\nENDON\n",
+                      std::string(kI2cBench) + ".i2c m 10u write 0x50 [01 AA BB]\n.i2c m 400u write 0x50 [01]\n");
+    EXPECT_EQ(r.out,
+              "10us: m: write 0x50 [01 AA BB] ack ack ack ack\n"
+              "50us: XU1: mid\n"
+              "400us: m: write 0x50 [01] ack ack\n"
+              "b.cir:5: pass: .i2c m 10u write 0x50 [01 AA BB]\n"
+              "b.cir:6: pass: .i2c m 400u write 0x50 [01]\n"
+              "2 passed, 0 failed\n");
+}
+
 // On a read the part holds SCL low for 30 us from the falling edge that
 // ends the address byte; the master's own low half is 5 us. (The part's
 // 30u is 29.999999 us: delays are cut to whole picoseconds.)
@@ -212,8 +247,9 @@ TEST_F(BusMasters, UartSendsFaultyFramesAndChecksWhatComesBack) {
               "10ms: p: tx [7F]\n"
               "10.49479166ms: p: rx [00]\n"
               "b.cir:5: pass: .uart p expect \"b1\" [7F] TO=10m\n"
+              // The time the first frame came, not the window's FROM.
               "b.cir:7: FAIL: .uart p expect \"b1\\x7F\" FROM=1m: expected rx [62 31 7F], got rx [62 31 7F 00] "
-              "at 1ms\n"
+              "at 1.494791664ms\n"
               "1 passed, 1 failed\n");
 }
 
@@ -231,6 +267,19 @@ TEST_F(BusMasters, UartSendsAtZeroAfterTheLineHasIdled) {
               "1.197916661ms: p: rx \"A\"\n"   // 9.5 bits on, in whole picoseconds
               "b.cir:5: pass: .uart p expect \"A\"\n"
               "1 passed, 0 failed\n");
+}
+
+// Every word of a log line has the digits of the widest word: 9 bits, 3.
+TEST_F(BusMasters, UartWordsOfNineBitsShowInOneWidth) {
+    const Run r = run("PIN TX, RX\nUART TX, RX BAUD 9600 BITS 9\nON EVENT EI_UARTRX\n SEND UARTDATA\nENDON\n",
+                      ".tran 10m\nXU1 s.velmo TX=txd RX=rxd\n.uartport p TX=rxd RX=txd BITS=9\n"
+                      ".uart p 0 [01 06 1FF 04]\n.uart p expect [01 06 1FF 05]\n");
+    EXPECT_EQ(r.out,
+              "208.333333us: p: tx [001 006 1FF 004]\n"
+              "1.302083327ms: p: rx [001 006 1FF 004]\n"
+              "b.cir:5: FAIL: .uart p expect [01 06 1FF 05]: expected rx [001 006 1FF 005], got rx [001 006 1FF 004] at "
+              "1.302083327ms\n"
+              "0 passed, 1 failed\n");
 }
 
 TEST_F(BusMasters, ATransactionTheRunNeverReachesFails) {
@@ -254,6 +303,7 @@ TEST_F(BusMasters, EveryMistakeInAMasterLineIsReported) {
         {".i2c m 0 write 0x50 [100]", "[100] does not fit in 8 bits"},
         {".i2c m 0 write 0x50 [12", "']' expected at the end of the line"},
         {".i2c m 0 write 0x50 [xx]", "xx (any value) is only for expected words"},
+        {".i2c m 0 read 0x50 1 recovers write 0x50", "recovers ends the line: the recovery ends the transaction"},
         {".i2c m 0 write 0x50 [12] ack ack ack", "a write takes one ack or nack for the address and each byte"},
         {".i2c m 0 read 0x50 0", "the byte count is a whole number from 1 to 65536, not 0"},
         {".i2c m 0 read 0x50 [12 34] nack", "a read takes one ack or nack per byte read"},

@@ -162,7 +162,7 @@ TEST_F(BenchTest, TheGtkwaveSaveFileNamesOnlySignalsOfItsVcd) {
     testbench::BenchOptions options;
     options.vcdPath = path("b.vcd");
     const Run r = run("PIN A, Q[2]\nNODE V(OUT)\nQ = A * 3 AFTER 1n\nOUT = 2 * A\n",
-                      ".tran 1u 40n\nXU1 s.velmo A=a Q[1:0]=q OUT=out\n.bus q[1:0]\n.pattern a 0 0 10n 1\n"
+                      ".tran 1n 40n\nXU1 s.velmo A=a Q[1:0]=q OUT=out\n.bus q[1:0]\n.pattern a 0 0 10n 1\n"
                       "R1 out 0 1k\n.check at 20n q=1\n",
                       options);
     EXPECT_EQ(r.exitCode, 1) << r.out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ TEST_F(CheckTool, ReportsErrorsAndWarningsInEachMode) {
         {"CR LF line ends count lines by LF", {}, "PIN A\r\n\r\nB = 1\r\n",
          "s.velmo:3: error: unknown statement or undeclared variable B\n", 1},
         {"empty script", {}, "", "s.velmo:1: error: the script declares no PIN or NODE\n", 1},
+        {"a byte-order mark is no part of the script", {}, "\xEF\xBB\xBFPIN A\r\nA = 1\r\n", "", 0},
+        {"bytes above 127 are shown escaped", {}, "PIN A\nA = \xE2\x80\x9C" "1\xE2\x80\x9D\n",
+         "s.velmo:2: error: unexpected character '\\xe2'\n", 1},
         {"lexical error", {}, "PIN A\nPRINT \"open\n",
          "s.velmo:2: error: unterminated string\n", 1},
         {"a construct left open is noted where it opens", {}, kOpenIf,
@@ -57,6 +61,8 @@ TEST_F(CheckTool, ReportsErrorsAndWarningsInEachMode) {
          "[VELMO] line 3: AND is logical (true/false); for a bit mask use &\n", 0},
         {"log: a failed compile shows only its error", {"--log"}, kWarningThenError,
          "[VELMO] script error, line 4: unknown statement or undeclared variable Y\n", 1},
+        {"log: bytes above 127 escaped, as the library logs them", {"--log"}, "PIN A\nA = \xC3\xA9\n",
+         "[VELMO] script error, line 2: unexpected character '\\xc3'\n", 1},
         {"log: no notes", {"--log"}, kOpenIf,
          "[VELMO] script error, line 5: WEND without a matching opening statement\n", 1},
 
@@ -145,6 +151,39 @@ TEST_F(CheckTool, InterfaceListsWhatThePartMustProvide) {
     }
 }
 
+// A bench is checked as a run would refuse it before its first instant:
+// its parts' scripts, their pins, its lines; nothing runs.
+TEST_F(CheckTool, ChecksABenchWithoutRunningIt) {
+    write("part.velmo", "PIN A\nNPROP TPD = 1n\nPRINT \"booted\"\n");
+    write("open.velmo", "PIN A\nIF A THEN\n  A = 1\n");
+    const struct {
+        std::string bench;
+        std::string out;
+        int status;
+    } cases[] = {
+        {".tran 1u\nXU1 part.velmo A=a\n.check at 1n a=1\n", "", 0},
+        {".tran 1u\nXU1 part.velmo A=a PARAMS: COLOUR=red\n", "b.cir:2: warning: XU1: the script reads no property COLOUR (it reads TPD)\n",
+         0},
+        {".tran 1u\nXU1 open.velmo A=a\n",
+         "open.velmo:4: error: 'ENDIF' expected, found end of script\nopen.velmo:2: note: the IF at line 2 is still open\n",
+         2},
+        {".tran 1u\nXU1 part.velmo A=a B=b\n", "b.cir:2: error: XU1: the script has no pin B (its pins: A)\n", 2},
+        {".tran 1u\nXU1 part.velmo A=a PARAMS: TPD=fast\n", "b.cir:2: error: XU1: property TPD has a bad value 'fast'\n", 2},
+        {".tran 1u\nXU1 part.velmo A=a\n.check at 2u a=1\n",
+         "b.cir:3: error: the check looks at 2us, after the stop time 1us of .tran on line 1\n", 2},
+        {".tran 100u 10n\n", "b.cir:1: error: .tran's time step 100u is longer than its stop time 10n: write .tran "
+                              "TSTEP TSTOP, e.g. .tran 10n 100u\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bench);
+        write("b.cir", c.bench);
+        const ToolResult r = velmo({"check", "b.cir"});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
 TEST_F(CheckTool, UnreadableFileExitsWithTwoAndTheOthersAreStillChecked) {
     write("good.velmo", "PIN A\n");
     write("bad.velmo", kUndeclared);
@@ -183,6 +222,23 @@ TEST_F(CheckTool, CommandLineMistakesExitWithTwo) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err, "");
     }
+    // Placeholders in a user's words: FILE, N, TIME; not CLI11's types.
+    for (const char* command : {"check", "run", "test", "encode", "decode"}) {
+        SCOPED_TRACE(command);
+        std::istringstream text(velmo({command, "--help"}).out);
+        bool options = false;   // in the Options: or Positionals: list
+        for (std::string line; std::getline(text, line);) {
+            if (line == "Options:" || line == "Positionals:") options = true;
+            if (line.empty()) options = false;
+            if (!options || line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
+            // "  --max N   description": the option and its placeholder.
+            const std::string head = line.substr(0, line.find("  ", 2));
+            for (const char* type : {" TEXT", " UINT", " INT", " FLOAT", ":POSITIVE", "=200"})
+                EXPECT_EQ(head.find(type), std::string::npos) << line;
+        }
+    }
+    EXPECT_NE(velmo({"encode", "--help"}).out.find("--max N "), std::string::npos);
+    EXPECT_EQ(velmo({"encode", "--max", "0", "x.velmo"}).status, 2);
     const ToolResult help = velmo({"check", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--interface"), std::string::npos);

@@ -2,6 +2,8 @@
 // the run and the exit status.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -188,9 +190,10 @@ TEST_F(BenchTool, RunsABenchAndSaysHowItWent) {
     const std::vector<Case> cases = {
         {{"run", "good.cir"}, "good.cir:4: pass: q at 5ns\n1 passed, 0 failed\n", "", 0},
         {{"run", "bad.cir"}, "bad.cir:4: FAIL: q at 5ns: expected 1, got 0\n0 passed, 1 failed\n", "", 1},
-        {{"run", "broken.cir"},
+        // Mistakes that stop the run before it starts go to stderr.
+        {{"run", "broken.cir"}, "",
          "broken.cir:2: error: XU1: script pin Q is not connected; name it on the part line, e.g. Q=q "
-         "(see velmo check --interface)\n", "", 2},
+         "(see velmo check --interface)\n", 2},
         {{"run", "good.cir", "--until", "1m"}, "",
          "velmo run: --until is for plain scripts; a bench sets its parts and run time itself\n", 2},
         {{"run", "flip.velmo", "--vcd", "w.vcd"}, "",
@@ -198,7 +201,7 @@ TEST_F(BenchTool, RunsABenchAndSaysHowItWent) {
         {{"run", "good.cir", "--library", "nowhere.so"}, "", "", 2},
         {{"run", "good.cir", "--timescale", "3ns"}, "",
          "velmo run: --timescale wants 1, 10 or 100 of ps, ns, us, ms, or 1s, not '3ns'\n", 2},
-        {{"run", "missing.cir"}, "missing.cir: error: cannot read the bench: No such file or directory\n", "", 2},
+        {{"run", "missing.cir"}, "", "missing.cir: error: cannot read the bench: No such file or directory\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
@@ -215,6 +218,8 @@ TEST_F(BenchTool, RunsABenchAndSaysHowItWent) {
 TEST_F(BenchTool, TestsEveryBenchInAFolderAndWritesJunit) {
     std::filesystem::create_directory(dir_ / "more");
     write("more/good2.cir", ".tran 10n\nXU1 ../flip.velmo D=d Q=q\n.level d 1\n.check at 5n q=0\n");
+    write("stops.velmo", "PIN A\nINT X\nX = 1 / A\n");
+    write("stops.cir", ".tran 10n\nXU1 stops.velmo A=a\n.level a 0\n");
     const ToolResult r = velmo({"test", ".", "--junit", "results.xml", "-j", "2"});
     // One line per bench in path order, failures with their lines.
     std::string out = r.out;
@@ -222,21 +227,32 @@ TEST_F(BenchTool, TestsEveryBenchInAFolderAndWritesJunit) {
     EXPECT_EQ(out,
               "FAIL  ./bad.cir\n"
               "  ./bad.cir:4: FAIL: q at 5ns: expected 1, got 0\n"
-              "FAIL  ./broken.cir\n"
+              "ERROR  ./broken.cir\n"
               "  ./broken.cir:2: error: XU1: script pin Q is not connected; name it on the part line, e.g. Q=q "
               "(see velmo check --interface)\n"
               "PASS  ./good.cir\n"
               "PASS  ./more/good2.cir\n"
-              "2 passed, 2 failed\n");
+              "ERROR  ./stops.cir\n"
+              "  ./stops.velmo:3: error: division by zero (XU1 at 0s)\n"
+              "2 passed, 3 failed\n");
     EXPECT_EQ(r.status, 1);
     const std::string xml = read("results.xml");
-    EXPECT_NE(xml.find("<testsuite name=\"velmo benches\" tests=\"4\" failures=\"1\" errors=\"1\""), std::string::npos)
+    EXPECT_NE(xml.find("<testsuite name=\"velmo benches\" tests=\"5\" failures=\"1\" errors=\"2\""), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<error message=\"a part reported an error; 0 of 0 checks failed\">./stops.velmo:3: error: "
+                       "division by zero (XU1 at 0s)\n</error>"),
+              std::string::npos)
         << xml;
     EXPECT_NE(xml.find("<failure message=\"1 of 1 checks failed\">./bad.cir:4: FAIL: q at 5ns: expected 1, got 0\n"
                        "</failure>"),
               std::string::npos)
         << xml;
     EXPECT_NE(xml.find("<error message=\"the bench did not run\">"), std::string::npos) << xml;
+
+    // --quiet: only what did not pass, and the closing line.
+    out = velmo({"test", "good.cir", "bad.cir", "more", "--quiet"}).out;
+    for (size_t open; (open = out.find("  (")) != std::string::npos;) out.erase(open, out.find(')', open) - open + 1);
+    EXPECT_EQ(out, "FAIL  bad.cir\n  bad.cir:4: FAIL: q at 5ns: expected 1, got 0\n2 passed, 1 failed\n");
 
     EXPECT_EQ(velmo({"test", "good.cir", "more"}).status, 0);
     EXPECT_EQ(velmo({"test", "nothing-here"}).err, "velmo test: no such file or folder: nothing-here\n");
@@ -263,7 +279,8 @@ TEST_F(BenchTool, ShardsSplitTheBenchesWithoutOverlap) {
         std::vector<std::string> ran;
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);)
-            if (line.rfind("PASS  ", 0) == 0 || line.rfind("FAIL  ", 0) == 0) ran.push_back(line.substr(6, line.find("  (") - 6));
+            for (const char* status : {"PASS  ", "FAIL  ", "ERROR  "})
+                if (line.rfind(status, 0) == 0) ran.push_back(line.substr(std::strlen(status), line.find("  (") - std::strlen(status)));
         EXPECT_EQ(ran, c.benches) << r.out;
     }
     for (const char* bad : {"0/3", "4/3", "1/0", "1-3", "2/3x"}) {
