@@ -419,7 +419,7 @@ public:
         this->line = line.line;
     }
 
-    CheckVerdict verdict(const std::vector<LogEntry>&, Picoseconds reached) const override {
+    CheckVerdict verdict(Picoseconds reached) const override {
         const std::vector<double>& times = bench_.times();
         const std::vector<double>& values = bench_.values(probe_);
         const std::string signal = check_.signal.text();

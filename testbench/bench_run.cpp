@@ -18,29 +18,35 @@ namespace velmo::testbench {
 
 namespace {
 
-// Prints the parts' messages and slot calls as they happen, and keeps the
-// messages for the log checks.
+// Prints the parts' messages and slot calls as they happen, and hands each
+// message to the checks that read the log. What a part writes is shown
+// with its control characters escaped, so that no part can print a line
+// of its own making (a verdict, a closing line).
 class Reporter final : public PartObserver {
 public:
     Reporter(std::ostream& out, const Kernel& kernel) : out_(out), kernel_(kernel) {}
 
     void partMessage(const BenchPart& part, Kind kind, const std::string& text) override {
-        out_ << formatTime(kernel_.now()) << ": " << part.name() << ": " << text << '\n';
-        log.push_back({kernel_.now(), part.name(), text});
+        out_ << formatTime(kernel_.now()) << ": " << part.name() << ": " << printableText(text) << '\n';
+        hear({kernel_.now(), part.name(), text});
         if (kind == Kind::Error) partError = true;
     }
     void partTrace(const BenchPart& part, const std::string& call) override {
-        out_ << formatTime(kernel_.now()) << ": trace " << part.name() << ": " << call << '\n';
+        out_ << formatTime(kernel_.now()) << ": trace " << part.name() << ": " << printableText(call) << '\n';
     }
     void elementMessage(Picoseconds at, const std::string& element, const std::string& text) override {
         out_ << formatTime(at) << ": " << element << ": " << text << '\n';
-        log.push_back({at, element, text});
+        hear({at, element, text});
     }
 
-    std::vector<LogEntry> log;
+    std::vector<BenchCheck*> logReaders;
     bool partError = false;
 
 private:
+    void hear(const LogEntry& entry) {
+        for (BenchCheck* check : logReaders) check->logged(entry);
+    }
+
     std::ostream& out_;
     const Kernel& kernel_;
 };
@@ -86,6 +92,8 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         return outcome;
     }
     for (const std::string& w : circuit.warnings) out << w << '\n';
+    for (const auto& check : circuit.checks)
+        if (check->readsLog()) reporter.logReaders.push_back(check.get());
 
     std::FILE* vcdFile = nullptr;
     std::unique_ptr<VcdWriter> vcd;
@@ -171,7 +179,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
 
     for (const auto& check : circuit.checks) {
-        const CheckVerdict v = check->verdict(reporter.log, reached);
+        const CheckVerdict v = check->verdict(reached);
         out << bench.path << ':' << check->line << ": ";
         if (v.passed) {
             out << "pass: " << v.what << '\n';
