@@ -4,15 +4,14 @@
 // the simulation log would show. With --interface it also lists what the
 // part must provide.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "program/program.h"
+#include "testbench/text_file.h"
 #include "tools/commands.h"
 #include "tools/part_interface.h"
 #include "velmo/engine.h"
@@ -27,25 +26,6 @@ struct CheckOptions {
     bool showInterface = false;
 };
 
-// Reads the whole file as bytes, with no line-end conversion, exactly as the
-// model reads an HDLFILE. On failure `error` says why.
-bool readFile(const std::string& path, std::string& text, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    text.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    const int readErrno = errno;
-    std::fclose(f);
-    if (failed) error = std::strerror(readErrno);
-    return !failed;
-}
-
 // FILE:N: severity: text, as compilers write it.
 void printDiagnostic(const std::string& file, const Diagnostic& d) {
     std::cout << file << ':';
@@ -57,7 +37,9 @@ void printDiagnostic(const std::string& file, const Diagnostic& d) {
 // 2 unreadable).
 int checkFile(const std::string& file, const CheckOptions& options) {
     std::string source, error;
-    if (!readFile(file, source, error)) {
+    // As bytes, with no line-end conversion, exactly as the model reads an
+    // HDLFILE.
+    if (!testbench::readTextFile(file, source, error)) {
         std::cerr << "velmo: cannot read " << file << ": " << error << '\n';
         return 2;
     }

@@ -14,9 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,6 +30,7 @@
 #include "testbench/bench_run.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
+#include "testbench/text_file.h"
 #include "testbench/vcd_writer.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
@@ -48,6 +47,7 @@ struct RunOptions {
     std::string until = "1";
     std::string step = "1u";
     bool drives = false;
+    uint64_t maxEvents = testbench::Kernel::kMaxEvents;
     // Benches
     std::string vcd;
     std::string csv;
@@ -108,6 +108,7 @@ public:
 
     int64_t nowPs = 0;
     double nowSeconds = 0;
+    uint64_t events = 0;   // callbacks delivered and timepoints evaluated
     std::multimap<int64_t, int> callbacks;   // due time -> id; ties in request order
 
 private:
@@ -139,7 +140,7 @@ bool parseProperties(const std::vector<std::string>& items, std::map<std::string
 // hold the clock still for ever; past this many in a row the run stops.
 constexpr int kCallbacksAtOneInstant = kMaxCallbacksAtOneInstant;
 
-enum class Delivery { Done, RuntimeError, ClockStandsStill };
+enum class Delivery { Done, RuntimeError, ClockStandsStill, TooManyEvents };
 
 // A bad property value stops the boot with the simulator's message, which
 // has no line of its own: the note gives the line that declares the
@@ -156,10 +157,13 @@ std::string declarationNote(const Program& program, const std::string& error) {
     return {};
 }
 
-// Delivers the callbacks due at or before `limit`, in time order.
-Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, std::string& error) {
+// Delivers the callbacks due at or before `limit`, in time order, up to
+// `maxEvents` callbacks and timepoints in the whole run.
+Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, uint64_t maxEvents,
+                          std::string& error) {
     int atThisInstant = 0;
     while (!part.callbacks.empty() && part.callbacks.begin()->first <= limit) {
+        if (part.events++ == maxEvents) return Delivery::TooManyEvents;
         const auto [time, id] = *part.callbacks.begin();
         part.callbacks.erase(part.callbacks.begin());
         atThisInstant = time == part.nowPs ? atThisInstant + 1 : 1;
@@ -170,32 +174,33 @@ Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, 
     return Delivery::Done;
 }
 
-Delivery runDigital(Engine& engine, UnconnectedPart& part, int64_t until, std::string& error) {
+Delivery runDigital(Engine& engine, UnconnectedPart& part, int64_t until, uint64_t maxEvents, std::string& error) {
     part.setTime(0);
     if (!engine.boot(part, error)) return Delivery::RuntimeError;
-    return deliverCallbacks(engine, part, until, error);
+    return deliverCallbacks(engine, part, until, maxEvents, error);
 }
 
 // Timepoints every `step` picoseconds, each evaluated and committed as an
 // accepted solver timepoint; digital callbacks due by then come first.
-Delivery runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64_t step, std::string& error) {
+Delivery runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64_t step, uint64_t maxEvents,
+                     std::string& error) {
     for (int64_t t = 0; t <= until; t += step) {
-        if (const Delivery d = deliverCallbacks(engine, part, t, error); d != Delivery::Done) return d;
+        if (const Delivery d = deliverCallbacks(engine, part, t, maxEvents, error); d != Delivery::Done) return d;
+        if (part.events++ == maxEvents) return Delivery::TooManyEvents;
         part.setTime(t);
         if (!engine.runAt(part, part.nowSeconds, error, true)) return Delivery::RuntimeError;
         engine.commit(part);
         if (until - t < step) break;
     }
-    return deliverCallbacks(engine, part, until, error);
+    return deliverCallbacks(engine, part, until, maxEvents, error);
 }
 
 int runScript(const RunOptions& options) {
-    std::ifstream in(options.file, std::ios::binary);
-    if (!in) {
-        std::cerr << "velmo: cannot read " << options.file << '\n';
+    std::string source, unreadable;
+    if (!testbench::readTextFile(options.file, source, unreadable)) {
+        std::cerr << "velmo: cannot read " << options.file << ": " << unreadable << '\n';
         return 2;
     }
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     double until = 0, step = 0;
     if (!parseTime(options.until, until) || until < 0) {
         std::cerr << "velmo run: --until wants a time such as 10m, not '" << options.until << "'\n";
@@ -226,8 +231,9 @@ int runScript(const RunOptions& options) {
     // Inclusive, and to the nearest picosecond: --until 30u runs the
     // callbacks due at 30 us.
     const int64_t untilPs = roundToPicoseconds(until);
-    const Delivery end = engine.hasNodes() ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), error)
-                                           : runDigital(engine, part, untilPs, error);
+    const Delivery end = engine.hasNodes()
+                             ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), options.maxEvents, error)
+                             : runDigital(engine, part, untilPs, options.maxEvents, error);
     if (end == Delivery::RuntimeError) {
         std::cout << "[VELMO] runtime error, " << error << '\n';
         const std::string note = declarationNote(engine.program(), error);
@@ -238,6 +244,13 @@ int runScript(const RunOptions& options) {
         std::cout << std::flush;
         std::cerr << "velmo run: the clock stands still at " << formatTime(part.nowPs) << ": "
                   << kCallbacksAtOneInstant << " callbacks in a row came due there\n";
+        return 1;
+    }
+    if (end == Delivery::TooManyEvents) {
+        std::cout << std::flush;
+        std::cerr << "velmo run: the run stops at " << formatTime(part.nowPs) << ": it has taken " << options.maxEvents
+                  << " callbacks and timepoints, the most it may (--max-events); shorten --until, or slow the "
+                     "part's timers or --step\n";
         return 1;
     }
     return 0;
@@ -277,7 +290,7 @@ int runBenchFile(const RunOptions& options) {
 
 int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
-    static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives"};
+    static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives", "--max-events"};
     static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
@@ -319,9 +332,12 @@ void addRunCommand(CLI::App& app, int& status) {
         "\"[VELMO] runtime error, property P has a bad value '...'\" and a line\n"
         "\"note: line N: ...\" naming the declaration that reads it. A script whose callbacks\n"
         "keep coming due at one instant (a million in a row) stops the run with a message on\n"
-        "stderr. Running out of memory prints \"velmo: out of memory\" on stderr.\n"
-        "Exit status: 0 the run reached --until, 1 a script or run-time error or a clock that\n"
-        "stands still, 2 an unreadable file or a bad command line (message on stderr).");
+        "stderr, and so does a run that has taken --max-events callbacks and timepoints (as many\n"
+        "as a bench may take events). Running out of memory prints \"velmo: out of memory\" on\n"
+        "stderr.\n"
+        "Exit status: 0 the run reached --until, 1 a script or run-time error, a clock that\n"
+        "stands still or too many events, 2 an unreadable file or a bad command line (message\n"
+        "on stderr).");
     cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required();
     cmd->add_option("--vcd", options->vcd, "Bench: write the waveforms to this VCD file");
     cmd->add_option("--csv", options->csv,
@@ -336,10 +352,13 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->add_option("--step", options->step,
                     "Script: timepoint spacing for scripts with NODE pins, at least 1p (default 1u)");
     cmd->add_flag("--drives", options->drives, "Script: print every pin drive");
+    cmd->add_option("--max-events", options->maxEvents,
+                    "Script: the most callbacks and timepoints a run may take (default 1000000000)")
+        ->check(CLI::PositiveNumber);
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;
-        for (const char* o : {"--prop", "--until", "--step", "--drives", "--vcd", "--csv", "--timescale", "--trace",
-                              "--library"})
+        for (const char* o : {"--prop", "--until", "--step", "--drives", "--max-events", "--vcd", "--csv",
+                              "--timescale", "--trace", "--library"})
             if (cmd->count(o) > 0) given.push_back(o);
         status = runFile(*options, given);
     });
