@@ -51,30 +51,42 @@ public:
     void setup() {
         trace([] { return std::string("setup"); });
         part_.analogueModel()->setup(&part_, this);
+        ModelLibrary::rethrowKept();
     }
     void useSolver(analogue::Stamps& solver) { solver_ = loading_ = &solver; }
 
-    double* rhsElement(int node) override { return loading_->rhs(node); }
-    double* matrixElement(int row, int column) override { return loading_->matrix(row, column); }
+    // Slots the library calls: shielded (see model_library.h). An element
+    // that could not be had is a scratch cell, never a null pointer.
+    double* rhsElement(int node) override {
+        return ModelLibrary::shield(&scratch_, [&] { return loading_->rhs(node); });
+    }
+    double* matrixElement(int row, int column) override {
+        return ModelLibrary::shield(&scratch_, [&] { return loading_->matrix(row, column); });
+    }
     void requestTimepoint(double time) override {
-        trace([&] { return "timepoint request " + number(time); });
-        solver_->requestTimepoint(time);
+        ModelLibrary::shield([&] {
+            trace([&] { return "timepoint request " + number(time); });
+            solver_->requestTimepoint(time);
+        });
     }
 
     void load(double time, double* solution, analogue::Stamps& stamps) override {
         trace([&] { return "load " + number(time); });
         loading_ = &stamps;
         part_.analogueModel()->load(time, 0, solution, solution);
+        ModelLibrary::rethrowKept();
         loading_ = solver_;
     }
     void acLoad(double omega, analogue::Stamps& stamps, double* realRhs, double* imagRhs) override {
         trace([&] { return "ac load " + number(omega); });
         loading_ = &stamps;
         part_.analogueModel()->acLoad(omega, realRhs, imagRhs);
+        ModelLibrary::rethrowKept();
         loading_ = solver_;
     }
     void limitStep(double time, double& step) override {
         part_.analogueModel()->timestepLimit(time, &step);
+        ModelLibrary::rethrowKept();
         trace([&] { return "timestep " + number(time) + " -> " + number(step); });
     }
     void accept(double time, double* solution) override {
@@ -82,6 +94,7 @@ public:
         part_.kernel().advanceTo(picosecondsOf(time));
         trace([&] { return "accept " + number(time); });
         part_.analogueModel()->accept(time, solution);
+        ModelLibrary::rethrowKept();
     }
 
 private:
@@ -93,6 +106,7 @@ private:
     BenchPart& part_;
     analogue::Stamps* solver_ = nullptr;    // timepoint requests outside loads go here
     analogue::Stamps* loading_ = nullptr;   // the system being loaded
+    double scratch_ = 0;
 };
 
 // .dac: the net's level as a voltage behind ROUT on the node (its Norton
