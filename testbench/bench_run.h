@@ -6,7 +6,8 @@
 // What a run prints on `out`, in this order (others match these lines):
 //   FILE:LINE: warning: ...               a property the script does not read
 //   TIME: PART: TEXT                      each line a part logs, warns or
-//                                         reports as an error, in time order
+//                                         reports as an error, in time order,
+//                                         control characters escaped (\x0a)
 //   TIME: MASTER: TRANSACTION             each bus master's transaction
 //   TIME: trace PART: CALL                each slot call, with --trace
 //   FILE:LINE: pass: WHAT                 each check, in bench order

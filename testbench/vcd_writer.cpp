@@ -25,7 +25,7 @@ char driveChar(Drive d) {
 // ends the declaration for sigrok. So '$', like a control character, is
 // written \xNN; blanks become '_'.
 std::string vcdName(const std::string& name) {
-    static const char digits[] = "0123456789ABCDEF";
+    static const char digits[] = "0123456789abcdef";
     std::string out;
     for (char c : name) {
         const auto u = static_cast<unsigned char>(c);

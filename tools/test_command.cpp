@@ -88,7 +88,7 @@ bool isFailureLine(const std::string& line) {
 std::string xmlEscaped(const std::string& text) {
     std::string out;
     auto escape = [&](unsigned char c) {
-        static const char digits[] = "0123456789ABCDEF";
+        static const char digits[] = "0123456789abcdef";
         out += "\\x";
         out.push_back(digits[c >> 4]);
         out.push_back(digits[c & 15]);
