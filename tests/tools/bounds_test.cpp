@@ -94,7 +94,9 @@ TEST_F(Bounds, EveryCommandRefusesAFileThatNeverEnds) {
         {{"decode"}, std::string((size_t{16} << 20) + 1, 'A'),
          "velmo decode: cannot read standard input: larger than 16 MiB\n"},
     };
-    memoryLimit_ = rlim_t{512} << 20;
+#ifndef VELMO_TOOL_UNDER_ASAN
+    memoryLimit_ = rlim_t{512} << 20;   // reading for ever ends here, not in swap
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         const ToolResult r = velmo(c.args, c.input);
