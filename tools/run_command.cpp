@@ -26,6 +26,7 @@
 #include "program/runtime.h"
 #include "program/value.h"
 #include "program/program.h"
+#include "testbench/analogue_bench.h"
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/part_script.h"
@@ -108,7 +109,8 @@ public:
 
     int64_t nowPs = 0;
     double nowSeconds = 0;
-    uint64_t events = 0;   // callbacks delivered and timepoints evaluated
+    uint64_t callbacksDelivered = 0;
+    int64_t timepoints = 0;
     std::multimap<int64_t, int> callbacks;   // due time -> id; ties in request order
 
 private:
@@ -140,7 +142,7 @@ bool parseProperties(const std::vector<std::string>& items, std::map<std::string
 // hold the clock still for ever; past this many in a row the run stops.
 constexpr int kCallbacksAtOneInstant = kMaxCallbacksAtOneInstant;
 
-enum class Delivery { Done, RuntimeError, ClockStandsStill, TooManyEvents };
+enum class Delivery { Done, RuntimeError, ClockStandsStill, TooManyEvents, TooManyTimepoints };
 
 // A bad property value stops the boot with the simulator's message, which
 // has no line of its own: the note gives the line that declares the
@@ -158,12 +160,12 @@ std::string declarationNote(const Program& program, const std::string& error) {
 }
 
 // Delivers the callbacks due at or before `limit`, in time order, up to
-// `maxEvents` callbacks and timepoints in the whole run.
+// `maxEvents` callbacks in the whole run.
 Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, uint64_t maxEvents,
                           std::string& error) {
     int atThisInstant = 0;
     while (!part.callbacks.empty() && part.callbacks.begin()->first <= limit) {
-        if (part.events++ == maxEvents) return Delivery::TooManyEvents;
+        if (part.callbacksDelivered++ == maxEvents) return Delivery::TooManyEvents;
         const auto [time, id] = *part.callbacks.begin();
         part.callbacks.erase(part.callbacks.begin());
         atThisInstant = time == part.nowPs ? atThisInstant + 1 : 1;
@@ -181,12 +183,13 @@ Delivery runDigital(Engine& engine, UnconnectedPart& part, int64_t until, uint64
 }
 
 // Timepoints every `step` picoseconds, each evaluated and committed as an
-// accepted solver timepoint; digital callbacks due by then come first.
+// accepted solver timepoint, as many as a bench's transient may take;
+// digital callbacks due by then come first.
 Delivery runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64_t step, uint64_t maxEvents,
                      std::string& error) {
     for (int64_t t = 0; t <= until; t += step) {
         if (const Delivery d = deliverCallbacks(engine, part, t, maxEvents, error); d != Delivery::Done) return d;
-        if (part.events++ == maxEvents) return Delivery::TooManyEvents;
+        if (part.timepoints++ == testbench::AnalogueBench::kMaxTimepoints) return Delivery::TooManyTimepoints;
         part.setTime(t);
         if (!engine.runAt(part, part.nowSeconds, error, true)) return Delivery::RuntimeError;
         engine.commit(part);
@@ -249,8 +252,15 @@ int runScript(const RunOptions& options) {
     if (end == Delivery::TooManyEvents) {
         std::cout << std::flush;
         std::cerr << "velmo run: the run stops at " << formatTime(part.nowPs) << ": it has taken " << options.maxEvents
-                  << " callbacks and timepoints, the most it may (--max-events); shorten --until, or slow the "
-                     "part's timers or --step\n";
+                  << " callbacks, the most it may (--max-events); shorten --until, or slow the part's timers\n";
+        return 1;
+    }
+    if (end == Delivery::TooManyTimepoints) {
+        static_assert(testbench::AnalogueBench::kMaxTimepoints == 10000000, "the message names the limit");
+        std::cout << std::flush;
+        std::cerr << "velmo run: the run stops at " << formatTime(part.nowPs)
+                  << ": it has taken 10,000,000 timepoints, the most a bench may; shorten --until, or lengthen "
+                     "--step\n";
         return 1;
     }
     return 0;
@@ -332,9 +342,9 @@ void addRunCommand(CLI::App& app, int& status) {
         "\"[VELMO] runtime error, property P has a bad value '...'\" and a line\n"
         "\"note: line N: ...\" naming the declaration that reads it. A script whose callbacks\n"
         "keep coming due at one instant (a million in a row) stops the run with a message on\n"
-        "stderr, and so does a run that has taken --max-events callbacks and timepoints (as many\n"
-        "as a bench may take events). Running out of memory prints \"velmo: out of memory\" on\n"
-        "stderr.\n"
+        "stderr, and so does a run that has taken --max-events callbacks (as many as a bench may\n"
+        "take events) or 10,000,000 timepoints (as many as a bench may). Running out of memory\n"
+        "prints \"velmo: out of memory\" on stderr.\n"
         "Exit status: 0 the run reached --until, 1 a script or run-time error, a clock that\n"
         "stands still or too many events, 2 an unreadable file or a bad command line (message\n"
         "on stderr).");
@@ -353,7 +363,7 @@ void addRunCommand(CLI::App& app, int& status) {
                     "Script: timepoint spacing for scripts with NODE pins, at least 1p (default 1u)");
     cmd->add_flag("--drives", options->drives, "Script: print every pin drive");
     cmd->add_option("--max-events", options->maxEvents,
-                    "Script: the most callbacks and timepoints a run may take (default 1000000000)")
+                    "Script: the most callbacks a run may take (default 1000000000)")
         ->check(CLI::PositiveNumber);
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;
