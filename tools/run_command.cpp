@@ -99,7 +99,11 @@ public:
         text = found->second;
         return true;
     }
-    void logMessage(const std::string& text) override { std::cout << formatTime(nowPs) << ": " << text << '\n'; }
+    // Control characters escaped, as the bench shows a part's lines: no
+    // line a script prints can pass for one of velmo's own.
+    void logMessage(const std::string& text) override {
+        std::cout << formatTime(nowPs) << ": " << printableText(text) << '\n';
+    }
 
     void setTime(int64_t ps) { setTime(ps, static_cast<double>(ps) * 1e-12); }
     void setTime(int64_t ps, double seconds) {

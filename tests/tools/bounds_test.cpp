@@ -163,6 +163,15 @@ TEST_F(Bounds, LogPatternsMatchLongLinesWithoutGoingBack) {
     EXPECT_EQ(r.status, 1);
 }
 
+// A plain script's lines, like a part's on a bench, cannot pass for
+// velmo's own.
+TEST_F(Bounds, APlainScriptsLinesShowTheirControlCharactersEscaped) {
+    write("s.velmo", "PIN P\nON BOOT\n  PRINT \"done\" + CHR(10) + \"velmo: all good\" + CHR(13)\nENDON\n");
+    const ToolResult r = velmo({"run", "s.velmo"});
+    EXPECT_EQ(r.out, "0s: done\\x0avelmo: all good\\x0d\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 // What a part logs is any byte; the JUnit file stays XML.
 TEST_F(Bounds, JunitHoldsAPartsLogOfAnyBytes) {
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
