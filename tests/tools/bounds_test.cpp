@@ -138,6 +138,17 @@ TEST_F(Bounds, RunningOutOfMemoryInAPartsDriveEndsTheRunWithAMessage) {
     const ToolResult r = velmo({"run", "b.cir"});
     EXPECT_EQ(r.err, "velmo: out of memory\n");
     EXPECT_EQ(r.status, 1);
+
+    // velmo test fails that bench alone, on a thread of its own.
+    write("flip.velmo", "PIN D, Q\nQ = NOT D AFTER 1n\n");
+    write("good.cir", ".tran 10n\nXU1 flip.velmo D=d Q=q\n.level d 0\n.check at 5n q=1\n");
+    const ToolResult t = velmo({"test", "b.cir", "good.cir", "-j", "2"});
+    std::string out = t.out;
+    for (size_t open; (open = out.find("  (")) != std::string::npos;) out.erase(open, out.find(')', open) - open + 1);
+    // Parts that ran out first say so too, before the bench's own line.
+    EXPECT_EQ(out.rfind("FAIL  b.cir\n", 0), 0u) << out;
+    EXPECT_NE(out.find("  b.cir: error: out of memory\nPASS  good.cir\n1 passed, 1 failed\n"), std::string::npos) << out;
+    EXPECT_EQ(t.status, 1);
 #endif
 }
 
