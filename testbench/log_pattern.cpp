@@ -40,6 +40,7 @@ bool LogPattern::Piece::at(std::string_view line, size_t start) const {
 size_t LogPattern::Piece::find(std::string_view line, size_t from) const {
     const size_t m = text.size();
     if (m == 0) return from;
+    if (from > line.size() || line.size() - from < m) return std::string_view::npos;
     if (!wild) {
         for (size_t i = from, k = 0; i < line.size(); ++i) {
             while (k > 0 && line[i] != text[k]) k = fallback[k - 1];
