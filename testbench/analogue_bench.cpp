@@ -62,14 +62,23 @@ public:
     void setup() {
         trace([] { return std::string("setup"); });
         part_.analogueModel()->setup(&part_, this);
+        ModelLibrary::rethrowKept();
     }
     void useSolver(analogue::Stamps& solver) { solver_ = loading_ = &solver; }
 
-    double* rhsElement(int node) override { return cell(loading_->rhs(node)); }
-    double* matrixElement(int row, int column) override { return cell(loading_->matrix(row, column)); }
+    // Slots the library calls: shielded (see model_library.h). An element
+    // that could not be had is a scratch cell, never a null pointer.
+    double* rhsElement(int node) override {
+        return ModelLibrary::shield(&scratch_, [&] { return cell(loading_->rhs(node)); });
+    }
+    double* matrixElement(int row, int column) override {
+        return ModelLibrary::shield(&scratch_, [&] { return cell(loading_->matrix(row, column)); });
+    }
     void requestTimepoint(double time) override {
-        trace([&] { return "timepoint request " + number(time); });
-        solver_->requestTimepoint(time);
+        ModelLibrary::shield([&] {
+            trace([&] { return "timepoint request " + number(time); });
+            solver_->requestTimepoint(time);
+        });
     }
 
     void load(double time, double* solution, analogue::Stamps& stamps) override {
@@ -83,10 +92,12 @@ public:
         recording_ = false;   // complex cells, handed over as they are
         part_.analogueModel()->acLoad(omega, realRhs, imagRhs);
         recording_ = true;
+        ModelLibrary::rethrowKept();
         loading_ = solver_;
     }
     void limitStep(double time, double& step) override {
         part_.analogueModel()->timestepLimit(time, &step);
+        ModelLibrary::rethrowKept();
         trace([&] { return "timestep " + number(time) + " -> " + number(step); });
     }
     void accept(double time, double* solution) override {
@@ -94,6 +105,7 @@ public:
         part_.kernel().advanceTo(picosecondsOf(time));
         trace([&] { return "accept " + number(time); });
         part_.analogueModel()->accept(time, solution);
+        ModelLibrary::rethrowKept();
         accepted_.assign(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(used_));
         acceptedAt_ = time;
         acceptedSolution_ = solution;
@@ -141,6 +153,7 @@ private:
         used_ = 0;
         part_.analogueModel()->load(time, 0, solution, solution);
         loading_ = solver_;
+        ModelLibrary::rethrowKept();
     }
 
     // The text is made only when tracing: loads come at every iteration.
@@ -158,6 +171,7 @@ private:
     double acceptedAt_ = 0;
     double* acceptedSolution_ = nullptr;    // the solver's, valid until its next step
     uint64_t callsAtAccept_ = 0;
+    double scratch_ = 0;
 };
 
 // .dac: the net's level as a voltage behind ROUT on the node (its Norton
@@ -546,7 +560,7 @@ public:
         }
     }
 
-    CheckVerdict verdict(const std::vector<LogEntry>&, Picoseconds reached) const override {
+    CheckVerdict verdict(Picoseconds reached) const override {
         const std::string signal = check_.signal.text();
         CheckVerdict v;
         switch (check_.kind) {

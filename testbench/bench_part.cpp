@@ -46,23 +46,31 @@ std::string canonicalPinName(const std::string& name) {
 BenchPin::BenchPin(BenchPart& part, std::string name, NetId net, DriverId driver, PinDrive mode)
     : part_(part), name_(std::move(name)), net_(net), driver_(driver), mode_(mode) {}
 
+// Every slot the library calls answers through ModelLibrary::shield: see
+// model_library.h.
+
 int BenchPin::state() {
     const int code = stateCode(part_.kernel_.state(net_));
-    if (part_.observer_.tracing) part_.trace(name_ + " state " + std::to_string(code));
+    if (part_.observer_.tracing) ModelLibrary::shield([&] { part_.trace(name_ + " state " + std::to_string(code)); });
     return code;
 }
 
 bool BenchPin::isRising() {
-    if (part_.observer_.tracing) part_.trace(name_ + " rising " + (rising_ ? "1" : "0"));
+    if (part_.observer_.tracing) ModelLibrary::shield([&] { part_.trace(name_ + " rising " + (rising_ ? "1" : "0")); });
     return rising_;
 }
 
 bool BenchPin::isFalling() {
-    if (part_.observer_.tracing) part_.trace(name_ + " falling " + (falling_ ? "1" : "0"));
+    if (part_.observer_.tracing)
+        ModelLibrary::shield([&] { part_.trace(name_ + " falling " + (falling_ ? "1" : "0")); });
     return falling_;
 }
 
 void BenchPin::driveLevel(int64_t timePs, bool level) {
+    ModelLibrary::shield([&] { applyLevel(timePs, level); });
+}
+
+void BenchPin::applyLevel(int64_t timePs, bool level) {
     if (part_.observer_.tracing)
         part_.trace(name_ + " driveLevel " + (level ? "1" : "0") + " @" + std::to_string(timePs));
     const Level l = level ? Level::High : Level::Low;
@@ -74,9 +82,11 @@ void BenchPin::driveLevel(int64_t timePs, bool level) {
 }
 
 void BenchPin::driveState(int64_t timePs, int state) {
-    if (part_.observer_.tracing)
-        part_.trace(name_ + " driveState " + std::to_string(state) + " @" + std::to_string(timePs));
-    drive(timePs, driveOfStateCode(state));
+    ModelLibrary::shield([&] {
+        if (part_.observer_.tracing)
+            part_.trace(name_ + " driveState " + std::to_string(state) + " @" + std::to_string(timePs));
+        drive(timePs, driveOfStateCode(state));
+    });
 }
 
 void BenchPin::drive(int64_t timePs, Drive value) { part_.kernel_.drive(driver_, value, timePs); }
@@ -106,6 +116,7 @@ bool BenchPart::setupDigital() {
     if (model_ == nullptr) return false;
     trace("setup");
     digitalModel()->setup(this, this);
+    ModelLibrary::rethrowKept();
     return true;
 }
 
@@ -114,6 +125,10 @@ void BenchPart::trace(const std::string& call) const {
 }
 
 const char* BenchPart::propertyText(const char* name, int) {
+    return ModelLibrary::shield<const char*>(nullptr, [&] { return findProperty(name); });
+}
+
+const char* BenchPart::findProperty(const char* name) const {
     const auto found = name != nullptr ? setup_.properties.find(canonicalPinName(name)) : setup_.properties.end();
     const char* text = found == setup_.properties.end() ? nullptr : found->second.c_str();
     if (observer_.tracing) {
@@ -127,18 +142,23 @@ const char* BenchPart::propertyText(const char* name, int) {
 }
 
 int BenchPart::analogNode(const char* pinName, int) {
-    const auto found = pinName != nullptr ? analogueNodes.find(canonicalPinName(pinName)) : analogueNodes.end();
-    const int node = found == analogueNodes.end() ? 0 : found->second;
-    if (observer_.tracing) trace(std::string("analogNode ") + (pinName ? pinName : "(null)") + " = " + std::to_string(node));
-    return node;
+    return ModelLibrary::shield(0, [&] {
+        const auto found = pinName != nullptr ? analogueNodes.find(canonicalPinName(pinName)) : analogueNodes.end();
+        const int node = found == analogueNodes.end() ? 0 : found->second;
+        if (observer_.tracing)
+            trace(std::string("analogNode ") + (pinName ? pinName : "(null)") + " = " + std::to_string(node));
+        return node;
+    });
 }
 
 DigitalPin* BenchPart::digitalPin(const char* pinName, int) {
-    const auto found = pinName != nullptr ? pinsByName_.find(canonicalPinName(pinName)) : pinsByName_.end();
-    BenchPin* pin = found == pinsByName_.end() ? nullptr : found->second;
-    if (observer_.tracing)
-        trace(std::string("digitalPin ") + (pinName ? pinName : "(null)") + (pin ? " found" : " absent"));
-    return pin;
+    return ModelLibrary::shield<DigitalPin*>(nullptr, [&] {
+        const auto found = pinName != nullptr ? pinsByName_.find(canonicalPinName(pinName)) : pinsByName_.end();
+        BenchPin* pin = found == pinsByName_.end() ? nullptr : found->second;
+        if (observer_.tracing)
+            trace(std::string("digitalPin ") + (pinName ? pinName : "(null)") + (pin ? " found" : " absent"));
+        return pin;
+    });
 }
 
 void BenchPart::message(PartObserver::Kind kind, const char* format, va_list args) {
@@ -160,35 +180,41 @@ void BenchPart::message(PartObserver::Kind kind, const char* format, va_list arg
     else observer_.partMessage(*this, kind, text);
 }
 
+void BenchPart::shieldedMessage(PartObserver::Kind kind, const char* format, va_list args) noexcept {
+    ModelLibrary::shield([&] { message(kind, format, args); });
+}
+
 void BenchPart::logMessage(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    message(PartObserver::Kind::Log, format, args);
+    shieldedMessage(PartObserver::Kind::Log, format, args);
     va_end(args);
 }
 
 void BenchPart::warningMessage(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    message(PartObserver::Kind::Warning, format, args);
+    shieldedMessage(PartObserver::Kind::Warning, format, args);
     va_end(args);
 }
 
 void BenchPart::errorMessage(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    message(PartObserver::Kind::Error, format, args);
+    shieldedMessage(PartObserver::Kind::Error, format, args);
     va_end(args);
 }
 
 void BenchPart::systemValue(double* value, int) {
     if (value != nullptr) *value = setup_.tdScale;
-    if (observer_.tracing) trace("systemValue");
+    if (observer_.tracing) ModelLibrary::shield([&] { trace("systemValue"); });
 }
 
 void BenchPart::scheduleCallback(int64_t timePs, IDSIMMODEL*, int32_t id) {
-    if (observer_.tracing) trace("scheduleCallback " + std::to_string(id) + " @" + std::to_string(timePs));
-    kernel_.wakeAt(timePs, this, id);
+    ModelLibrary::shield([&] {
+        if (observer_.tracing) trace("scheduleCallback " + std::to_string(id) + " @" + std::to_string(timePs));
+        kernel_.wakeAt(timePs, this, id);
+    });
 }
 
 void BenchPart::netChanged(Kernel& kernel, NetId net, Level) {
@@ -216,6 +242,7 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
         if (observer_.tracing) trace("callback " + std::to_string(tag));
         ++digitalCalls_;
         digitalModel()->callback(kernel.now(), static_cast<int32_t>(tag));
+        ModelLibrary::rethrowKept();
         return;
     }
     simulatePending_ = false;
@@ -238,6 +265,7 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
     }
     ++digitalCalls_;
     digitalModel()->simulate(kernel.now(), 0);
+    ModelLibrary::rethrowKept();
     for (BenchPin* pin : changed) pin->rising_ = pin->falling_ = false;
 }
 

@@ -88,6 +88,7 @@ public:
 
 private:
     friend class BenchPart;
+    void applyLevel(int64_t timePs, bool level);
     void drive(int64_t timePs, Drive value);
 
     BenchPart& part_;
@@ -164,6 +165,8 @@ private:
     static constexpr int64_t kInputsChanged = INT64_MIN;   // wake tag of a simulate call
     void trace(const std::string& call) const;
     void message(PartObserver::Kind kind, const char* format, va_list args);
+    void shieldedMessage(PartObserver::Kind kind, const char* format, va_list args) noexcept;
+    const char* findProperty(const char* name) const;
 
     const ModelLibrary& library_;
     Kernel& kernel_;

@@ -27,18 +27,19 @@ namespace velmo::testbench {
 namespace {
 
 // Prints the parts' messages and slot calls as they happen, in time order,
-// and keeps the messages for the log checks. A bus master's line carries
-// the time its transaction began but comes when it ends: from its start on,
-// later lines wait for it.
+// and hands each message to the checks that read the log. A bus master's
+// line carries the time its transaction began but comes when it ends: from
+// its start on, later lines wait for it. What a part writes is shown with
+// its control characters escaped, so that no part can print a line of its
+// own making (a verdict, a closing line).
 class Reporter final : public PartObserver {
 public:
     Reporter(std::ostream& out, const Kernel& kernel, const std::string& benchPath, report::BenchReport* report)
         : out_(out), kernel_(kernel), benchPath_(benchPath), report_(report) {}
 
     void partMessage(const BenchPart& part, Kind, const std::string& text) override {
-        print(kernel_.now(), formatTime(kernel_.now()) + ": " + part.name() + ": " + text);
-        log.push_back({kernel_.now(), part.name(), text});
-        mark(kernel_.now(), part.name(), text);
+        print(kernel_.now(), formatTime(kernel_.now()) + ": " + part.name() + ": " + printableText(text));
+        hear({kernel_.now(), part.name(), text});
     }
     // At the script's own line when the part has a script file, else at
     // the part's bench line.
@@ -54,14 +55,13 @@ public:
             e.file = part.scriptFile();
             e.text += when;
         }
-        print(kernel_.now(), compilerLine(e));
+        print(kernel_.now(), printableText(compilerLine(e)));
         // Log checks read the simulator's log, where the line is the library's.
-        log.push_back({kernel_.now(), part.name(), libraryErrorLine(error)});
-        mark(kernel_.now(), part.name(), libraryErrorLine(error));
+        hear({kernel_.now(), part.name(), libraryErrorLine(error)});
         errors.push_back(std::move(e));
     }
     void partTrace(const BenchPart& part, const std::string& call) override {
-        print(kernel_.now(), formatTime(kernel_.now()) + ": trace " + part.name() + ": " + call);
+        print(kernel_.now(), formatTime(kernel_.now()) + ": trace " + part.name() + ": " + printableText(call));
     }
     void elementOpen(Picoseconds at, const std::string& element) override { open_[element] = at; }
     void elementIdle(const std::string& element) override {
@@ -72,8 +72,7 @@ public:
         const auto open = open_.find(element);
         if (open != open_.end() && open->second == at) open_.erase(open);
         print(at, formatTime(at) + ": " + element + ": " + text);
-        log.push_back({at, element, text});
-        mark(at, element, text);
+        hear({at, element, text});
     }
     // The run is over: what still waits goes out.
     void finish() {
@@ -81,14 +80,16 @@ public:
         print(kEndOfTime, {});
     }
 
-    std::vector<LogEntry> log;
+    std::vector<BenchCheck*> logReaders;
     std::vector<Diagnostic> errors;   // the parts'
 
 private:
-    // The report's log dots: the first lines of the run, and how many.
-    void mark(Picoseconds at, const std::string& source, const std::string& text) {
+    // To the log checks, and the first lines of the run to the report's
+    // log dots.
+    void hear(const LogEntry& entry) {
+        for (BenchCheck* check : logReaders) check->logged(entry);
         if (report_ == nullptr) return;
-        if (report_->log.size() < report::kMaxLogMarks) report_->log.push_back({at, source, text});
+        if (report_->log.size() < report::kMaxLogMarks) report_->log.push_back({entry.time, entry.part, entry.text});
         ++report_->logLines;
     }
 
@@ -192,6 +193,8 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     Diagnostic error;
     if (!buildCircuit(bench, library, reporter, circuit, error)) return setupError(std::move(error));
     for (const Diagnostic& w : circuit.warnings) out << compilerLine(w) << '\n';
+    for (const auto& check : circuit.checks)
+        if (check->readsLog()) reporter.logReaders.push_back(check.get());
 
     std::FILE* vcdFile = nullptr;
     std::unique_ptr<VcdWriter> vcd;
@@ -290,7 +293,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     for (const CheckLine& c : bench.checks) checkLines.emplace(c.line, &c);
     std::vector<report::CheckMark> marks;
     for (const auto& check : circuit.checks) {
-        const CheckVerdict v = check->verdict(reporter.log, reached);
+        const CheckVerdict v = check->verdict(reached);
         if (const auto found = checkLines.find(check->line); found != checkLines.end())
             marks.push_back(checkMark(*found->second, v, reached));
         if (v.passed) {

@@ -6,6 +6,7 @@
 // What a run prints on `out`, in this order (others match these lines):
 //   FILE:LINE: warning: ...               a property the script does not read
 //   TIME: PART: TEXT                      each line a part logs or warns,
+//                                         control characters escaped (\x0a)
 //   SCRIPT:LINE: error: TEXT (PART at TIME)  a part's run-time error,
 //   TIME: MASTER: TRANSACTION             each bus master's transaction
 //                                         (at its start time),

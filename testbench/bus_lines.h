@@ -32,6 +32,8 @@ struct I2cSegment {
     int address = 0;                 // 7-bit
     std::vector<BusWord> bytes;      // written, or expected on a read
     bool checkBytes = false;         // a read written with a list
+    size_t readCount = 0;            // read ADDR N: N, with `bytes` left empty
+    size_t byteCount() const { return read && !checkBytes ? readCount : bytes.size(); }
     std::vector<bool> acks;          // write: expected; read: the master's; empty when not written
     bool expectAddressNack = false;
 };

@@ -19,7 +19,7 @@ class BusCheck final : public BenchCheck {
 public:
     BusCheck(int lineNumber, std::string what) : what_(std::move(what)) { line = lineNumber; }
 
-    CheckVerdict verdict(const std::vector<LogEntry>&, Picoseconds reached) const override {
+    CheckVerdict verdict(Picoseconds reached) const override {
         if (!done_) return {false, what_, "the transaction", "none: the run ended at " + formatTime(reached)};
         return {passed_, what_, expected_, actual_ + " at " + formatTime(at_)};
     }

@@ -183,11 +183,13 @@ bool readSegment(BenchLine& line, I2cSegment& s) {
                 !wholeText(line, word, 1, 65536, count, "the byte count")) {
                 return false;
             }
-            s.bytes.assign(static_cast<size_t>(count), BusWord{-1});
+            // Kept as a count: a few characters must not stand for a
+            // list of 65,536 expected bytes.
+            s.readCount = static_cast<size_t>(count);
         }
-        if (s.bytes.empty()) return line.fail("a read needs at least one byte");
+        if (s.byteCount() == 0) return line.fail("a read needs at least one byte");
         readAcks(line, s.acks);
-        if (!s.acks.empty() && s.acks.size() != s.bytes.size()) {
+        if (!s.acks.empty() && s.acks.size() != s.byteCount()) {
             return line.fail("a read takes one ack or nack per byte read");
         }
         return true;

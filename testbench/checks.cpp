@@ -1,6 +1,9 @@
 #include "testbench/checks.h"
 
+#include <optional>
+
 #include "testbench/bench_run.h"
+#include "testbench/log_pattern.h"
 
 namespace velmo::testbench {
 
@@ -68,7 +71,7 @@ public:
     void wake(Kernel&, int64_t) override {
         for (const CheckTarget& t : targets_) actual_.push_back(read(kernel_, t.nets));
     }
-    CheckVerdict verdict(const std::vector<LogEntry>&, Picoseconds reached) const override {
+    CheckVerdict verdict(Picoseconds reached) const override {
         CheckVerdict v;
         std::string names, wanted, seen;
         bool ok = actual_.size() == targets_.size();
@@ -129,7 +132,7 @@ public:
         }
         sampled_ = true;
     }
-    CheckVerdict verdict(const std::vector<LogEntry>&, Picoseconds reached) const override {
+    CheckVerdict verdict(Picoseconds reached) const override {
         CheckVerdict v;
         std::string names;
         for (const CheckTarget& t : nets_) names += (names.empty() ? "" : ", ") + t.name;
@@ -170,7 +173,7 @@ public:
         const bool fall = before == Level::High && after == Level::Low;
         if ((rise && edge_ != CheckLine::Edge::Falling) || (fall && edge_ != CheckLine::Edge::Rising)) ++seen_;
     }
-    CheckVerdict verdict(const std::vector<LogEntry>&, Picoseconds reached) const override {
+    CheckVerdict verdict(Picoseconds reached) const override {
         static const char* const kinds[] = {"rising", "falling", ""};
         CheckVerdict v;
         const std::string kind = kinds[static_cast<int>(edge_)];
@@ -191,34 +194,38 @@ private:
 };
 
 // .check LOG: a line of any part, exact or by pattern, at / before / after.
+// Decided as the lines come: the first line that fits passes it.
 class LogCheck final : public BenchCheck {
 public:
-    explicit LogCheck(const CheckLine& c) : c_(c) { line = c.line; }
-    CheckVerdict verdict(const std::vector<LogEntry>& log, Picoseconds) const override {
+    explicit LogCheck(const CheckLine& c) : c_(c), pattern_(c.pattern ? c.logText : std::string()) { line = c.line; }
+    bool readsLog() const override { return true; }
+    void logged(const LogEntry& e) override {
+        if (passed_) return;
+        const bool text = c_.pattern ? pattern_.matches(e.text) : e.text == c_.logText;
+        if (!text) return;
+        const bool time = c_.when == CheckLine::When::Any || (c_.when == CheckLine::When::At && e.time == c_.time) ||
+                          (c_.when == CheckLine::When::Before && e.time < c_.time) ||
+                          (c_.when == CheckLine::When::After && e.time > c_.time);
+        if (time) passed_ = true;
+        else if (!closest_) closest_ = e.time;
+    }
+    CheckVerdict verdict(Picoseconds) const override {
         CheckVerdict v;
         static const char* const whens[] = {"", " at ", " before ", " after "};
         const std::string when = c_.when == CheckLine::When::Any ? "" : whens[static_cast<int>(c_.when)] + formatTime(c_.time);
         v.what = std::string("log ") + (c_.pattern ? "matching " : "") + "\"" + c_.logText + "\"" + when;
-        const LogEntry* closest = nullptr;   // a line with the right text at the wrong time
-        for (const LogEntry& e : log) {
-            const bool text = c_.pattern ? matchesPattern(e.text, c_.logText) : e.text == c_.logText;
-            if (!text) continue;
-            const bool time = c_.when == CheckLine::When::Any || (c_.when == CheckLine::When::At && e.time == c_.time) ||
-                              (c_.when == CheckLine::When::Before && e.time < c_.time) ||
-                              (c_.when == CheckLine::When::After && e.time > c_.time);
-            if (time) {
-                v.passed = true;
-                return v;
-            }
-            if (closest == nullptr) closest = &e;
-        }
+        v.passed = passed_;
+        if (passed_) return v;
         v.expected = "such a line" + when;
-        v.actual = closest != nullptr ? "it at " + formatTime(closest->time) : "no such line";
+        v.actual = closest_ ? "it at " + formatTime(*closest_) : "no such line";
         return v;
     }
 
 private:
     CheckLine c_;
+    LogPattern pattern_;
+    bool passed_ = false;
+    std::optional<Picoseconds> closest_;   // a line with the right text at the wrong time
 };
 
 }  // namespace
@@ -234,28 +241,6 @@ std::unique_ptr<BenchCheck> makeEdgeCheck(Kernel& kernel, const CheckLine& line,
     return std::make_unique<EdgeCheck>(kernel, line, std::move(net), stop);
 }
 std::unique_ptr<BenchCheck> makeLogCheck(const CheckLine& line) { return std::make_unique<LogCheck>(line); }
-
-bool matchesPattern(const std::string& text, const std::string& pattern) {
-    // Greedy with one point to go back to: the last '*' seen. Linear in
-    // practice, and at worst text length times pattern length.
-    size_t t = 0, p = 0, starP = std::string::npos, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-            ++t;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starT = t;
-        } else if (starP != std::string::npos) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
 
 std::string valueText(const LevelValue& value, size_t width, int radix) {
     const uint64_t mask = widthMask(width);

@@ -39,7 +39,11 @@ public:
     virtual ~BenchCheck() = default;
     // `reached`: the time the run got to (the stop time, or earlier when it
     // could not go on).
-    virtual CheckVerdict verdict(const std::vector<LogEntry>& log, Picoseconds reached) const = 0;
+    virtual CheckVerdict verdict(Picoseconds reached) const = 0;
+    // A check that reads the log hears each line as it is written; the run
+    // keeps no lines of its own.
+    virtual bool readsLog() const { return false; }
+    virtual void logged(const LogEntry&) {}
     int line = 0;
 };
 
@@ -49,10 +53,6 @@ std::unique_ptr<BenchCheck> makeDefinedCheck(Kernel& kernel, const CheckLine& li
                                              Picoseconds stop);
 std::unique_ptr<BenchCheck> makeEdgeCheck(Kernel& kernel, const CheckLine& line, CheckTarget net, Picoseconds stop);
 std::unique_ptr<BenchCheck> makeLogCheck(const CheckLine& line);
-
-// `text` matches `pattern`, where * stands for any run of characters and ?
-// for any one.
-bool matchesPattern(const std::string& text, const std::string& pattern);
 
 // A value as a check shows it: 0 1 x z for one net; for a bus the number
 // in `radix` (10; 16 as 0x with a digit per four nets; 2 as 0b with a digit

@@ -38,6 +38,14 @@ std::vector<bool> expectedWriteAcks(const I2cSegment& s) {
     return acks;
 }
 
+// What `read ADDR N` expects: N bytes of any value, listed when short.
+std::string anyBytesText(size_t count) {
+    if (count > 16) return "[" + std::to_string(count) + " bytes]";
+    std::string text = "[";
+    for (size_t i = 0; i < count; ++i) text += i == 0 ? "xx" : " xx";
+    return text + "]";
+}
+
 }  // namespace
 
 I2cMaster::I2cMaster(Kernel& kernel, const I2cMasterLine& setup, NetId sda, NetId scl, BusReport& report)
@@ -246,7 +254,7 @@ void I2cMaster::symbolDone(Kernel& kernel) {
             SegmentResult& r = results_.back();
             const size_t i = r.bytes.size();
             r.bytes.push_back({shift_ & 0xFF});
-            const bool ack = i < s->acks.size() ? s->acks[i] : i + 1 < s->bytes.size();
+            const bool ack = i < s->acks.size() ? s->acks[i] : i + 1 < s->byteCount();
             play(kernel, Symbol::Bit, ack ? 0 : 1);
         } else {
             play(kernel, Symbol::Bit, 1);
@@ -311,7 +319,7 @@ void I2cMaster::nextByte(Kernel& kernel) {
     const I2cTransaction& t = setup_.transactions[transaction_];
     const I2cSegment& s = t.segments[segment_];
     const SegmentResult& r = results_.back();
-    if (r.bytes.size() < s.bytes.size()) {
+    if (r.bytes.size() < s.byteCount()) {
         bitCount_ = 0;
         if (s.read) {
             shift_ = 0;
@@ -382,7 +390,7 @@ std::string I2cMaster::expectedText(const I2cTransaction& t) const {
         }
         text += ' ';
         if (s.read) {
-            text += hexList(s.bytes);
+            text += s.checkBytes ? hexList(s.bytes) : anyBytesText(s.readCount);
             continue;
         }
         const std::vector<bool> acks = expectedWriteAcks(s);

@@ -24,12 +24,32 @@ bool fileExists(const std::string& path) {
     return true;
 }
 
+// The first failure kept since the bench last called the library; one per
+// thread, as velmo test runs a bench on each.
+thread_local std::exception_ptr kept;
+
 std::string directoryOf(const std::string& path) {
     const size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
 }  // namespace
+
+void ModelLibrary::keep(std::exception_ptr failure) noexcept {
+    if (!kept) kept = std::move(failure);
+}
+
+void ModelLibrary::rethrowKept() {
+    if (!kept) return;
+    std::exception_ptr failure = std::move(kept);
+    kept = nullptr;
+    std::rethrow_exception(failure);
+}
+
+void ModelLibrary::destroy(IMIXEDMODEL* model) const {
+    destroy_(model);
+    kept = nullptr;   // what failed as the part was taken down stops nothing
+}
 
 ModelLibrary::~ModelLibrary() {
     if (handle_ == nullptr) return;

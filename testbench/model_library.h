@@ -3,6 +3,7 @@
 // and nothing but its two exported entry points.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ public:
     bool open(const std::string& path, std::string& error);
 
     IMIXEDMODEL* create(const char* device) const { return create_(device, nullptr); }
-    void destroy(IMIXEDMODEL* model) const { destroy_(model); }
+    void destroy(IMIXEDMODEL* model) const;
     const std::string& path() const { return path_; }
 
     // The library file's name on this system (libroduvu.so, RODUVU.DLL).
@@ -35,7 +36,35 @@ public:
     // The running program's own file, or empty when the system will not say.
     static std::string runningProgram();
 
+    // The bench's answers to the library's calls (a part's messages, its
+    // pins, its callbacks) must not let an exception unwind into the
+    // library: the DLL on Windows has an unwinder of its own, and the
+    // program would abort. Each such answer runs through shield(), which
+    // keeps what it threw and gives the library `fallback`; once the
+    // library's slot has returned, the bench calls rethrowKept(), and the
+    // failure (running out of memory) ends the run as any other would.
+    template <class Result, class Body>
+    static Result shield(Result fallback, Body&& body) noexcept {
+        try {
+            return body();
+        } catch (...) {
+            keep(std::current_exception());
+            return fallback;
+        }
+    }
+    template <class Body>
+    static void shield(Body&& body) noexcept {
+        try {
+            body();
+        } catch (...) {
+            keep(std::current_exception());
+        }
+    }
+    static void rethrowKept();
+
 private:
+    static void keep(std::exception_ptr failure) noexcept;
+
     using Create = IMIXEDMODEL*(VELMO_CDECL*)(const char*, void*);
     using Destroy = void(VELMO_CDECL*)(IMIXEDMODEL*);
     void* handle_ = nullptr;

@@ -22,12 +22,18 @@ UartPort::UartPort(Kernel& kernel, const UartPortLine& setup, NetId tx, NetId rx
 }
 
 Picoseconds UartPort::bitStart(Picoseconds frameStart, double bit) const {
-    return frameStart + std::llround(bit * bitPs_);
+    // Past the end of time is the end of time: such a bit never comes.
+    const Picoseconds offset = std::llround(bit * bitPs_);
+    return frameStart > kEndOfTime - offset ? kEndOfTime : frameStart + offset;
 }
 
 void UartPort::wake(Kernel& kernel, int64_t tag) {
     if (tag >= 0) {
-        send(kernel, setup_.sends[static_cast<size_t>(tag)]);
+        sendsDue_.push_back(static_cast<size_t>(tag));
+        if (!frameQueued_) sendFrame(kernel);
+    } else if (tag == kFrameSentTag) {
+        frameQueued_ = false;
+        sendFrame(kernel);
     } else if (tag == kSampleTag) {
         sample(kernel);
     } else if (tag == kStopTag) {
@@ -37,41 +43,62 @@ void UartPort::wake(Kernel& kernel, int64_t tag) {
     }
 }
 
-void UartPort::send(Kernel& kernel, const UartSend& line) {
+void UartPort::startSending(Kernel& kernel, size_t line) {
+    sending_ = true;
+    sendLine_ = line;
+    sendByte_ = 0;
+    report_.busLog(kernel.now(), setup_.name, "tx " + textOrHex(setup_.sends[line].bytes, setup_.bits));
+}
+
+// Queues the next frame, starting the next line due when the one being
+// sent is out, and wakes when the frame ends.
+void UartPort::sendFrame(Kernel& kernel) {
     const Picoseconds now = kernel.now();
-    if (sendFree_ > now) {
-        // Still sending the line before: go on once it is out.
-        kernel.wakeAt(sendFree_, this, &line - setup_.sends.data());
-        return;
+    if (sending_ && sendByte_ == setup_.sends[sendLine_].bytes.size()) sending_ = false;
+    if (!sending_) {
+        if (sendsDue_.empty()) return;
+        if (sendFree_ > now) {
+            // The line idles before its first frame.
+            frameQueued_ = true;
+            kernel.wakeAt(sendFree_, this, kFrameSentTag);
+            return;
+        }
+        startSending(kernel, sendsDue_.front());
+        sendsDue_.pop_front();
+        if (setup_.sends[sendLine_].bytes.empty()) {
+            sendFrame(kernel);
+            return;
+        }
     }
-    Picoseconds start = now;
-    for (const BusWord& byte : line.bytes) {
-        std::vector<int> levels{0};
-        int ones = 0;
-        for (int i = 0; i < setup_.bits; ++i) {
-            const int bit = static_cast<int>(byte.value >> i) & 1;
-            ones += bit;
-            levels.push_back(bit);
-        }
-        if (setup_.parity != 0) {
-            const int even = ones & 1;
-            const int parity = setup_.parity == 2 ? even : 1 - even;
-            levels.push_back(byte.fault == BusWord::Fault::Parity ? 1 - parity : parity);
-        }
-        for (int i = 0; i < setup_.stopBits; ++i) {
-            levels.push_back(i == 0 && byte.fault == BusWord::Fault::Framing ? 0 : 1);
-        }
-        levels.push_back(1);   // the line idles high after the frame
-        for (size_t j = 0; j < levels.size(); ++j) {
-            if (levels[j] == lineLevel_) continue;   // only the changes are driven
-            lineLevel_ = levels[j];
-            const Level level = lineLevel_ ? Level::High : Level::Low;
-            kernel.drive(tx_, Drive::strong(level), bitStart(start, static_cast<double>(j)));
-        }
-        start = bitStart(start, frameBits());
+    const Picoseconds start = now;
+    const Picoseconds end = bitStart(start, frameBits());
+    if (end == kEndOfTime) return;   // it would end past the end of time
+    const BusWord& byte = setup_.sends[sendLine_].bytes[sendByte_++];
+    std::vector<int> levels{0};
+    int ones = 0;
+    for (int i = 0; i < setup_.bits; ++i) {
+        const int bit = static_cast<int>(byte.value >> i) & 1;
+        ones += bit;
+        levels.push_back(bit);
     }
-    sendFree_ = start;
-    report_.busLog(now, setup_.name, "tx " + textOrHex(line.bytes, setup_.bits));
+    if (setup_.parity != 0) {
+        const int even = ones & 1;
+        const int parity = setup_.parity == 2 ? even : 1 - even;
+        levels.push_back(byte.fault == BusWord::Fault::Parity ? 1 - parity : parity);
+    }
+    for (int i = 0; i < setup_.stopBits; ++i) {
+        levels.push_back(i == 0 && byte.fault == BusWord::Fault::Framing ? 0 : 1);
+    }
+    levels.push_back(1);   // the line idles high after the frame
+    for (size_t j = 0; j < levels.size(); ++j) {
+        if (levels[j] == lineLevel_) continue;   // only the changes are driven
+        lineLevel_ = levels[j];
+        const Level level = lineLevel_ ? Level::High : Level::Low;
+        kernel.drive(tx_, Drive::strong(level), bitStart(start, static_cast<double>(j)));
+    }
+    sendFree_ = end;
+    frameQueued_ = true;
+    kernel.wakeAt(end, this, kFrameSentTag);
 }
 
 void UartPort::netChanged(Kernel& kernel, NetId, Level before) {

@@ -8,7 +8,9 @@
 // Sending: each byte's frame is driven at the bit times, starting at the
 // line's time or when the frame before it ends. A byte written 55!parity
 // goes out with the wrong parity bit, 00!framing with its first stop bit
-// low.
+// low. Frames are queued one at a time, as the one before ends, so a long
+// text costs its frames' time, not memory for every bit at once; a frame
+// that would end past the end of time is never sent.
 //
 // Capture: a falling edge of an idle line starts a frame. The line is read
 // in the middle of every bit: a start bit that is no longer low was a
@@ -19,6 +21,7 @@
 // between them are one burst, logged as one line.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -44,14 +47,17 @@ private:
         BusWord byte;
     };
     // Wake tags: a send line by index, a capture sample, the end of the
-    // run, the end of a burst (one tag per burst, below kBurstEndTag).
+    // run, the end of a frame sent, the end of a burst (one tag per burst,
+    // below kBurstEndTag).
     static constexpr int64_t kSampleTag = -1;
     static constexpr int64_t kStopTag = -2;
-    static constexpr int64_t kBurstEndTag = -3;
+    static constexpr int64_t kFrameSentTag = -3;
+    static constexpr int64_t kBurstEndTag = -4;
 
     int frameBits() const { return 1 + setup_.bits + (setup_.parity ? 1 : 0) + setup_.stopBits; }
     Picoseconds bitStart(Picoseconds frameStart, double bit) const;
-    void send(Kernel& kernel, const UartSend& line);
+    void startSending(Kernel& kernel, size_t line);
+    void sendFrame(Kernel& kernel);
     void sample(Kernel& kernel);
     void endBurst();
     void reportExpectations();
@@ -63,6 +69,11 @@ private:
     double bitPs_;
     Picoseconds sendFree_ = 0;   // when the last frame sent ends
     int lineLevel_ = 1;          // TX's level once the frames sent are out
+    bool sending_ = false;
+    bool frameQueued_ = false;   // a wake is asked for at sendFree_
+    size_t sendLine_ = 0;        // the line being sent, and its next byte
+    size_t sendByte_ = 0;
+    std::deque<size_t> sendsDue_;   // lines whose time came while sending
 
     // Capture.
     bool receiving_ = false;

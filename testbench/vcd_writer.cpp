@@ -20,10 +20,25 @@ char driveChar(Drive d) {
     return d.strength == Strength::Floating ? 'z' : vcdChar(d.level);
 }
 
-// A name the VCD reader takes as one word.
+// A name the VCD reader takes as one word, and never as a keyword: a name
+// that starts with '$' is one to GTKWave, and "$end" anywhere in a name
+// ends the declaration for sigrok. So '$', like a control character, is
+// written \xNN; blanks become '_'.
 std::string vcdName(const std::string& name) {
+    static const char digits[] = "0123456789abcdef";
     std::string out;
-    for (char c : name) out.push_back(c == ' ' || c == '\t' ? '_' : c);
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == ' ' || c == '\t') {
+            out.push_back('_');
+        } else if (c == '$' || u < 0x20 || u == 0x7F) {
+            out += "\\x";
+            out.push_back(digits[u >> 4]);
+            out.push_back(digits[u & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
     return out;
 }
 

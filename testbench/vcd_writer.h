@@ -1,6 +1,8 @@
 // Writes the run as a VCD file: every net as its resolved level (0 1 x z),
 // declared buses as vectors, and each part's pins, under the part's name,
-// as the part's own drive on them (z where it drives nothing).
+// as the part's own drive on them (z where it drives nothing). Names keep
+// their bytes but for blanks (_), and '$' and control characters (\xNN),
+// which VCD readers would take as the file's own syntax.
 //
 // The timescale: the one asked for, else 1 ns, or finer (100, 10, 1 ps)
 // when a time written in the bench needs it. GTKWave reads any of them;

@@ -4,9 +4,7 @@
 // the simulation log would show. With --interface it also lists what the
 // part must provide.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,6 +13,7 @@
 #include "program/program.h"
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
+#include "testbench/text_file.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
 #include "tools/part_interface.h"
@@ -31,25 +30,6 @@ struct CheckOptions {
     bool showInterface = false;
     std::string library;
 };
-
-// Reads the whole file as bytes, with no line-end conversion, exactly as the
-// model reads an HDLFILE. On failure `error` says why.
-bool readFile(const std::string& path, std::string& text, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    text.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    const int readErrno = errno;
-    std::fclose(f);
-    if (failed) error = std::strerror(readErrno);
-    return !failed;
-}
 
 // A bench: everything a run would refuse before its first instant, with
 // the parts made by the library a run would load; 0 or 2, as velmo run
@@ -74,7 +54,9 @@ int checkBenchFile(const std::string& file, const CheckOptions& options) {
 int checkFile(const std::string& file, const CheckOptions& options) {
     if (testbench::isBenchPath(file)) return checkBenchFile(file, options);
     std::string source, error;
-    if (!readFile(file, source, error)) {
+    // As bytes, with no line-end conversion, exactly as the model reads an
+    // HDLFILE.
+    if (!testbench::readTextFile(file, source, error)) {
         std::cerr << "velmo: cannot read " << file << ": " << error << '\n';
         return 2;
     }

@@ -2,12 +2,11 @@
 // input) and prints the script they carry, read exactly as the model reads
 // it from a placed part.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 
 #include "model/script_source.h"
+#include "testbench/text_file.h"
 #include "tools/commands.h"
 
 namespace velmo::tool {
@@ -18,17 +17,13 @@ void addDecodeCommand(CLI::App& app, int& status) {
         "decode", "Print the script that HDL=, HDL1=, ... or HDLFILE= property lines carry (exit 1 when they carry none)");
     command->add_option("FILE", *file, "the property lines; standard input when absent")->type_name("FILE");
     command->callback([file, &status] {
-        std::string text;
-        if (file->empty()) {
-            text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        } else {
-            std::ifstream in(*file, std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (!in.is_open() || in.bad()) {
-                std::cerr << "velmo decode: cannot read " << *file << "\n";
-                status = 2;
-                return;
-            }
+        std::string text, unreadable;
+        if (!(file->empty() ? testbench::readTextStream(stdin, text, unreadable)
+                            : testbench::readTextFile(*file, text, unreadable))) {
+            std::cerr << "velmo decode: cannot read " << (file->empty() ? "standard input" : *file) << ": "
+                      << unreadable << "\n";
+            status = 2;
+            return;
         }
         std::vector<PropertyLine> lines;
         std::string error;

@@ -1,11 +1,10 @@
 // velmo encode FILE [--base64 | --hex] [--max N]: prints the part
 // properties HDL=, HDL1=, ... that carry the script, ready to paste into the
 // part's properties.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "model/script_source.h"
+#include "testbench/text_file.h"
 #include "tools/commands.h"
 
 namespace velmo::tool {
@@ -39,10 +38,9 @@ void addEncodeCommand(CLI::App& app, int& status) {
         ->check(CLI::PositiveNumber.description(""))
         ->type_name("N");
     command->callback([options, &status] {
-        std::ifstream in(options->file, std::ios::binary);
-        const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!in.is_open() || in.bad()) {
-            std::cerr << "velmo encode: cannot read " << options->file << "\n";
+        std::string script, unreadable;
+        if (!testbench::readTextFile(options->file, script, unreadable)) {
+            std::cerr << "velmo encode: cannot read " << options->file << ": " << unreadable << "\n";
             status = 2;
             return;
         }

@@ -15,9 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -29,12 +27,14 @@
 #include "program/runtime.h"
 #include "program/value.h"
 #include "program/program.h"
+#include "testbench/analogue_bench.h"
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/part_script.h"
 #include "testbench/report/gtkw_file.h"
 #include "testbench/report_folder.h"
 #include "testbench/stimuli.h"
+#include "testbench/text_file.h"
 #include "testbench/vcd_writer.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
@@ -52,6 +52,7 @@ struct RunOptions {
     std::string until = "1";
     std::string step = "1u";
     bool drives = false;
+    uint64_t maxEvents = testbench::Kernel::kMaxEvents;
     // Benches
     std::string vcd;
     std::string csv;
@@ -105,7 +106,11 @@ public:
         text = found->second;
         return true;
     }
-    void logMessage(const std::string& text) override { std::cout << formatTime(nowPs) << ": " << text << '\n'; }
+    // Control characters escaped, as the bench shows a part's lines: no
+    // line a script prints can pass for one of velmo's own.
+    void logMessage(const std::string& text) override {
+        std::cout << formatTime(nowPs) << ": " << printableText(text) << '\n';
+    }
 
     void setTime(int64_t ps) { setTime(ps, static_cast<double>(ps) * 1e-12); }
     void setTime(int64_t ps, double seconds) {
@@ -116,6 +121,8 @@ public:
     int64_t nowPs = 0;
     double nowSeconds = 0;
     bool booted = false;   // the first call into the part went through
+    uint64_t callbacksDelivered = 0;
+    int64_t timepoints = 0;
     std::multimap<int64_t, int> callbacks;   // due time -> id; ties in request order
 
 private:
@@ -147,7 +154,7 @@ bool parseProperties(const std::vector<std::string>& items, std::map<std::string
 // hold the clock still for ever; past this many in a row the run stops.
 constexpr int kCallbacksAtOneInstant = kMaxCallbacksAtOneInstant;
 
-enum class Delivery { Done, RuntimeError, ClockStandsStill };
+enum class Delivery { Done, RuntimeError, ClockStandsStill, TooManyEvents, TooManyTimepoints };
 
 // A bad property value stops the boot with the simulator's message, which
 // has no line of its own: the note gives the line that declares the
@@ -170,10 +177,13 @@ std::string badPropertyNote(const Program& program, const std::map<std::string, 
     return {};
 }
 
-// Delivers the callbacks due at or before `limit`, in time order.
-Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, std::string& error) {
+// Delivers the callbacks due at or before `limit`, in time order, up to
+// `maxEvents` callbacks in the whole run.
+Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, uint64_t maxEvents,
+                          std::string& error) {
     int atThisInstant = 0;
     while (!part.callbacks.empty() && part.callbacks.begin()->first <= limit) {
+        if (part.callbacksDelivered++ == maxEvents) return Delivery::TooManyEvents;
         const auto [time, id] = *part.callbacks.begin();
         part.callbacks.erase(part.callbacks.begin());
         atThisInstant = time == part.nowPs ? atThisInstant + 1 : 1;
@@ -184,34 +194,36 @@ Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, 
     return Delivery::Done;
 }
 
-Delivery runDigital(Engine& engine, UnconnectedPart& part, int64_t until, std::string& error) {
+Delivery runDigital(Engine& engine, UnconnectedPart& part, int64_t until, uint64_t maxEvents, std::string& error) {
     part.setTime(0);
     if (!engine.boot(part, error)) return Delivery::RuntimeError;
     part.booted = true;
-    return deliverCallbacks(engine, part, until, error);
+    return deliverCallbacks(engine, part, until, maxEvents, error);
 }
 
 // Timepoints every `step` picoseconds, each evaluated and committed as an
-// accepted solver timepoint; digital callbacks due by then come first.
-Delivery runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64_t step, std::string& error) {
+// accepted solver timepoint, as many as a bench's transient may take;
+// digital callbacks due by then come first.
+Delivery runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64_t step, uint64_t maxEvents,
+                     std::string& error) {
     for (int64_t t = 0; t <= until; t += step) {
-        if (const Delivery d = deliverCallbacks(engine, part, t, error); d != Delivery::Done) return d;
+        if (const Delivery d = deliverCallbacks(engine, part, t, maxEvents, error); d != Delivery::Done) return d;
+        if (part.timepoints++ == testbench::AnalogueBench::kMaxTimepoints) return Delivery::TooManyTimepoints;
         part.setTime(t);
         if (!engine.runAt(part, part.nowSeconds, error, true)) return Delivery::RuntimeError;
         part.booted = true;
         engine.commit(part);
         if (until - t < step) break;
     }
-    return deliverCallbacks(engine, part, until, error);
+    return deliverCallbacks(engine, part, until, maxEvents, error);
 }
 
 int runScript(const RunOptions& options) {
-    std::ifstream in(options.file, std::ios::binary);
-    if (!in) {
-        std::cerr << "velmo: cannot read " << options.file << '\n';
+    std::string source, unreadable;
+    if (!testbench::readTextFile(options.file, source, unreadable)) {
+        std::cerr << "velmo: cannot read " << options.file << ": " << unreadable << '\n';
         return 2;
     }
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     double until = 0, step = 0;
     if (!parseTime(options.until, until) || until < 0) {
         std::cerr << "velmo run: --until wants a time such as 10m, not '" << options.until << "'\n";
@@ -243,8 +255,9 @@ int runScript(const RunOptions& options) {
     // Inclusive, and to the nearest picosecond: --until 30u runs the
     // callbacks due at 30 us.
     const int64_t untilPs = roundToPicoseconds(until);
-    const Delivery end = engine.hasNodes() ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), error)
-                                           : runDigital(engine, part, untilPs, error);
+    const Delivery end = engine.hasNodes()
+                             ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), options.maxEvents, error)
+                             : runDigital(engine, part, untilPs, options.maxEvents, error);
     if (end == Delivery::RuntimeError) {
         std::cout << runtimeErrorLine(error) << '\n';
         if (!propertyNote.empty() && !part.booted) std::cout << propertyNote << '\n';
@@ -254,6 +267,20 @@ int runScript(const RunOptions& options) {
         std::cout << std::flush;
         std::cerr << "velmo run: the clock stands still at " << formatTime(part.nowPs) << ": "
                   << kCallbacksAtOneInstant << " callbacks in a row came due there\n";
+        return 1;
+    }
+    if (end == Delivery::TooManyEvents) {
+        std::cout << std::flush;
+        std::cerr << "velmo run: the run stops at " << formatTime(part.nowPs) << ": it has taken " << options.maxEvents
+                  << " callbacks, the most it may (--max-events); shorten --until, or slow the part's timers\n";
+        return 1;
+    }
+    if (end == Delivery::TooManyTimepoints) {
+        static_assert(testbench::AnalogueBench::kMaxTimepoints == 10000000, "the message names the limit");
+        std::cout << std::flush;
+        std::cerr << "velmo run: the run stops at " << formatTime(part.nowPs)
+                  << ": it has taken 10,000,000 timepoints, the most a bench may; shorten --until, or lengthen "
+                     "--step\n";
         return 1;
     }
     return 0;
@@ -334,7 +361,7 @@ int runBenchFile(const RunOptions& options) {
 
 int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
-    static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives"};
+    static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives", "--max-events"};
     static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library",
                                                        "--report", "--plot", "--plot-nets"};
     for (const std::string& g : given) {
@@ -377,9 +404,12 @@ void addRunCommand(CLI::App& app, int& status) {
         "\"[VELMO] runtime error, property P has a bad value '...'\" and a line\n"
         "\"note: line N: ...\" naming the declaration that reads it. A script whose callbacks\n"
         "keep coming due at one instant (a million in a row) stops the run with a message on\n"
-        "stderr. Running out of memory prints \"velmo: out of memory\" on stderr.\n"
-        "Exit status: 0 the run reached --until, 1 a script or run-time error or a clock that\n"
-        "stands still, 2 an unreadable file or a bad command line (message on stderr).");
+        "stderr, and so does a run that has taken --max-events callbacks (as many as a bench may\n"
+        "take events) or 10,000,000 timepoints (as many as a bench may). Running out of memory\n"
+        "prints \"velmo: out of memory\" on stderr.\n"
+        "Exit status: 0 the run reached --until, 1 a script or run-time error, a clock that\n"
+        "stands still or too many events, 2 an unreadable file or a bad command line (message\n"
+        "on stderr).");
     cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required()->type_name("FILE");
     cmd->add_option("--vcd", options->vcd, "Bench: write the waveforms to this VCD file")->type_name("FILE");
     cmd->add_option("--csv", options->csv,
@@ -410,10 +440,14 @@ void addRunCommand(CLI::App& app, int& status) {
                     "Script: timepoint spacing for scripts with NODE pins, at least 1p (default 1u)")
         ->type_name("TIME");
     cmd->add_flag("--drives", options->drives, "Script: print every pin drive");
+    cmd->add_option("--max-events", options->maxEvents,
+                    "Script: the most callbacks a run may take (default 1000000000)")
+        ->check(CLI::PositiveNumber.description(""))
+        ->type_name("N");
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;
-        for (const char* o : {"--prop", "--until", "--step", "--drives", "--vcd", "--csv", "--timescale", "--trace",
-                              "--library", "--report", "--plot", "--plot-nets"})
+        for (const char* o : {"--prop", "--until", "--step", "--drives", "--max-events", "--vcd", "--csv",
+                              "--timescale", "--trace", "--library", "--report", "--plot", "--plot-nets"})
             if (cmd->count(o) > 0) given.push_back(o);
         status = runFile(*options, given);
     });

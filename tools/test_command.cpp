@@ -2,15 +2,13 @@
 // given, in parallel, and prints one line per bench and a summary; with
 // --junit it also writes the results as JUnit XML for CI servers.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,8 +20,10 @@
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/report_folder.h"
+#include "tools/bench_search.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
+#include "tools/spool.h"
 
 namespace velmo::tool {
 
@@ -43,37 +43,12 @@ struct BenchResult {
     std::string path;
     size_t index = 0;                    // in the run's list of benches
     testbench::BenchOutcome outcome;
-    std::string readError;   // the bench could not be read: the reader's message
-    std::string output;
+    std::string readError;               // the bench could not be read: the reader's message
+    std::unique_ptr<Spool> output;       // what the run printed, until it is reported
     double seconds = 0;
     bool done = false;
     testbench::report::BenchReport report;   // --report
 };
-
-// Benches under `path`, or `path` itself; sorted, so runs list alike.
-bool findBenches(const std::string& path, std::vector<std::string>& benches) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        std::vector<std::string> found;
-        for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
-            if (it->is_regular_file(ec) && testbench::isBenchPath(it->path().string()))
-                found.push_back(it->path().generic_string());
-        if (ec) {
-            std::cerr << "velmo test: cannot read the folder " << path << ": " << ec.message() << '\n';
-            return false;
-        }
-        std::sort(found.begin(), found.end());
-        benches.insert(benches.end(), found.begin(), found.end());
-        return true;
-    }
-    if (!fs::exists(path, ec)) {
-        std::cerr << "velmo test: no such file or folder: " << path << '\n';
-        return false;
-    }
-    benches.push_back(path);
-    return true;
-}
 
 // --shard K/N: every N-th bench of the sorted list, from the K-th on, so
 // that N machines given the same paths run each bench exactly once.
@@ -91,9 +66,13 @@ bool takeShard(const std::string& text, std::vector<std::string>& paths) {
     return true;
 }
 
+// Runs nothing when no temporary file can be made for the output; the
+// report says so.
 void runOne(BenchResult& r, const testbench::ModelLibrary& library, const TestOptions& options) {
     const auto started = std::chrono::steady_clock::now();
-    std::ostringstream out;
+    r.output = std::make_unique<Spool>();
+    if (!r.output->open()) return;
+    std::ostream& out = r.output->out();
     testbench::BenchFile bench;
     testbench::BenchOptions run;
     r.report.path = r.path;
@@ -102,16 +81,22 @@ void runOne(BenchResult& r, const testbench::ModelLibrary& library, const TestOp
         run.vcdPath = testbench::reportVcdPath(options.report, r.path, r.index);
         run.timescale = testbench::kReportTimescale;
     }
-    std::string error;
-    if (!testbench::readBench(r.path, bench, error)) {
-        out << error << '\n';
-        r.readError = error;
-        r.report.errors.push_back(error);
-        r.outcome.status = testbench::BenchOutcome::Status::SetupError;
-    } else {
-        r.outcome = testbench::runBench(bench, library, run, out);
+    try {
+        std::string error;
+        if (!testbench::readBench(r.path, bench, error)) {
+            out << error << '\n';
+            r.readError = error;
+            r.report.errors.push_back(error);
+            r.outcome.status = testbench::BenchOutcome::Status::SetupError;
+        } else {
+            r.outcome = testbench::runBench(bench, library, run, out);
+        }
+    } catch (const std::bad_alloc&) {
+        // One bench that needs more memory than there is fails alone.
+        r.readError = r.path + ": error: out of memory";
+        out << r.readError << '\n';
+        r.outcome.status = testbench::BenchOutcome::Status::Errored;
     }
-    r.output = out.str();
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!options.report.empty()) testbench::completeReport(r.report, bench, r.outcome, r.seconds, run.vcdPath);
 }
@@ -139,62 +124,119 @@ const char* verdictWord(testbench::BenchOutcome::Status status) {
     return "ERROR";
 }
 
+// `text` as XML character data. XML 1.0 has no place for control
+// characters other than tab and line ends, nor for bytes that are not
+// UTF-8 (a part may log any byte): those are written as the library writes
+// them in its own messages, \xNN.
 std::string xmlEscaped(const std::string& text) {
     std::string out;
-    for (char c : text) {
+    auto escape = [&](unsigned char c) {
+        static const char digits[] = "0123456789abcdef";
+        out += "\\x";
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    };
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default:
-            // XML 1.0 has no place for other control characters.
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t' && c != '\r') out += '?';
-            else out.push_back(c);
+        case '&': out += "&amp;"; ++i; continue;
+        case '<': out += "&lt;"; ++i; continue;
+        case '>': out += "&gt;"; ++i; continue;
+        case '"': out += "&quot;"; ++i; continue;
+        default: break;
         }
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\n' && c != '\t' && c != '\r') || c == 0x7F) escape(c);
+            else out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence: its length from the lead byte, the continuation
+        // bytes 10xxxxxx, no overlong form, no surrogate, nothing past
+        // U+10FFFF, and not U+FFFE or U+FFFF, which XML leaves out.
+        const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool valid = length > 0 && i + length <= n;
+        uint32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; valid && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3F);
+        }
+        valid = valid && !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+                !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
+        if (!valid) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        out.append(text, i, length);
+        i += length;
     }
     return out;
 }
 
-bool writeJunit(const std::string& file, const std::vector<BenchResult>& results, double total) {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (f == nullptr) return false;
-    int failures = 0, errors = 0;
-    for (const BenchResult& r : results) {
-        failures += r.outcome.status == testbench::BenchOutcome::Status::Failed;
-        errors += r.outcome.status == testbench::BenchOutcome::Status::SetupError ||
-                  r.outcome.status == testbench::BenchOutcome::Status::Errored;
-    }
-    std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    std::fprintf(f, "<testsuites tests=\"%zu\" failures=\"%d\" errors=\"%d\" time=\"%.3f\">\n", results.size(),
-                 failures, errors, total);
-    std::fprintf(f, "  <testsuite name=\"velmo benches\" tests=\"%zu\" failures=\"%d\" errors=\"%d\" time=\"%.3f\">\n",
-                 results.size(), failures, errors, total);
-    for (const BenchResult& r : results) {
+// The JUnit file: each bench's test case as it is reported, kept in a
+// spool, since the totals at the top are known only at the end.
+class JunitReport {
+public:
+    bool open() const { return cases_.open(); }
+
+    void add(BenchResult& r) {
+        std::ostream& f = cases_.out();
         const std::string name = xmlEscaped(r.path);
-        std::fprintf(f, "    <testcase classname=\"velmo\" name=\"%s\" file=\"%s\" time=\"%.3f\">\n", name.c_str(),
-                     name.c_str(), r.seconds);
+        f << "    <testcase classname=\"velmo\" name=\"" << name << "\" file=\"" << name << "\" time=\""
+          << fixed(r.seconds) << "\">\n";
+        const testbench::BenchOutcome& o = r.outcome;
         const std::string why = xmlEscaped(failureLines(r));
-        switch (r.outcome.status) {
+        switch (o.status) {
         case testbench::BenchOutcome::Status::Passed: break;
         case testbench::BenchOutcome::Status::Failed:
-            std::fprintf(f, "      <failure message=\"%d of %d checks failed\">%s</failure>\n", r.outcome.failed,
-                         r.outcome.passed + r.outcome.failed, why.c_str());
+            f << "      <failure message=\"" << o.failed << " of " << o.passed + o.failed << " checks failed\">" << why
+              << "</failure>\n";
+            ++failures_;
             break;
         case testbench::BenchOutcome::Status::Errored:
-            std::fprintf(f, "      <error message=\"a part reported an error; %d of %d checks failed\">%s</error>\n",
-                         r.outcome.failed, r.outcome.passed + r.outcome.failed, why.c_str());
+            f << "      <error message=\"a part reported an error; " << o.failed << " of " << o.passed + o.failed
+              << " checks failed\">" << why << "</error>\n";
+            ++errors_;
             break;
         case testbench::BenchOutcome::Status::SetupError:
-            std::fprintf(f, "      <error message=\"the bench did not run\">%s</error>\n", why.c_str());
+            f << "      <error message=\"the bench did not run\">" << why << "</error>\n";
+            ++errors_;
             break;
         }
-        std::fprintf(f, "      <system-out>%s</system-out>\n    </testcase>\n", xmlEscaped(r.output).c_str());
+        f << "      <system-out>";
+        r.output->eachLine([&](const std::string& line) { f << xmlEscaped(line); });
+        f << "</system-out>\n    </testcase>\n";
+        ++tests_;
     }
-    std::fprintf(f, "  </testsuite>\n</testsuites>\n");
-    const bool ok = std::ferror(f) == 0;
-    return std::fclose(f) == 0 && ok;
-}
+
+    bool write(const std::string& file, double total) {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        if (f == nullptr) return false;
+        std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+        std::fprintf(f, "<testsuites tests=\"%zu\" failures=\"%d\" errors=\"%d\" time=\"%.3f\">\n", tests_,
+                     failures_, errors_, total);
+        std::fprintf(f, "  <testsuite name=\"velmo benches\" tests=\"%zu\" failures=\"%d\" errors=\"%d\" time=\"%.3f\">\n",
+                     tests_, failures_, errors_, total);
+        cases_.eachLine([&](const std::string& line) { std::fwrite(line.data(), 1, line.size(), f); });
+        std::fprintf(f, "  </testsuite>\n</testsuites>\n");
+        const bool ok = std::ferror(f) == 0 && cases_.out().good();
+        return std::fclose(f) == 0 && ok;
+    }
+
+private:
+    static std::string fixed(double seconds) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", seconds);
+        return text;
+    }
+
+    Spool cases_;
+    size_t tests_ = 0;
+    int failures_ = 0, errors_ = 0;
+};
 
 int runTests(const TestOptions& options) {
     std::vector<std::string> paths;
@@ -212,6 +254,14 @@ int runTests(const TestOptions& options) {
         return 2;
     }
 
+    std::unique_ptr<JunitReport> junit;
+    if (!options.junit.empty()) {
+        junit = std::make_unique<JunitReport>();
+        if (!junit->open()) {
+            std::cerr << "velmo test: cannot make a temporary file for " << options.junit << '\n';
+            return 2;
+        }
+    }
     if (!options.report.empty() && !testbench::makeReportFolder(options.report, error)) {
         std::cerr << "velmo test: " << error << '\n';
         return 2;
@@ -221,34 +271,57 @@ int runTests(const TestOptions& options) {
         results[i].path = paths[i];
         results[i].index = i;
     }
+    std::vector<testbench::report::BenchReport> reports;
     const auto started = std::chrono::steady_clock::now();
     size_t printed = 0;
+    bool spoolFailed = false;
+    // Each bench is reported, in path order, once it and all before it are
+    // done; its output goes then.
     auto printReady = [&] {
         for (; printed < results.size() && results[printed].done; ++printed) {
-            const BenchResult& r = results[printed];
-            const bool passed = r.outcome.status == testbench::BenchOutcome::Status::Passed;
-            if (passed && options.quiet) continue;
-            std::cout << verdictWord(r.outcome.status) << "  " << r.path << "  ("
-                      << seconds(r.seconds) << ")\n";
-            if (!passed) {
-                std::istringstream in(failureLines(r));
-                for (std::string line; std::getline(in, line);) std::cout << "  " << line << '\n';
+            BenchResult& r = results[printed];
+            if (!r.output->open()) {
+                spoolFailed = true;
+                continue;
             }
-            std::cout.flush();
+            const bool passed = r.outcome.status == testbench::BenchOutcome::Status::Passed;
+            if (!passed || !options.quiet) {
+                std::cout << verdictWord(r.outcome.status) << "  " << r.path << "  (" << seconds(r.seconds) << ")\n";
+                const std::string lines = passed ? "" : failureLines(r);
+                for (size_t at = 0, end; at < lines.size(); at = end + 1) {
+                    end = lines.find('\n', at);
+                    std::cout << "  " << lines.substr(at, end - at) << '\n';
+                }
+                std::cout.flush();
+            }
+            if (junit) junit->add(r);
+            if (!options.report.empty()) reports.push_back(std::move(r.report));
+            r.output.reset();
         }
     };
 #if defined(VELMO_HAS_THREADS)
     const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs > 0 ? options.jobs
                                                                           : std::max(1u, std::thread::hardware_concurrency()),
                                                           static_cast<unsigned>(results.size())));
+    // A bench starts only a few places ahead of the one reported next, so
+    // that the outputs waiting to be reported stay few.
+    const size_t ahead = 2 * static_cast<size_t>(jobs);
     std::mutex lock;
-    std::condition_variable finished;
-    std::atomic<size_t> next{0};
+    std::condition_variable finished, reported;
+    size_t next = 0;
     std::vector<std::thread> workers;
     for (unsigned w = 0; w < jobs; ++w) {
         workers.emplace_back([&] {
-            for (size_t i; (i = next++) < results.size();) {
-                BenchResult r = results[i];
+            for (;;) {
+                BenchResult r;
+                size_t i;
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    if ((i = next++) >= results.size()) return;
+                    reported.wait(hold, [&] { return i < printed + ahead; });
+                    r.path = results[i].path;
+                    r.index = i;
+                }
                 runOne(r, library, options);
                 r.done = true;
                 std::lock_guard<std::mutex> hold(lock);
@@ -261,6 +334,7 @@ int runTests(const TestOptions& options) {
         std::unique_lock<std::mutex> hold(lock);
         while (printed < results.size()) {
             printReady();
+            reported.notify_all();
             if (printed < results.size()) finished.wait(hold, [&] { return results[printed].done; });
         }
     }
@@ -278,17 +352,17 @@ int runTests(const TestOptions& options) {
     for (const BenchResult& r : results) passed += r.outcome.status == testbench::BenchOutcome::Status::Passed;
     const int failed = static_cast<int>(results.size()) - passed;
     std::cout << passed << " passed, " << failed << " failed\n";
-    if (!options.junit.empty() && !writeJunit(options.junit, results, total)) {
+    if (spoolFailed) {
+        std::cerr << "velmo test: cannot make a temporary file for a bench's output\n";
+        return 2;
+    }
+    if (junit && !junit->write(options.junit, total)) {
         std::cerr << "velmo test: cannot write " << options.junit << '\n';
         return 2;
     }
-    if (!options.report.empty()) {
-        std::vector<testbench::report::BenchReport> reports;
-        for (BenchResult& r : results) reports.push_back(std::move(r.report));
-        if (!testbench::writeReportFolder(options.report, reports, "velmo test", error)) {
-            std::cerr << "velmo test: " << error << '\n';
-            return 2;
-        }
+    if (!options.report.empty() && !testbench::writeReportFolder(options.report, reports, "velmo test", error)) {
+        std::cerr << "velmo test: " << error << '\n';
+        return 2;
     }
     return failed > 0 ? 1 : 0;
 }

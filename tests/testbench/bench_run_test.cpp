@@ -219,6 +219,17 @@ TEST_F(BenchTest, PartMistakesAreFoundBeforeTheRun) {
     }
 }
 
+// What a part writes cannot pass for the bench's own lines: its control
+// characters are shown escaped, while log checks read the line as written.
+TEST_F(BenchTest, APartsLineIsShownWithItsControlCharactersEscaped) {
+    const Run r = run("PIN A\nON BOOT\n  PRINT \"done\" + CHR(10) + \"b.cir:9: pass: all\" + CHR(13) + CHR(27)\nENDON\n",
+                      ".tran 100n\nXU1 s.velmo A=a\n.check log match \"done*all??\"\n");
+    EXPECT_EQ(r.out,
+              "0s: XU1: done\\x0ab.cir:9: pass: all\\x0d\\x1b\n"
+              "b.cir:3: pass: log matching \"done*all??\"\n"
+              "1 passed, 0 failed\n");
+}
+
 // An undefined level names the drivers that fight over the net.
 TEST_F(BenchTest, ADefinedCheckNamesTheDriversOfAFight) {
     const Run r = run("PIN Q\nQ = 1 AFTER 10n\n",
@@ -413,6 +424,33 @@ TEST_F(BenchTest, FstRoundTripRefusesWhatIsNoWaveform) {
         SCOPED_TRACE(c.what);
         std::ofstream(path("bad.vcd"), std::ios::binary) << c.text;
         EXPECT_NE(readBackThroughFst(path("bad.vcd")).find(c.reason), std::string::npos);
+    }
+}
+
+// A net named like the file's own syntax reaches the readers as a name:
+// GTKWave takes a word starting with $ as a keyword, and sigrok ends a
+// declaration at "$end" anywhere in it.
+TEST_F(BenchTest, VcdNamesDoNotBreakTheReaders) {
+    testbench::BenchOptions options;
+    options.vcdPath = path("w.vcd");
+    run("", ".tran 10n\n.pattern $end 0 0 5n 1\n.pattern x$endy 0 0 3n 1\n.pattern ok 0 0 4n 1\n", options);
+    const std::string vcd = read("w.vcd");
+    const std::string declared = "$var wire 1 ! \\x24end $end\n$var wire 1 \" x\\x24endy $end\n$var wire 1 # ok $end\n";
+    EXPECT_NE(vcd.find(declared), std::string::npos) << vcd;
+    auto output = [&](const std::string& command) {
+        const std::string file = path("read.txt");
+        if (std::system((command + " >'" + file + "' 2>&1").c_str()) != 0) return std::string("failed: ") + command;
+        return read("read.txt");
+    };
+    if (std::system("command -v sigrok-cli >/dev/null 2>&1") == 0) {
+        const std::string decoded = output("sigrok-cli -I vcd -i '" + path("w.vcd") + "' -O vcd");
+        EXPECT_NE(decoded.find("#3 1\"\n#4 1#\n#5 1!\n"), std::string::npos) << decoded;
+    }
+    if (std::system("command -v vcd2fst >/dev/null 2>&1 && command -v fst2vcd >/dev/null 2>&1") == 0) {
+        const std::string back = output("vcd2fst '" + path("w.vcd") + "' '" + path("w.fst") + "' >/dev/null && fst2vcd '" +
+                                        path("w.fst") + "'");
+        EXPECT_NE(back.find(declared), std::string::npos) << back;
+        EXPECT_NE(back.find("#3\n1\"\n#4\n1#\n#5\n1!\n"), std::string::npos) << back;
     }
 }
 

@@ -90,6 +90,23 @@ TEST_F(BusMasters, LinesOfARunComeInTimeOrder) {
               "2 passed, 0 failed\n");
 }
 
+// A read of N bytes expects N bytes of any value; past 16 it says how many
+// instead of listing them.
+TEST_F(BusMasters, I2cReadOfACountExpectsThatManyBytes) {
+    const Run r = run(kRegisterPart, std::string(kI2cBench) +
+                                         ".i2c m 10u read 0x50 17\n"
+                                         ".i2c m 1.7m read 0x51 17\n"
+                                         ".i2c m 1.85m read 0x51 2\n");
+    EXPECT_EQ(r.out,
+              "10us: m: read 0x50 [00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00]\n"
+              "1.7ms: m: read 0x51 nack\n"
+              "1.85ms: m: read 0x51 nack\n"
+              "b.cir:5: pass: .i2c m 10u read 0x50 17\n"
+              "b.cir:6: FAIL: .i2c m 1.7m read 0x51 17: expected read 0x51 [17 bytes], got read 0x51 nack at 1.7ms\n"
+              "b.cir:7: FAIL: .i2c m 1.85m read 0x51 2: expected read 0x51 [xx xx], got read 0x51 nack at 1.85ms\n"
+              "1 passed, 2 failed\n");
+}
+
 // On a read the part holds SCL low for 30 us from the falling edge that
 // ends the address byte; the master's own low half is 5 us. (The part's
 // 30u is 29.999999 us: delays are cut to whole picoseconds.)
@@ -280,6 +297,16 @@ TEST_F(BusMasters, UartWordsOfNineBitsShowInOneWidth) {
               "b.cir:5: FAIL: .uart p expect [01 06 1FF 05]: expected rx [001 006 1FF 005], got rx [001 006 1FF 004] at "
               "1.302083327ms\n"
               "0 passed, 1 failed\n");
+}
+
+// Frames that would end past the end of time are not sent, and those
+// before them go out whole: at 1 baud a frame takes 10 s, and the text
+// sent 1,000 s before the end of time runs past it.
+TEST_F(BusMasters, UartSendsNothingPastTheEndOfTime) {
+    const Run r = run("", ".tran 9199999.99\n.pullup t\n.uartport p TX=t BAUD=1\n.uart p 9199999 \"" +
+                              std::string(2400, 'U') + "\"\n.check edges t falling 1 from 9199999 to 9199999.5\n");
+    EXPECT_EQ(r.out, "9199999s: p: tx \"" + std::string(2400, 'U') +
+                         "\"\nb.cir:5: pass: falling edges of t from 9199999s to 9199999.5s\n1 passed, 0 failed\n");
 }
 
 TEST_F(BusMasters, ATransactionTheRunNeverReachesFails) {

@@ -154,7 +154,8 @@ TEST_F(EncodeDecodeTool, RefusedInputsPrintNothingAndSayWhy) {
         {"encode: more properties than the part reads", {"encode", "--max", "1", "long.velmo"}, "",
          "velmo encode: long.velmo: the script needs 1340 properties of 1 characters, but only HDL to "
          "HDL999 are read; allow longer properties\n", 1},
-        {"encode: a missing file", {"encode", "missing.velmo"}, "", "velmo encode: cannot read missing.velmo\n", 2},
+        {"encode: a missing file", {"encode", "missing.velmo"}, "",
+         "velmo encode: cannot read missing.velmo: No such file or directory\n", 2},
         {"decode: no script property", {"decode"}, "ROUT=1k\n",
          "velmo decode: the part has no HDL or HDLFILE property\n", 1},
         {"decode: HDL not hex", {"decode"}, "HDL=50494E2\n",
@@ -163,7 +164,8 @@ TEST_F(EncodeDecodeTool, RefusedInputsPrintNothingAndSayWhy) {
          "velmo decode: line 2 is not NAME=VALUE\n", 2},
         {"decode: HDLFILE not found", {"decode"}, "HDLFILE=missing.velmo\n",
          "velmo decode: cannot open HDLFILE missing.velmo\n", 1},
-        {"decode: a missing file", {"decode", "missing.txt"}, "", "velmo decode: cannot read missing.txt\n", 2},
+        {"decode: a missing file", {"decode", "missing.txt"}, "",
+         "velmo decode: cannot read missing.txt: No such file or directory\n", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

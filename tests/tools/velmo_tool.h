@@ -66,6 +66,10 @@ protected:
                 const rlimit limit{memoryLimit_, memoryLimit_};
                 if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
             }
+            if (cpuLimit_ != 0) {
+                const rlimit limit{cpuLimit_, cpuLimit_};
+                if (setrlimit(RLIMIT_CPU, &limit) != 0) _exit(127);
+            }
             execv(VELMO_TOOL, argv.data());
             _exit(127);
         }
@@ -76,6 +80,7 @@ protected:
 
     std::filesystem::path dir_;
     rlim_t memoryLimit_ = 0;   // address space velmo may use, bytes; 0 no limit
+    rlim_t cpuLimit_ = 0;      // processor time velmo may use, seconds; 0 no limit
 };
 
 }  // namespace velmo::testing

@@ -187,3 +187,26 @@ tutorial=$(find "$benches/linux/out" -name 'docs_tutorial_*.stdout' | wc -l)
 failing=$(grep -lvx 0 "$benches/linux/out"/*.status || true)
 echo "windows check: passed, $count benches alike on Windows and Linux (stdout, stderr, exit status, VCD;" \
     "$(echo $failing | wc -w) of them ending non-zero alike)"
+
+# Hostile input under wine: folder links that lead back up are walked
+# once, not 2^depth times, and running out of memory inside a part's
+# drive (thousands of parts queueing drives) ends velmo.exe with its
+# message, as on Linux, instead of aborting in the DLL.
+echo "windows check: folder links and running out of memory under wine"
+hostile="$check/hostile"
+rm -rf "$hostile"
+mkdir -p "$hostile/a"
+printf 'PIN D, Q\nQ = NOT D AFTER 1n\n' >"$hostile/flip.velmo"
+printf '.tran 10n\nXU1 flip.velmo D=d Q=q\n.level d 0\n.check at 5n q=1\n' >"$hostile/good.cir"
+ln -s .. "$hostile/a/u"
+ln -s .. "$hostile/a/v"
+(cd "$hostile" && timeout 120 wine "$exe" test . 2>&1 | sed 's/  (.*s)$//') >"$hostile/walk.txt" || true
+[ "$(cat "$hostile/walk.txt")" = "$(printf 'PASS  ./good.cir\n1 passed, 0 failed')" ] ||
+    { cat "$hostile/walk.txt" >&2; fail "velmo.exe test does not read each folder once"; }
+printf 'PIN P\nINT I\nON BOOT\n FOR I = 1 TO 65000\n  P = I MOD 2 AFTER I * 1n\n NEXT\nENDON\n' >"$hostile/drives.velmo"
+{ echo '.tran 1u'; for i in $(seq 3000); do echo "XU$i drives.velmo P=p$i"; done; } >"$hostile/memory.cir"
+status=0
+(cd "$hostile" && wine "$exe" run memory.cir >"$hostile/memory.txt" 2>"$hostile/memory-stderr.txt") || status=$?
+[ "$status" = 1 ] && tr -d '\r' <"$hostile/memory-stderr.txt" | grep -qx 'velmo: out of memory' ||
+    { tail -3 "$hostile/memory-stderr.txt" >&2; fail "velmo.exe out of memory in a part's drive: exit $status"; }
+echo "windows check: passed, folder links read once and out of memory reported"
