@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velmo {
 
@@ -20,10 +21,17 @@ enum class DiagnosticId : int {
 #undef VELMO_DIAGNOSTIC_ENUM
 };
 
+struct DiagnosticNote { std::string file; int32_t line = -1; int32_t column = -1; std::string text; };
+
 struct Diagnostic {
     int32_t line = -1;    // script line; -1 when the message is about no one line
     DiagnosticId id = DiagnosticId::CompileError;
     std::string text;     // the message itself, without the line
+    std::string code;                  // stable name of the message, e.g. "unexpected-character"
+    std::string file;                  // the file the line is in; empty for a script given as text
+    int32_t column = -1;               // 1-based first column; -1 when unknown
+    int32_t endColumn = -1;            // 1-based column after the last; -1 when unknown
+    std::vector<DiagnosticNote> notes; // e.g. where an open construct began
 };
 
 // "error", "warning" or "note".
