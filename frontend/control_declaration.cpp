@@ -80,6 +80,7 @@ bool Compiler::parseControlDeclaration() {
         return error(CompileMessage::ControlDefaultOutOfRange, "CONTROL default " + name + " must be between MIN and MAX");
 
     const int32_t index = createVariable(program, name, VarClass::Control);
+    program.variables[index].line = line;
     control.pinName = boundName(name);
     program.variables[index].pinName = control.pinName;
     program.variables[index].sub = static_cast<int32_t>(program.controls.size());

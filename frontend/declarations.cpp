@@ -192,6 +192,7 @@ bool Compiler::parseNodeDeclaration() {
         if (form == Form::Sense && second.empty()) return error(CompileMessage::SenseNeedsTwoPins, "NODE SENSE needs two pins: SENSE(A,B)");
 
         const int32_t index = createVariable(program, name, VarClass::Node);
+        program.variables[index].line = current().line;
         const std::string pin = boundName(name);
         const int32_t nodeA = nodeIndex(pin);
         const int32_t nodeB = second.empty() ? -1 : nodeIndex(boundName(second));
@@ -251,6 +252,7 @@ bool Compiler::parsePowerDeclaration() {
         advance();
         program.powerPins.push_back(name);
         program.declarations.push_back(createVariable(program, name, VarClass::Power));
+        program.variables[program.declarations.back()].line = current().line;
 
         if (!isOperator(",")) return true;
         advance();
