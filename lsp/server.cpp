@@ -45,8 +45,8 @@ void Server::handleBatch(const std::vector<std::string>& bodies) {
     std::set<std::string> cancelled;
     for (const std::string& body : bodies) {
         const Json message = Json::parse(body, nullptr, false);
-        if (message.is_object() && message.value("method", "") == "$/cancelRequest" && message.contains("params") &&
-            message["params"].is_object() && message["params"].contains("id"))
+        if (!message.is_object() || !message.contains("method") || message["method"] != "$/cancelRequest") continue;
+        if (message.contains("params") && message["params"].is_object() && message["params"].contains("id"))
             cancelled.insert(idKey(message["params"]["id"]));
     }
     for (const std::string& body : bodies) {
