@@ -11,7 +11,7 @@ using enum ReferenceTable;
 // Rows in the order the docs show them.
 constexpr ReferenceRow kRows[] = {
     // ---- statements ----
-    {Statements, "LET", "[LET] target = expression [AFTER t [, t2] | AT t]",
+    {Statements, "LET AFTER AT", "[LET] target = expression [AFTER t [, t2] | AT t]",
      "Assigns the value; on a PIN or NODE, AFTER drives it t later (t2 for falling drives) and AT at the absolute time t."},
     {Statements, "IF THEN ELIF ELSEIF ELSE ENDIF", "IF cond [THEN] ... [ELIF cond ...] [ELSE ...] ENDIF",
      "Runs the first branch whose condition holds. On one line, `IF cond THEN stmt : stmt ELSE stmt` needs no ENDIF."},
@@ -37,7 +37,7 @@ constexpr ReferenceRow kRows[] = {
     {Statements, "SEED", "SEED n", "Restarts the RANDOM sequence, so that runs repeat."},
     {Statements, "ABORT", "ABORT expression", "Stops the part with the run error `ABORT text`."},
     {Statements, "SEND", "SEND 65, \"text\"; X", "Queues characters on the UART's TX pin, back to back."},
-    {Statements, "CALLBACK AFTER AT EVERY", "CALLBACK [id] AFTER t [EVERY p]",
+    {Statements, "CALLBACK EVERY", "CALLBACK [id] AFTER t [EVERY p]",
      "Raises event id (EI_CALLBACK without one) after t (at the absolute time t with AT), then every p."},
     {Statements, "TIMER", "TIMER [id] AFTER t [EVERY p]",
      "As CALLBACK, but does nothing while that id is still pending."},
