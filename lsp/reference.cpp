@@ -57,7 +57,7 @@ constexpr ReferenceRow kRows[] = {
     {Declarations, "POWER", "POWER VCC, GND", "Supply pins that are only shown on the part."},
     {Declarations, "NPROP TPROP", "NPROP GAIN = 2", "A number taken from the part property of the same name, with a default."},
     {Declarations, "IPROP", "IPROP ADDR = $50", "A whole number taken from the part property of the same name, with a default."},
-    {Declarations, "CONTROL UNIT", "CONTROL DUTY=50 STEP=5 MIN=0 MAX=100 UNIT=\"%\"",
+    {Declarations, "CONTROL UNIT", "CONTROL DUTY = 50, MIN = 0, MAX = 100, STEP = 5, UNIT = \"%\"",
      "A knob set with the part's buttons; the script reads its value."},
     {Declarations, "ALIAS", "ALIAS NEW=existing name", "Another name for a variable, or the part pin a later declaration binds to."},
     {Declarations, "I2C ADDRESS REGISTERS", "I2C SDA, SCL ADDRESS a [REGISTERS R]",
