@@ -63,9 +63,11 @@ std::string describe(const Declaration& d) {
     if (d.kind == SymbolKind::Handler || d.kind == SymbolKind::Bus) {
         out += d.kind == SymbolKind::Bus ? d.type : d.name;
     } else {
-        out += head + " " + d.name;
-        if (d.isArray) out += "[" + std::to_string(d.low) + ".." + std::to_string(d.high) + "]";
-        if (!d.defaultText.empty()) out += " = " + d.defaultText;
+        out.append(head).append(" ").append(d.name);
+        // Appended piece by piece: GCC 12 warns falsely about the
+        // temporaries of one long concatenation here.
+        if (d.isArray) out.append("[").append(std::to_string(d.low)).append("..").append(std::to_string(d.high)).append("]");
+        if (!d.defaultText.empty()) out.append(" = ").append(d.defaultText);
     }
     out += "\n```\n";
     out += std::string(symbolKindWord(d.kind)) + ", line " + std::to_string(d.at.line);
