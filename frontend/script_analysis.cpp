@@ -13,6 +13,7 @@
 #include "frontend/compiler.h"
 #include "frontend/lexer.h"
 #include "frontend/operators.h"
+#include "frontend/script_interface.h"
 #include "program/events.h"
 #include "program/program.h"
 
@@ -170,6 +171,7 @@ private:
     std::unordered_map<std::string, int32_t> byVariableName;  // declared name -> declaration
     std::map<std::string, int32_t> byLabel;                   // label -> declaration
     std::vector<int32_t> declarationOfVariable;               // variable index -> declaration
+    std::vector<std::string> defaults;                        // variable index -> default as written
     std::vector<int32_t> unreachableHandlers;                 // declarations
 };
 
@@ -199,6 +201,7 @@ int32_t Analyzer::declare(Declaration d, size_t at) {
 void Analyzer::declareVariables() {
     const Uses uses = countUses(program);
     declarationOfVariable.assign(program.variables.size(), -1);
+    defaults.assign(program.variables.size(), "");
     for (size_t v = 0; v < program.variables.size(); ++v) {
         const Variable& var = program.variables[v];
         // $ID variables are the compiler's own, for ON TIMER.
@@ -237,6 +240,7 @@ void Analyzer::declareVariables() {
                 d.defaultText = textOf(n, end);
             }
         }
+        defaults[v] = d.defaultText;
         const int32_t index = declare(std::move(d), at);
         declarationOfVariable[v] = index;
         byVariableName[var.name] = index;
@@ -478,7 +482,9 @@ void Analyzer::run() {
     classifyComments();
     // A script that does not compile is read only up to its error: what
     // follows would look unused.
-    if (out.compiled) warnUnused();
+    if (!out.compiled) return;
+    warnUnused();
+    out.interface = interfaceOf(program, defaults);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "program/program.h"
 #include "tools/commands.h"
 #include "tools/part_interface.h"
 #include "velmo/engine.h"
+#include "velmo/script_analysis.h"
 
 namespace velmo::tool {
 
@@ -79,7 +79,7 @@ int checkFile(const std::string& file, const CheckOptions& options) {
 
     if (compiled && options.showInterface) {
         std::cout << file << ": interface\n";
-        for (const auto& line : describeInterface(engine.program())) std::cout << "  " << line << '\n';
+        for (const auto& line : describeInterface(analyzeScript(source).interface)) std::cout << "  " << line << '\n';
     }
     return compiled ? 0 : 1;
 }

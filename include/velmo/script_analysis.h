@@ -93,8 +93,53 @@ struct FoldingBlock {
     std::string word;
 };
 
+// What a placed part must provide for a compiled script, from the very
+// program the library runs: `velmo check --interface` prints it, and a
+// bench checks its part lines against it.
+struct ScriptInterface {
+    std::vector<std::string> pins;   // part pin names by pin number, CONTROL bus pins after the script's own
+    struct Node {
+        std::string name;                // the part's analogue pin
+        std::vector<std::string> roles;  // "input", "live input", "V output", "sense (+)", ...
+    };
+    std::vector<Node> nodes;             // by node number
+    std::vector<std::string> powerPins;
+    struct Property {
+        std::string name;                // as the part names it
+        std::vector<std::string> uses;   // "value" (a property variable), "MAP ON"
+        std::string defaultText;         // a property variable's default as written
+    };
+    std::vector<Property> properties;    // in the order the script first names them
+    struct Control {
+        std::string name;                // as the part shows it
+        char bus = 'A';                  // its bus pins are CTL<bus>0 ...
+        int32_t pinCount = 0;
+        std::string start, min, max, step;  // as the script language prints numbers
+        std::string unit;
+    };
+    std::vector<Control> controls;
+    struct I2c {
+        bool declared = false;
+        std::string sda, scl;
+    } i2c;
+    struct Spi {
+        bool declared = false;
+        std::string select, clock, dataIn, dataOut;
+        int32_t mode = 0, bits = 8;
+        bool lsbFirst = false;
+    } spi;
+    struct Uart {
+        bool declared = false;
+        std::string tx, rx;
+        int32_t bits = 8;
+        int32_t parity = 0;  // 0 none, 1 odd, 2 even
+        int32_t stopBits = 1;
+    } uart;
+};
+
 struct ScriptAnalysis {
     bool compiled = false;                  // the library would run this script
+    ScriptInterface interface;              // filled when it compiled
     std::vector<Diagnostic> diagnostics;
     std::vector<Declaration> declarations;  // in the order of the script
     std::vector<Reference> references;      // in the order of the script

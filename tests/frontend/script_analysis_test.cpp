@@ -122,6 +122,16 @@ TEST(ScriptAnalysis, DeclarationsCarryWhatAPartMustProvide) {
     EXPECT_EQ(declarationAt(a, 2, 6), 0);
     EXPECT_EQ(declarationAt(a, 9, 3), 1);
     EXPECT_EQ(declarationAt(a, 9, 1), -1);
+    // The interface a part must provide, with the property's default.
+    EXPECT_EQ(a.interface.pins.size(), 5u + 20u);  // CLOCK, Q0..Q3, then CTLA0..CTLA19
+    EXPECT_EQ(a.interface.pins[0], "Clock In");
+    ASSERT_EQ(a.interface.properties.size(), 1u);
+    EXPECT_EQ(a.interface.properties[0].name, "TPD");
+    EXPECT_EQ(a.interface.properties[0].defaultText, "10n * 2");
+    ASSERT_EQ(a.interface.controls.size(), 1u);
+    EXPECT_EQ(a.interface.controls[0].start, "50");
+    ASSERT_EQ(a.interface.nodes.size(), 1u);
+    EXPECT_EQ(a.interface.nodes[0].roles, std::vector<std::string>{"V output"});
     ASSERT_EQ(a.folds.size(), 1u);
     EXPECT_EQ(a.folds[0].line, 8);
     EXPECT_EQ(a.folds[0].endLine, 11);
