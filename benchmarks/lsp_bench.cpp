@@ -98,11 +98,10 @@ std::string message(const char* method, Json params) {
 // Line 9 of the script is "    COUNT = (COUNT + 0) MOD 256"; the edit sets
 // the digit at character 20.
 std::string oneLineEdit(int version) {
+    const Json range{{"start", {{"line", 8}, {"character", 20}}}, {"end", {{"line", 8}, {"character", 21}}}};
     return message("textDocument/didChange",
                    {{"textDocument", {{"uri", "file:///bench/big.velmo"}, {"version", version}}},
-                    {"contentChanges",
-                     {{{"range", {{"start", {{"line", 8}, {"character", 20}}}, {"end", {{"line", 8}, {"character", 21}}}}},
-                       {"text", std::to_string(version % 10)}}}}});
+                    {"contentChanges", {{{"range", range}, {"text", std::to_string(version % 10)}}}}});
 }
 
 size_t heapInUse() { return mallinfo2().uordblks; }

@@ -11,11 +11,13 @@ namespace {
 
 // PIN name: a scalar PIN variable declared earlier; its pin number.
 bool parsePinReference(Compiler& c, int32_t& out) {
-    if (c.current().kind != TokenKind::Word) return c.error(CompileMessage::BusPinExpected, "PIN name expected, found " + c.describeToken());
+    if (c.current().kind != TokenKind::Word)
+        return c.error(CompileMessage::BusPinExpected, "PIN name expected, found " + c.describeToken());
     const std::string name(c.current().text);
     const int32_t index = c.findName(name);
     if (index < 0 || c.program.variables[index].cls != VarClass::Pin || c.program.variables[index].isArray)
-        return c.error(CompileMessage::BusPinNotDeclared, name + " must be declared as a single PIN first (PIN " + name + ")");
+        return c.error(CompileMessage::BusPinNotDeclared,
+                       name + " must be declared as a single PIN first (PIN " + name + ")");
     out = c.program.variables[index].firstPin;
     c.advance();
     return true;
@@ -27,7 +29,8 @@ bool parseSetting(Compiler& c, int32_t low, int32_t high, const char* message, i
     const bool negative = c.isOperator("-");
     if (negative) c.advance();
     const Token& t = c.current();
-    if (t.kind != TokenKind::Number || t.value != std::floor(t.value)) return c.error(CompileMessage::BusSettingOutOfRange, message);
+    if (t.kind != TokenKind::Number || t.value != std::floor(t.value))
+        return c.error(CompileMessage::BusSettingOutOfRange, message);
     // Literals carry no sign, so the magnitude is 0 .. INT32_MAX: saturating
     // keeps a huge literal out of range instead of wrapping into it.
     const int32_t magnitude = toInt32(t.value);

@@ -100,7 +100,8 @@ bool assignControlBusPins(Compiler& c) {
             for (const std::string& pin : program.pinNames) {
                 if (pin != name) continue;
                 const int32_t line = n < c.controlLines.size() ? c.controlLines[n] : c.current().line;
-                return c.errorAt(line, CompileMessage::PinNameTakenByControl, "pin name " + name + " is used by the CONTROL buses; rename the pin");
+                return c.errorAt(line, CompileMessage::PinNameTakenByControl,
+                                 "pin name " + name + " is used by the CONTROL buses; rename the pin");
             }
             program.pinNames.push_back(name);
         }
@@ -126,7 +127,8 @@ bool checkAnalogueWaits(Compiler& c) {
     if (!c.program.hasNodes) return true;
     for (const Instr& instr : c.program.code) {
         if (instr.kind != Instr::Wait && instr.kind != Instr::Sleep) continue;
-        return c.errorAt(instr.line, CompileMessage::WaitInAnalogueScript, "WAIT / SLEEP cannot be used in a script with NODE pins "
+        return c.errorAt(instr.line, CompileMessage::WaitInAnalogueScript,
+                         "WAIT / SLEEP cannot be used in a script with NODE pins "
                                      "(it runs at every analogue timepoint)");
     }
     return true;
@@ -197,7 +199,8 @@ bool Compiler::compile(const std::string& text) {
     warnSharedTimerIds(*this);
     program.timestepVar = timestepVariable(program);
     layOutCells(program);
-    if (program.pinNames.empty() && program.nodeNames.empty()) return errorAt(1, CompileMessage::NoPins, "the script declares no PIN or NODE");
+    if (program.pinNames.empty() && program.nodeNames.empty())
+        return errorAt(1, CompileMessage::NoPins, "the script declares no PIN or NODE");
     return true;
 }
 

@@ -18,7 +18,8 @@ constexpr size_t kMaxUnitBytes = 12;
 bool Compiler::parseSignedNumber(double& value) {
     const bool negative = isOperator("-");
     if (negative || isOperator("+")) advance();
-    if (current().kind != TokenKind::Number) return error(CompileMessage::NumberExpected, "number expected, found " + describeToken());
+    if (current().kind != TokenKind::Number)
+        return error(CompileMessage::NumberExpected, "number expected, found " + describeToken());
     value = negative ? -current().value : current().value;
     advance();
     return true;
@@ -28,7 +29,8 @@ bool Compiler::parseSignedNumber(double& value) {
 bool Compiler::parseControlDeclaration() {
     const int32_t line = current().line;
     advance();
-    if (program.controls.size() >= kMaxControls) return error(CompileMessage::TooManyControls, "at most 3 CONTROL per part");
+    if (program.controls.size() >= kMaxControls)
+        return error(CompileMessage::TooManyControls, "at most 3 CONTROL per part");
     if (current().kind != TokenKind::Word)
         return error(CompileMessage::ControlNameExpected, "name expected after CONTROL, found " + describeToken());
     const std::string name(current().text);
@@ -36,7 +38,8 @@ bool Compiler::parseControlDeclaration() {
     advance();
 
     ControlRecord control;
-    if (!isOperator("=")) return error(CompileMessage::ControlDefaultMissing, "CONTROL needs a default value: CONTROL " + name + "=25");
+    if (!isOperator("="))
+        return error(CompileMessage::ControlDefaultMissing, "CONTROL needs a default value: CONTROL " + name + "=25");
     advance();
     if (!parseSignedNumber(control.start)) return false;
 
@@ -45,13 +48,16 @@ bool Compiler::parseControlDeclaration() {
     while (isOperator(",")) {
         advance();
         if (current().kind != TokenKind::Word)
-            return error(CompileMessage::ControlSettingExpected, "STEP, MIN, MAX or UNIT expected, found " + describeToken());
+            return error(CompileMessage::ControlSettingExpected,
+                         "STEP, MIN, MAX or UNIT expected, found " + describeToken());
         const std::string setting(current().text);
         advance();
         if (!expectOperator("=")) return false;
         if (setting == "UNIT" || setting == "UNITS") {
-            if (current().kind != TokenKind::String) return error(CompileMessage::ControlUnitNotText, "UNIT needs text in quotes, e.g. UNIT=\"hPa\"");
-            if (current().text.size() > kMaxUnitBytes) return error(CompileMessage::ControlUnitTooLong, "UNIT: at most 12 characters");
+            if (current().kind != TokenKind::String)
+                return error(CompileMessage::ControlUnitNotText, "UNIT needs text in quotes, e.g. UNIT=\"hPa\"");
+            if (current().text.size() > kMaxUnitBytes)
+                return error(CompileMessage::ControlUnitTooLong, "UNIT: at most 12 characters");
             control.unit = current().text;
             advance();
             continue;
@@ -67,7 +73,8 @@ bool Compiler::parseControlDeclaration() {
             control.max = value;
             hasMax = true;
         } else {
-            return error(CompileMessage::UnknownControlSetting, "unknown CONTROL setting " + setting + " (use STEP, MIN, MAX, UNIT)");
+            return error(CompileMessage::UnknownControlSetting,
+                         "unknown CONTROL setting " + setting + " (use STEP, MIN, MAX, UNIT)");
         }
     }
 
@@ -75,9 +82,11 @@ bool Compiler::parseControlDeclaration() {
     // Without limits the range is 0..100, widened to take in the default.
     if (!hasMin) control.min = control.start < 0 ? control.start : 0;
     if (!hasMax) control.max = control.start > 100 ? control.start : 100;
-    if (control.min >= control.max) return error(CompileMessage::ControlRangeEmpty, "CONTROL MAX must be greater than MIN");
+    if (control.min >= control.max)
+        return error(CompileMessage::ControlRangeEmpty, "CONTROL MAX must be greater than MIN");
     if (control.start < control.min || control.start > control.max)
-        return error(CompileMessage::ControlDefaultOutOfRange, "CONTROL default " + name + " must be between MIN and MAX");
+        return error(CompileMessage::ControlDefaultOutOfRange,
+                     "CONTROL default " + name + " must be between MIN and MAX");
 
     const int32_t index = createVariable(program, name, VarClass::Control);
     program.variables[index].line = line;

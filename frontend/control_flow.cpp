@@ -106,7 +106,8 @@ bool Compiler::parseRepeat() {
     if (!parseBlock({Keyword::UNTIL})) return false;
     const int32_t check = statementCount();
     const int32_t untilLine = current().line;
-    if (!isWord(Keyword::UNTIL)) return unclosedError(CompileMessage::UntilExpected, "'UNTIL' expected, found " + describeToken());
+    if (!isWord(Keyword::UNTIL))
+        return unclosedError(CompileMessage::UntilExpected, "'UNTIL' expected, found " + describeToken());
     advance();
     ExprPtr condition = parseExpression();
     if (!condition) return false;
@@ -123,7 +124,8 @@ bool Compiler::parseFor() {
     advance();
     if (current().kind != TokenKind::Word) return error(CompileMessage::LoopVariableExpected, "loop variable expected");
     const int32_t var = findName(current().text);
-    if (var < 0) return error(CompileMessage::UndeclaredVariable, "variable " + std::string(current().text) + " not declared");
+    if (var < 0)
+        return error(CompileMessage::UndeclaredVariable, "variable " + std::string(current().text) + " not declared");
     const Variable& v = program.variables[var];
     if (!isNumberScalar(v) || v.isProperty)
         return error(CompileMessage::LoopVariableNotNumber, "FOR loop variable must be an INT or FLOAT variable");
@@ -150,12 +152,14 @@ bool Compiler::parseFor() {
     if (!parseBlock({Keyword::NEXT})) return false;
     const int32_t check = statementCount();
     const int32_t nextLine = current().line;
-    if (!isWord(Keyword::NEXT)) return unclosedError(CompileMessage::NextExpected, "'NEXT' expected, found " + describeToken());
+    if (!isWord(Keyword::NEXT))
+        return unclosedError(CompileMessage::NextExpected, "'NEXT' expected, found " + describeToken());
     advance();
     // NEXT may name the loop variable; a reserved word after it belongs to
     // the enclosing construct (NEXT ENDIF closes the FOR, then the IF).
     if (current().kind == TokenKind::Word && current().keyword == Keyword::None) {
-        if (current().text != varName) return error(CompileMessage::NextVariableMismatch, "NEXT " + varName + " expected");
+        if (current().text != varName)
+            return error(CompileMessage::NextVariableMismatch, "NEXT " + varName + " expected");
         advance();
     }
     const int32_t next = emit(Instr::ForNext, nextLine);
@@ -209,7 +213,8 @@ bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
         } else if (isWord(Keyword::DEFAULT)) {
             advance();
             if (!expectOperator(":")) return false;
-            if (program.code[head].defaultTarget != -1) return error(CompileMessage::DefaultTwice, "DEFAULT used twice");
+            if (program.code[head].defaultTarget != -1)
+                return error(CompileMessage::DefaultTwice, "DEFAULT used twice");
             program.code[head].defaultTarget = statementCount();
             if (!parseBlock(body)) return false;
         } else if (atTerminator({close})) {
@@ -219,7 +224,8 @@ bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
             loopStack.pop_back();
             return true;
         } else {
-            return unclosedError(CompileMessage::CaseExpected, "CASE, DEFAULT or " + std::string(keywordText(close)) + " expected, found " +
+            return unclosedError(CompileMessage::CaseExpected,
+                                 "CASE, DEFAULT or " + std::string(keywordText(close)) + " expected, found " +
                                  describeToken());
         }
     }

@@ -12,13 +12,16 @@ std::string quoted(char mark, std::string_view text) {
 }
 
 bool Compiler::expectWord(Keyword k) {
-    if (!isWord(k)) return error(CompileMessage::KeywordExpected, quoted('\'', keywordText(k)) + " expected, found " + describeToken());
+    if (!isWord(k))
+        return error(CompileMessage::KeywordExpected,
+                     quoted('\'', keywordText(k)) + " expected, found " + describeToken());
     advance();
     return true;
 }
 
 bool Compiler::expectOperator(std::string_view s) {
-    if (!isOperator(s)) return error(CompileMessage::OperatorExpected, quoted('\'', s) + " expected, found " + describeToken());
+    if (!isOperator(s))
+        return error(CompileMessage::OperatorExpected, quoted('\'', s) + " expected, found " + describeToken());
     advance();
     return true;
 }

@@ -57,7 +57,8 @@ bool Compiler::parseArrayBound(int32_t& bound) {
     const bool negative = isOperator("-");
     if (negative) advance();
     const Token& t = current();
-    if (t.kind != TokenKind::Number) return error(CompileMessage::WholeBoundExpected, "whole number expected in array bounds");
+    if (t.kind != TokenKind::Number)
+        return error(CompileMessage::WholeBoundExpected, "whole number expected in array bounds");
     const double value = negative ? -t.value : t.value;
     if (value != std::floor(value) || value < std::numeric_limits<int32_t>::min() ||
         value > std::numeric_limits<int32_t>::max())
@@ -93,7 +94,8 @@ int32_t Compiler::nodeIndex(const std::string& partPinName) {
 bool Compiler::parseVariableDeclaration(VarClass cls, bool isProperty) {
     advance();
     for (;;) {
-        if (current().kind != TokenKind::Word) return error(CompileMessage::NameExpected, "name expected, found " + describeToken());
+        if (current().kind != TokenKind::Word)
+            return error(CompileMessage::NameExpected, "name expected, found " + describeToken());
         const std::string name(current().text);
         const int32_t line = current().line;
         if (!checkNewName(name)) return false;
@@ -175,12 +177,14 @@ bool Compiler::parseNodeDeclaration() {
         advance();
         if (form != Form::Input) {
             advance();
-            if (current().kind != TokenKind::Word) return error(CompileMessage::NodePinExpected, "pin name expected in NODE " + word + "(");
+            if (current().kind != TokenKind::Word)
+                return error(CompileMessage::NodePinExpected, "pin name expected in NODE " + word + "(");
             name = current().text;
             advance();
             if (isOperator(",")) {
                 advance();
-                if (current().kind != TokenKind::Word) return error(CompileMessage::NodePinExpected, "second pin name expected");
+                if (current().kind != TokenKind::Word)
+                    return error(CompileMessage::NodePinExpected, "second pin name expected");
                 second = current().text;
                 advance();
             }
@@ -189,7 +193,8 @@ bool Compiler::parseNodeDeclaration() {
 
         if (!checkNewName(name)) return false;
         if (isOperator("[")) return error(CompileMessage::NodeArray, "NODE arrays are not supported");
-        if (form == Form::Sense && second.empty()) return error(CompileMessage::SenseNeedsTwoPins, "NODE SENSE needs two pins: SENSE(A,B)");
+        if (form == Form::Sense && second.empty())
+            return error(CompileMessage::SenseNeedsTwoPins, "NODE SENSE needs two pins: SENSE(A,B)");
 
         const int32_t index = createVariable(program, name, VarClass::Node);
         program.variables[index].line = current().line;
@@ -226,7 +231,8 @@ bool Compiler::parseNodeDeclaration() {
         }
 
         if (isOperator("=")) {
-            if (!isOutput) return error(CompileMessage::AnalogueInputDefault, "an analogue input cannot be given a value");
+            if (!isOutput)
+                return error(CompileMessage::AnalogueInputDefault, "an analogue input cannot be given a value");
             advance();
             ExprPtr init = parseExpression();
             if (!init) return false;
@@ -265,13 +271,16 @@ bool Compiler::parsePowerDeclaration() {
 bool Compiler::parseAlias(const std::string& text) {
     for (const std::string& piece : aliasPieces(text)) {
         const auto equals = piece.find('=');
-        if (equals == std::string::npos) return error(CompileMessage::AliasMalformed, "ALIAS needs new_name=existing_name");
+        if (equals == std::string::npos)
+            return error(CompileMessage::AliasMalformed, "ALIAS needs new_name=existing_name");
         const std::string newName = upperCase(trimBlanks(piece.substr(0, equals)));
         const std::string target = trimBlanks(piece.substr(equals + 1));
-        if (newName.empty() || target.empty()) return error(CompileMessage::AliasMalformed, "ALIAS needs new_name=existing_name");
+        if (newName.empty() || target.empty())
+            return error(CompileMessage::AliasMalformed, "ALIAS needs new_name=existing_name");
         if (!std::all_of(newName.begin(), newName.end(), isNameCharacter))
             return error(CompileMessage::AliasBadName, "ALIAS name " + newName + " is not a valid name");
-        if (isKeyword(newName)) return error(CompileMessage::KeywordAsName, newName + " is a keyword and cannot be a name");
+        if (isKeyword(newName))
+            return error(CompileMessage::KeywordAsName, newName + " is a keyword and cannot be a name");
 
         const auto existing = program.names.find(upperCase(target));
         if (existing != program.names.end() && !program.variables[existing->second].builtin) {

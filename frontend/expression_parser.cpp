@@ -178,7 +178,8 @@ ExprPtr parseCurrentCall(Compiler& c) {
     const int32_t index = c.findName(name);
     const Variable* v = index < 0 ? nullptr : &c.program.variables[index];
     if (!v || v->cls != VarClass::Node || (v->output < 0 && v->sense < 0)) {
-        c.error(CompileMessage::NotACurrentNode, std::string(name) + " is not a NODE output or SENSE (I() reads NODE V(...) / I(...) / SENSE(...))");
+        c.error(CompileMessage::NotACurrentNode,
+                std::string(name) + " is not a NODE output or SENSE (I() reads NODE V(...) / I(...) / SENSE(...))");
         return nullptr;
     }
     ExprPtr call = c.newExpr(Expr::Call);
@@ -231,7 +232,8 @@ ExprPtr parseName(Compiler& c) {
     if (index < 0) {
         --c.cursor;  // the message carries the name's own line
         const std::string n(name);
-        if (isBuiltinFunction(name)) c.error(CompileMessage::FunctionNeedsArguments, "'(' expected after function " + n);
+        if (isBuiltinFunction(name)) c.error(CompileMessage::FunctionNeedsArguments,
+                                             "'(' expected after function " + n);
         else if (callFollows) c.error(CompileMessage::UnknownFunction, "unknown function " + n);
         else if (isKeyword(name)) c.error(CompileMessage::UnexpectedKeyword, "unexpected keyword " + n);
         else c.error(CompileMessage::UndeclaredVariable, "variable " + n + " not declared");

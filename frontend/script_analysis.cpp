@@ -297,9 +297,8 @@ void Analyzer::declareLabelsAndBlocks() {
         byLabel[label] = declare(std::move(d), findOnLine(line, label));
     }
     for (const CompileOutline::Block& block : outline.blocks) {
-        if (block.endLine > block.line)
-            out.folds.push_back({block.line, block.endLine, block.word == Keyword::MAP ? "MAP ON"
-                                                                                       : std::string(keywordText(block.word))});
+        const std::string word = block.word == Keyword::MAP ? "MAP ON" : std::string(keywordText(block.word));
+        if (block.endLine > block.line) out.folds.push_back({block.line, block.endLine, word});
         if (block.word != Keyword::ON) continue;
         const size_t on = findOnLine(block.line, "ON");
         if (on >= list.tokens.size()) continue;
@@ -340,7 +339,8 @@ void Analyzer::placeUses() {
                 // ALIAS text holds names, placed with the aliases.
                 if (i > 0 && token(i - 1).keyword == Keyword::ALIAS) {
                     for (const Declaration& d : out.declarations)
-                        if (d.kind == SymbolKind::Alias && d.at.line == t.line) out.tokens.push_back({d.at, TokenClass::Variable});
+                        if (d.kind == SymbolKind::Alias && d.at.line == t.line)
+                            out.tokens.push_back({d.at, TokenClass::Variable});
                     continue;
                 }
                 cls = TokenClass::String;
@@ -418,9 +418,11 @@ void Analyzer::classifyComments() {
         size_t to = lineEnd;
         while (from < to && (source[from] == ' ' || source[from] == '\t')) ++from;
         while (to > from && (source[to - 1] == '\r' || source[to - 1] == ' ' || source[to - 1] == '\t')) --to;
-        if (from < to)
-            merged.push_back({{line, static_cast<int32_t>(from - lineStart + 1), static_cast<int32_t>(to - lineStart + 1)},
-                              TokenClass::Comment});
+        if (from < to) {
+            const auto column = static_cast<int32_t>(from - lineStart + 1);
+            const auto endColumn = static_cast<int32_t>(to - lineStart + 1);
+            merged.push_back({{line, column, endColumn}, TokenClass::Comment});
+        }
         if (lineEnd == source.size()) break;
         lineStart = lineEnd + 1;
     }

@@ -23,7 +23,8 @@ bool isLive(const Program& program, int32_t node) {
 void nodeRoles(const Program& program, ScriptInterface& out) {
     for (const std::string& name : program.nodeNames) out.nodes.push_back({name, {}});
     auto mark = [&](int32_t node, const std::string& role) {
-        if (node >= 0 && node < static_cast<int32_t>(out.nodes.size())) addRole(out.nodes[static_cast<size_t>(node)].roles, role);
+        if (node >= 0 && node < static_cast<int32_t>(out.nodes.size()))
+            addRole(out.nodes[static_cast<size_t>(node)].roles, role);
     };
     for (const Variable& v : program.variables) {
         if (v.cls != VarClass::Node) continue;

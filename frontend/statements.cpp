@@ -58,7 +58,8 @@ bool Compiler::closeBlock(Keyword word, std::string_view part) {
         advance();
         return true;
     }
-    return unclosedError(CompileMessage::BlockEndExpected, quoted('\'', keywordText(word)) + " expected, found " + describeToken());
+    return unclosedError(CompileMessage::BlockEndExpected,
+                         quoted('\'', keywordText(word)) + " expected, found " + describeToken());
 }
 
 // block -> { statement (NL | ':') } up to a terminator or the end of the script
@@ -89,7 +90,8 @@ bool Compiler::parseLine(const Terminators& terminators) {
 
 bool Compiler::parseStatement() {
     const Token& first = current();
-    if (first.kind != TokenKind::Word) return error(CompileMessage::StatementExpected, "statement expected, found " + describeToken());
+    if (first.kind != TokenKind::Word)
+        return error(CompileMessage::StatementExpected, "statement expected, found " + describeToken());
     const Keyword word = first.keyword;
 
     if (word == Keyword::None) {
@@ -155,7 +157,8 @@ bool Compiler::parseStatement() {
 
     if (kHandlerWords.has(word)) return parseHandlerStatement();
     if (kTerminatorWords.has(word))
-        return unclosedError(CompileMessage::UnmatchedClose, std::string(first.text) + " without a matching opening statement");
+        return unclosedError(CompileMessage::UnmatchedClose,
+                             std::string(first.text) + " without a matching opening statement");
     return parseAssignment();
 }
 
@@ -187,7 +190,8 @@ bool Compiler::parseAssignment() {
         const bool after = isWord(Keyword::AFTER);
         if (after || isWord(Keyword::AT) || isOperator("@")) {
             if (cls != VarClass::Pin && cls != VarClass::Node)
-                return error(CompileMessage::TimingOnVariable, "AFTER / AT can only be used when assigning a PIN or NODE");
+                return error(CompileMessage::TimingOnVariable,
+                             "AFTER / AT can only be used when assigning a PIN or NODE");
             advance();
             ExprPtr time = parseExpression();
             if (!time) return false;
@@ -218,7 +222,8 @@ ExprPtr Compiler::parseTarget() {
     const std::string_view name = current().text;
     const int32_t index = findName(name);
     if (index < 0) {
-        error(CompileMessage::UnknownStatement, (isKeyword(name) ? "unexpected keyword " : "unknown statement or undeclared variable ") +
+        error(CompileMessage::UnknownStatement,
+              (isKeyword(name) ? "unexpected keyword " : "unknown statement or undeclared variable ") +
               std::string(name));
         return nullptr;
     }
@@ -233,15 +238,18 @@ ExprPtr Compiler::parseTarget() {
             error(CompileMessage::NotAssignable, std::string(name) + " cannot be assigned");
             return nullptr;
         case VarClass::Control:
-            error(CompileMessage::ControlAssigned, std::string(name) + " is a CONTROL: its value comes from the part's buttons and cannot be assigned");
+            error(CompileMessage::ControlAssigned,
+                  std::string(name) + " is a CONTROL: its value comes from the part's buttons and cannot be assigned");
             return nullptr;
         case VarClass::Power:
-            error(CompileMessage::PowerPinAssigned, std::string(name) + " is a POWER pin (shown on the part only) and cannot be assigned");
+            error(CompileMessage::PowerPinAssigned,
+                  std::string(name) + " is a POWER pin (shown on the part only) and cannot be assigned");
             return nullptr;
         case VarClass::Node:
             if (v.output < 0) {
                 const std::string n(name);
-                error(CompileMessage::AnalogueInputAssigned, "analogue input " + n + " cannot be assigned (declare outputs as NODE V(" + n + "))");
+                error(CompileMessage::AnalogueInputAssigned,
+                      "analogue input " + n + " cannot be assigned (declare outputs as NODE V(" + n + "))");
                 return nullptr;
             }
             break;
@@ -249,7 +257,8 @@ ExprPtr Compiler::parseTarget() {
             break;
     }
     if (v.isProperty && mapDepth == 0) {
-        error(CompileMessage::PropertyAssigned, "property " + std::string(name) + " can only be assigned inside MAP ON");
+        error(CompileMessage::PropertyAssigned,
+              "property " + std::string(name) + " can only be assigned inside MAP ON");
         return nullptr;
     }
     advance();

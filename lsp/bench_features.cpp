@@ -208,9 +208,10 @@ Json benchCompletion(const Document& doc, Position at, const Server& server) {
         for (const ReferenceRow& row : referenceRows()) {
             if (row.table != ReferenceTable::BenchLines) continue;
             const std::string word(row.words);
-            items.push_back(completionItem(word.starts_with('.') ? word : std::string(1, static_cast<char>(std::toupper(
-                                                                                            static_cast<unsigned char>(word[0])))),
-                                           14, std::string(row.written)));
+            // Element letters are offered as they are usually written.
+            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+            const std::string label = word.starts_with('.') ? word : std::string(1, letter);
+            items.push_back(completionItem(label, 14, std::string(row.written)));
         }
         return {{"isIncomplete", false}, {"items", std::move(items)}};
     }
@@ -249,7 +250,8 @@ Json benchDefinition(const Document& doc, Position at, const Server& server) {
     const PartScript part = partScript(doc, words, server);
     if (!part.found) return nullptr;
     const Json top = positionJson({0, 0});
-    if (index == 1 && scriptWord(words)) return {{"uri", uriOfPath(part.path)}, {"range", {{"start", top}, {"end", top}}}};
+    if (index == 1 && scriptWord(words))
+        return {{"uri", uriOfPath(part.path)}, {"range", {{"start", top}, {"end", top}}}};
     // A pin: its declaration in the script.
     const std::string& word = words[static_cast<size_t>(index)].text;
     const size_t eq = word.find('=');

@@ -66,7 +66,8 @@ std::string describe(const Declaration& d) {
         out.append(head).append(" ").append(d.name);
         // Appended piece by piece: GCC 12 warns falsely about the
         // temporaries of one long concatenation here.
-        if (d.isArray) out.append("[").append(std::to_string(d.low)).append("..").append(std::to_string(d.high)).append("]");
+        if (d.isArray)
+            out.append("[").append(std::to_string(d.low)).append("..").append(std::to_string(d.high)).append("]");
         if (!d.defaultText.empty()) out.append(" = ").append(d.defaultText);
     }
     out += "\n```\n";
@@ -243,8 +244,9 @@ Json scriptRename(const Document& doc, Position at, const std::string& newName) 
     const SymbolKind kind = a.declarations[static_cast<size_t>(d)].kind;
     if (kind == SymbolKind::Handler || kind == SymbolKind::Bus)
         throw RequestError{ErrorCode::RequestFailed, "a handler or bus has no name to rename"};
-    const bool valid = !newName.empty() && (std::isalpha(static_cast<unsigned char>(newName[0])) || newName[0] == '_') &&
-                       std::all_of(newName.begin(), newName.end(), isWordCharacter);
+    const bool startsWell =
+        !newName.empty() && (std::isalpha(static_cast<unsigned char>(newName[0])) || newName[0] == '_');
+    const bool valid = startsWell && std::all_of(newName.begin(), newName.end(), isWordCharacter);
     if (!valid) throw RequestError{ErrorCode::RequestFailed, newName + " is not a valid name"};
     if (scriptReference(upper(newName)) && scriptReference(upper(newName))->table != ReferenceTable::Functions)
         throw RequestError{ErrorCode::RequestFailed, newName + " is a reserved or predefined word"};
@@ -336,7 +338,8 @@ Json scriptSignatureHelp(const Document& doc, Position at) {
             }
         }
     }
-    return {{"signatures", {{{"label", written}, {"documentation", std::string(row->text)}, {"parameters", parameters}}}},
+    const Json signature{{"label", written}, {"documentation", std::string(row->text)}, {"parameters", parameters}};
+    return {{"signatures", {signature}},
             {"activeSignature", 0},
             {"activeParameter", commas}};
 }

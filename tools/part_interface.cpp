@@ -29,9 +29,10 @@ std::vector<std::string> busLines(const ScriptInterface& part) {
     std::vector<std::string> lines;
     if (part.i2c.declared) lines.push_back("I2C: SDA=" + part.i2c.sda + ", SCL=" + part.i2c.scl);
     if (part.spi.declared)
-        lines.push_back("SPI: select=" + part.spi.select + ", clock=" + part.spi.clock + ", data in=" + part.spi.dataIn +
-                        ", data out=" + part.spi.dataOut + ", mode " + std::to_string(part.spi.mode) + ", " +
-                        std::to_string(part.spi.bits) + " bits, " + (part.spi.lsbFirst ? "LSB first" : "MSB first"));
+        lines.push_back("SPI: select=" + part.spi.select + ", clock=" + part.spi.clock +
+                        ", data in=" + part.spi.dataIn + ", data out=" + part.spi.dataOut + ", mode " +
+                        std::to_string(part.spi.mode) + ", " + std::to_string(part.spi.bits) + " bits, " +
+                        (part.spi.lsbFirst ? "LSB first" : "MSB first"));
     if (part.uart.declared) {
         static const char* const parity[] = {"no parity", "odd parity", "even parity"};
         lines.push_back("UART: TX=" + part.uart.tx + ", RX=" + part.uart.rx + ", " + std::to_string(part.uart.bits) +
@@ -45,9 +46,11 @@ std::vector<std::string> busLines(const ScriptInterface& part) {
 
 std::vector<std::string> describeInterface(const ScriptInterface& part) {
     std::vector<std::string> lines;
-    for (size_t pin = 0; pin < part.pins.size(); ++pin) lines.push_back("pin " + std::to_string(pin) + " " + part.pins[pin]);
+    for (size_t pin = 0; pin < part.pins.size(); ++pin)
+        lines.push_back("pin " + std::to_string(pin) + " " + part.pins[pin]);
     for (size_t node = 0; node < part.nodes.size(); ++node)
-        lines.push_back("node " + std::to_string(node) + " " + part.nodes[node].name + ": " + joined(part.nodes[node].roles));
+        lines.push_back("node " + std::to_string(node) + " " + part.nodes[node].name + ": " +
+                        joined(part.nodes[node].roles));
     for (const auto& name : part.powerPins) lines.push_back("power " + name);
     for (const auto& property : part.properties)
         lines.push_back("property " + property.name + " (" + joined(property.uses) + ")");
