@@ -72,6 +72,7 @@ const std::vector<size_t>& Document::lineStarts() const {
 
 size_t Document::offsetOf(Position p) const {
     const std::vector<size_t>& starts = lineStarts();
+    if (p.line < 0) return 0;
     if (p.line >= static_cast<int64_t>(starts.size())) return text_.size();
     const size_t start = starts[static_cast<size_t>(p.line)];
     size_t end = static_cast<size_t>(p.line) + 1 < starts.size() ? starts[static_cast<size_t>(p.line) + 1] - 1

@@ -34,7 +34,8 @@ public:
     bool replace(int64_t version, Position from, Position to, const std::string& text);
 
     // The byte offset of a position; a character past the end of its line
-    // is the line's end, a line past the end is the text's end.
+    // is the line's end, a line past the end is the text's end, a line
+    // before the first the text's start.
     size_t offsetOf(Position p) const;
     // 0-based line and UTF-16 character of a 1-based line and byte column.
     Position positionOf(int32_t line, int32_t column) const;
