@@ -208,8 +208,10 @@ bool compileScript(const std::string& text, Program& program, CompileOutline* ou
     // The token vector lives in the Compiler and goes with it.
     Compiler compiler(program, outline);
     const bool compiled = compiler.compile(text);
-    if (outline)
+    if (outline) {
         for (const PendingGoto& ref : compiler.pendingGotos) outline->gotos.emplace_back(ref.label, ref.line);
+        outline->tokens = std::move(compiler.script);
+    }
     return compiled;
 }
 

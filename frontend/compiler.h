@@ -28,6 +28,9 @@ struct CompileOutline {
     std::vector<Block> blocks;
     std::map<std::string, int32_t> labelLines;       // label -> line it is defined on
     std::vector<std::pair<std::string, int32_t>> gotos;  // label and line of each GOTO
+    // The compile's tokens, handed over when it ends (they view the
+    // script's text); ending with End only when the lexer read the whole.
+    TokenList tokens;
 };
 
 // One open WHILE, REPEAT, FOR, SWITCH or MAP ON.

@@ -140,9 +140,15 @@ public:
     void run();
 
 private:
+    // The columns come from the line's start, which the table of line
+    // starts gives at once: every token of the script is placed.
     SourceSpan spanOf(size_t index) const {
-        const ColumnSpan c = columnsOf(source, placeOf(list, source, index));
-        return {list.tokens[index].line, c.column, c.endColumn};
+        const TokenPlace place = placeOf(list, source, index);
+        const int32_t line = list.tokens[index].line;
+        const size_t start = lineStarts[std::min(static_cast<size_t>(std::max(line, 1) - 1), lineStarts.size() - 1)];
+        if (place.offset == std::string::npos || place.offset < start) return {line, -1, -1};
+        const auto column = static_cast<int32_t>(place.offset - start + 1);
+        return {line, column, column + static_cast<int32_t>(std::max<size_t>(place.length, 1))};
     }
     const Token& token(size_t index) const { return list.tokens[std::min(index, list.tokens.size() - 1)]; }
     bool startsLine(size_t index) const { return index == 0 || token(index - 1).kind == TokenKind::EndOfLine; }
@@ -168,6 +174,7 @@ private:
     Program program;
     CompileOutline outline;
     TokenList list;
+    std::vector<size_t> lineStarts;                           // byte offset of each line
     std::unordered_map<std::string, int32_t> byVariableName;  // declared name -> declaration
     std::map<std::string, int32_t> byLabel;                   // label -> declaration
     std::vector<int32_t> declarationOfVariable;               // variable index -> declaration
@@ -475,8 +482,12 @@ void Analyzer::run() {
     out.compiled = compileScript(source, program, &outline);
     out.diagnostics = program.warnings;
     out.diagnostics.insert(out.diagnostics.end(), program.errors.begin(), program.errors.end());
-    Diagnostic lexical;
-    if (!Lexer::tokenize(source, list, lexical)) return;
+    // The compile's own tokens; a script the lexer refused has none.
+    list = std::move(outline.tokens);
+    if (list.tokens.empty() || list.tokens.back().kind != TokenKind::End) return;
+    lineStarts.push_back(0);
+    for (size_t at = source.find('\n'); at != std::string::npos; at = source.find('\n', at + 1))
+        lineStarts.push_back(at + 1);
     declareVariables();
     declareAliases();
     declareLabelsAndBlocks();
