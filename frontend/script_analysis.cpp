@@ -485,6 +485,9 @@ void Analyzer::run() {
     // The compile's own tokens; a script the lexer refused has none.
     list = std::move(outline.tokens);
     if (list.tokens.empty() || list.tokens.back().kind != TokenKind::End) return;
+    // About one token in three is a name.
+    out.references.reserve(list.tokens.size() / 3);
+    out.tokens.reserve(list.tokens.size());
     lineStarts.push_back(0);
     for (size_t at = source.find('\n'); at != std::string::npos; at = source.find('\n', at + 1))
         lineStarts.push_back(at + 1);
