@@ -3,12 +3,14 @@
 // name is declared and used.
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "frontend/compile_messages.h"
 #include "velmo/engine.h"
 #include "velmo/script_analysis.h"
 
@@ -159,6 +161,18 @@ TEST(ScriptAnalysis, ExamplesCompileAsTheLibraryCompilesThem) {
         ++scripts;
     }
     EXPECT_GT(scripts, 0);
+}
+
+// An editor matches a message by its code: no two messages share one, and
+// each is a lower-case, hyphenated name.
+TEST(CompileMessages, CodesAreDistinctNames) {
+    std::set<std::string> codes;
+#define VELMO_CHECK_CODE(name, code)                                                  \
+    EXPECT_TRUE(codes.insert(code).second) << code;                                   \
+    EXPECT_EQ(std::string(code).find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"), \
+              std::string::npos) << code;
+    VELMO_COMPILE_MESSAGES(VELMO_CHECK_CODE)
+#undef VELMO_CHECK_CODE
 }
 
 }  // namespace
