@@ -4,9 +4,7 @@
 // interface of the part's script.
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "lsp/features.h"
 #include "lsp/reference.h"
@@ -69,7 +67,13 @@ const Word* scriptWord(const std::vector<Word>& words) {
     return &w;
 }
 
-// A part's script, analysed: the open buffer if there is one, else the file.
+// A script's text: the open buffer if there is one, else the file.
+std::optional<std::string> scriptText(const std::string& path, const Server& server) {
+    std::optional<std::string> text = server.openText(path);
+    return text ? text : readScriptFile(path);
+}
+
+// A part's script, analysed.
 struct PartScript {
     std::string path;
     ScriptAnalysis analysis;
@@ -83,14 +87,8 @@ PartScript partScript(const Document& doc, const std::vector<Word>& words, const
     std::string name = script->text;
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
     part.path = name.starts_with('/') ? name : directoryOf(doc) + name;
-    std::optional<std::string> text = server.openText(part.path);
-    if (!text) {
-        std::ifstream file(part.path, std::ios::binary);
-        if (!file) return part;
-        std::ostringstream buffer;
-        buffer << file.rdbuf();
-        text = buffer.str();
-    }
+    const std::optional<std::string> text = scriptText(part.path, server);
+    if (!text) return part;
     part.analysis = analyzeScript(*text);
     part.found = true;
     return part;
@@ -151,7 +149,7 @@ std::vector<std::string> pinNames(const ScriptAnalysis& a) {
 Json benchDiagnostics(const Document& doc, const Server& server) {
     const std::string path = pathOfUri(doc.uri()).value_or(doc.uri());
     const testbench::BenchCheck check = testbench::checkBenchText(
-        path, doc.text(), [&server](const std::string& script) { return server.openText(script); });
+        path, doc.text(), [&server](const std::string& script) { return scriptText(script, server); });
     Json out = Json::array();
     for (const Diagnostic& d : check.diagnostics) {
         Json item{{"range", lineRange(doc, d.line)}, {"severity", 1}, {"source", "velmo"}, {"message", d.text}};

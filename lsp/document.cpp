@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace velmo::lsp {
 
@@ -122,6 +124,19 @@ Language languageOf(const std::string& uri, const std::string& languageId) {
         endsWith(uri, ".bench"))
         return Language::Bench;
     return Language::Script;
+}
+
+std::optional<std::string> readScriptFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > (uintmax_t{64} << 20)) return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text(static_cast<size_t>(size), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<size_t>(file.gcount()));
+    return text;
 }
 
 std::optional<std::string> pathOfUri(const std::string& uri) {

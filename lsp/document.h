@@ -64,6 +64,10 @@ private:
 // else by the editor's language id ("velmo-bench" or a script).
 Language languageOf(const std::string& uri, const std::string& languageId);
 
+// A script file's text as a bench names it; nullopt for anything but a
+// regular file of at most 64 MiB (a device or a pipe would never end).
+std::optional<std::string> readScriptFile(const std::string& path);
+
 // A file: URI's path (percent-decoded), nullopt for another scheme.
 std::optional<std::string> pathOfUri(const std::string& uri);
 std::string uriOfPath(const std::string& path);

@@ -1,7 +1,6 @@
 #include "testbench/bench_check.h"
 
 #include "testbench/bench_parser.h"
-#include "testbench/text_file.h"
 #include "velmo/script_analysis.h"
 
 namespace velmo::testbench {
@@ -22,18 +21,14 @@ BenchCheck checkBenchText(const std::string& path, const std::string& text, cons
     for (const PartLine& part : bench.parts) {
         check.parts.push_back({part.name, part.line, part.script.empty() ? std::string() : part.scriptPath});
         if (part.script.empty()) continue;
-        std::optional<std::string> script = scriptText ? scriptText(part.scriptPath) : std::nullopt;
+        const std::optional<std::string> script = scriptText(part.scriptPath);
         if (!script) {
-            std::string source, why;
-            if (!readTextFile(part.scriptPath, source, why)) {
-                Diagnostic d;
-                d.line = part.line;
-                d.code = "script-unreadable";
-                d.text = "cannot read the script " + part.script + ": " + why;
-                check.diagnostics.push_back(std::move(d));
-                continue;
-            }
-            script = std::move(source);
+            Diagnostic d;
+            d.line = part.line;
+            d.code = "script-unreadable";
+            d.text = "cannot read the script " + part.script;
+            check.diagnostics.push_back(std::move(d));
+            continue;
         }
         for (const Diagnostic& found : analyzeScript(*script).diagnostics) {
             if (found.id != DiagnosticId::CompileError) continue;

@@ -13,8 +13,8 @@
 
 namespace velmo::testbench {
 
-// The text of a script file: an editor's open buffer where there is one,
-// nullopt to read the file from disk.
+// The text of a script file (an editor's open buffer, or the file on
+// disk), nullopt when there is none to read.
 using ScriptText = std::function<std::optional<std::string>(const std::string& path)>;
 
 struct BenchPart {

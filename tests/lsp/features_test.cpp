@@ -209,10 +209,13 @@ TEST(Bench, PartScriptErrorsShowAtTheirXLineAndOpenBuffersWin) {
     EXPECT_EQ(d[0]["message"], "XU1: script counter4.velmo, line 24: unexpected keyword THEN");
     EXPECT_TRUE(d[0]["relatedInformation"][0]["location"]["uri"].get<std::string>().ends_with("counter4.velmo"));
 
-    const Json unread = published(benchSession(".tran 1u\nXU1 nothere.velmo A=a\n", nullptr, nullptr));
-    ASSERT_EQ(unread.size(), 1u);
-    EXPECT_EQ(unread[0]["code"], "script-unreadable");
-    EXPECT_EQ(unread[0]["range"]["start"]["line"], 1);
+    // A missing file, and a device that would never end, are not read.
+    for (const char* part : {"XU1 nothere.velmo A=a\n", "XU1 /dev/zero A=a\n"}) {
+        const Json unread = published(benchSession(std::string(".tran 1u\n") + part, nullptr, nullptr));
+        ASSERT_EQ(unread.size(), 1u) << part;
+        EXPECT_EQ(unread[0]["code"], "script-unreadable") << part;
+        EXPECT_EQ(unread[0]["range"]["start"]["line"], 1) << part;
+    }
 }
 
 TEST(Bench, CompletionHoverAndDefinitionOnAPartLine) {
