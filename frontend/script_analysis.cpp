@@ -274,8 +274,11 @@ void Analyzer::declareAliases() {
                 while (b > a && (piece[b - 1] == ' ' || piece[b - 1] == '\t')) --b;
                 std::string name(piece.substr(a, b - a));
                 for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-                std::string_view target = piece.substr(equals + 1);
-                while (!target.empty() && (target.front() == ' ' || target.front() == '\t')) target.remove_prefix(1);
+                size_t t = equals + 1;
+                while (t < piece.size() && (piece[t] == ' ' || piece[t] == '\t')) ++t;
+                size_t targetEnd = piece.size();
+                while (targetEnd > t && (piece[targetEnd - 1] == ' ' || piece[targetEnd - 1] == '\t')) --targetEnd;
+                const std::string_view target = piece.substr(t, targetEnd - t);
                 Declaration d;
                 d.name = name;
                 d.kind = SymbolKind::Alias;
@@ -286,8 +289,21 @@ void Analyzer::declareAliases() {
                 const auto index = static_cast<int32_t>(out.declarations.size());
                 out.declarations.push_back(d);
                 out.references.push_back({index, d.at, true});
-                // A name bound to a variable is used as that name from here on.
-                if (!byVariableName.contains(name)) byVariableName[name] = index;
+                // A name bound to a variable is used as that name from here
+                // on; one that a declaration takes is a use of it too, so
+                // that renaming the declared name renames the ALIAS.
+                if (const auto declared = byVariableName.find(name); declared != byVariableName.end())
+                    out.references.push_back({declared->second, d.at, false});
+                else
+                    byVariableName[name] = index;
+                // The variable an ALIAS names is used there.
+                std::string bound(target);
+                const size_t boundLength = bound.size();
+                for (char& ch : bound) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+                if (const auto named = byVariableName.find(bound); named != byVariableName.end() && named->second != index) {
+                    const ColumnSpan at = columnsOf(source, {place.offset + pieceStart + t, boundLength});
+                    out.references.push_back({named->second, {token(i).line, at.column, at.endColumn}, false});
+                }
             }
             pieceStart = pieceEnd + 1;
         }

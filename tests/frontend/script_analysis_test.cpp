@@ -124,6 +124,12 @@ TEST(ScriptAnalysis, DeclarationsCarryWhatAPartMustProvide) {
     EXPECT_EQ(declarationAt(a, 2, 6), 0);
     EXPECT_EQ(declarationAt(a, 9, 3), 1);
     EXPECT_EQ(declarationAt(a, 9, 1), -1);
+    // The ALIAS that names CLOCK's pin before PIN declares it is a use of
+    // CLOCK, so that a rename of CLOCK keeps the two together.
+    std::vector<std::string> clockUses;
+    for (const Reference& r : a.references)
+        if (r.declaration == 0) clockUses.push_back(std::to_string(r.at.line) + ":" + std::to_string(r.at.column));
+    EXPECT_EQ(clockUses, (std::vector<std::string>{"1:7", "2:5", "7:10"}));
     // The interface a part must provide, with the property's default.
     EXPECT_EQ(a.interface.pins.size(), 5u + 20u);  // CLOCK, Q0..Q3, then CTLA0..CTLA19
     EXPECT_EQ(a.interface.pins[0], "Clock In");
