@@ -144,6 +144,27 @@ std::vector<std::string> pinNames(const ScriptAnalysis& a) {
     return pins;
 }
 
+// The script's declaration of the pin that an X line's word connects
+// (PIN=NET, with the cursor on PIN), or null.
+const Declaration* pinUnder(const std::vector<Word>& words, int index, size_t offset, const ScriptAnalysis& a) {
+    const std::string& word = words[static_cast<size_t>(index)].text;
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos || offset > words[static_cast<size_t>(index)].start + eq) return nullptr;
+    std::string pin = word.substr(0, std::min(eq, word.find('[')));
+    for (char& c : pin) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const Declaration& d : a.declarations) {
+        if (d.kind != SymbolKind::Pin && d.kind != SymbolKind::Node && d.kind != SymbolKind::Power) continue;
+        std::string bound = d.boundTo;
+        for (char& c : bound) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        // Q3 names element 3 of the pin array Q.
+        const bool element = d.isArray && pin.starts_with(bound) && pin.size() > bound.size() &&
+                             std::all_of(pin.begin() + static_cast<long>(bound.size()), pin.end(),
+                                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        if (bound == pin || element) return &d;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 Json benchDiagnostics(const Document& doc, const Server& server) {
@@ -188,6 +209,13 @@ Json benchHover(const Document& doc, Position at, const Server& server) {
             if (d.kind == SymbolKind::Property)
                 properties += (properties.empty() ? "" : ", ") + d.boundTo + " = " + d.defaultText;
         if (!properties.empty()) text += "\n\nproperties: " + properties;
+    } else if (isPartLine(words)) {
+        const PartScript part = partScript(doc, words, server);
+        const Declaration* d = part.found ? pinUnder(words, index, static_cast<size_t>(doc.columnOf(at) - 1),
+                                                     part.analysis)
+                                          : nullptr;
+        if (!d) return nullptr;
+        text = describeDeclaration(*d);
     } else {
         return nullptr;
     }
@@ -250,26 +278,11 @@ Json benchDefinition(const Document& doc, Position at, const Server& server) {
     const Json top = positionJson({0, 0});
     if (index == 1 && scriptWord(words))
         return {{"uri", uriOfPath(part.path)}, {"range", {{"start", top}, {"end", top}}}};
-    // A pin: its declaration in the script.
-    const std::string& word = words[static_cast<size_t>(index)].text;
-    const size_t eq = word.find('=');
-    if (eq == std::string::npos || offset > words[static_cast<size_t>(index)].start + eq) return nullptr;
-    std::string pin = word.substr(0, std::min(eq, word.find('[')));
-    for (char& c : pin) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const Declaration& d : part.analysis.declarations) {
-        if (d.kind != SymbolKind::Pin && d.kind != SymbolKind::Node && d.kind != SymbolKind::Power) continue;
-        std::string bound = d.boundTo;
-        for (char& c : bound) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        // Q3 names element 3 of the pin array Q.
-        const bool element = d.isArray && pin.starts_with(bound) && pin.size() > bound.size() &&
-                             std::all_of(pin.begin() + static_cast<long>(bound.size()), pin.end(),
-                                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-        if (bound != pin && !element) continue;
-        const Json from = positionJson({d.at.line - 1, d.at.column - 1});
-        const Json to = positionJson({d.at.line - 1, d.at.endColumn - 1});
-        return {{"uri", uriOfPath(part.path)}, {"range", {{"start", from}, {"end", to}}}};
-    }
-    return nullptr;
+    const Declaration* d = pinUnder(words, index, offset, part.analysis);
+    if (!d) return nullptr;
+    const Json from = positionJson({d->at.line - 1, d->at.column - 1});
+    const Json to = positionJson({d->at.line - 1, d->at.endColumn - 1});
+    return {{"uri", uriOfPath(part.path)}, {"range", {{"start", from}, {"end", to}}}};
 }
 
 Json benchSymbols(const Document& doc) {

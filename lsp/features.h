@@ -18,6 +18,10 @@ Json lineRange(const Document& doc, int32_t line);
 // A 0-based position as the protocol writes it.
 Json positionJson(const Position& p);
 
+// How a declaration reads in a hover: its declaration and what the
+// script does with it.
+std::string describeDeclaration(const Declaration& d);
+
 Json scriptDiagnostics(const Document& doc);
 Json scriptHover(const Document& doc, Position at);
 Json scriptCompletion(const Document& doc, Position at);

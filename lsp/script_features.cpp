@@ -55,9 +55,9 @@ int symbolKindNumber(SymbolKind kind) {
     return 13;
 }
 
-// How a declaration reads in a hover: its declaration and what the
-// script does with it.
-std::string describe(const Declaration& d) {
+}  // namespace
+
+std::string describeDeclaration(const Declaration& d) {
     std::string head = d.type.empty() ? std::string(symbolKindWord(d.kind)) : d.type;
     std::string out = "```velmo\n";
     if (d.kind == SymbolKind::Handler || d.kind == SymbolKind::Bus) {
@@ -80,6 +80,8 @@ std::string describe(const Declaration& d) {
     }
     return out;
 }
+
+namespace {
 
 std::string describe(const ReferenceRow& row) {
     return "```velmo\n" + std::string(row.written) + "\n```\n" + std::string(row.text);
@@ -149,7 +151,7 @@ Json scriptHover(const Document& doc, Position at) {
     const auto line = static_cast<int32_t>(at.line + 1);
     std::string text;
     if (const int32_t d = declarationAt(a, line, column); d >= 0) {
-        text = describe(a.declarations[static_cast<size_t>(d)]);
+        text = describeDeclaration(a.declarations[static_cast<size_t>(d)]);
     } else if (const ReferenceRow* row = scriptReference(wordAt(doc.lineText(at.line), column))) {
         text = describe(*row);
     } else {

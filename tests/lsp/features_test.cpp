@@ -244,6 +244,7 @@ TEST(Bench, CompletionHoverAndDefinitionOnAPartLine) {
     EXPECT_TRUE(script["uri"].get<std::string>().ends_with("/examples/counter4.velmo"));
     const Json pin = answer("textDocument/definition", 3, 42);  // Q[3:0]=q
     EXPECT_EQ(pin["range"]["start"].dump(), R"({"character":4,"line":12})");
+    EXPECT_EQ(answer("textDocument/hover", 3, 42)["contents"]["value"], "```velmo\nPIN Q[0..3]\n```\npin, line 13, driven");
 }
 
 }  // namespace
