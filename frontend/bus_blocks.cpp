@@ -11,11 +11,13 @@ namespace {
 
 // PIN name: a scalar PIN variable declared earlier; its pin number.
 bool parsePinReference(Compiler& c, int32_t& out) {
-    if (c.current().kind != TokenKind::Word) return c.error("PIN name expected, found " + c.describeToken());
+    if (c.current().kind != TokenKind::Word)
+        return c.error(CompileMessage::BusPinExpected, "PIN name expected, found " + c.describeToken());
     const std::string name(c.current().text);
     const int32_t index = c.findName(name);
     if (index < 0 || c.program.variables[index].cls != VarClass::Pin || c.program.variables[index].isArray)
-        return c.error(name + " must be declared as a single PIN first (PIN " + name + ")");
+        return c.error(CompileMessage::BusPinNotDeclared,
+                       name + " must be declared as a single PIN first (PIN " + name + ")");
     out = c.program.variables[index].firstPin;
     c.advance();
     return true;
@@ -27,12 +29,13 @@ bool parseSetting(Compiler& c, int32_t low, int32_t high, const char* message, i
     const bool negative = c.isOperator("-");
     if (negative) c.advance();
     const Token& t = c.current();
-    if (t.kind != TokenKind::Number || t.value != std::floor(t.value)) return c.error(message);
+    if (t.kind != TokenKind::Number || t.value != std::floor(t.value))
+        return c.error(CompileMessage::BusSettingOutOfRange, message);
     // Literals carry no sign, so the magnitude is 0 .. INT32_MAX: saturating
     // keeps a huge literal out of range instead of wrapping into it.
     const int32_t magnitude = toInt32(t.value);
     const int32_t value = negative ? -magnitude : magnitude;
-    if (value < low || value > high) return c.error(message);
+    if (value < low || value > high) return c.error(CompileMessage::BusSettingOutOfRange, message);
     c.advance();
     out = value;
     return true;
@@ -51,7 +54,7 @@ bool parseBusHead(Compiler& c, int32_t& firstPin, int32_t& secondPin, Keyword wo
 // I2C sda ',' scl ADDRESS expression [REGISTERS name]
 bool Compiler::parseI2cBlock() {
     advance();
-    if (program.i2c.declared) return error("only one I2C block per part");
+    if (program.i2c.declared) return error(CompileMessage::DuplicateI2cBlock, "only one I2C block per part");
     I2cSetup& setup = program.i2c;
     if (!parseBusHead(*this, setup.sdaPin, setup.sclPin, Keyword::ADDRESS, setup.address)) return false;
     if (isWord(Keyword::REGISTERS)) {
@@ -59,7 +62,7 @@ bool Compiler::parseI2cBlock() {
         const int32_t index = current().kind == TokenKind::Word ? findName(current().text) : -1;
         const Variable* v = index < 0 ? nullptr : &program.variables[index];
         if (!v || !v->isArray || !holdsNumbers(v->cls))
-            return error("REGISTERS needs an INT array, e.g. INT REG[64]");
+            return error(CompileMessage::RegistersNotIntArray, "REGISTERS needs an INT array, e.g. INT REG[64]");
         setup.registers = index;
         advance();
     }
@@ -70,7 +73,7 @@ bool Compiler::parseI2cBlock() {
 // SPI select ',' clock ',' datain ',' dataout { MODE n | BITS n | LSBFIRST }
 bool Compiler::parseSpiBlock() {
     advance();
-    if (program.spi.declared) return error("only one SPI block per part");
+    if (program.spi.declared) return error(CompileMessage::DuplicateSpiBlock, "only one SPI block per part");
     SpiSetup& setup = program.spi;
     int32_t* pins[] = {&setup.selectPin, &setup.clockPin, &setup.dataInPin, &setup.dataOutPin};
     for (int i = 0; i < 4; ++i) {
@@ -98,7 +101,7 @@ bool Compiler::parseSpiBlock() {
 // UART tx ',' rx BAUD expression { BITS n | PARITY N|O|E | STOP n }
 bool Compiler::parseUartBlock() {
     advance();
-    if (program.uart.declared) return error("only one UART block per part");
+    if (program.uart.declared) return error(CompileMessage::DuplicateUartBlock, "only one UART block per part");
     UartSetup& setup = program.uart;
     if (!parseBusHead(*this, setup.txPin, setup.rxPin, Keyword::BAUD, setup.baud)) return false;
     for (;;) {
@@ -108,7 +111,7 @@ bool Compiler::parseUartBlock() {
         } else if (isWord("PARITY")) {
             advance();
             const int32_t parity = isWord("N") ? 0 : isWord("O") ? 1 : isWord("E") ? 2 : -1;
-            if (parity < 0) return error("PARITY is N, E or O");
+            if (parity < 0) return error(CompileMessage::BadParity, "PARITY is N, E or O");
             setup.parity = parity;
             advance();
         } else if (isWord(Keyword::STOP)) {

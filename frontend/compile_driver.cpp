@@ -100,7 +100,8 @@ bool assignControlBusPins(Compiler& c) {
             for (const std::string& pin : program.pinNames) {
                 if (pin != name) continue;
                 const int32_t line = n < c.controlLines.size() ? c.controlLines[n] : c.current().line;
-                return c.errorAt(line, "pin name " + name + " is used by the CONTROL buses; rename the pin");
+                return c.errorAt(line, CompileMessage::PinNameTakenByControl,
+                                 "pin name " + name + " is used by the CONTROL buses; rename the pin");
             }
             program.pinNames.push_back(name);
         }
@@ -113,7 +114,7 @@ bool resolveGotos(Compiler& c) {
     for (const PendingGoto& ref : c.pendingGotos) {
         const auto label = c.labels.find(ref.label);
         if (label == c.labels.end()) {
-            return c.errorAt(ref.line, "label " + ref.label + " not found");
+            return c.errorAt(ref.line, CompileMessage::LabelNotFound, "label " + ref.label + " not found");
         }
         c.program.code[ref.statement].jumpTo = label->second;
     }
@@ -126,7 +127,8 @@ bool checkAnalogueWaits(Compiler& c) {
     if (!c.program.hasNodes) return true;
     for (const Instr& instr : c.program.code) {
         if (instr.kind != Instr::Wait && instr.kind != Instr::Sleep) continue;
-        return c.errorAt(instr.line, "WAIT / SLEEP cannot be used in a script with NODE pins "
+        return c.errorAt(instr.line, CompileMessage::WaitInAnalogueScript,
+                         "WAIT / SLEEP cannot be used in a script with NODE pins "
                                      "(it runs at every analogue timepoint)");
     }
     return true;
@@ -142,11 +144,10 @@ void warnSharedTimerIds(Compiler& c) {
             continue;
         for (const auto& [id, line] : c.onTimerIds)
             if (instr.expr1->number == id)
-                c.program.warnings.push_back({instr.line, DiagnosticId::CompileWarning,
-                                              std::string(instr.kind == Instr::Timer ? "TIMER" : "CALLBACK") +
-                                                  " id " + std::to_string(id) +
-                                                  " is also the id of the ON TIMER of line " + std::to_string(line) +
-                                                  ", which it fires too"});
+                c.warnAt(instr.line, CompileMessage::SharedTimerId,
+                         std::string(instr.kind == Instr::Timer ? "TIMER" : "CALLBACK") + " id " +
+                             std::to_string(id) + " is also the id of the ON TIMER of line " + std::to_string(line) +
+                             ", which it fires too");
     }
 }
 
@@ -180,6 +181,7 @@ void layOutCells(Program& program) {
 }  // namespace
 
 bool Compiler::compile(const std::string& text) {
+    source = &text;
     predefineNames(program);
     Diagnostic lexical;
     if (!Lexer::tokenize(text, script, lexical)) {
@@ -191,20 +193,26 @@ bool Compiler::compile(const std::string& text) {
     // jumps of IF and the loops without growing the list.
     program.code.reserve(static_cast<size_t>(script.filledLines) * 5 / 4);
     if (!parseBlock({}) || !assignControlBusPins(*this) || !resolveGotos(*this) || !checkAnalogueWaits(*this)) {
-        if (!failed()) error("syntax error");
+        if (!failed()) error(CompileMessage::SyntaxError, "syntax error");
         return false;
     }
     warnSharedTimerIds(*this);
     program.timestepVar = timestepVariable(program);
     layOutCells(program);
-    if (program.pinNames.empty() && program.nodeNames.empty()) return errorAt(1, "the script declares no PIN or NODE");
+    if (program.pinNames.empty() && program.nodeNames.empty())
+        return errorAt(1, CompileMessage::NoPins, "the script declares no PIN or NODE");
     return true;
 }
 
-bool compileScript(const std::string& text, Program& program) {
+bool compileScript(const std::string& text, Program& program, CompileOutline* outline) {
     // The token vector lives in the Compiler and goes with it.
-    Compiler compiler(program);
-    return compiler.compile(text);
+    Compiler compiler(program, outline);
+    const bool compiled = compiler.compile(text);
+    if (outline) {
+        for (const PendingGoto& ref : compiler.pendingGotos) outline->gotos.emplace_back(ref.label, ref.line);
+        outline->tokens = std::move(compiler.script);
+    }
+    return compiled;
 }
 
 }  // namespace velmo

@@ -9,12 +9,29 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/compile_messages.h"
 #include "frontend/keywords.h"
 #include "frontend/name_cache.h"
 #include "frontend/token.h"
 #include "program/program.h"
 
 namespace velmo {
+
+// What an analysis learns from the compile beyond the Program: the
+// constructs with their first and last lines, the labels and the GOTOs.
+struct CompileOutline {
+    struct Block {
+        Keyword word;
+        int32_t line;
+        int32_t endLine;
+    };
+    std::vector<Block> blocks;
+    std::map<std::string, int32_t> labelLines;       // label -> line it is defined on
+    std::vector<std::pair<std::string, int32_t>> gotos;  // label and line of each GOTO
+    // The compile's tokens, handed over when it ends (they view the
+    // script's text); ending with End only when the lexer read the whole.
+    TokenList tokens;
+};
 
 // One open WHILE, REPEAT, FOR, SWITCH or MAP ON.
 struct LoopContext {
@@ -37,7 +54,7 @@ using Terminators = KeywordSet;
 
 class Compiler {
 public:
-    explicit Compiler(Program& runtime) : program(runtime) {}
+    explicit Compiler(Program& runtime, CompileOutline* into = nullptr) : program(runtime), outline(into) {}
 
     // Runs the whole compile; false with the error (and its notes) in
     // program.errors.
@@ -71,11 +88,13 @@ public:
     std::string describeToken() const;
     // Records the error at the current line unless one is recorded
     // already; returns false.
-    bool error(const std::string& text);
-    bool errorAt(int32_t line, const std::string& text);
+    // The error at the current token carries its columns too.
+    bool error(CompileMessage message, const std::string& text);
+    bool errorAt(int32_t line, CompileMessage message, const std::string& text);
     // The same for an error that a construct still open explains (a
     // missing ENDIF, NEXT, ...): a note names the innermost one.
-    bool unclosedError(const std::string& text);
+    bool unclosedError(CompileMessage message, const std::string& text);
+    void warnAt(int32_t line, CompileMessage message, std::string text);
 
     // ---- Expressions -----------------------------------------------------
     ExprPtr parseExpression();
@@ -149,6 +168,8 @@ public:
 
     Program& program;                          // the Program being built
     TokenList script;                     // the script's tokens
+    const std::string* source = nullptr;  // the script's text, while compile runs
+    CompileOutline* outline = nullptr;    // filled for an analysis, null for the library
     size_t cursor = 0;                    // index of the token under the cursor
     // Constructs being parsed, innermost last: their opening word and line.
     struct OpenConstruct {

@@ -18,7 +18,8 @@ constexpr size_t kMaxUnitBytes = 12;
 bool Compiler::parseSignedNumber(double& value) {
     const bool negative = isOperator("-");
     if (negative || isOperator("+")) advance();
-    if (current().kind != TokenKind::Number) return error("number expected, found " + describeToken());
+    if (current().kind != TokenKind::Number)
+        return error(CompileMessage::NumberExpected, "number expected, found " + describeToken());
     value = negative ? -current().value : current().value;
     advance();
     return true;
@@ -28,15 +29,17 @@ bool Compiler::parseSignedNumber(double& value) {
 bool Compiler::parseControlDeclaration() {
     const int32_t line = current().line;
     advance();
-    if (program.controls.size() >= kMaxControls) return error("at most 3 CONTROL per part");
+    if (program.controls.size() >= kMaxControls)
+        return error(CompileMessage::TooManyControls, "at most 3 CONTROL per part");
     if (current().kind != TokenKind::Word)
-        return error("name expected after CONTROL, found " + describeToken());
+        return error(CompileMessage::ControlNameExpected, "name expected after CONTROL, found " + describeToken());
     const std::string name(current().text);
     if (!checkNewName(name)) return false;
     advance();
 
     ControlRecord control;
-    if (!isOperator("=")) return error("CONTROL needs a default value: CONTROL " + name + "=25");
+    if (!isOperator("="))
+        return error(CompileMessage::ControlDefaultMissing, "CONTROL needs a default value: CONTROL " + name + "=25");
     advance();
     if (!parseSignedNumber(control.start)) return false;
 
@@ -45,13 +48,16 @@ bool Compiler::parseControlDeclaration() {
     while (isOperator(",")) {
         advance();
         if (current().kind != TokenKind::Word)
-            return error("STEP, MIN, MAX or UNIT expected, found " + describeToken());
+            return error(CompileMessage::ControlSettingExpected,
+                         "STEP, MIN, MAX or UNIT expected, found " + describeToken());
         const std::string setting(current().text);
         advance();
         if (!expectOperator("=")) return false;
         if (setting == "UNIT" || setting == "UNITS") {
-            if (current().kind != TokenKind::String) return error("UNIT needs text in quotes, e.g. UNIT=\"hPa\"");
-            if (current().text.size() > kMaxUnitBytes) return error("UNIT: at most 12 characters");
+            if (current().kind != TokenKind::String)
+                return error(CompileMessage::ControlUnitNotText, "UNIT needs text in quotes, e.g. UNIT=\"hPa\"");
+            if (current().text.size() > kMaxUnitBytes)
+                return error(CompileMessage::ControlUnitTooLong, "UNIT: at most 12 characters");
             control.unit = current().text;
             advance();
             continue;
@@ -67,19 +73,23 @@ bool Compiler::parseControlDeclaration() {
             control.max = value;
             hasMax = true;
         } else {
-            return error("unknown CONTROL setting " + setting + " (use STEP, MIN, MAX, UNIT)");
+            return error(CompileMessage::UnknownControlSetting,
+                         "unknown CONTROL setting " + setting + " (use STEP, MIN, MAX, UNIT)");
         }
     }
 
-    if (control.step <= 0) return error("CONTROL STEP must be greater than 0");
+    if (control.step <= 0) return error(CompileMessage::ControlStepNotPositive, "CONTROL STEP must be greater than 0");
     // Without limits the range is 0..100, widened to take in the default.
     if (!hasMin) control.min = control.start < 0 ? control.start : 0;
     if (!hasMax) control.max = control.start > 100 ? control.start : 100;
-    if (control.min >= control.max) return error("CONTROL MAX must be greater than MIN");
+    if (control.min >= control.max)
+        return error(CompileMessage::ControlRangeEmpty, "CONTROL MAX must be greater than MIN");
     if (control.start < control.min || control.start > control.max)
-        return error("CONTROL default " + name + " must be between MIN and MAX");
+        return error(CompileMessage::ControlDefaultOutOfRange,
+                     "CONTROL default " + name + " must be between MIN and MAX");
 
     const int32_t index = createVariable(program, name, VarClass::Control);
+    program.variables[index].line = line;
     control.pinName = boundName(name);
     program.variables[index].pinName = control.pinName;
     program.variables[index].sub = static_cast<int32_t>(program.controls.size());

@@ -106,7 +106,8 @@ bool Compiler::parseRepeat() {
     if (!parseBlock({Keyword::UNTIL})) return false;
     const int32_t check = statementCount();
     const int32_t untilLine = current().line;
-    if (!isWord(Keyword::UNTIL)) return unclosedError("'UNTIL' expected, found " + describeToken());
+    if (!isWord(Keyword::UNTIL))
+        return unclosedError(CompileMessage::UntilExpected, "'UNTIL' expected, found " + describeToken());
     advance();
     ExprPtr condition = parseExpression();
     if (!condition) return false;
@@ -121,12 +122,13 @@ bool Compiler::parseRepeat() {
 bool Compiler::parseFor() {
     const int32_t line = current().line;
     advance();
-    if (current().kind != TokenKind::Word) return error("loop variable expected");
+    if (current().kind != TokenKind::Word) return error(CompileMessage::LoopVariableExpected, "loop variable expected");
     const int32_t var = findName(current().text);
-    if (var < 0) return error("variable " + std::string(current().text) + " not declared");
+    if (var < 0)
+        return error(CompileMessage::UndeclaredVariable, "variable " + std::string(current().text) + " not declared");
     const Variable& v = program.variables[var];
     if (!isNumberScalar(v) || v.isProperty)
-        return error("FOR loop variable must be an INT or FLOAT variable");
+        return error(CompileMessage::LoopVariableNotNumber, "FOR loop variable must be an INT or FLOAT variable");
     const std::string varName = v.name;
     advance();
 
@@ -150,12 +152,14 @@ bool Compiler::parseFor() {
     if (!parseBlock({Keyword::NEXT})) return false;
     const int32_t check = statementCount();
     const int32_t nextLine = current().line;
-    if (!isWord(Keyword::NEXT)) return unclosedError("'NEXT' expected, found " + describeToken());
+    if (!isWord(Keyword::NEXT))
+        return unclosedError(CompileMessage::NextExpected, "'NEXT' expected, found " + describeToken());
     advance();
     // NEXT may name the loop variable; a reserved word after it belongs to
     // the enclosing construct (NEXT ENDIF closes the FOR, then the IF).
     if (current().kind == TokenKind::Word && current().keyword == Keyword::None) {
-        if (current().text != varName) return error("NEXT " + varName + " expected");
+        if (current().text != varName)
+            return error(CompileMessage::NextVariableMismatch, "NEXT " + varName + " expected");
         advance();
     }
     const int32_t next = emit(Instr::ForNext, nextLine);
@@ -209,7 +213,8 @@ bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
         } else if (isWord(Keyword::DEFAULT)) {
             advance();
             if (!expectOperator(":")) return false;
-            if (program.code[head].defaultTarget != -1) return error("DEFAULT used twice");
+            if (program.code[head].defaultTarget != -1)
+                return error(CompileMessage::DefaultTwice, "DEFAULT used twice");
             program.code[head].defaultTarget = statementCount();
             if (!parseBlock(body)) return false;
         } else if (atTerminator({close})) {
@@ -219,7 +224,8 @@ bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
             loopStack.pop_back();
             return true;
         } else {
-            return unclosedError("CASE, DEFAULT or " + std::string(keywordText(close)) + " expected, found " +
+            return unclosedError(CompileMessage::CaseExpected,
+                                 "CASE, DEFAULT or " + std::string(keywordText(close)) + " expected, found " +
                                  describeToken());
         }
     }
@@ -229,7 +235,7 @@ bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
 bool Compiler::parseGoto() {
     const int32_t line = current().line;
     advance();
-    if (current().kind != TokenKind::Word) return error("label expected after GOTO");
+    if (current().kind != TokenKind::Word) return error(CompileMessage::LabelExpected, "label expected after GOTO");
     pendingGotos.push_back(PendingGoto{emit(Instr::Jump, line), std::string(current().text), line});
     advance();
     return true;
@@ -239,7 +245,7 @@ bool Compiler::parseGoto() {
 bool Compiler::parseBreak() {
     const int32_t line = current().line;
     advance();
-    if (loopStack.empty()) return error("BREAK outside a loop, SWITCH or MAP");
+    if (loopStack.empty()) return error(CompileMessage::BreakOutsideLoop, "BREAK outside a loop, SWITCH or MAP");
     loopStack.back().breaks.push_back(emit(Instr::Jump, line));
     return true;
 }
@@ -254,7 +260,7 @@ bool Compiler::parseContinue() {
             return true;
         }
     }
-    return error("CONTINUE outside a loop");
+    return error(CompileMessage::ContinueOutsideLoop, "CONTINUE outside a loop");
 }
 
 }  // namespace velmo

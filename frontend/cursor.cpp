@@ -1,5 +1,6 @@
 // The token cursor shared by every parser, and the first-error recorder.
 #include "frontend/compiler.h"
+#include "frontend/lexer.h"
 
 namespace velmo {
 
@@ -11,13 +12,16 @@ std::string quoted(char mark, std::string_view text) {
 }
 
 bool Compiler::expectWord(Keyword k) {
-    if (!isWord(k)) return error(quoted('\'', keywordText(k)) + " expected, found " + describeToken());
+    if (!isWord(k))
+        return error(CompileMessage::KeywordExpected,
+                     quoted('\'', keywordText(k)) + " expected, found " + describeToken());
     advance();
     return true;
 }
 
 bool Compiler::expectOperator(std::string_view s) {
-    if (!isOperator(s)) return error(quoted('\'', s) + " expected, found " + describeToken());
+    if (!isOperator(s))
+        return error(CompileMessage::OperatorExpected, quoted('\'', s) + " expected, found " + describeToken());
     advance();
     return true;
 }
@@ -43,21 +47,46 @@ std::string Compiler::describeToken() const {
     }
 }
 
-bool Compiler::error(const std::string& text) { return errorAt(current().line, text); }
-
-bool Compiler::errorAt(int32_t line, const std::string& text) {
-    if (program.errors.empty()) program.errors.push_back({line, DiagnosticId::CompileError, text});
+bool Compiler::error(CompileMessage message, const std::string& text) {
+    if (!program.errors.empty()) return false;
+    errorAt(current().line, message, text);
+    const ColumnSpan span = columnsOf(*source, placeOf(script, *source, cursor));
+    program.errors.back().column = span.column;
+    program.errors.back().endColumn = span.endColumn;
     return false;
 }
 
-bool Compiler::unclosedError(const std::string& text) {
+bool Compiler::errorAt(int32_t line, CompileMessage message, const std::string& text) {
     if (!program.errors.empty()) return false;
-    error(text);
+    Diagnostic& d = program.errors.emplace_back();
+    d.line = line;
+    d.text = text;
+    d.code = messageCode(message);
+    return false;
+}
+
+void Compiler::warnAt(int32_t line, CompileMessage message, std::string text) {
+    Diagnostic& d = program.warnings.emplace_back();
+    d.line = line;
+    d.id = DiagnosticId::CompileWarning;
+    d.text = std::move(text);
+    d.code = messageCode(message);
+}
+
+bool Compiler::unclosedError(CompileMessage message, const std::string& text) {
+    if (!program.errors.empty()) return false;
+    error(message, text);
     if (!openConstructs.empty()) {
         const OpenConstruct& open = openConstructs.back();
         const std::string word = open.word == Keyword::MAP ? "MAP ON" : std::string(keywordText(open.word));
-        program.errors.push_back({open.line, DiagnosticId::OpenConstruct,
-                                  "the " + word + " at line " + std::to_string(open.line) + " is still open"});
+        const std::string note = "the " + word + " at line " + std::to_string(open.line) + " is still open";
+        program.errors.front().notes.push_back({"", open.line, -1, note});
+        // The log and `velmo check` show the note as a line of its own.
+        Diagnostic& d = program.errors.emplace_back();
+        d.line = open.line;
+        d.id = DiagnosticId::OpenConstruct;
+        d.text = note;
+        d.code = messageCode(CompileMessage::OpenConstruct);
     }
     return false;
 }

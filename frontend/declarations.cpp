@@ -57,21 +57,22 @@ bool Compiler::parseArrayBound(int32_t& bound) {
     const bool negative = isOperator("-");
     if (negative) advance();
     const Token& t = current();
-    if (t.kind != TokenKind::Number) return error("whole number expected in array bounds");
+    if (t.kind != TokenKind::Number)
+        return error(CompileMessage::WholeBoundExpected, "whole number expected in array bounds");
     const double value = negative ? -t.value : t.value;
     if (value != std::floor(value) || value < std::numeric_limits<int32_t>::min() ||
         value > std::numeric_limits<int32_t>::max())
-        return error("whole number expected in array bounds");
+        return error(CompileMessage::WholeBoundExpected, "whole number expected in array bounds");
     bound = toInt32(value);
     advance();
     return true;
 }
 
 bool Compiler::checkNewName(const std::string& name) {
-    if (isKeyword(name)) return error(name + " is a keyword and cannot be a name");
+    if (isKeyword(name)) return error(CompileMessage::KeywordAsName, name + " is a keyword and cannot be a name");
     const auto found = program.names.find(name);
     if (found != program.names.end() && !program.variables[found->second].builtin)
-        return error("name " + name + " already used");
+        return error(CompileMessage::NameTaken, "name " + name + " already used");
     return true;
 }
 
@@ -93,7 +94,8 @@ int32_t Compiler::nodeIndex(const std::string& partPinName) {
 bool Compiler::parseVariableDeclaration(VarClass cls, bool isProperty) {
     advance();
     for (;;) {
-        if (current().kind != TokenKind::Word) return error("name expected, found " + describeToken());
+        if (current().kind != TokenKind::Word)
+            return error(CompileMessage::NameExpected, "name expected, found " + describeToken());
         const std::string name(current().text);
         const int32_t line = current().line;
         if (!checkNewName(name)) return false;
@@ -104,7 +106,7 @@ bool Compiler::parseVariableDeclaration(VarClass cls, bool isProperty) {
         program.variables[index].pinName = boundName(name);
 
         if (isOperator("[")) {
-            if (isProperty) return error("a property cannot be an array");
+            if (isProperty) return error(CompileMessage::PropertyArray, "a property cannot be an array");
             advance();
             int32_t low = 0;
             int32_t high = 0;
@@ -114,12 +116,12 @@ bool Compiler::parseVariableDeclaration(VarClass cls, bool isProperty) {
                 if (!parseArrayBound(high)) return false;
                 if (high < low) std::swap(low, high);
             } else {
-                if (low < 1) return error("array width must be at least 1");
+                if (low < 1) return error(CompileMessage::ArrayTooNarrow, "array width must be at least 1");
                 high = low - 1;
                 low = 0;
             }
             const int64_t cells = int64_t{high} - low + 1;
-            if (cells > kMaxArrayCells) return error("array " + name + " is too big");
+            if (cells > kMaxArrayCells) return error(CompileMessage::ArrayTooBig, "array " + name + " is too big");
             if (!expectOperator("]")) return false;
             Variable& v = program.variables[index];
             v.isArray = true;
@@ -140,7 +142,7 @@ bool Compiler::parseVariableDeclaration(VarClass cls, bool isProperty) {
             program.variables[index].init = init.get();
             program.defaults.push_back(std::move(init));
         } else if (isProperty) {
-            return error("property " + name + " must be given a default value");
+            return error(CompileMessage::PropertyDefaultMissing, "property " + name + " must be given a default value");
         }
         program.declarations.push_back(index);
 
@@ -160,7 +162,7 @@ bool Compiler::parseNodeDeclaration() {
     enum class Form { Input, Voltage, Current, Resistance, Sense };
     for (;;) {
         if (current().kind != TokenKind::Word)
-            return error("name expected after NODE, found " + describeToken());
+            return error(CompileMessage::NodeNameExpected, "name expected after NODE, found " + describeToken());
         const std::string word(current().text);
         Form form = Form::Input;
         if (peek(1).kind == TokenKind::Operator && peek(1).text == "(") {
@@ -175,12 +177,14 @@ bool Compiler::parseNodeDeclaration() {
         advance();
         if (form != Form::Input) {
             advance();
-            if (current().kind != TokenKind::Word) return error("pin name expected in NODE " + word + "(");
+            if (current().kind != TokenKind::Word)
+                return error(CompileMessage::NodePinExpected, "pin name expected in NODE " + word + "(");
             name = current().text;
             advance();
             if (isOperator(",")) {
                 advance();
-                if (current().kind != TokenKind::Word) return error("second pin name expected");
+                if (current().kind != TokenKind::Word)
+                    return error(CompileMessage::NodePinExpected, "second pin name expected");
                 second = current().text;
                 advance();
             }
@@ -188,10 +192,12 @@ bool Compiler::parseNodeDeclaration() {
         }
 
         if (!checkNewName(name)) return false;
-        if (isOperator("[")) return error("NODE arrays are not supported");
-        if (form == Form::Sense && second.empty()) return error("NODE SENSE needs two pins: SENSE(A,B)");
+        if (isOperator("[")) return error(CompileMessage::NodeArray, "NODE arrays are not supported");
+        if (form == Form::Sense && second.empty())
+            return error(CompileMessage::SenseNeedsTwoPins, "NODE SENSE needs two pins: SENSE(A,B)");
 
         const int32_t index = createVariable(program, name, VarClass::Node);
+        program.variables[index].line = current().line;
         const std::string pin = boundName(name);
         const int32_t nodeA = nodeIndex(pin);
         const int32_t nodeB = second.empty() ? -1 : nodeIndex(boundName(second));
@@ -225,7 +231,8 @@ bool Compiler::parseNodeDeclaration() {
         }
 
         if (isOperator("=")) {
-            if (!isOutput) return error("an analogue input cannot be given a value");
+            if (!isOutput)
+                return error(CompileMessage::AnalogueInputDefault, "an analogue input cannot be given a value");
             advance();
             ExprPtr init = parseExpression();
             if (!init) return false;
@@ -245,12 +252,13 @@ bool Compiler::parsePowerDeclaration() {
     advance();
     for (;;) {
         if (current().kind != TokenKind::Word)
-            return error("pin name expected after POWER, found " + describeToken());
+            return error(CompileMessage::PowerPinExpected, "pin name expected after POWER, found " + describeToken());
         const std::string name(current().text);
         if (!checkNewName(name)) return false;
         advance();
         program.powerPins.push_back(name);
         program.declarations.push_back(createVariable(program, name, VarClass::Power));
+        program.variables[program.declarations.back()].line = current().line;
 
         if (!isOperator(",")) return true;
         advance();
@@ -263,13 +271,16 @@ bool Compiler::parsePowerDeclaration() {
 bool Compiler::parseAlias(const std::string& text) {
     for (const std::string& piece : aliasPieces(text)) {
         const auto equals = piece.find('=');
-        if (equals == std::string::npos) return error("ALIAS needs new_name=existing_name");
+        if (equals == std::string::npos)
+            return error(CompileMessage::AliasMalformed, "ALIAS needs new_name=existing_name");
         const std::string newName = upperCase(trimBlanks(piece.substr(0, equals)));
         const std::string target = trimBlanks(piece.substr(equals + 1));
-        if (newName.empty() || target.empty()) return error("ALIAS needs new_name=existing_name");
+        if (newName.empty() || target.empty())
+            return error(CompileMessage::AliasMalformed, "ALIAS needs new_name=existing_name");
         if (!std::all_of(newName.begin(), newName.end(), isNameCharacter))
-            return error("ALIAS name " + newName + " is not a valid name");
-        if (isKeyword(newName)) return error(newName + " is a keyword and cannot be a name");
+            return error(CompileMessage::AliasBadName, "ALIAS name " + newName + " is not a valid name");
+        if (isKeyword(newName))
+            return error(CompileMessage::KeywordAsName, newName + " is a keyword and cannot be a name");
 
         const auto existing = program.names.find(upperCase(target));
         if (existing != program.names.end() && !program.variables[existing->second].builtin) {

@@ -112,9 +112,9 @@ private:
 void warnIfLogicalMask(Compiler& c, const Token& op, const Expr& left, const Expr& right) {
     if (op.keyword != Keyword::AND && op.keyword != Keyword::OR) return;
     if (!isMaskLiteral(left) && !isMaskLiteral(right)) return;
-    c.program.warnings.push_back({c.current().line, DiagnosticId::CompileWarning,
-                                  std::string(op.text) + " is logical (true/false); for a bit mask use " +
-                                      (op.keyword == Keyword::AND ? "&" : "|")});
+    c.warnAt(c.current().line, CompileMessage::LogicalMask,
+             std::string(op.text) + " is logical (true/false); for a bit mask use " +
+                 (op.keyword == Keyword::AND ? "&" : "|"));
 }
 
 // Kept out of line: Compiler::parseBinary recurses with every nesting level,
@@ -143,18 +143,18 @@ ExprPtr parseVoltageCall(Compiler& c) {
     c.advance();
     for (;;) {
         if (c.current().kind != TokenKind::Word) {
-            c.error("NODE name expected in V(...)");
+            c.error(CompileMessage::NodeExpectedInV, "NODE name expected in V(...)");
             return nullptr;
         }
         const std::string_view name = c.current().text;
         const int32_t index = c.findName(name);
         const VarClass cls = index < 0 ? VarClass::Int : c.program.variables[index].cls;
         if (index >= 0 && cls == VarClass::Power) {
-            c.error(powerPinMessage(name));
+            c.error(CompileMessage::PowerPinRead, powerPinMessage(name));
             return nullptr;
         }
         if (index < 0 || cls != VarClass::Node) {
-            c.error(std::string(name) + " is not a NODE (V() reads analogue pins)");
+            c.error(CompileMessage::NotANode, std::string(name) + " is not a NODE (V() reads analogue pins)");
             return nullptr;
         }
         call->args.push_back(c.varRef(index));
@@ -171,14 +171,15 @@ ExprPtr parseVoltageCall(Compiler& c) {
 ExprPtr parseCurrentCall(Compiler& c) {
     c.advance();
     if (c.current().kind != TokenKind::Word) {
-        c.error("NODE output name expected in I(...)");
+        c.error(CompileMessage::NodeExpectedInI, "NODE output name expected in I(...)");
         return nullptr;
     }
     const std::string_view name = c.current().text;
     const int32_t index = c.findName(name);
     const Variable* v = index < 0 ? nullptr : &c.program.variables[index];
     if (!v || v->cls != VarClass::Node || (v->output < 0 && v->sense < 0)) {
-        c.error(std::string(name) + " is not a NODE output or SENSE (I() reads NODE V(...) / I(...) / SENSE(...))");
+        c.error(CompileMessage::NotACurrentNode,
+                std::string(name) + " is not a NODE output or SENSE (I() reads NODE V(...) / I(...) / SENSE(...))");
         return nullptr;
     }
     ExprPtr call = c.newExpr(Expr::Call);
@@ -211,7 +212,7 @@ ExprPtr parseFunctionCall(Compiler& c, std::string_view name, int32_t code) {
     }
     if (!c.expectOperator(")")) return nullptr;
     if (height + 1 > kMaxTreeHeight) {
-        c.error(kNestedTooDeeply);
+        c.error(CompileMessage::NestedTooDeeply, kNestedTooDeeply);
         return nullptr;
     }
     c.treeHeight = height + 1;
@@ -231,14 +232,15 @@ ExprPtr parseName(Compiler& c) {
     if (index < 0) {
         --c.cursor;  // the message carries the name's own line
         const std::string n(name);
-        if (isBuiltinFunction(name)) c.error("'(' expected after function " + n);
-        else if (callFollows) c.error("unknown function " + n);
-        else if (isKeyword(name)) c.error("unexpected keyword " + n);
-        else c.error("variable " + n + " not declared");
+        if (isBuiltinFunction(name)) c.error(CompileMessage::FunctionNeedsArguments,
+                                             "'(' expected after function " + n);
+        else if (callFollows) c.error(CompileMessage::UnknownFunction, "unknown function " + n);
+        else if (isKeyword(name)) c.error(CompileMessage::UnexpectedKeyword, "unexpected keyword " + n);
+        else c.error(CompileMessage::UndeclaredVariable, "variable " + n + " not declared");
         return nullptr;
     }
     if (c.program.variables[index].cls == VarClass::Power) {
-        c.error(powerPinMessage(name));
+        c.error(CompileMessage::PowerPinRead, powerPinMessage(name));
         return nullptr;
     }
     ExprPtr e = c.varRef(index);
@@ -281,7 +283,7 @@ int32_t Compiler::findName(std::string_view name) const {
 ExprPtr Compiler::parseExpression() {
     NestingLevel level(nestingDepth);
     if (level.tooDeep()) {
-        error(kNestedTooDeeply);
+        error(CompileMessage::NestedTooDeeply, kNestedTooDeeply);
         return nullptr;
     }
     return parseBinary(1);
@@ -301,7 +303,7 @@ ExprPtr Compiler::parseBinary(int level) {
         if (!right) return nullptr;
         height = std::max(height, treeHeight) + 1;
         if (height > kMaxTreeHeight) {
-            error(kNestedTooDeeply);
+            error(CompileMessage::NestedTooDeeply, kNestedTooDeeply);
             return nullptr;
         }
         left = makeBinary(*this, op, binary.op, std::move(left), std::move(right));
@@ -320,7 +322,7 @@ ExprPtr Compiler::parseUnary() {
 
     NestingLevel level(nestingDepth);
     if (level.tooDeep()) {
-        error(kNestedTooDeeply);
+        error(CompileMessage::NestedTooDeeply, kNestedTooDeeply);
         return nullptr;
     }
     const std::string_view spelling = isNot ? "!" : t.text;
@@ -328,7 +330,7 @@ ExprPtr Compiler::parseUnary() {
     ExprPtr operand = parseUnary();
     if (!operand || isPlus) return operand;
     if (treeHeight + 1 > kMaxTreeHeight) {
-        error(kNestedTooDeeply);
+        error(CompileMessage::NestedTooDeeply, kNestedTooDeeply);
         return nullptr;
     }
     ++treeHeight;
@@ -367,7 +369,7 @@ ExprPtr Compiler::parsePrimary() {
         if (!inner || !expectOperator(")")) return nullptr;
         return inner;
     }
-    error("expression expected, found " + describeToken());
+    error(CompileMessage::ExpressionExpected, "expression expected, found " + describeToken());
     return nullptr;
 }
 
@@ -388,7 +390,7 @@ bool Compiler::parseIndexSuffix(Expr& node) {
         height = std::max(height, treeHeight);
     }
     if (!expectOperator("]")) return false;
-    if (height + 1 > kMaxTreeHeight) return error(kNestedTooDeeply);
+    if (height + 1 > kMaxTreeHeight) return error(CompileMessage::NestedTooDeeply, kNestedTooDeeply);
     treeHeight = height + 1;
     return true;
 }

@@ -42,7 +42,8 @@ bool Compiler::parseTimerArgs(int32_t index) {
         if (!id) return false;
         program.code[index].expr1 = std::move(id);
     }
-    if (!isWord(Keyword::AFTER) && !isWord(Keyword::AT)) return error("AFTER or AT expected, found " + describeToken());
+    if (!isWord(Keyword::AFTER) && !isWord(Keyword::AT))
+        return error(CompileMessage::AfterOrAtExpected, "AFTER or AT expected, found " + describeToken());
     program.code[index].timing = isWord(Keyword::AFTER) ? TimingMode::Relative : TimingMode::Absolute;
     advance();
     ExprPtr time = parseExpression();
@@ -108,7 +109,7 @@ bool Compiler::parseOn() {
             }
         }
     } else {
-        return error("BOOT, EVENT or TIMER expected after ON");
+        return error(CompileMessage::HandlerKindExpected, "BOOT, EVENT or TIMER expected after ON");
     }
     if (!parseBlock({Keyword::ENDON}) || !closeBlock(Keyword::ENDON, "ON")) return false;
     program.code[head].jumpTo = statementCount();
@@ -120,7 +121,8 @@ bool Compiler::parseMapOn() {
     const int32_t line = current().line;
     advance();
     if (!expectWord(Keyword::ON)) return false;
-    if (current().kind != TokenKind::Word) return error("property name expected after MAP ON");
+    if (current().kind != TokenKind::Word)
+        return error(CompileMessage::MapPropertyExpected, "property name expected after MAP ON");
     const std::string name(current().text);
     const int32_t var = findName(name);
     const std::string property = var >= 0 && program.variables[var].isProperty ? program.variables[var].pinName
@@ -185,7 +187,8 @@ bool Compiler::parseSleep() {
         program.code[sleep].expr1 = parseExpression();
         if (!program.code[sleep].expr1) return false;
     }
-    if (!isWord(Keyword::FOR) && !isWord(Keyword::UNTIL)) return error("FOR or UNTIL expected after SLEEP");
+    if (!isWord(Keyword::FOR) && !isWord(Keyword::UNTIL))
+        return error(CompileMessage::SleepFormExpected, "FOR or UNTIL expected after SLEEP");
     program.code[sleep].timing = isWord(Keyword::FOR) ? TimingMode::Relative : TimingMode::Absolute;
     advance();
     program.code[sleep].expr2 = parseExpression();

@@ -1,10 +1,12 @@
 #include "frontend/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
+#include "frontend/compile_messages.h"
 #include "frontend/keywords.h"
 #include "program/number.h"
 #include "program/value.h"
@@ -30,9 +32,16 @@ constexpr std::array<char, 256> kWordCharacters = [] {
     return table;
 }();
 
-// Records a lexical error; always false.
-bool lexError(Diagnostic& error, int32_t line, std::string text) {
-    error = {line, DiagnosticId::CompileError, std::move(text)};
+// Records a lexical error at the byte `at` of `source`; always false.
+bool lexError(Diagnostic& error, int32_t line, CompileMessage message, std::string text, const std::string& source,
+              size_t at) {
+    error = {};
+    error.line = line;
+    error.text = std::move(text);
+    error.code = messageCode(message);
+    const ColumnSpan span = columnsOf(source, {at, 1});
+    error.column = span.column;
+    error.endColumn = span.endColumn;
     return false;
 }
 
@@ -54,6 +63,35 @@ size_t operatorLength(char c, char next) {
 }
 
 }  // namespace
+
+TokenPlace placeOf(const TokenList& list, const std::string& source, size_t index) {
+    const Token& t = list.tokens[index];
+    const auto address = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
+    if (t.kind == TokenKind::EndOfLine || t.kind == TokenKind::End) {
+        if (index == 0 || list.tokens[index - 1].kind == TokenKind::EndOfLine) return {};
+        const TokenPlace before = placeOf(list, source, index - 1);
+        return {before.offset + before.length, 0};
+    }
+    const uintptr_t at = address(t.text.data());
+    if (at >= address(source.data()) && at <= address(source.data()) + source.size())
+        return {at - address(source.data()), t.text.size()};
+    // Words and decoded strings sit in TokenList::text at the place of
+    // their spelling; a string spans its escapes and quotes.
+    const size_t offset = at - address(list.text.get());
+    if (t.kind != TokenKind::String) return {offset, t.text.size()};
+    size_t n = offset + 1;
+    while (n < source.size() && source[n] != '"') n += source[n] == '\\' ? 2 : 1;
+    return {offset, std::min(n + 1, source.size()) - offset};
+}
+
+ColumnSpan columnsOf(const std::string& source, TokenPlace place) {
+    if (place.offset == std::string::npos || place.offset > source.size()) return {};
+    const size_t lineFeed = source.rfind('\n', place.offset == 0 ? 0 : place.offset - 1);
+    const size_t lineStart = place.offset == 0 || lineFeed == std::string::npos ? 0 : lineFeed + 1;
+    const auto column = static_cast<int32_t>(place.offset - lineStart + 1);
+    // A place of no length still marks one column, so that an editor shows it.
+    return {column, column + static_cast<int32_t>(std::max<size_t>(place.length, 1))};
+}
 
 std::span<const std::string_view> keywordTable() { return std::span(kKeywordText).subspan(1); }
 
@@ -158,7 +196,8 @@ bool Lexer::run(Diagnostic& error) {
         } else if (c == '"') {
             if (!readString(error)) return false;
         } else if (!readOperator()) {
-            return lexError(error, line, "unexpected character '" + printableText(std::string_view(&c, 1)) + "'");
+            return lexError(error, line, CompileMessage::UnexpectedCharacter,
+                            "unexpected character '" + printableText(std::string_view(&c, 1)) + "'", src, pos);
         }
     }
     endLine();
@@ -216,7 +255,7 @@ bool Lexer::readString(Diagnostic& error) {
     size_t n = pos + 1;
     for (;;) {
         if (n >= src.size() || src[n] == '\n') {
-            return lexError(error, startLine, "unterminated string");
+            return lexError(error, startLine, CompileMessage::UnterminatedString, "unterminated string", src, pos);
         }
         const char c = src[n++];
         if (c == '"') break;
@@ -225,7 +264,7 @@ bool Lexer::readString(Diagnostic& error) {
             continue;
         }
         if (n >= src.size()) {
-            return lexError(error, startLine, "unterminated string");
+            return lexError(error, startLine, CompileMessage::UnterminatedString, "unterminated string", src, pos);
         }
         const char e = src[n++];
         // A line feed taken into the string still counts as a source line,

@@ -17,6 +17,24 @@ std::span<const std::string_view> keywordTable();
 // `word` (upper case) is a reserved word.
 bool isKeyword(std::string_view word);
 
+// Where a token was read in its script: byte offset and length of its
+// spelling (a string with its quotes). A line end or the end of the script
+// sits just after the token before it on its line, with length 0; one on a
+// line of its own has no place (offset npos).
+struct TokenPlace {
+    size_t offset = std::string::npos;
+    size_t length = 0;
+};
+TokenPlace placeOf(const TokenList& list, const std::string& source, size_t index);
+
+// 1-based columns of a place in `source`: the first byte and the one after
+// the last; -1, -1 when the place is unknown.
+struct ColumnSpan {
+    int32_t column = -1;
+    int32_t endColumn = -1;
+};
+ColumnSpan columnsOf(const std::string& source, TokenPlace place);
+
 class Lexer {
 public:
     // Fills `out` (which must be fresh) with the tokens of `source`, ending

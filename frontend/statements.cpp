@@ -58,7 +58,8 @@ bool Compiler::closeBlock(Keyword word, std::string_view part) {
         advance();
         return true;
     }
-    return unclosedError(quoted('\'', keywordText(word)) + " expected, found " + describeToken());
+    return unclosedError(CompileMessage::BlockEndExpected,
+                         quoted('\'', keywordText(word)) + " expected, found " + describeToken());
 }
 
 // block -> { statement (NL | ':') } up to a terminator or the end of the script
@@ -68,7 +69,7 @@ bool Compiler::parseBlock(const Terminators& terminators) {
         if (current().kind == TokenKind::End || atTerminator(terminators)) return true;
         if (!parseStatement()) return false;
         if (!atStatementEnd() && !atTerminator(terminators))
-            return error("end of statement expected, found " + describeToken());
+            return error(CompileMessage::StatementEndExpected, "end of statement expected, found " + describeToken());
     }
 }
 
@@ -83,13 +84,14 @@ bool Compiler::parseLine(const Terminators& terminators) {
             continue;
         }
         if (atTerminator(terminators)) return true;
-        return error("end of statement expected, found " + describeToken());
+        return error(CompileMessage::StatementEndExpected, "end of statement expected, found " + describeToken());
     }
 }
 
 bool Compiler::parseStatement() {
     const Token& first = current();
-    if (first.kind != TokenKind::Word) return error("statement expected, found " + describeToken());
+    if (first.kind != TokenKind::Word)
+        return error(CompileMessage::StatementExpected, "statement expected, found " + describeToken());
     const Keyword word = first.keyword;
 
     if (word == Keyword::None) {
@@ -99,8 +101,9 @@ bool Compiler::parseStatement() {
             const int32_t var = findName(first.text);
             if (var < 0 || program.variables[var].builtin) {
                 const std::string label(first.text);
-                if (labels.count(label)) return error("label " + label + " defined twice");
+                if (labels.count(label)) return error(CompileMessage::LabelTwice, "label " + label + " defined twice");
                 labels[label] = statementCount();
+                if (outline) outline->labelLines[label] = first.line;
                 advance();
                 return true;
             }
@@ -110,10 +113,13 @@ bool Compiler::parseStatement() {
 
     if (kBlockWords.has(word)) {
         OpenBlock open(openBlocks);
-        if (openBlocks > kMaxOpenBlocks) return error("blocks nested too deeply");
-        openConstructs.push_back({word, first.line});
+        if (openBlocks > kMaxOpenBlocks) return error(CompileMessage::BlocksTooDeep, "blocks nested too deeply");
+        const int32_t line = first.line;
+        openConstructs.push_back({word, line});
         const bool ok = parseConstruct(word);
         openConstructs.pop_back();
+        // The construct's last line is that of the token before the cursor.
+        if (ok && outline && cursor > 0) outline->blocks.push_back({word, line, tokens()[cursor - 1].line});
         return ok;
     }
 
@@ -151,7 +157,8 @@ bool Compiler::parseStatement() {
 
     if (kHandlerWords.has(word)) return parseHandlerStatement();
     if (kTerminatorWords.has(word))
-        return unclosedError(std::string(first.text) + " without a matching opening statement");
+        return unclosedError(CompileMessage::UnmatchedClose,
+                             std::string(first.text) + " without a matching opening statement");
     return parseAssignment();
 }
 
@@ -183,7 +190,8 @@ bool Compiler::parseAssignment() {
         const bool after = isWord(Keyword::AFTER);
         if (after || isWord(Keyword::AT) || isOperator("@")) {
             if (cls != VarClass::Pin && cls != VarClass::Node)
-                return error("AFTER / AT can only be used when assigning a PIN or NODE");
+                return error(CompileMessage::TimingOnVariable,
+                             "AFTER / AT can only be used when assigning a PIN or NODE");
             advance();
             ExprPtr time = parseExpression();
             if (!time) return false;
@@ -208,13 +216,14 @@ bool Compiler::parseAssignment() {
 // target -> name [ '[' expr ['..' expr] ']' ]
 ExprPtr Compiler::parseTarget() {
     if (current().kind != TokenKind::Word) {
-        error("variable expected, found " + describeToken());
+        error(CompileMessage::VariableExpected, "variable expected, found " + describeToken());
         return nullptr;
     }
     const std::string_view name = current().text;
     const int32_t index = findName(name);
     if (index < 0) {
-        error((isKeyword(name) ? "unexpected keyword " : "unknown statement or undeclared variable ") +
+        error(CompileMessage::UnknownStatement,
+              (isKeyword(name) ? "unexpected keyword " : "unknown statement or undeclared variable ") +
               std::string(name));
         return nullptr;
     }
@@ -226,18 +235,21 @@ ExprPtr Compiler::parseTarget() {
         case VarClass::Random:
         case VarClass::TdScale:
         case VarClass::DateField:
-            error(std::string(name) + " cannot be assigned");
+            error(CompileMessage::NotAssignable, std::string(name) + " cannot be assigned");
             return nullptr;
         case VarClass::Control:
-            error(std::string(name) + " is a CONTROL: its value comes from the part's buttons and cannot be assigned");
+            error(CompileMessage::ControlAssigned,
+                  std::string(name) + " is a CONTROL: its value comes from the part's buttons and cannot be assigned");
             return nullptr;
         case VarClass::Power:
-            error(std::string(name) + " is a POWER pin (shown on the part only) and cannot be assigned");
+            error(CompileMessage::PowerPinAssigned,
+                  std::string(name) + " is a POWER pin (shown on the part only) and cannot be assigned");
             return nullptr;
         case VarClass::Node:
             if (v.output < 0) {
                 const std::string n(name);
-                error("analogue input " + n + " cannot be assigned (declare outputs as NODE V(" + n + "))");
+                error(CompileMessage::AnalogueInputAssigned,
+                      "analogue input " + n + " cannot be assigned (declare outputs as NODE V(" + n + "))");
                 return nullptr;
             }
             break;
@@ -245,14 +257,15 @@ ExprPtr Compiler::parseTarget() {
             break;
     }
     if (v.isProperty && mapDepth == 0) {
-        error("property " + std::string(name) + " can only be assigned inside MAP ON");
+        error(CompileMessage::PropertyAssigned,
+              "property " + std::string(name) + " can only be assigned inside MAP ON");
         return nullptr;
     }
     advance();
     ExprPtr target = varRef(index);
     if (!parseIndexSuffix(*target)) return nullptr;
     if (target->isCount) {
-        error("cannot assign to a part of a string");
+        error(CompileMessage::StringPartAssigned, "cannot assign to a part of a string");
         return nullptr;
     }
     return target;

@@ -525,7 +525,12 @@ int runProgram(Runtime& rt) {
 }
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {
-    if (rt.errorText.empty()) rt.errorText = messageText({line, DiagnosticId::RunError, message});
+    if (!rt.errorText.empty()) return false;
+    Diagnostic d;
+    d.line = line;
+    d.id = DiagnosticId::RunError;
+    d.text = message;
+    rt.errorText = messageText(d);
     return false;
 }
 

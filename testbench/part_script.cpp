@@ -77,6 +77,7 @@ bool loadPartScript(const std::string& file, const std::map<std::string, std::st
                 error = d;
                 error.code = bench_code::kScriptError;
                 error.file = file;
+                error.notes.clear();   // taken below, with the file they are in
             } else if (d.id == DiagnosticId::OpenConstruct && !error.text.empty()) {
                 error.notes.push_back({file, d.line, d.column, d.text});
             }

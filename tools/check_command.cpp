@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "program/program.h"
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/text_file.h"
@@ -19,6 +18,7 @@
 #include "tools/part_interface.h"
 #include "velmo/engine.h"
 #include "velmo/library_log.h"
+#include "velmo/script_analysis.h"
 
 namespace velmo::tool {
 
@@ -74,6 +74,7 @@ int checkFile(const std::string& file, const CheckOptions& options) {
         }
     } else {
         for (Diagnostic d : engine.diagnostics()) {
+            if (d.id == DiagnosticId::OpenConstruct) continue;   // its error shows it, as a note
             d.file = file;
             std::cout << compilerLine(d) << '\n';
         }
@@ -81,7 +82,7 @@ int checkFile(const std::string& file, const CheckOptions& options) {
 
     if (compiled && options.showInterface) {
         std::cout << file << ": interface\n";
-        for (const auto& line : describeInterface(engine.program())) std::cout << "  " << line << '\n';
+        for (const auto& line : describeInterface(analyzeScript(source).interface)) std::cout << "  " << line << '\n';
     }
     return compiled ? 0 : 1;
 }

@@ -11,5 +11,6 @@ void addRunCommand(CLI::App& app, int& status);
 void addTestCommand(CLI::App& app, int& status);
 void addEncodeCommand(CLI::App& app, int& status);
 void addDecodeCommand(CLI::App& app, int& status);
+void addLspCommand(CLI::App& app, int& status);
 
 }  // namespace velmo::tool

@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
     velmo::tool::addTestCommand(app, status);
     velmo::tool::addEncodeCommand(app, status);
     velmo::tool::addDecodeCommand(app, status);
+#if defined(VELMO_LSP)
+    velmo::tool::addLspCommand(app, status);
+#endif
 
     try {
         app.parse(argc, argv);

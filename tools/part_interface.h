@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-namespace velmo {
-struct Program;
-}
+#include "velmo/script_analysis.h"
 
 namespace velmo::tool {
 
 // One line per item, without indentation, in this order: pins (pin-number
 // order, CONTROL bus pins included), nodes with their roles, power pins,
 // properties, controls, bus blocks.
-std::vector<std::string> describeInterface(const Program& runtime);
+std::vector<std::string> describeInterface(const ScriptInterface& part);
 
 }  // namespace velmo::tool

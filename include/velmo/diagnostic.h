@@ -66,7 +66,7 @@ inline std::string compilerLine(const Diagnostic& d) {
     out.append(severityOf(d.id)).append(": ").append(d.text);
     for (const DiagnosticNote& note : d.notes) {
         out += '\n';
-        place(note.file, note.line);
+        place(note.file.empty() ? d.file : note.file, note.line);   // a note without a file is in the message's
         out.append("note: ").append(note.text);
     }
     return out;

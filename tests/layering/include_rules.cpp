@@ -10,15 +10,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // The public headers the engine's lowest layer builds on: the host
-// interface, the analogue elements and diagnostics, not the Engine facade.
-#define VELMO_BASE_HEADERS "include/velmo/host.h", "include/velmo/analogue.h", "include/velmo/diagnostic.h"
+// interface, the analogue elements, diagnostics and the script analysis
+// the compiler fills in, not the Engine facade.
+#define VELMO_BASE_HEADERS "include/velmo/host.h", "include/velmo/analogue.h", "include/velmo/diagnostic.h", \
+                           "include/velmo/script_analysis.h"
 
 // The layers, each a folder of the tree and the folders (ending in '/')
 // or single headers its files may include: the engine flows one way,
 //   program <- frontend, interpreter <- buses <- scheduler,
 // and model, the bench and the tool reach it only through include/velmo/.
 // The bench sees the model only as the simulator does, through its slots;
-// the tool sits on top of everything. A file belongs to the longest folder
+// the language server reads benches through one narrow door; the tool sits
+// on top of everything. A file belongs to the longest folder
 // that holds it; tests, benchmarks and fuzz harnesses are outside the rule.
 struct Layer {
     const char* folder;
@@ -34,7 +37,8 @@ const Layer kLayers[] = {
     {"scheduler/", {"scheduler/", "buses/", "frontend/", "interpreter/", "program/", "include/velmo/"}},
     {"model/", {"model/", "include/velmo/"}},
     {"testbench/", {"testbench/", "include/velmo/", "model/simulator_interfaces.h"}},
-    {"tools/", {"tools/", "testbench/", "model/", "include/velmo/"}},
+    {"lsp/", {"lsp/", "include/velmo/", "testbench/bench_check.h"}},
+    {"tools/", {"tools/", "lsp/", "testbench/", "model/", "include/velmo/"}},
 };
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
@@ -146,9 +150,6 @@ const std::vector<KnownDebt> kKnownDebts = {
     {"testbench/part_script.cpp", "model/script_source.h"},
     {"testbench/part_script.cpp", "program/program.h"},
     {"testbench/part_script.h", "program/variable.h"},
-    {"tools/check_command.cpp", "program/program.h"},
-    {"tools/part_interface.cpp", "program/program.h"},
-    {"tools/part_interface.cpp", "program/value.h"},
     {"tools/run_command.cpp", "program/number.h"},
     {"tools/run_command.cpp", "program/numeric.h"},
     {"tools/run_command.cpp", "program/program.h"},

@@ -1,0 +1,167 @@
+// The language server on a 10,000-line script, side by side with what an
+// editor would otherwise run:
+//   - diagnostics of the whole script on open, against a whole `velmo check`
+//     process on the same file;
+//   - diagnostics after an incremental one-line edit, against one compile of
+//     the script in process (Engine::compile);
+//   - the heap the server holds after 10,000 edits, against after the first.
+// Each time is the median of its runs; the ratios are printed last.
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lsp/server.h"
+#include "velmo/engine.h"
+
+extern char** environ;
+
+namespace {
+
+using velmo::lsp::Json;
+using Clock = std::chrono::steady_clock;
+
+// About `lines` lines of the compile benchmark's kind: declarations, then
+// handlers of assignments, IF, FOR, WHILE and PRINT.
+std::string generatedScript(int lines) {
+    std::string s =
+        "PIN CLK, RST, D[8], Q[8]\n"
+        "INT COUNT, I, J, TABLE[64]\n"
+        "FLOAT LEVEL = 2.5, GAIN = 1.5k\n"
+        "STRING NAME = \"part\"\n"
+        "BOOL READY\n";
+    int written = 5;
+    for (int block = 0; written < lines; ++block) {
+        const std::string n = std::to_string(block);
+        s += "ON EVENT EI_INPUT\n"
+             "  ' block " + n + "\n"
+             "  IF CLK = POSEDGE AND RST = 0 THEN\n"
+             "    COUNT = (COUNT + " + n + ") MOD 256\n"
+             "    Q[COUNT % 8] = D[" + std::to_string(block % 8) + "] AFTER 5ns\n"
+             "  ELSEIF RST THEN\n"
+             "    COUNT = 0 : LEVEL = LEVEL * 0.5 + GAIN / 1e3\n"
+             "  ELSE\n"
+             "    READY = NOT READY\n"
+             "  ENDIF\n"
+             "  FOR I = 0 TO 7 STEP 1\n"
+             "    TABLE[I + " + std::to_string(block % 32) + "] = MAX(TABLE[I], ABS(I - COUNT) << 2)\n"
+             "  NEXT I\n"
+             "  J = 0\n"
+             "  WHILE J < 4 AND TABLE[J] <> 0\n"
+             "    J = J + 1\n"
+             "  WEND\n"
+             "  PRINT \"count \"; COUNT; \" level \"; LEVEL, NAME\n"
+             "ENDON\n";
+        written += 19;
+    }
+    return s;
+}
+
+double medianMs(int runs, const std::function<void(int)>& once) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        once(i);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void runCheck(const std::string& file) {
+    const char* argv[] = {VELMO_TOOL, "check", file.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    if (posix_spawn(&pid, VELMO_TOOL, &actions, nullptr, const_cast<char**>(argv), environ) == 0) {
+        int status;
+        waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+std::string message(const char* method, Json params) {
+    return Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}.dump();
+}
+
+// Line 9 of the script is "    COUNT = (COUNT + 0) MOD 256"; the edit sets
+// the digit at character 20.
+std::string oneLineEdit(int version) {
+    const Json range{{"start", {{"line", 8}, {"character", 20}}}, {"end", {{"line", 8}, {"character", 21}}}};
+    return message("textDocument/didChange",
+                   {{"textDocument", {{"uri", "file:///bench/big.velmo"}, {"version", version}}},
+                    {"contentChanges", {{{"range", range}, {"text", std::to_string(version % 10)}}}}});
+}
+
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+}  // namespace
+
+int main() {
+    const std::string script = generatedScript(10000);
+    const std::string file = (std::filesystem::temp_directory_path() / "velmo_lsp_bench.velmo").string();
+    std::ofstream(file, std::ios::binary) << script;
+    std::printf("script: %d lines, %zu bytes\n", static_cast<int>(std::count(script.begin(), script.end(), '\n')),
+                script.size());
+
+    size_t published = 0;
+    velmo::lsp::Server server([&](const std::string& body) { published += body.size(); });
+    server.handleBatch({R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})"});
+    const auto open = [&](int) {
+        server.handleBatch({message("textDocument/didOpen",
+                                    {{"textDocument",
+                                      {{"uri", "file:///bench/big.velmo"}, {"languageId", "velmo"}, {"version", 1},
+                                       {"text", script}}}})});
+    };
+
+    const double check = medianMs(15, [&](int) { runCheck(file); });
+    const double opened = medianMs(15, open);
+
+    open(0);
+    int version = 1;
+    const double edited = medianMs(31, [&](int) { server.handleBatch({oneLineEdit(++version)}); });
+    std::vector<std::string> variants;
+    for (int i = 0; i < 31; ++i) {
+        std::string text = script;
+        text[text.find("(COUNT + 0)") + 9] = static_cast<char>('0' + i % 10);
+        text += "' variant " + std::to_string(i) + "\n";
+        variants.push_back(std::move(text));
+    }
+    const double compiled = medianMs(31, [&](int i) {
+        velmo::Engine engine;
+        std::string error;
+        engine.compile(variants[static_cast<size_t>(i)], error);
+    });
+
+    open(0);
+    server.handleBatch({oneLineEdit(++version)});
+    const size_t afterFirst = heapInUse();
+    for (int i = 1; i < 10000; ++i) server.handleBatch({oneLineEdit(++version)});
+    const size_t afterMany = heapInUse();
+
+    std::printf("\n%-52s %10s\n", "", "ms");
+    std::printf("%-52s %10.2f\n", "velmo check, a whole process", check);
+    std::printf("%-52s %10.2f\n", "velmo lsp: diagnostics on open", opened);
+    std::printf("%-52s %10.2f\n", "Engine::compile, in process", compiled);
+    std::printf("%-52s %10.2f\n", "velmo lsp: diagnostics after a one-line edit", edited);
+    std::printf("\n%-52s %10s\n", "", "MiB");
+    std::printf("%-52s %10.2f\n", "server heap after the first edit", afterFirst / 1048576.0);
+    std::printf("%-52s %10.2f\n", "server heap after 10,000 edits", afterMany / 1048576.0);
+    std::printf("\nopen / velmo check        %.2fx\n", opened / check);
+    std::printf("edit / compile            %.2fx\n", edited / compiled);
+    std::printf("heap 10,000 edits / first %.2fx\n", static_cast<double>(afterMany) / static_cast<double>(afterFirst));
+    std::printf("(published %zu bytes of messages)\n", published);
+    std::filesystem::remove(file);
+    return 0;
+}

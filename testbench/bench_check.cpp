@@ -1,0 +1,46 @@
+#include "testbench/bench_check.h"
+
+#include "testbench/bench_parser.h"
+#include "velmo/script_analysis.h"
+
+namespace velmo::testbench {
+
+BenchCheck checkBenchText(const std::string& path, const std::string& text, const ScriptText& scriptText) {
+    BenchCheck check;
+    BenchFile bench;
+    std::string error;
+    if (!parseBench(path, text, bench, error)) {
+        // The reader reports its first error as one finished message; it
+        // stands for the whole file until the reader gives its line apart.
+        Diagnostic d;
+        d.text = error;
+        d.code = "bench-error";
+        check.diagnostics.push_back(std::move(d));
+        return check;
+    }
+    for (const PartLine& part : bench.parts) {
+        check.parts.push_back({part.name, part.line, part.script.empty() ? std::string() : part.scriptPath});
+        if (part.script.empty()) continue;
+        const std::optional<std::string> script = scriptText(part.scriptPath);
+        if (!script) {
+            Diagnostic d;
+            d.line = part.line;
+            d.code = "script-unreadable";
+            d.text = "cannot read the script " + part.script;
+            check.diagnostics.push_back(std::move(d));
+            continue;
+        }
+        for (const Diagnostic& found : analyzeScript(*script).diagnostics) {
+            if (found.id != DiagnosticId::CompileError) continue;
+            Diagnostic d;
+            d.line = part.line;
+            d.code = found.code;
+            d.text = part.name + ": script " + part.script + ", " + messageText(found);
+            d.notes.push_back({part.scriptPath, found.line, found.column, found.text});
+            check.diagnostics.push_back(std::move(d));
+        }
+    }
+    return check;
+}
+
+}  // namespace velmo::testbench

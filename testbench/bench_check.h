@@ -1,0 +1,34 @@
+// A bench file checked as text, for an editor: what reading it finds wrong,
+// and the errors of each part's script placed at the part's X line. This
+// is the bench's one door for the language server; it keeps the reader's
+// own types behind it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "velmo/diagnostic.h"
+
+namespace velmo::testbench {
+
+// The text of a script file (an editor's open buffer, or the file on
+// disk), nullopt when there is none to read.
+using ScriptText = std::function<std::optional<std::string>(const std::string& path)>;
+
+struct BenchPart {
+    std::string name;        // as written, e.g. XU1
+    int32_t line = 0;
+    std::string scriptPath;  // resolved beside the bench; empty when PARAMS carry the script
+};
+
+struct BenchCheck {
+    std::vector<Diagnostic> diagnostics;
+    std::vector<BenchPart> parts;   // empty when the bench does not read
+};
+
+// `path` is where the bench lives (its parts' scripts are found beside it).
+BenchCheck checkBenchText(const std::string& path, const std::string& text, const ScriptText& scriptText);
+
+}  // namespace velmo::testbench
