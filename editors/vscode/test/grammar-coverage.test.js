@@ -115,7 +115,9 @@ test('the bench grammar knows every line the bench reference lists', async () =>
     const commands = [...new Set([...table.matchAll(/`(\.[a-z0-9]+)/g)].map((m) => m[1]))];
     const letters = [...new Set([...table.matchAll(/^\| `([A-Z])`|, `([A-Z])`/gm)].map((m) => m[1] || m[2]))];
     assert.ok(commands.length > 20 && letters.length === 6, `the table of bench lines changed shape: ${commands} ${letters}`);
-    for (const c of commands) assert.match(scopesOf(bench, `${c} x 1`, c), /keyword\.other\.command\./, c);
+    // .end closes the deck, as in SPICE: a keyword of its own.
+    for (const c of commands)
+        assert.match(scopesOf(bench, `${c} x 1`, c), c === '.end' ? /keyword\.control\.end\./ : /keyword\.other\.command\./, c);
     for (const l of letters) assert.match(scopesOf(bench, `${l}1 a b 1`, `${l}1`), /entity\.name\.(type|tag)\./, l);
     // Notepad's byte order mark before the first line changes nothing.
     assert.match(scopesOf(bench, '\uFEFF.tran 1u', '.tran'), /keyword\.other\.command\./, 'a line after a byte order mark');

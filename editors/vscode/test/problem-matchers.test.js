@@ -68,7 +68,7 @@ test('velmo check and velmo test output becomes the problems an editor shows', {
         {
             args: ['test', '.', '-j', '1'],
             problems: [
-                { matcher: 'velmo', file: './bench-error.cir', line: 2, severity: 'error', message: 'unknown command .bogus' },
+                { matcher: 'velmo', file: './bench-error.cir', line: 2, severity: 'error', message: 'unknown command .bogus; did you mean .bus? (docs/bench.md lists every command)' },
                 { matcher: 'velmo-checks', file: './failed-check.cir', line: 4, severity: 'error', message: 'b at 5ns: expected 1, got 0' },
                 { matcher: 'velmo-file', file: './no-tran.cir', severity: 'error', message: 'the bench has no .tran line; say how long to run, e.g. .tran 10u' },
                 { matcher: 'velmo', file: './bad.velmo', line: 2, severity: 'error', message: 'unknown statement or undeclared variable X' },
@@ -77,7 +77,7 @@ test('velmo check and velmo test output becomes the problems an editor shows', {
         {
             args: ['run', 'unread-property.cir'],
             problems: [
-                { matcher: 'velmo', file: 'unread-property.cir', line: 2, severity: 'warning', message: 'XU1: the script reads no property SPEED' },
+                { matcher: 'velmo', file: 'unread-property.cir', line: 2, severity: 'warning', message: 'XU1: the script reads no property SPEED (it reads none)' },
             ],
         },
     ];
