@@ -556,7 +556,8 @@ public:
         case CheckLine::Kind::Value:
         case CheckLine::Kind::Defined:
         case CheckLine::Kind::Edges:
-        case CheckLine::Kind::Log: return;   // digital checks, judged elsewhere
+        case CheckLine::Kind::Log:
+        case CheckLine::Kind::Measure: return;   // judged elsewhere
         }
     }
 

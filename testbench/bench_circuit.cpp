@@ -63,6 +63,14 @@ public:
             const DriverId driver = b.toAnalogue ? -1 : c_.kernel.addDriver(n, ".adc on line " + std::to_string(b.line));
             analogue().addBridge(b, n, driver);
         }
+        if (!bench_.measures.empty()) {
+            if (!c_.analogue || bench_.tranLine == 0)
+                return fail(bench_.measures.front().line,
+                            ".meas tran measures the analogue transient; the bench has no analogue elements or no .tran",
+                            bench_code::kBadCheck);
+            c_.measures = std::make_unique<BenchMeasures>();
+            if (!c_.measures->attach(bench_, *c_.analogue, error_)) return false;
+        }
         for (const CheckLine& check : bench_.checks)
             if (!placeCheck(check)) return false;
         placeBusMasters(bench_, [this](const std::string& name) { return net(name); }, observer_, c_);
@@ -377,6 +385,7 @@ private:
         case CheckLine::Kind::Minimum:
         case CheckLine::Kind::Maximum: last = check.to == kEndOfTime ? check.from : check.to; break;
         case CheckLine::Kind::Log: last = check.when == CheckLine::When::Any ? -1 : check.time; break;
+        case CheckLine::Kind::Measure: break;   // of the whole run
         }
         if (last <= bench_.stop) return true;
         return fail(check.line, "the check looks at " + formatTime(last) + ", after the stop time " +
@@ -423,6 +432,11 @@ private:
             return true;
         }
         case CheckLine::Kind::Log: c_.checks.push_back(makeLogCheck(check)); return true;
+        case CheckLine::Kind::Measure:
+            if (!c_.measures || !c_.measures->defines(check.logText))
+                return fail(check.line, "no .meas line measures " + check.logText, bench_code::kBadCheck);
+            c_.checks.push_back(makeMeasureCheck(check, *c_.measures));
+            return true;
         case CheckLine::Kind::Analogue:
         case CheckLine::Kind::Minimum:
         case CheckLine::Kind::Maximum:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testbench/analogue_bench.h"
+#include "testbench/measure_lines.h"
 #include "testbench/bench_file.h"
 #include "testbench/bench_part.h"
 #include "testbench/bus_report.h"
@@ -30,6 +31,7 @@ struct BenchCircuit {
     // NODE pins, bridges or an analogue analysis.
     std::unique_ptr<AnalogueBench> analogue;
     std::unique_ptr<BusReport> busReport;               // the bus masters' log and verdicts
+    std::unique_ptr<BenchMeasures> measures;            // .meas, when the bench has any
 };
 
 // The clocks of one bench change their nets at most this many times up to

@@ -6,12 +6,15 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "testbench/bus_lines.h"
 #include "testbench/kernel.h"
+#include "testbench/measure/measurement.h"
 
 namespace velmo::testbench {
 
@@ -119,7 +122,7 @@ struct AnalogueSignal {
 // .check ...
 struct CheckLine {
     int line = 0;
-    enum class Kind { Value, Defined, Edges, Log, Analogue, Minimum, Maximum, Crossing } kind = Kind::Value;
+    enum class Kind { Value, Defined, Edges, Log, Analogue, Minimum, Maximum, Crossing, Measure } kind = Kind::Value;
     std::string text;                    // the check as written, for its report
     // Analogue (at `at`), Minimum / Maximum (over [from, to]), Crossing
     // (the first after `from`, due at `at`): the signal and its level.
@@ -142,6 +145,8 @@ struct CheckLine {
     bool pattern = false;
     enum class When { Any, At, Before, After } when = When::Any;
     Picoseconds time = 0;
+    // Measure: the .meas result named `logText` within [low, high].
+    double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
 };
 
 // R, C, L, V, I as SPICE writes them. The card is read by the analogue
@@ -178,6 +183,12 @@ struct PrintLine {
     std::vector<AnalogueSignal> signals;
 };
 
+// .meas tran NAME ...: the measurement, read when the bench is.
+struct MeasureLine {
+    int line = 0;
+    Measurement measurement;
+};
+
 // What one bench may hold, so that no file of a few bytes (Q[65535:0]=q
 // written many times) asks for gigabytes.
 constexpr size_t kMaxParts = 10000;
@@ -208,6 +219,8 @@ struct BenchFile {
     std::vector<I2cMasterLine> i2cMasters;   // with their transactions
     std::vector<SpiMasterLine> spiMasters;
     std::vector<UartPortLine> uartPorts;
+    std::map<std::string, double> parameters;   // .param: lower-case name -> value
+    std::vector<MeasureLine> measures;          // in the order written
     // Every time written in the file, so the VCD timescale can be chosen
     // to show them all exactly.
     std::vector<Picoseconds> timesWritten;

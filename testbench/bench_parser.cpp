@@ -6,6 +6,8 @@
 #include "program/number.h"
 #include "testbench/analogue_lines.h"
 #include "testbench/bus_parser.h"
+#include "testbench/file/parameters.h"
+#include "testbench/measure_lines.h"
 #include "testbench/nearest_name.h"
 #include "testbench/vcd_writer.h"
 #include "testbench/text_file.h"
@@ -59,6 +61,7 @@ const CommandRule kCommands[] = {
     {"dac", readDac},             {"adc", readAdc},
     {"i2cmaster", readI2cMaster},   {"i2c", readI2cTransaction}, {"spimaster", readSpiMaster},
     {"spi", readSpiTransfer},       {"uartport", readUartPort},  {"uart", readUartLine},
+    {"meas", readMeasure},          {"measure", readMeasure},
 };
 
 // "q[3:0]" -> stem "q", 3, 0. False when the text is no range.
@@ -486,7 +489,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
     c.line = line.lineNumber();
     c.text = line.text();
     std::string kind;
-    if (!line.word(kind, "the kind of check (AT, DEFINED, EDGES, LOG, MIN, MAX or CROSS)")) return false;
+    if (!line.word(kind, "the kind of check (AT, DEFINED, EDGES, LOG, MIN, MAX, CROSS or MEAS)")) return false;
     kind = lower(kind);
     if (kind == "at") {
         c.kind = CheckLine::Kind::Value;
@@ -547,8 +550,10 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
             noteTime(bench, c.time);
         }
         if (!line.endOfLine()) return false;
+    } else if (kind == "meas") {
+        if (!readMeasureCheck(line, c)) return false;
     } else {
-        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, EDGES, LOG, MIN, MAX or CROSS");
+        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, EDGES, LOG, MIN, MAX, CROSS or MEAS");
     }
     bench.checks.push_back(std::move(c));
     return true;
@@ -651,6 +656,13 @@ bool dispatch(BenchLine& line, BenchFile& bench) {
 }  // namespace
 
 // ---- BenchLine -------------------------------------------------------------------------
+
+std::string BenchLine::writtenRest() const {
+    size_t at = 0;
+    while (at < written_.size() && std::isspace(static_cast<unsigned char>(written_[at]))) ++at;
+    while (at < written_.size() && !std::isspace(static_cast<unsigned char>(written_[at]))) ++at;
+    return written_.substr(at);
+}
 
 std::string BenchLine::text() const {
     std::string out;
@@ -805,7 +817,8 @@ bool readWindow(BenchLine& line, BenchFile& bench, CheckLine& c) {
 
 // ---- entry points -------------------------------------------------------------------------
 
-bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, std::string& error) {
+bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, std::string& error,
+                const std::map<std::string, double>& overrides) {
     bench = BenchFile{};
     bench.path = path;
     const size_t separator = path.find_last_of("\\/");
@@ -841,16 +854,49 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
         lines.push_back({number, body});
     }
 
+    // .param lines are read in order, each value of those before it; their
+    // names are known from the start, so a use too early can say where.
+    BenchParameters parameters(overrides);
+    bench.parameters = parameters.values();
+    const auto paramText = [](const std::string& text) -> const char* {
+        return text.size() > 6 && lower(text.substr(0, 6)) == ".param" && std::isspace(static_cast<unsigned char>(text[6]))
+                   ? text.c_str() + 7
+                   : nullptr;
+    };
+    for (const Logical& l : lines)
+        if (const char* defs = paramText(l.text))
+            for (const char* c = defs; *c != 0;) {
+                while (*c != 0 && std::isspace(static_cast<unsigned char>(*c))) ++c;
+                const char* from = c;
+                while (*c != 0 && *c != '=' && !std::isspace(static_cast<unsigned char>(*c))) ++c;
+                if (c > from) parameters.declare(std::string(from, c), l.line);
+                while (*c != 0 && !std::isspace(static_cast<unsigned char>(*c))) ++c;
+            }
+
     for (const Logical& l : lines) {
+        std::string why;
+        if (const char* defs = paramText(l.text)) {
+            if (!parameters.define(defs, l.line, why)) {
+                error = lineError(path, l.line, why);
+                return false;
+            }
+            bench.parameters = parameters.values();
+            continue;
+        }
+        std::string text = l.text;
+        if (!parameters.substitute(text, l.line, why)) {
+            error = lineError(path, l.line, why);
+            return false;
+        }
         std::vector<BenchWord> words;
         std::string splitError;
-        if (!splitWords(l.text, words, splitError)) {
+        if (!splitWords(text, words, splitError)) {
             error = lineError(path, l.line, splitError);
             return false;
         }
         if (words.empty()) continue;
         if (words[0].is(".end")) break;
-        BenchLine line(path, l.line, std::move(words));
+        BenchLine line(path, l.line, std::move(words), text);
         if (!dispatch(line, bench)) {
             error = line.error();
             return false;
@@ -863,13 +909,14 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
     return true;
 }
 
-bool readBench(const std::string& path, BenchFile& bench, std::string& error) {
+bool readBench(const std::string& path, BenchFile& bench, std::string& error,
+               const std::map<std::string, double>& overrides) {
     std::string text, why;
     if (!readTextFile(path, text, why)) {
         error = path + ": error: cannot read the bench: " + why;
         return false;
     }
-    return parseBench(path, text, bench, error);
+    return parseBench(path, text, bench, error, overrides);
 }
 
 bool isBenchPath(const std::string& path) {

@@ -29,6 +29,7 @@
 // BenchFile::analogue.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,8 @@ struct BenchWord {
 // A logical line (continuations joined) and the reading position in it.
 class BenchLine {
 public:
-    BenchLine(std::string file, int line, std::vector<BenchWord> words)
-        : file_(std::move(file)), line_(line), words_(std::move(words)) {}
+    BenchLine(std::string file, int line, std::vector<BenchWord> words, std::string written = {})
+        : file_(std::move(file)), line_(line), words_(std::move(words)), written_(std::move(written)) {}
 
     int lineNumber() const { return line_; }
     bool atEnd() const { return next_ >= words_.size(); }
@@ -75,6 +76,10 @@ public:
     bool numberText(const std::string& text, double& out, const char* what);
     bool valueText(const std::string& text, LevelValue& out, const char* what);
     bool endOfLine();                                  // fails on words left over
+    // The line as written, after its first word: for a reader with a
+    // grammar of its own (.meas), which then takes the whole line.
+    std::string writtenRest() const;
+    void takeRest() { next_ = words_.size(); }
 
     // Records the message (the first one counts) and returns false.
     bool fail(const std::string& message);
@@ -85,6 +90,7 @@ private:
     std::string file_;
     int line_;
     std::vector<BenchWord> words_;
+    std::string written_;
     size_t next_ = 0;
     std::string error_;
 };
@@ -95,10 +101,14 @@ bool readWindow(BenchLine& line, BenchFile& bench, CheckLine& check);
 // Parses `text` as the bench file `path`. On failure `error` holds
 // "FILE:LINE: error: message" (or "FILE: error: message" for the file as a
 // whole) and `bench` is not to be used.
-bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, std::string& error);
+// `overrides`: parameters given on the command line (--set NAME=VALUE),
+// which win over the bench's .param lines.
+bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, std::string& error,
+                const std::map<std::string, double>& overrides = {});
 
 // Reads and parses the file.
-bool readBench(const std::string& path, BenchFile& bench, std::string& error);
+bool readBench(const std::string& path, BenchFile& bench, std::string& error,
+               const std::map<std::string, double>& overrides = {});
 
 // True when `path` names a bench file rather than a script: .cir, .sp,
 // .spice or .bench.

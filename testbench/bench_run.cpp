@@ -289,6 +289,12 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
                          vcd->roundedChanges());
     }
 
+    // The measurements first, as ngspice prints them after the analysis.
+    if (circuit.measures && end != RunEnd::Stopped) {
+        const size_t before = outcome.problems.size();
+        outcome.failed += circuit.measures->report(bench, out, outcome.problems);
+        for (size_t k = before; k < outcome.problems.size(); ++k) out << problemLine(outcome.problems[k]) << '\n';
+    }
     std::unordered_map<int, const CheckLine*> checkLines;
     for (const CheckLine& c : bench.checks) checkLines.emplace(c.line, &c);
     std::vector<report::CheckMark> marks;

@@ -27,6 +27,7 @@ std::vector<std::string> signalsOf(const CheckLine& c) {
         if (c.signal.kind == 'V' && c.signal.b.empty()) names.push_back("analogue." + c.signal.a);
         break;
     case CheckLine::Kind::Log:
+    case CheckLine::Kind::Measure:
         break;
     }
     return names;
@@ -57,6 +58,7 @@ report::CheckMark checkMark(const CheckLine& line, const CheckVerdict& verdict, 
     case CheckLine::Kind::Log:
         if (line.when == CheckLine::When::At) window(line.time, line.time);
         break;
+    case CheckLine::Kind::Measure: break;   // a result of the whole run
     }
     return m;
 }

@@ -30,6 +30,7 @@
 #include "testbench/analogue_bench.h"
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
+#include "testbench/file/expression.h"
 #include "testbench/part_script.h"
 #include "testbench/report/gtkw_file.h"
 #include "testbench/report_folder.h"
@@ -59,6 +60,7 @@ struct RunOptions {
     std::string timescale;
     std::string library;
     std::string report;
+    std::vector<std::string> sets;         // --set NAME=VALUE: bench parameters
     std::string plot;
     std::vector<std::string> plotNets;
     bool trace = false;
@@ -289,7 +291,21 @@ int runScript(const RunOptions& options) {
 int runBenchFile(const RunOptions& options) {
     testbench::BenchFile bench;
     std::string error;
-    if (!testbench::readBench(options.file, bench, error)) {
+    std::map<std::string, double> overrides;
+    for (const std::string& set : options.sets) {
+        const size_t equals = set.find('=');
+        double value = 0;
+        std::string why;
+        if (equals == std::string::npos || equals == 0 ||
+            !testbench::evaluateExpression(set.substr(equals + 1), [](const std::string&, double&) { return false; },
+                                           value, why)) {
+            std::cerr << "velmo run: --set wants NAME=VALUE with a number, e.g. --set tpd=20n, not '" << set << "'"
+                      << (why.empty() ? "" : ": " + why) << '\n';
+            return 2;
+        }
+        overrides[set.substr(0, equals)] = value;
+    }
+    if (!testbench::readBench(options.file, bench, error, overrides)) {
         std::cerr << error << '\n';
         return 2;
     }
@@ -363,7 +379,7 @@ int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
     static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives", "--max-events"};
     static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library",
-                                                       "--report", "--plot", "--plot-nets"};
+                                                       "--report", "--plot", "--plot-nets", "--set"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
             if (g != o) continue;
@@ -425,6 +441,8 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->add_option("--report", options->report,
                     "Bench: write an HTML report with the waveforms and checks to this folder (index.html)")
         ->type_name("DIR");
+    cmd->add_option("--set", options->sets, "Bench: give a .param parameter this value, e.g. --set tpd=20n (repeatable)")
+        ->type_name("NAME=VALUE");
     cmd->add_option("--plot", options->plot,
                     "Bench: draw the waveforms with the checks on them as FILE.svg (or FILE.png, through rsvg-convert)")
         ->type_name("FILE");
@@ -447,7 +465,7 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;
         for (const char* o : {"--prop", "--until", "--step", "--drives", "--max-events", "--vcd", "--csv",
-                              "--timescale", "--trace", "--library", "--report", "--plot", "--plot-nets"})
+                              "--timescale", "--trace", "--library", "--report", "--plot", "--plot-nets", "--set"})
             if (cmd->count(o) > 0) given.push_back(o);
         status = runFile(*options, given);
     });

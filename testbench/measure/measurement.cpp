@@ -152,7 +152,7 @@ void readCrossing(LineReader& r, MeasureCrossing& c, const char* what, bool mayB
         r.fail(std::string(what) + " wants a signal such as V(out) or I(V1), not '" + signal + "'");
         return;
     }
-    c.signal = lower(signal);
+    c.signal = signal;
     if (lower(r.next()) != "val") {
         r.fail(std::string(what) + " " + signal + " wants VAL=level");
         return;
@@ -168,13 +168,13 @@ void readWhen(LineReader& r, Measurement& m) {
         r.fail("WHEN wants SIGNAL=level, such as V(out)=2.5, not '" + signal + "'");
         return;
     }
-    m.targ.signal = lower(signal);
+    m.targ.signal = signal;
     if (r.next() != "=") {
         r.fail("WHEN wants SIGNAL=level, such as V(out)=2.5");
         return;
     }
     const std::string level = r.next();
-    if (isSignal(level)) m.targ.other = lower(level);
+    if (isSignal(level)) m.targ.other = level;
     else r.number("WHEN", level, m.targ.level);
     r.crossingOptions(m.targ, &m);
 }
@@ -273,7 +273,7 @@ bool parseMeasurement(std::string_view text, const ParameterLookup& parameters, 
             statistic = true;
         }
     if (statistic) {
-        m.signal = lower(r.next());
+        m.signal = r.next();
         if (!isSignal(m.signal)) r.fail(what + " wants a signal such as V(out) or I(V1), not '" + m.signal + "'");
         while (r.ok() && !r.done()) {
             const std::string key = lower(r.next());
@@ -291,7 +291,7 @@ bool parseMeasurement(std::string_view text, const ParameterLookup& parameters, 
         readWhen(r, m);
     } else if (what == "find" || what == "deriv" || what == "derivative") {
         const bool find = what == "find";
-        m.signal = lower(r.next());
+        m.signal = r.next();
         if (!isSignal(m.signal)) r.fail(what + " wants a signal such as V(out) or I(V1), not '" + m.signal + "'");
         const std::string how = lower(r.next());
         if (how == "at") {

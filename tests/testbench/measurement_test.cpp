@@ -95,7 +95,10 @@ TEST(Measurements, NgspicesOwnWaveformGivesNgspicesOwnResults) {
         ASSERT_TRUE(testbench::parseMeasurement(text, noParameters, m, error)) << text << ": " << error;
         const testbench::MeasureResult r = testbench::evaluateMeasurement(
             m, [&](const std::string& name) -> const Trace* {
-                const auto found = traces.find(name);
+                // ngspice names its vectors in lower case.
+                std::string key = name;
+                for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                const auto found = traces.find(key);
                 return found == traces.end() ? nullptr : &found->second;
             },
             earlier);

@@ -134,7 +134,9 @@ TEST_F(BenchTest, TheReportPlacesEachCheckAtItsTimeOnItsSignals) {
     testbench::BenchFile bench;
     std::string error;
     ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
-    testbench::completeReport(report, bench, {testbench::BenchOutcome::Status::Failed, 2, 1}, 0.5, path("b.vcd"));
+    testbench::BenchOutcome outcome;
+    outcome.status = testbench::BenchOutcome::Status::Failed;
+    testbench::completeReport(report, bench, outcome, 0.5, path("b.vcd"));
     EXPECT_TRUE(report.errors.empty());
     EXPECT_EQ(report.status, testbench::report::BenchReport::Status::Failed);
     // The checked net first, then the bench's other nets; the failing
