@@ -119,6 +119,22 @@ private:
         return fail(line, part + " has no pin " + pin + " on its part line");
     }
 
+    // Parts of one script and the same properties share what the script
+    // says: a bench of many such parts reads and compiles it once.
+    bool partScript(const std::string& file, const std::map<std::string, std::string>& properties,
+                    PartScript& script, std::string& why) {
+        std::string key = file;
+        for (const auto& [name, value] : properties) key += '\0' + name + '=' + value;
+        const auto known = scripts_.find(key);
+        if (known != scripts_.end()) {
+            script = known->second;
+            return true;
+        }
+        if (!loadPartScript(file, properties, script, why)) return false;
+        scripts_.emplace(std::move(key), script);
+        return true;
+    }
+
     // The first .opendrain / .opensource line that names the pin.
     PinDrive pinMode(const PartLine& part, const std::string& pin) const {
         const auto m = pinModes_.find(std::make_pair(lower(part.name), canonicalPinName(pin)));
@@ -131,7 +147,7 @@ private:
         for (const auto& [key, value] : line.properties) properties[upper(key)] = value;
         PartScript script;
         std::string why;
-        if (!loadPartScript(line.scriptPath, properties, script, why)) {
+        if (!partScript(line.scriptPath, properties, script, why)) {
             // A script's own error keeps its own file and line.
             if (why.find(": error: ") != std::string::npos && !line.scriptPath.empty()) {
                 error_ = why;
@@ -141,15 +157,16 @@ private:
         }
         // NODE pins go on analogue nodes, the rest on nets.
         std::vector<PartLine::Pin> nodePins, netPins;
+        std::set<std::string> nodeNames, nodesConnected;
+        for (const std::string& n : script.nodes) nodeNames.insert(canonicalPinName(n));
         for (const PartLine::Pin& p : line.pins) {
-            const bool isNode = std::any_of(script.nodes.begin(), script.nodes.end(), [&](const std::string& n) {
-                return canonicalPinName(n) == canonicalPinName(p.pin);
-            });
+            const std::string canonical = canonicalPinName(p.pin);
+            const bool isNode = nodeNames.count(canonical) != 0;
+            if (isNode) nodesConnected.insert(canonical);
             (isNode ? nodePins : netPins).push_back(p);
         }
         for (const std::string& n : script.nodes)
-            if (std::none_of(nodePins.begin(), nodePins.end(),
-                             [&](const PartLine::Pin& p) { return canonicalPinName(p.pin) == canonicalPinName(n); }))
+            if (nodesConnected.count(canonicalPinName(n)) == 0)
                 return fail(line.line, line.name + ": script NODE " + n + " is not connected; name it on the part "
                                            "line, e.g. " + n + "=" + lower(n) + " (an analogue node)");
 
@@ -376,12 +393,13 @@ private:
         }
         for (size_t i = 0; i < c_.parts.size(); ++i) {
             const PartLine& line = bench_.parts[i];
-            for (const auto& pin : c_.parts[i]->pins()) {
-                const bool onLine = std::any_of(line.pins.begin(), line.pins.end(), [&](const PartLine::Pin& p) {
-                    return canonicalPinName(p.pin) == canonicalPinName(pin->name());
-                });
-                if (onLine) c_.signals.push_back({line.name, pin->name(), {pin->net()}, pin->driver()});
-            }
+            // By name, so that a part of many pins lists them in time
+            // proportional to their number.
+            std::set<std::string> onLine;
+            for (const PartLine::Pin& p : line.pins) onLine.insert(canonicalPinName(p.pin));
+            for (const auto& pin : c_.parts[i]->pins())
+                if (onLine.count(canonicalPinName(pin->name())) != 0)
+                    c_.signals.push_back({line.name, pin->name(), {pin->net()}, pin->driver()});
         }
     }
 
@@ -398,6 +416,7 @@ private:
     std::map<std::pair<std::string, std::string>, const PinModeLine*> pinModes_;
     std::map<std::string, std::vector<const ControlLine*>> controlsOf_;
     uint64_t clockPeriods_ = 0;   // of every clock up to the stop time
+    std::map<std::string, PartScript> scripts_;   // by file and properties
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "testbench/bus_lines.h"
@@ -188,6 +189,8 @@ struct BenchFile {
     Picoseconds timescale = 0;           // .timescale, 0 when not given
     double tdScale = 1.0;                // .tdscale
     std::vector<PartLine> parts;
+    std::unordered_map<std::string, int> partLines;   // lower-case part name -> its line
+    size_t partPins = 0;                 // the pins of every part line so far
     std::vector<PinModeLine> pinModes;
     std::vector<BusLine> buses;
     std::vector<StimulusLine> stimuli;

@@ -131,8 +131,7 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
     part.name = line.take().text;
     if (part.name.size() < 2) return line.fail("a part needs a name after X, e.g. XU1");
     if (bench.parts.size() >= kMaxParts) return line.fail("a bench places at most 10,000 parts");
-    size_t pinsBefore = 0;
-    for (const PartLine& other : bench.parts) pinsBefore += other.pins.size();
+    const size_t pinsBefore = bench.partPins;
     bool inParams = false;
     while (!line.atEnd()) {
         const BenchWord w = line.peek();
@@ -180,14 +179,16 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
         if (!validName(value)) return line.fail("'" + value + "' is not a net name");
         part.pins.push_back({key, value});
     }
-    for (const PartLine& other : bench.parts)
-        if (sameName(other.name, part.name))
-            return line.fail("part " + part.name + " is already placed on line " + std::to_string(other.line));
+    // By name, not against every part before it: a bench of many parts
+    // reads in time proportional to its size.
+    const auto [placed, isNew] = bench.partLines.emplace(lower(part.name), part.line);
+    if (!isNew) return line.fail("part " + part.name + " is already placed on line " + std::to_string(placed->second));
     if (!part.script.empty()) {
         const bool absolute = part.script[0] == '/' || part.script[0] == '\\' ||
                               (part.script.size() > 1 && part.script[1] == ':');
         part.scriptPath = absolute ? part.script : bench.directory + part.script;
     }
+    bench.partPins += part.pins.size();
     bench.parts.push_back(std::move(part));
     return true;
 }

@@ -322,3 +322,10 @@ TEST(VcdTimescale, IsTheCoarsestThatShowsEveryBenchTime) {
 }
 
 }  // namespace
+
+// Setup that compared every pin with every pin of the part line took a
+// minute for this part; ctest's timeout catches it coming back.
+TEST_F(BenchTest, APartOfTheMostPinsAScriptHasSetsUpInTimeLinearInThem) {
+    const Run r = run("PIN D[65536]\n", ".tran 10n\nXU1 s.velmo D[65535:0]=d\n.check at 5n d[65535]=z d[0]=z\n");
+    EXPECT_EQ(r.out, "b.cir:3: pass: d[65535], d[0] at 5ns\n1 passed, 0 failed\n");
+}
