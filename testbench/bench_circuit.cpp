@@ -397,9 +397,9 @@ private:
             // proportional to their number.
             std::set<std::string> onLine;
             for (const PartLine::Pin& p : line.pins) onLine.insert(canonicalPinName(p.pin));
-            for (const auto& pin : c_.parts[i]->pins())
-                if (onLine.count(canonicalPinName(pin->name())) != 0)
-                    c_.signals.push_back({line.name, pin->name(), {pin->net()}, pin->driver()});
+            for (const BenchPin& pin : c_.parts[i]->pins())
+                if (onLine.count(canonicalPinName(pin.name())) != 0)
+                    c_.signals.push_back({line.name, pin.name(), {pin.net()}, pin.driver()});
         }
     }
 

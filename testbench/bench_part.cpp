@@ -1,5 +1,6 @@
 #include "testbench/bench_part.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -83,14 +84,21 @@ void BenchPin::drive(int64_t timePs, Drive value) { part_.kernel_.drive(driver_,
 
 BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setup, PartObserver& observer)
     : library_(library), kernel_(kernel), setup_(std::move(setup)), observer_(observer) {
+    pins_.reserve(setup_.pins.size());
     for (const PartSetup::Pin& p : setup_.pins) {
         const DriverId driver = kernel_.addDriver(p.net, setup_.name + "." + p.name);
-        auto pin = std::make_unique<BenchPin>(*this, p.name, p.net, driver, p.mode);
-        if (pinsOnNet_.count(p.net) == 0) kernel_.watch(p.net, this);
-        pinsOnNet_.emplace(p.net, pin.get());
-        pinsByName_[canonicalPinName(p.name)] = pin.get();
-        pins_.push_back(std::move(pin));
+        BenchPin& pin = pins_.emplace_back(*this, p.name, p.net, driver, p.mode);
+        pin.index_ = static_cast<int32_t>(pins_.size() - 1);
     }
+    for (BenchPin& pin : pins_) {
+        pinsOnNet_.emplace_back(pin.net_, &pin);
+        pinsByName_[canonicalPinName(pin.name_)] = &pin;
+    }
+    // Stable: the pins of one net stay in pin order.
+    std::stable_sort(pinsOnNet_.begin(), pinsOnNet_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < pinsOnNet_.size(); ++i)
+        if (i == 0 || pinsOnNet_[i].first != pinsOnNet_[i - 1].first) kernel_.watch(pinsOnNet_[i].first, this);
     std::string device = "VELMO";
     for (const std::string& analogue : setup_.analoguePins) device += "|" + analogue;
     model_ = library_.create(device.c_str());
@@ -190,8 +198,10 @@ void BenchPart::scheduleCallback(int64_t timePs, IDSIMMODEL*, int32_t id) {
 
 void BenchPart::netChanged(Kernel& kernel, NetId net, Level) {
     const Level now = kernel.level(net);
-    const auto [first, last] = pinsOnNet_.equal_range(net);
-    for (auto it = first; it != last; ++it) {
+    auto it = std::lower_bound(pinsOnNet_.begin(), pinsOnNet_.end(), net,
+                               [](const std::pair<NetId, BenchPin*>& p, NetId n) { return p.first < n; });
+    const auto first = it;
+    for (; it != pinsOnNet_.end() && it->first == net; ++it) {
         BenchPin& pin = *it->second;
         // A pin the part drives strongly is its output: its own change
         // does not wake the part.
@@ -200,12 +210,18 @@ void BenchPart::netChanged(Kernel& kernel, NetId net, Level) {
             pin.changed_ = false;
             continue;
         }
-        pin.changed_ = true;
+        if (!pin.changed_) {
+            pin.changed_ = true;
+            changedPins_.push_back(&pin);
+        }
         if (!simulatePending_) {
             simulatePending_ = true;
             kernel.wakeAt(kernel.now(), this, kInputsChanged);
         }
     }
+    // Every pin told is work: the event limit counts them, so that a net
+    // with thousands of pins on it costs what it weighs.
+    kernel.countDeliveries(static_cast<uint64_t>(it - first));
 }
 
 void BenchPart::wake(Kernel& kernel, int64_t tag) {
@@ -215,25 +231,34 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
         return;
     }
     simulatePending_ = false;
+    // Only the pins that changed, in pin order (as --trace shows them),
+    // without a walk over every pin of a wide part.
     std::vector<BenchPin*>& changed = changedPins_;
-    changed.clear();
-    for (auto& pin : pins_) {
+    if (changed.size() > 1)
+        std::sort(changed.begin(), changed.end(), [](const BenchPin* a, const BenchPin* b) { return a->index_ < b->index_; });
+    size_t kept = 0;
+    for (BenchPin* pin : changed) {
+        // A pin the part has since driven strongly is no longer an input.
         if (!pin->changed_) continue;
         const Level now = kernel.level(pin->net_);
         pin->rising_ = pin->seen_ == Level::Low && now == Level::High;
         pin->falling_ = pin->seen_ == Level::High && now == Level::Low;
         pin->seen_ = now;
         pin->changed_ = false;
-        changed.push_back(pin.get());
+        changed[kept++] = pin;
     }
+    changed.resize(kept);
     if (changed.empty()) return;   // changed back before the part looked
     if (observer_.tracing) {
         std::string call = "simulate";
         for (BenchPin* pin : changed) call += std::string(" ") + pin->name_ + "=" + levelText(pin->seen_);
         trace(call);
     }
+    // Net changes reach the part in the update phase, never during this
+    // call: the list is this call's until it is cleared.
     digitalModel()->simulate(kernel.now(), 0);
     for (BenchPin* pin : changed) pin->rising_ = pin->falling_ = false;
+    changed.clear();
 }
 
 }  // namespace velmo::testbench

@@ -81,6 +81,7 @@ private:
     void drive(int64_t timePs, Drive value);
 
     BenchPart& part_;
+    int32_t index_ = 0;              // in the part's pin list
     std::string name_;
     NetId net_;
     DriverId driver_;
@@ -116,7 +117,7 @@ public:
     bool setupDigital();
 
     const std::string& name() const { return setup_.name; }
-    const std::vector<std::unique_ptr<BenchPin>>& pins() const { return pins_; }
+    const std::vector<BenchPin>& pins() const { return pins_; }
     IMIXEDMODEL* model() const { return model_; }
     ISPICEMODEL* analogueModel() const { return model_; }
     IDSIMMODEL* digitalModel() const { return model_; }
@@ -153,11 +154,15 @@ private:
     PartSetup setup_;
     PartObserver& observer_;
     IMIXEDMODEL* model_ = nullptr;
-    std::vector<std::unique_ptr<BenchPin>> pins_;
+    // In one block, so that a part's pins share cache lines. Never grows
+    // after construction: the model keeps pointers to them.
+    std::vector<BenchPin> pins_;
     std::map<std::string, BenchPin*> pinsByName_;          // canonical name -> pin
-    std::multimap<NetId, BenchPin*> pinsOnNet_;
+    // The part's pins by net, sorted: a net change finds its pins without
+    // a tree walk.
+    std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;
     bool simulatePending_ = false;
-    std::vector<BenchPin*> changedPins_;   // of the simulate call being made
+    std::vector<BenchPin*> changedPins_;   // inputs changed since the last simulate call
 };
 
 // "Q[3]" and "q3" are one pin: upper case, a bus index without brackets.

@@ -27,12 +27,14 @@ char vcdChar(Level level) {
 }
 
 NetId Kernel::addNet(std::string name) {
-    nets_.push_back(Net{std::move(name), {}, {}, false, {}});
+    nets_.emplace_back();
+    netNames_.push_back(std::move(name));
     return static_cast<NetId>(nets_.size() - 1);
 }
 
 DriverId Kernel::addDriver(NetId net, std::string owner) {
-    drivers_.push_back(Driver{net, std::move(owner), Drive::released()});
+    drivers_.push_back(Driver{net, Drive::released()});
+    driverOwners_.push_back(std::move(owner));
     return static_cast<DriverId>(drivers_.size() - 1);
 }
 
@@ -105,11 +107,13 @@ void Kernel::takeDueEvents() {
 
 void Kernel::processPhase() {
     // Bench order; an element's own wake-ups in the order it asked.
-    if (wakesNow_.size() > 1)
-        std::sort(wakesNow_.begin(), wakesNow_.end(), [](const WakeUp& a, const WakeUp& b) {
-            return a.element->order != b.element->order ? a.element->order < b.element->order
-                                                        : a.sequence < b.sequence;
-        });
+    // Mostly they are in that order already (one element's wake-ups, or
+    // elements woken in bench order): checking is cheaper than sorting.
+    auto before = [](const WakeUp& a, const WakeUp& b) {
+        return a.element->order != b.element->order ? a.element->order < b.element->order : a.sequence < b.sequence;
+    };
+    if (wakesNow_.size() > 1 && !std::is_sorted(wakesNow_.begin(), wakesNow_.end(), before))
+        std::sort(wakesNow_.begin(), wakesNow_.end(), before);
     for (const WakeUp& w : wakesNow_) {
         ++events_;
         w.element->wake(*this, w.tag);

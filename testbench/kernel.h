@@ -111,10 +111,10 @@ public:
     void observeDrives(DriveObserver* observer) { driveObserver_ = observer; }
 
     size_t netCount() const { return nets_.size(); }
-    const std::string& netName(NetId net) const { return nets_[net].name; }
+    const std::string& netName(NetId net) const { return netNames_[net]; }
     size_t driverCount() const { return drivers_.size(); }
     NetId driverNet(DriverId driver) const { return drivers_[driver].net; }
-    const std::string& driverOwner(DriverId driver) const { return drivers_[driver].owner; }
+    const std::string& driverOwner(DriverId driver) const { return driverOwners_[driver]; }
 
     // ---- what elements do while it runs --------------------------------------
     void drive(DriverId driver, Drive value, Picoseconds at);
@@ -155,6 +155,10 @@ public:
     void onProgress(void (*report)(void* context, Picoseconds now), void* context);
 
     uint64_t eventCount() const { return events_; }
+    // Work an element does for the kernel beyond its wake-ups and drives
+    // (a part told of a net change on each of its pins there) counts
+    // towards the event limits as `count` events.
+    void countDeliveries(uint64_t count) { events_ += count; }
     // Reports progress now, for work beside the kernel that makes no events
     // (the analogue solver's steps).
     void reportProgress() const {
@@ -162,17 +166,17 @@ public:
     }
 
 private:
+    // What an event touches, packed; names live apart (netNames_,
+    // driverOwners_) as only messages read them.
     struct Net {
-        std::string name;
         NetState state;
+        bool dirty = false;
         // Drivers by strength (weak, strong) and level (low, high, undefined).
         int32_t count[2][3] = {};
-        bool dirty = false;
         std::vector<NetWatcher*> watchers;
     };
     struct Driver {
         NetId net;
-        std::string owner;
         Drive value;
     };
     enum class EventKind : uint8_t { Wake, Drive, Sample };
@@ -209,7 +213,9 @@ private:
     void takeSamples();
 
     std::vector<Net> nets_;
+    std::vector<std::string> netNames_;
     std::vector<Driver> drivers_;
+    std::vector<std::string> driverOwners_;
     std::vector<BucketRef> heap_;               // a min-heap
     std::vector<std::vector<Event>> buckets_;
     std::vector<size_t> freeBuckets_;
