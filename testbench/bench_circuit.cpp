@@ -7,6 +7,7 @@
 
 #include "program/value.h"
 #include "testbench/bus_masters.h"
+#include "testbench/drive_fights.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
 
@@ -27,6 +28,7 @@ public:
         : bench_(bench), library_(library), observer_(observer), c_(circuit), error_(error) {}
 
     bool build() {
+        c_.kernel.observeFights(&c_.fights);
         if (!bench_.analogue.empty() || !bench_.bridges.empty() || bench_.opLine != 0 || bench_.ac.line != 0)
             if (!analogue().addElements(bench_, error_)) return false;
         for (const BusLine& bus : bench_.buses) {
@@ -52,12 +54,17 @@ public:
                 return fail(control.line, "no part named " + control.part);
         for (const StimulusLine& s : bench_.stimuli)
             if (!placeStimulusLine(s)) return false;
-        for (const PullLine& p : bench_.pulls)
-            placePull(c_.kernel, net(p.net), p.level,
-                      std::string(p.level == Level::High ? ".pullup" : ".pulldown") + " on line " + std::to_string(p.line));
+        for (const PullLine& p : bench_.pulls) {
+            const std::string owner =
+                std::string(p.level == Level::High ? ".pullup" : ".pulldown") + " on line " + std::to_string(p.line);
+            benchLineDrives(net(p.net), p.line, owner, Strength::Weak, p.level);
+            placePull(c_.kernel, net(p.net), p.level, owner);
+        }
         for (const BridgeLine& b : bench_.bridges) {
             const NetId n = net(b.net);
-            const DriverId driver = b.toAnalogue ? -1 : c_.kernel.addDriver(n, ".adc on line " + std::to_string(b.line));
+            const std::string owner = ".adc on line " + std::to_string(b.line);
+            if (!b.toAnalogue) benchLineDrives(n, b.line, owner, Strength::Strong, Level::Undefined);
+            const DriverId driver = b.toAnalogue ? -1 : c_.kernel.addDriver(n, owner);
             analogue().addBridge(b, n, driver);
         }
         for (const CheckLine& check : bench_.checks)
@@ -117,6 +124,22 @@ private:
         if (p == partPins_.end()) return fail(line, "no part named " + part);
         if (p->second.count(canonicalPinName(pin)) != 0) return true;
         return fail(line, part + " has no pin " + pin + " on its part line");
+    }
+
+    // Two bench lines driving one net at one strength fight wherever they
+    // disagree: said once per net, before the run, naming both. `level`
+    // is the pull's, or Undefined for a line whose level changes; two
+    // pulls the same way agree.
+    void benchLineDrives(NetId n, int lineNumber, const std::string& owner, Strength strength, Level level) {
+        BenchDriver& first = benchDrivers_[std::make_pair(n, static_cast<int>(strength))];
+        if (first.owner.empty()) {
+            first = {owner, level, false};
+            return;
+        }
+        if (first.warned || (level != Level::Undefined && level == first.level)) return;
+        first.warned = true;
+        c_.warnings.push_back(bench_.path + ":" + std::to_string(lineNumber) + ": warning: " + c_.kernel.netName(n) +
+                              " is driven by " + first.owner + " and " + owner + "; where they disagree it is x");
     }
 
     // Parts of one script and the same properties share what the script
@@ -301,8 +324,13 @@ private:
                                         std::to_string(nets.size()) + " nets of " + s.target);
         if (s.kind == StimulusLine::Kind::Clock && !withinClockBudget(s)) return false;
         static const char* const kinds[] = {".level", ".clock", ".pattern", ".pulse"};
-        auto element = placeStimulus(c_.kernel, s, nets,
-                                     kinds[static_cast<int>(s.kind)] + std::string(" on line ") + std::to_string(s.line));
+        const std::string owner = kinds[static_cast<int>(s.kind)] + std::string(" on line ") + std::to_string(s.line);
+        // Open-drain and open-source lines share a net by design.
+        if (s.drive == StimulusDrive::Strong || s.drive == StimulusDrive::Weak)
+            for (NetId n : nets)
+                benchLineDrives(n, s.line, owner, s.drive == StimulusDrive::Strong ? Strength::Strong : Strength::Weak,
+                                Level::Undefined);
+        auto element = placeStimulus(c_.kernel, s, nets, owner);
         if (element) c_.elements.push_back(std::move(element));
         return true;
     }
@@ -347,6 +375,16 @@ private:
                 targets.push_back(std::move(t));
             }
             c_.checks.push_back(makeDefinedCheck(c_.kernel, check, std::move(targets), bench_.stop));
+            return true;
+        }
+        case CheckLine::Kind::NoConflict: {
+            std::vector<CheckTarget> targets;
+            for (const std::string& name : check.nets) {
+                CheckTarget t;
+                if (!targetOf(name, t)) return false;
+                targets.push_back(std::move(t));
+            }
+            c_.checks.push_back(makeNoConflictCheck(c_.kernel, c_.fights, check, std::move(targets)));
             return true;
         }
         case CheckLine::Kind::Edges: {
@@ -417,6 +455,13 @@ private:
     std::map<std::string, std::vector<const ControlLine*>> controlsOf_;
     uint64_t clockPeriods_ = 0;   // of every clock up to the stop time
     std::map<std::string, PartScript> scripts_;   // by file and properties
+    // The first bench line driving each net at each strength.
+    struct BenchDriver {
+        std::string owner;
+        Level level;    // a pull's; Undefined for a line whose level changes
+        bool warned;    // a second line was named with it
+    };
+    std::map<std::pair<NetId, int>, BenchDriver> benchDrivers_;
 };
 
 }  // namespace

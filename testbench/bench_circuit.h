@@ -12,6 +12,7 @@
 #include "testbench/bench_part.h"
 #include "testbench/bus_report.h"
 #include "testbench/checks.h"
+#include "testbench/drive_fights.h"
 #include "testbench/kernel.h"
 #include "testbench/model_library.h"
 #include "testbench/vcd_writer.h"
@@ -29,6 +30,7 @@ struct BenchCircuit {
     // NODE pins, bridges or an analogue analysis.
     std::unique_ptr<AnalogueBench> analogue;
     std::unique_ptr<BusReport> busReport;               // the bus masters' log and verdicts
+    DriveFights fights;                                 // nets whose drivers fought
 };
 
 // The clocks of one bench change their nets at most this many times up to

@@ -473,7 +473,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
     c.line = line.lineNumber();
     c.text = line.text();
     std::string kind;
-    if (!line.word(kind, "the kind of check (AT, DEFINED, EDGES, LOG, MIN, MAX or CROSS)")) return false;
+    if (!line.word(kind, "the kind of check (AT, DEFINED, NOCONFLICT, EDGES, LOG, MIN, MAX or CROSS)")) return false;
     kind = lower(kind);
     if (kind == "at") {
         c.kind = CheckLine::Kind::Value;
@@ -501,6 +501,14 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
         }
         if (c.nets.empty()) return line.fail("name the nets that must stay defined");
         if (!readWindow(line, bench, c)) return false;
+    } else if (kind == "noconflict") {
+        c.kind = CheckLine::Kind::NoConflict;
+        while (!line.atEnd()) {
+            std::string net;
+            if (!line.name(net, "a net or bus")) return false;
+            c.nets.push_back(net);
+        }
+        if (c.nets.empty()) return line.fail("name the nets whose drivers must not fight");
     } else if (kind == "edges") {
         c.kind = CheckLine::Kind::Edges;
         std::string net;
@@ -535,7 +543,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
         }
         if (!line.endOfLine()) return false;
     } else {
-        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, EDGES, LOG, MIN, MAX or CROSS");
+        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, NOCONFLICT, EDGES, LOG, MIN, MAX or CROSS");
     }
     bench.checks.push_back(std::move(c));
     return true;

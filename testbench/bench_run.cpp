@@ -28,6 +28,7 @@ public:
         out_ << formatTime(kernel_.now()) << ": " << part.name() << ": " << text << '\n';
         log.push_back({kernel_.now(), part.name(), text});
         if (kind == Kind::Error) partError = true;
+        if (kind == Kind::Warning) ++warnings;
     }
     void partTrace(const BenchPart& part, const std::string& call) override {
         out_ << formatTime(kernel_.now()) << ": trace " << part.name() << ": " << call << '\n';
@@ -39,6 +40,7 @@ public:
 
     std::vector<LogEntry> log;
     bool partError = false;
+    int warnings = 0;   // in the run: parts' warnings and drivers that fight
 
 private:
     std::ostream& out_;
@@ -86,6 +88,11 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         return outcome;
     }
     for (const std::string& w : circuit.warnings) out << w << '\n';
+    circuit.fights.onFight = [&](const DriveFight& f) {
+        out << formatTime(f.first) << ": warning: drivers fight on " << circuit.kernel.netName(f.net) << ": "
+            << f.drivers << '\n';
+        ++reporter.warnings;
+    };
 
     std::FILE* vcdFile = nullptr;
     std::unique_ptr<VcdWriter> vcd;
@@ -145,8 +152,11 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
     if (end == RunEnd::Unsettled) {
         reached = circuit.kernel.now();
+        const std::string nets = stillChangingText(circuit.kernel, circuit.parts);
         out << bench.path << ": error: the circuit does not settle at " << formatTime(reached)
-            << ": still changing after " << circuit.kernel.delta() << " delta cycles\n";
+            << ": still changing after " << circuit.kernel.delta() << " delta cycles"
+            << (nets.empty() ? std::string() : "; the nets that kept changing, with the parts on them: " + nets)
+            << '\n';
         failed = true;
     } else if (end == RunEnd::TooManyEvents) {
         static_assert(Kernel::kMaxEvents == 1000000000, "the message names the limit");
@@ -170,6 +180,12 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
                          vcd->roundedChanges());
     }
 
+    for (const DriveFight& f : circuit.fights.fights()) {
+        const uint32_t times = circuit.kernel.fights(f.net);
+        out << bench.path << ": warning: the drivers of " << circuit.kernel.netName(f.net) << " fought "
+            << (times == 1 ? std::string("once") : std::to_string(times) + " times") << ", first at "
+            << formatTime(f.first) << '\n';
+    }
     for (const auto& check : circuit.checks) {
         const CheckVerdict v = check->verdict(reporter.log, reached);
         out << bench.path << ':' << check->line << ": ";
@@ -180,6 +196,11 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
             out << "FAIL: " << v.what << ": expected " << v.expected << ", got " << v.actual << '\n';
             ++outcome.failed;
         }
+    }
+    if (options.strict && reporter.warnings > 0) {
+        out << bench.path << ": FAIL: --strict: the run warned " << reporter.warnings
+            << (reporter.warnings == 1 ? " time\n" : " times\n");
+        ++outcome.failed;
     }
     out << outcome.passed << " passed, " << outcome.failed << " failed\n";
     outcome.partError = reporter.partError;

@@ -9,11 +9,16 @@
 //                                         reports as an error, in time order
 //   TIME: MASTER: TRANSACTION             each bus master's transaction
 //   TIME: trace PART: CALL                each slot call, with --trace
+//   TIME: warning: drivers fight on NET: WHO drives L, ...
+//                                         the first time on each net
+//   FILE: warning: the drivers of NET fought N times ...
+//                                         each net whose drivers fought
 //   FILE:LINE: pass: WHAT                 each check, in bench order
 //   FILE:LINE: FAIL: WHAT: expected E, got A
 //   op: V(node) = VALUE                   .op: each signal of .print (or node)
 //   ac: N frequencies from F1 Hz to F2 Hz .ac (the values go to --csv)
 //   FILE: error: TEXT                     the run could not go on
+//   FILE: FAIL: --strict: ...              with --strict, when the run warned
 //   N passed, M failed                    the checks
 // TIME is the simulation time as velmo run writes it (0s, 1.5us, 20ns).
 // Setup mistakes (a bad script, a pin the bench does not connect) print
@@ -34,6 +39,7 @@ struct BenchOptions {
     Picoseconds timescale = 0;    // --timescale: 0 picks one (see vcd_writer.h)
     bool trace = false;           // --trace
     bool progress = false;        // a progress line on stderr for long runs
+    bool strict = false;          // --strict: a warning in the run fails it
 };
 
 struct BenchOutcome {

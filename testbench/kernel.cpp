@@ -140,21 +140,48 @@ void Kernel::resolve(NetId id) {
     Net& net = nets_[id];
     net.dirty = false;
     NetState next;
+    bool fighting = false;
     for (int s = 1; s >= 0; --s) {
         const int32_t* c = net.count[s];
         if (c[0] + c[1] + c[2] == 0) continue;
         next.strength = s == 1 ? Strength::Strong : Strength::Weak;
-        next.level = c[2] > 0 || (c[0] > 0 && c[1] > 0) ? Level::Undefined : c[1] > 0 ? Level::High : Level::Low;
+        fighting = c[0] > 0 && c[1] > 0;
+        next.level = c[2] > 0 || fighting ? Level::Undefined : c[1] > 0 ? Level::High : Level::Low;
         break;
     }
-    if (next == net.state) return;
-    const Level before = net.state.level;
+    const bool fightBegins = fighting && !net.fighting;
+    net.fighting = fighting;
+    const NetState before = net.state;
     net.state = next;
-    if (before == next.level) return;
-    for (NetWatcher* w : net.watchers) w->netChanged(*this, id, before);
+    // Told with the net resolved, so that the observer sees who won.
+    if (fightBegins && ++net.fights == 1 && fightObserver_ != nullptr) fightObserver_->driversFight(*this, id);
+    if (before.level == next.level) return;
+    net.changedInDelta = deltas_;
+    for (NetWatcher* w : net.watchers) w->netChanged(*this, id, before.level);
+}
+
+std::vector<DriverId> Kernel::driversOf(NetId net) const {
+    if (byNet_.size() != drivers_.size() || netStart_.size() != nets_.size() + 1) {
+        netStart_.assign(nets_.size() + 1, 0);
+        for (const Driver& d : drivers_) ++netStart_[d.net + 1];
+        for (size_t n = 0; n < nets_.size(); ++n) netStart_[n + 1] += netStart_[n];
+        std::vector<int32_t> next(netStart_.begin(), netStart_.end() - 1);
+        byNet_.assign(drivers_.size(), 0);
+        for (DriverId d = 0; d < static_cast<DriverId>(drivers_.size()); ++d) byNet_[next[drivers_[d].net]++] = d;
+    }
+    return {byNet_.begin() + netStart_[net], byNet_.begin() + netStart_[net + 1]};
+}
+
+std::vector<NetId> Kernel::netsStillChanging() const {
+    std::vector<NetId> found;
+    for (NetId n = 0; n < static_cast<NetId>(nets_.size()); ++n)
+        if (nets_[n].changedInDelta > instantStart_ && nets_[n].changedInDelta + kUnsettledWindow > deltas_)
+            found.push_back(n);
+    return found;
 }
 
 void Kernel::updatePhase() {
+    ++deltas_;
     // Drives made by watchers while this phase runs belong to the next
     // delta; swapping keeps them apart from the ones applied here.
     std::vector<std::pair<DriverId, Drive>> drives;
@@ -200,6 +227,7 @@ RunEnd Kernel::run(Picoseconds until) {
             now_ = heap_.front().time;
         }
         const uint64_t eventsBefore = events_;
+        instantStart_ = deltas_;
         takeDueEvents();
         wakesNow_.insert(wakesNow_.end(), wakesNext_.begin(), wakesNext_.end());
         wakesNext_.clear();

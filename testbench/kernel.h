@@ -97,6 +97,14 @@ public:
     virtual void driveChanged(Kernel& kernel, DriverId driver, Drive before) = 0;
 };
 
+// Told the first time a net's drivers at its winning strength disagree,
+// one driving low and another high (a bus that two parts drive at once).
+class FightObserver {
+public:
+    virtual ~FightObserver() = default;
+    virtual void driversFight(Kernel& kernel, NetId net) = 0;
+};
+
 // How a run ended.
 // Stopped: the analogue solver, running beside the kernel, gave up.
 // TooManyEvents: the run took Kernel::kMaxEvents events.
@@ -109,12 +117,15 @@ public:
     DriverId addDriver(NetId net, std::string owner);
     void watch(NetId net, NetWatcher* watcher);
     void observeDrives(DriveObserver* observer) { driveObserver_ = observer; }
+    void observeFights(FightObserver* observer) { fightObserver_ = observer; }
 
     size_t netCount() const { return nets_.size(); }
     const std::string& netName(NetId net) const { return netNames_[net]; }
     size_t driverCount() const { return drivers_.size(); }
     NetId driverNet(DriverId driver) const { return drivers_[driver].net; }
     const std::string& driverOwner(DriverId driver) const { return driverOwners_[driver]; }
+    // The drivers on `net`, in the order they were added.
+    std::vector<DriverId> driversOf(NetId net) const;
 
     // ---- what elements do while it runs --------------------------------------
     void drive(DriverId driver, Drive value, Picoseconds at);
@@ -137,6 +148,12 @@ public:
     Level level(NetId net) const { return nets_[net].state.level; }
     NetState state(NetId net) const { return nets_[net].state; }
     Drive driverValue(DriverId driver) const { return drivers_[driver].value; }
+    // How many times the drivers of `net` began to fight (see FightObserver).
+    uint32_t fights(NetId net) const { return nets_[net].fights; }
+    // After a run that ended Unsettled: the nets whose level changed in the
+    // last kUnsettledWindow delta cycles, in net order.
+    std::vector<NetId> netsStillChanging() const;
+    static constexpr uint64_t kUnsettledWindow = 64;
 
     // ---- running -----------------------------------------------------------------
     // Runs every instant up to and including `until`. An instant that is
@@ -171,8 +188,11 @@ private:
     struct Net {
         NetState state;
         bool dirty = false;
+        bool fighting = false;
         // Drivers by strength (weak, strong) and level (low, high, undefined).
         int32_t count[2][3] = {};
+        uint32_t fights = 0;
+        uint64_t changedInDelta = 0;   // deltas_ when its level last changed
         std::vector<NetWatcher*> watchers;
     };
     struct Driver {
@@ -231,7 +251,14 @@ private:
     uint64_t sequence_ = 0;
     uint64_t events_ = 0;
     uint64_t maxEvents_ = kMaxEvents;
+    uint64_t deltas_ = 0;                       // delta cycles run, over all instants
+    uint64_t instantStart_ = 0;                 // deltas_ when this instant began
+    // driversOf's index, built when first asked (messages only): the
+    // drivers of net n are byNet_[netStart_[n] .. netStart_[n + 1]).
+    mutable std::vector<int32_t> netStart_;
+    mutable std::vector<DriverId> byNet_;
     DriveObserver* driveObserver_ = nullptr;
+    FightObserver* fightObserver_ = nullptr;
     void (*progress_)(void*, Picoseconds) = nullptr;
     void* progressContext_ = nullptr;
 };

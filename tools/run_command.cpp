@@ -54,6 +54,7 @@ struct RunOptions {
     std::string timescale;
     std::string library;
     bool trace = false;
+    bool strict = false;
 };
 
 using testbench::formatTime;
@@ -254,6 +255,7 @@ int runBenchFile(const RunOptions& options) {
     run.vcdPath = options.vcd;
     run.csvPath = options.csv;
     run.trace = options.trace;
+    run.strict = options.strict;
     run.progress = true;
     if (!options.timescale.empty()) {
         double seconds = 0;
@@ -278,7 +280,8 @@ int runBenchFile(const RunOptions& options) {
 int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
     static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives"};
-    static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library"};
+    static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library",
+                                                       "--strict"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
             if (g != o) continue;
@@ -329,6 +332,7 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->add_option("--timescale", options->timescale,
                     "Bench: the VCD's timescale, e.g. 1ns or 10ps (default 1ns, finer when the bench needs it)");
     cmd->add_flag("--trace", options->trace, "Bench: print every slot call between bench and parts");
+    cmd->add_flag("--strict", options->strict, "Bench: a warning in the run fails it");
     cmd->add_option("--library", options->library,
                     "Bench: the model library to load (default: the one beside velmo)");
     cmd->add_option("--prop", options->properties, "Script: part property NAME=VALUE (repeatable)");
@@ -339,7 +343,7 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;
         for (const char* o : {"--prop", "--until", "--step", "--drives", "--vcd", "--csv", "--timescale", "--trace",
-                              "--library"})
+                              "--library", "--strict"})
             if (cmd->count(o) > 0) given.push_back(o);
         status = runFile(*options, given);
     });

@@ -34,6 +34,7 @@ struct TestOptions {
     std::string junit;
     std::string library;
     unsigned jobs = 0;
+    bool strict = false;
 };
 
 struct BenchResult {
@@ -69,7 +70,7 @@ bool findBenches(const std::string& path, std::vector<std::string>& benches) {
     return true;
 }
 
-void runOne(BenchResult& r, const testbench::ModelLibrary& library) {
+void runOne(BenchResult& r, const testbench::ModelLibrary& library, const testbench::BenchOptions& run) {
     const auto started = std::chrono::steady_clock::now();
     std::ostringstream out;
     testbench::BenchFile bench;
@@ -78,7 +79,7 @@ void runOne(BenchResult& r, const testbench::ModelLibrary& library) {
         out << error << '\n';
         r.outcome.status = testbench::BenchOutcome::Status::SetupError;
     } else {
-        r.outcome = testbench::runBench(bench, library, {}, out);
+        r.outcome = testbench::runBench(bench, library, run, out);
     }
     r.output = out.str();
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -157,6 +158,8 @@ int runTests(const TestOptions& options) {
         std::cerr << "velmo test: no bench files (.cir, .sp, .spice, .bench) found\n";
         return 2;
     }
+    testbench::BenchOptions run;
+    run.strict = options.strict;
     testbench::ModelLibrary library;
     std::string error;
     if (!openModelLibrary(options.library, library, error)) {
@@ -192,7 +195,7 @@ int runTests(const TestOptions& options) {
         workers.emplace_back([&] {
             for (size_t i; (i = next++) < results.size();) {
                 BenchResult r = results[i];
-                runOne(r, library);
+                runOne(r, library, run);
                 r.done = true;
                 std::lock_guard<std::mutex> hold(lock);
                 results[i] = std::move(r);
@@ -211,7 +214,7 @@ int runTests(const TestOptions& options) {
 #else
     // Without threads (the Windows build), one bench after the other.
     for (BenchResult& r : results) {
-        runOne(r, library);
+        runOne(r, library, run);
         r.done = true;
         printReady();
     }
@@ -244,6 +247,7 @@ void addTestCommand(CLI::App& app, int& status) {
     cmd->add_option("--junit", options->junit, "Also write the results as JUnit XML to this file");
     cmd->add_option("--library", options->library, "The model library to load (default: the one beside velmo)");
     cmd->add_option("-j,--jobs", options->jobs, "Benches run at once (default: the number of cores)");
+    cmd->add_flag("--strict", options->strict, "A warning in a bench's run fails the bench");
     cmd->callback([options, &status] { status = runTests(*options); });
 }
 
