@@ -70,7 +70,7 @@ public:
         for (const CheckLine& check : bench_.checks)
             if (!placeCheck(check)) return false;
         placeBusMasters(bench_, [this](const std::string& name) { return net(name); }, observer_, c_);
-        listSignals();
+        if (c_.wantSignals) listSignals();
         if (c_.analogue) {
             // The analogue nodes, as real variables.
             c_.analogue->showInVcd(c_.signals.size());
@@ -144,18 +144,20 @@ private:
 
     // Parts of one script and the same properties share what the script
     // says: a bench of many such parts reads and compiles it once.
-    bool partScript(const std::string& file, const std::map<std::string, std::string>& properties,
-                    PartScript& script, std::string& why) {
+    struct KnownScript {
+        PartScript script;
+        std::shared_ptr<const PartProperties> properties;   // the script's, for every part of it
+    };
+    const KnownScript* partScript(const std::string& file, const std::map<std::string, std::string>& properties,
+                                  std::string& why) {
         std::string key = file;
         for (const auto& [name, value] : properties) key += '\0' + name + '=' + value;
         const auto known = scripts_.find(key);
-        if (known != scripts_.end()) {
-            script = known->second;
-            return true;
-        }
-        if (!loadPartScript(file, properties, script, why)) return false;
-        scripts_.emplace(std::move(key), script);
-        return true;
+        if (known != scripts_.end()) return &known->second;
+        KnownScript loaded;
+        if (!loadPartScript(file, properties, loaded.script, why)) return nullptr;
+        loaded.properties = std::make_shared<const PartProperties>(loaded.script.properties);
+        return &scripts_.emplace(std::move(key), std::move(loaded)).first->second;
     }
 
     // The first .opendrain / .opensource line that names the pin.
@@ -168,9 +170,9 @@ private:
     bool placePart(const PartLine& line) {
         std::map<std::string, std::string> properties;
         for (const auto& [key, value] : line.properties) properties[upper(key)] = value;
-        PartScript script;
         std::string why;
-        if (!partScript(line.scriptPath, properties, script, why)) {
+        const KnownScript* known = partScript(line.scriptPath, properties, why);
+        if (known == nullptr) {
             // A script's own error keeps its own file and line.
             if (why.find(": error: ") != std::string::npos && !line.scriptPath.empty()) {
                 error_ = why;
@@ -178,6 +180,7 @@ private:
             }
             return fail(line.line, line.name + ": " + why);
         }
+        const PartScript& script = known->script;
         // NODE pins go on analogue nodes, the rest on nets.
         std::vector<PartLine::Pin> nodePins, netPins;
         std::set<std::string> nodeNames, nodesConnected;
@@ -229,7 +232,7 @@ private:
 
         PartSetup setup;
         setup.name = line.name;
-        setup.properties = script.properties;
+        setup.properties = known->properties;
         setup.tdScale = bench_.tdScale;
         for (const PartLine::Pin& p : netPins) setup.pins.push_back({p.pin, net(p.net), pinMode(line, p.pin)});
         setup.analoguePins = script.nodes;
@@ -454,7 +457,7 @@ private:
     std::map<std::pair<std::string, std::string>, const PinModeLine*> pinModes_;
     std::map<std::string, std::vector<const ControlLine*>> controlsOf_;
     uint64_t clockPeriods_ = 0;   // of every clock up to the stop time
-    std::map<std::string, PartScript> scripts_;   // by file and properties
+    std::map<std::string, KnownScript> scripts_;   // by file and properties
     // The first bench line driving each net at each strength.
     struct BenchDriver {
         std::string owner;

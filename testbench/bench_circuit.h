@@ -24,7 +24,10 @@ struct BenchCircuit {
     std::vector<std::unique_ptr<BenchPart>> parts;      // bench order
     std::vector<std::unique_ptr<Element>> elements;     // clocks and the like
     std::vector<std::unique_ptr<BenchCheck>> checks;    // bench order
-    std::vector<VcdSignal> signals;                     // what a VCD shows
+    // What a VCD shows: the nets, buses and part pins only when wanted
+    // (they take about as much memory as the parts' own objects).
+    bool wantSignals = true;
+    std::vector<VcdSignal> signals;
     std::vector<std::string> warnings;                  // "FILE:LINE: warning: ..."
     // The analogue half, when the bench has analogue elements, parts with
     // NODE pins, bridges or an analogue analysis.

@@ -92,8 +92,13 @@ BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setu
     }
     for (BenchPin& pin : pins_) {
         pinsOnNet_.emplace_back(pin.net_, &pin);
-        pinsByName_[canonicalPinName(pin.name_)] = &pin;
+        pinsByName_.emplace_back(canonicalPinName(pin.name_), &pin);
     }
+    // Stable: of two pins of one name, the last is found, as before.
+    std::stable_sort(pinsByName_.begin(), pinsByName_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    setup_.pins.clear();   // the pins hold it now
+    setup_.pins.shrink_to_fit();
     // Stable: the pins of one net stay in pin order.
     std::stable_sort(pinsOnNet_.begin(), pinsOnNet_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -120,8 +125,11 @@ void BenchPart::trace(const std::string& call) const {
 }
 
 const char* BenchPart::propertyText(const char* name, int) {
-    const auto found = name != nullptr ? setup_.properties.find(canonicalPinName(name)) : setup_.properties.end();
-    const char* text = found == setup_.properties.end() ? nullptr : found->second.c_str();
+    const char* text = nullptr;
+    if (name != nullptr && setup_.properties) {
+        const auto found = setup_.properties->find(canonicalPinName(name));
+        if (found != setup_.properties->end()) text = found->second.c_str();
+    }
     if (observer_.tracing) {
         // A script carried in HDL is long; its start is enough to see it.
         std::string shown = text != nullptr ? text : "";
@@ -140,8 +148,13 @@ int BenchPart::analogNode(const char* pinName, int) {
 }
 
 DigitalPin* BenchPart::digitalPin(const char* pinName, int) {
-    const auto found = pinName != nullptr ? pinsByName_.find(canonicalPinName(pinName)) : pinsByName_.end();
-    BenchPin* pin = found == pinsByName_.end() ? nullptr : found->second;
+    BenchPin* pin = nullptr;
+    if (pinName != nullptr) {
+        const std::string wanted = canonicalPinName(pinName);
+        auto found = std::upper_bound(pinsByName_.begin(), pinsByName_.end(), wanted,
+                                      [](const std::string& n, const auto& entry) { return n < entry.first; });
+        if (found != pinsByName_.begin() && (--found)->first == wanted) pin = found->second;
+    }
     if (observer_.tracing)
         trace(std::string("digitalPin ") + (pinName ? pinName : "(null)") + (pin ? " found" : " absent"));
     return pin;

@@ -92,9 +92,14 @@ private:
 };
 
 // Everything the bench says about one part.
+using PartProperties = std::map<std::string, std::string>;
+
 struct PartSetup {
     std::string name;                                 // the element name, e.g. XU1
-    std::map<std::string, std::string> properties;    // HDL / HDLFILE and the part's own
+    // HDL / HDLFILE and the part's own; shared by the parts of one script
+    // and the same properties, as the script they carry is long. Null for
+    // none.
+    std::shared_ptr<const PartProperties> properties;
     struct Pin {
         std::string name;   // as the part shows it (CLK, Q[3], CTLA0)
         NetId net;
@@ -157,7 +162,7 @@ private:
     // In one block, so that a part's pins share cache lines. Never grows
     // after construction: the model keeps pointers to them.
     std::vector<BenchPin> pins_;
-    std::map<std::string, BenchPin*> pinsByName_;          // canonical name -> pin
+    std::vector<std::pair<std::string, BenchPin*>> pinsByName_;   // by canonical name, sorted
     // The part's pins by net, sorted: a net change finds its pins without
     // a tree walk.
     std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;

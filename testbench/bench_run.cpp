@@ -79,6 +79,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
                       std::ostream& out) {
     BenchOutcome outcome;
     BenchCircuit circuit;
+    circuit.wantSignals = !options.vcdPath.empty();
     Reporter reporter(out, circuit.kernel);
     reporter.tracing = options.trace;
     std::string error;
