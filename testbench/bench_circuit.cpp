@@ -147,6 +147,8 @@ private:
     struct KnownScript {
         PartScript script;
         std::shared_ptr<const PartProperties> properties;   // the script's, for every part of it
+        // Canonical names: NODEs, pins (CONTROL bus pins apart), CONTROL bus pins.
+        std::set<std::string> nodes, pins, controlPins;
     };
     const KnownScript* partScript(const std::string& file, const std::map<std::string, std::string>& properties,
                                   std::string& why) {
@@ -157,11 +159,17 @@ private:
         KnownScript loaded;
         if (!loadPartScript(file, properties, loaded.script, why)) return nullptr;
         loaded.properties = std::make_shared<const PartProperties>(loaded.script.properties);
+        for (const std::string& n : loaded.script.nodes) loaded.nodes.insert(canonicalPinName(n));
+        for (const std::string& p : loaded.script.pins) loaded.pins.insert(canonicalPinName(p));
+        for (const ControlRecord& control : loaded.script.controls)
+            for (int i = 0; i < control.pinCount; ++i)
+                loaded.controlPins.insert(std::string("CTL") + control.letter + std::to_string(i));
         return &scripts_.emplace(std::move(key), std::move(loaded)).first->second;
     }
 
     // The first .opendrain / .opensource line that names the pin.
     PinDrive pinMode(const PartLine& part, const std::string& pin) const {
+        if (pinModes_.empty()) return PinDrive::PushPull;
         const auto m = pinModes_.find(std::make_pair(lower(part.name), canonicalPinName(pin)));
         if (m == pinModes_.end()) return PinDrive::PushPull;
         return m->second->openSource ? PinDrive::OpenSource : PinDrive::OpenDrain;
@@ -183,13 +191,18 @@ private:
         const PartScript& script = known->script;
         // NODE pins go on analogue nodes, the rest on nets.
         std::vector<PartLine::Pin> nodePins, netPins;
-        std::set<std::string> nodeNames, nodesConnected;
-        for (const std::string& n : script.nodes) nodeNames.insert(canonicalPinName(n));
+        std::vector<std::string> netPinNames;   // canonical, of netPins
+        std::set<std::string> nodesConnected;
         for (const PartLine::Pin& p : line.pins) {
-            const std::string canonical = canonicalPinName(p.pin);
-            const bool isNode = nodeNames.count(canonical) != 0;
-            if (isNode) nodesConnected.insert(canonical);
-            (isNode ? nodePins : netPins).push_back(p);
+            std::string canonical = canonicalPinName(p.pin);
+            const bool isNode = known->nodes.count(canonical) != 0;
+            if (isNode) {
+                nodesConnected.insert(std::move(canonical));
+                nodePins.push_back(p);
+            } else {
+                netPinNames.push_back(std::move(canonical));
+                netPins.push_back(p);
+            }
         }
         for (const std::string& n : script.nodes)
             if (nodesConnected.count(canonicalPinName(n)) == 0)
@@ -198,27 +211,24 @@ private:
 
         // Every pin the script uses must be on the part line, and every pin
         // on the line must be one the script uses.
-        std::set<std::string> scriptPins, linePins;
-        for (const std::string& p : script.pins) scriptPins.insert(canonicalPinName(p));
-        std::set<std::string> controlPins;
-        for (const ControlRecord& control : script.controls)
-            for (int i = 0; i < control.pinCount; ++i)
-                controlPins.insert(std::string("CTL") + control.letter + std::to_string(i));
-        for (const PartLine::Pin& p : netPins) {
-            const std::string canonical = canonicalPinName(p.pin);
-            if (controlPins.count(canonical) != 0)
+        std::set<std::string> linePins;
+        for (size_t i = 0; i < netPins.size(); ++i) {
+            const PartLine::Pin& p = netPins[i];
+            const std::string& canonical = netPinNames[i];
+            if (known->controlPins.count(canonical) != 0)
                 return fail(line.line, line.name + ": " + p.pin + " is a CONTROL bus pin; the bench drives it, "
                                            "set the CONTROL with .control");
-            if (scriptPins.count(canonical) == 0)
+            if (known->pins.count(canonical) == 0)
                 return fail(line.line, line.name + ": the script has no pin " + p.pin + " (its pins: " +
                                            joined(script.pins) + ")");
             if (!linePins.insert(canonical).second)
                 return fail(line.line, line.name + ": pin " + p.pin + " is connected twice");
         }
-        for (const std::string& p : script.pins)
-            if (linePins.count(canonicalPinName(p)) == 0)
-                return fail(line.line, line.name + ": script pin " + p + " is not connected; name it on the part "
-                                           "line, e.g. " + p + "=" + lower(p) + " (see velmo check --interface)");
+        if (linePins.size() != known->pins.size())   // the line's are all the script's: some are missing
+            for (const std::string& p : script.pins)
+                if (linePins.count(canonicalPinName(p)) == 0)
+                    return fail(line.line, line.name + ": script pin " + p + " is not connected; name it on the part "
+                                               "line, e.g. " + p + "=" + lower(p) + " (see velmo check --interface)");
         for (const auto& entry : properties) {
             // A named variable: clang 14 cannot capture a structured binding.
             const std::string& key = entry.first;
@@ -234,6 +244,7 @@ private:
         setup.name = line.name;
         setup.properties = known->properties;
         setup.tdScale = bench_.tdScale;
+        setup.pins.reserve(netPins.size());
         for (const PartLine::Pin& p : netPins) setup.pins.push_back({p.pin, net(p.net), pinMode(line, p.pin)});
         setup.analoguePins = script.nodes;
 
@@ -273,13 +284,15 @@ private:
             for (const ControlLine* c : ordered) bus.settings.push_back({c->at, code(c->value)});
             controlBuses.push_back(std::move(bus));
         }
-        for (const ControlLine* setting : controlsOf_[lower(line.name)]) {
+        static const std::vector<const ControlLine*> none;
+        const auto settings = controlsOf_.find(lower(line.name));
+        for (const ControlLine* setting : settings == controlsOf_.end() ? none : settings->second) {
             const ControlLine& c = *setting;
             controlsSeen_.insert(&c);
-            const bool known = std::any_of(script.controls.begin(), script.controls.end(), [&](const ControlRecord& r) {
+            const bool declared = std::any_of(script.controls.begin(), script.controls.end(), [&](const ControlRecord& r) {
                 return sameName(r.pinName, c.control);
             });
-            if (!known) {
+            if (!declared) {
                 std::vector<std::string> names;
                 for (const ControlRecord& r : script.controls) names.push_back(r.pinName);
                 return fail(c.line, line.name + " has no CONTROL " + c.control +

@@ -45,9 +45,8 @@ void Kernel::onProgress(void (*report)(void*, Picoseconds), void* context) {
     progressContext_ = context;
 }
 
-void Kernel::push(Event event) {
-    event.sequence = sequence_++;
-    if (event.time != lastTime_) {
+Kernel::Bucket& Kernel::bucketAt(Picoseconds at) {
+    if (at != lastTime_) {
         if (freeBuckets_.empty()) {
             lastBucket_ = buckets_.size();
             buckets_.emplace_back();
@@ -55,11 +54,11 @@ void Kernel::push(Event event) {
             lastBucket_ = freeBuckets_.back();
             freeBuckets_.pop_back();
         }
-        lastTime_ = event.time;
-        heap_.push_back({event.time, event.sequence, lastBucket_});
+        lastTime_ = at;
+        heap_.push_back({at, sequence_++, lastBucket_});
         std::push_heap(heap_.begin(), heap_.end(), std::greater<BucketRef>{});
     }
-    buckets_[lastBucket_].push_back(event);
+    return buckets_[lastBucket_];
 }
 
 void Kernel::drive(DriverId driver, Drive value, Picoseconds at) {
@@ -67,7 +66,7 @@ void Kernel::drive(DriverId driver, Drive value, Picoseconds at) {
         drivesNow_.emplace_back(driver, value);
         return;
     }
-    push(Event{at, 0, EventKind::Drive, nullptr, driver, value});
+    bucketAt(at).drives.emplace_back(driver, value);
 }
 
 void Kernel::wakeAt(Picoseconds at, Element* element, int64_t tag) {
@@ -75,13 +74,30 @@ void Kernel::wakeAt(Picoseconds at, Element* element, int64_t tag) {
         wakesNext_.push_back(WakeUp{element, tag, sequence_++});
         return;
     }
-    push(Event{at, 0, EventKind::Wake, element, tag, {}});
+    Bucket& bucket = bucketAt(at);
+    bucket.wakes.push_back(WakeUp{element, tag, sequence_++});
 }
 
 void Kernel::sampleAt(Picoseconds at, Element* element, int64_t tag) {
     if (at < now_) at = now_;
-    push(Event{at, 0, EventKind::Sample, element, tag, {}});
+    Bucket& bucket = bucketAt(at);
+    bucket.samples.push_back(WakeUp{element, tag, sequence_++});
 }
+
+namespace {
+
+// Appends `from` to `to` and empties it; a swap when `to` is empty, so
+// that the capacities go round between the buckets and the lists.
+template <class T> void takeInto(std::vector<T>& to, std::vector<T>& from) {
+    if (to.empty()) {
+        to.swap(from);
+    } else {
+        to.insert(to.end(), from.begin(), from.end());
+        from.clear();
+    }
+}
+
+}  // namespace
 
 // Moves every queued event due now into this instant's lists: wake-ups for
 // delta 0, drives for its update phase, samples for the end.
@@ -93,14 +109,10 @@ void Kernel::takeDueEvents() {
         // What runs next may ask for events at this very time again: they
         // go to a bucket of their own.
         if (lastBucket_ == index) lastTime_ = -1;
-        for (const Event& e : buckets_[index]) {
-            switch (e.kind) {
-            case EventKind::Wake: wakesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
-            case EventKind::Drive: drivesNow_.emplace_back(static_cast<DriverId>(e.tag), e.value); break;
-            case EventKind::Sample: samplesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
-            }
-        }
-        buckets_[index].clear();   // keeps its capacity for another time
+        Bucket& bucket = buckets_[index];
+        takeInto(wakesNow_, bucket.wakes);
+        takeInto(drivesNow_, bucket.drives);
+        takeInto(samplesNow_, bucket.samples);
         freeBuckets_.push_back(index);
     }
 }
@@ -184,7 +196,7 @@ void Kernel::updatePhase() {
     ++deltas_;
     // Drives made by watchers while this phase runs belong to the next
     // delta; swapping keeps them apart from the ones applied here.
-    std::vector<std::pair<DriverId, Drive>> drives;
+    std::vector<DriveChange> drives;
     drives.swap(drivesNow_);
     for (const auto& [driver, value] : drives) {
         ++events_;

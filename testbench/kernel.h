@@ -199,32 +199,31 @@ private:
         NetId net;
         Drive value;
     };
-    enum class EventKind : uint8_t { Wake, Drive, Sample };
-    struct Event {
-        Picoseconds time;
+    struct WakeUp {
+        Element* element;
+        int64_t tag;
         uint64_t sequence;
-        EventKind kind;
-        Element* element;   // Wake, Sample
-        int64_t tag;        // Wake, Sample: the tag; Drive: the driver
-        Drive value;        // Drive
     };
-    // Events asked for one after the other for one time, in that order.
-    // Many events share a time (a part's drives TPD after an edge), so the
-    // queue is a heap of buckets; buckets of one time come out in the
-    // order they were started, which keeps every event in request order.
+    using DriveChange = std::pair<DriverId, Drive>;
+    // Events asked for one after the other for one time, in that order,
+    // each kind in the list the instant takes it into, so that taking a
+    // bucket is mostly a swap. Many events share a time (a part's drives
+    // TPD after an edge), so the queue is a heap of buckets; buckets of one
+    // time come out in the order they were started, which keeps every
+    // event in request order. Buckets are reused with their capacity: the
+    // steady state allocates nothing.
+    struct Bucket {
+        std::vector<WakeUp> wakes;
+        std::vector<DriveChange> drives;
+        std::vector<WakeUp> samples;
+    };
     struct BucketRef {
         Picoseconds time;
         uint64_t started;
         size_t bucket;
         bool operator>(const BucketRef& o) const { return time != o.time ? time > o.time : started > o.started; }
     };
-    struct WakeUp {
-        Element* element;
-        int64_t tag;
-        uint64_t sequence;
-    };
-
-    void push(Event event);
+    Bucket& bucketAt(Picoseconds at);
     void takeDueEvents();
     void processPhase();
     void updatePhase();
@@ -237,12 +236,12 @@ private:
     std::vector<Driver> drivers_;
     std::vector<std::string> driverOwners_;
     std::vector<BucketRef> heap_;               // a min-heap
-    std::vector<std::vector<Event>> buckets_;
+    std::vector<Bucket> buckets_;
     std::vector<size_t> freeBuckets_;
     Picoseconds lastTime_ = -1;                 // the bucket the last push went to
     size_t lastBucket_ = 0;
     std::vector<WakeUp> wakesNow_, wakesNext_;  // this delta's, the next delta's
-    std::vector<std::pair<DriverId, Drive>> drivesNow_;
+    std::vector<DriveChange> drivesNow_;
     std::vector<NetId> dirtyNets_;
     std::vector<WakeUp> samplesNow_;
     Picoseconds now_ = 0;
