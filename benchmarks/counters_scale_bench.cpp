@@ -5,7 +5,10 @@
 // per size: the start-up, the time per part edge (one part seeing one clock
 // edge: the difference of the two runs over N times the clock edges), and
 // the memory per part (peak memory over N = 1's, per added part, the
-// bench's own objects included). Best of several rounds.
+// bench's own objects included). Best of several rounds. Then, for this
+// build in this process, the start of the 10,000-part bench split into
+// reading, building the circuit and the parts' setup slots (processor
+// time): what comes before its first instant.
 //
 //   build/benchmarks/counters_scale_bench [--rounds R] [--velmo PATH]...
 //
@@ -14,12 +17,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "benchmarks/tool_runs.h"
+#include "testbench/bench_circuit.h"
+#include "testbench/bench_parser.h"
 
 namespace {
 
@@ -47,6 +54,43 @@ std::string benchText(int parts, long periods, const std::string& stop) {
         }
     }
     return text;
+}
+
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+class Quiet : public velmo::testbench::PartObserver {
+    void partMessage(const velmo::testbench::BenchPart&, Kind, const std::string&) override {}
+    void partTrace(const velmo::testbench::BenchPart&, const std::string&) override {}
+};
+
+// Reading, building and the setup slots of the bench at `path`, best of
+// `rounds`, in milliseconds of processor time; false when it fails.
+bool startPhases(const std::string& path, int rounds, double phases[3]) {
+    using namespace velmo::testbench;
+    ModelLibrary library;
+    std::string error;
+    if (!library.open(VELMO_MODEL_LIBRARY, error)) return false;
+    for (int i = 0; i < 3; ++i) phases[i] = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        const double t0 = processorSeconds();
+        BenchFile bench;
+        if (!readBench(path, bench, error)) return false;
+        const double t1 = processorSeconds();
+        Quiet quiet;
+        auto circuit = std::make_unique<BenchCircuit>();
+        circuit->wantSignals = false;   // as velmo run without --vcd
+        if (!buildCircuit(bench, library, quiet, *circuit, error)) return false;
+        const double t2 = processorSeconds();
+        for (auto& part : circuit->parts) part->setupDigital();
+        const double t3 = processorSeconds();
+        const double took[3] = {t1 - t0, t2 - t1, t3 - t2};
+        for (int i = 0; i < 3; ++i) phases[i] = std::min(phases[i], took[i] * 1e3);
+    }
+    return true;
 }
 
 struct Size {
@@ -114,6 +158,13 @@ int main(int argc, char** argv) {
             failed = failed || s.failed;
         }
     }
+    double phases[3];
+    if (startPhases(dir + "/start10000.cir", rounds, phases))
+        std::printf("\nthis build, 10,000 parts, before the first instant (processor time): read %.1f ms, build "
+                    "%.1f ms, setup slots %.1f ms: %.1f ms\n",
+                    phases[0], phases[1], phases[2], phases[0] + phases[1] + phases[2]);
+    else
+        failed = true;
     std::filesystem::remove_all(dir);
     return failed ? 1 : 0;
 }

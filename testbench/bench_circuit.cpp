@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "program/value.h"
 #include "testbench/bus_masters.h"
@@ -37,11 +38,12 @@ public:
             buses_[lower(bus.name)] = {bus.name, nets};
         }
         // By name, so a bench of many parts, pins and settings builds in
-        // time proportional to its size.
-        for (const PartLine& part : bench_.parts) {
-            std::set<std::string>& pins = partPins_[lower(part.name)];
-            for (const PartLine::Pin& q : part.pins) pins.insert(canonicalPinName(q.pin));
-        }
+        // time proportional to its size; only the pin-drive lines ask.
+        if (!bench_.pinModes.empty())
+            for (const PartLine& part : bench_.parts) {
+                std::set<std::string>& pins = partPins_[lower(part.name)];
+                for (const PartLine::Pin& q : part.pins) pins.insert(canonicalPinName(q.pin));
+            }
         for (const PinModeLine& m : bench_.pinModes) {
             if (!knownPin(m.line, m.part, m.pin)) return false;
             pinModes_.emplace(std::make_pair(lower(m.part), canonicalPinName(m.pin)), &m);
@@ -462,7 +464,7 @@ private:
     PartObserver& observer_;
     BenchCircuit& c_;
     std::string& error_;
-    std::map<std::string, NetId> nets_;   // by lower-case name
+    std::unordered_map<std::string, NetId> nets_;   // by lower-case name
     std::vector<NetId> netOrder_;
     std::map<std::string, Bus> buses_;
     std::set<const ControlLine*> controlsSeen_;
