@@ -363,6 +363,14 @@ TEST_F(BenchTest, DriversThatFightAreNamedOncePerNet) {
          "0 passed, 0 failed\n"},
         {".tran 50n\nXU1 s.velmo Q=q PARAMS: V=1\nXU2 s.velmo Q=q PARAMS: V=1\n.pullup p\n.pullup p\n.level p 0\n",
          "0 passed, 0 failed\n"},
+        // Open-drain lines share a net by design; a bus stimulus fights on
+        // the one net another line drives too.
+        {".tran 50n\n.pullup s\n.pattern s DRIVE=opendrain 0 1 10n 0\n.pattern s DRIVE=opendrain 0 0 20n 1\n"
+         ".bus d[1:0]\n.level d 2\n.pattern d[0] 0 0 30n 1\n",
+         "b.cir:7: warning: d[0] is driven by .level on line 6 and .pattern on line 7; where they disagree it is x\n"
+         "30ns: warning: drivers fight on d[0]: .level on line 6 drives 0 and .pattern on line 7 drives 1\n"
+         "b.cir: warning: the drivers of d[0] fought once, first at 30ns\n"
+         "0 passed, 0 failed\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bench);
