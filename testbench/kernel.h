@@ -31,6 +31,13 @@
 // disagree, or (with no strong one) weak drivers that disagree, or any
 // driver driving an undefined level at the winning strength, give an
 // undefined level. A net with only floating drivers (or none) floats.
+// Drivers at the winning strength that drive both 0 and 1 fight: the kernel
+// counts each time a fight begins on a net and tells a FightObserver of the
+// first one.
+//
+// The hot path is flat: nets and drivers are arrays indexed by id, a drive
+// resolves only its own net, and the queue reuses its storage, so the
+// steady state allocates nothing.
 #pragma once
 
 #include <cstdint>
