@@ -247,8 +247,10 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
     // Only the pins that changed, in pin order (as --trace shows them),
     // without a walk over every pin of a wide part.
     std::vector<BenchPin*>& changed = changedPins_;
-    if (changed.size() > 1)
-        std::sort(changed.begin(), changed.end(), [](const BenchPin* a, const BenchPin* b) { return a->index_ < b->index_; });
+    // Mostly in pin order already (the pins of one net are): checking is
+    // cheaper than sorting.
+    auto before = [](const BenchPin* a, const BenchPin* b) { return a->index_ < b->index_; };
+    if (!std::is_sorted(changed.begin(), changed.end(), before)) std::sort(changed.begin(), changed.end(), before);
     size_t kept = 0;
     for (BenchPin* pin : changed) {
         // A pin the part has since driven strongly is no longer an input.
