@@ -102,8 +102,13 @@ BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setu
     // Stable: the pins of one net stay in pin order.
     std::stable_sort(pinsOnNet_.begin(), pinsOnNet_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < pinsOnNet_.size(); ++i)
-        if (i == 0 || pinsOnNet_[i].first != pinsOnNet_[i - 1].first) kernel_.watch(pinsOnNet_[i].first, this);
+    // A net with one pin of the part on it is not told to the part while
+    // that pin drives it strongly (its own output changing it).
+    for (size_t i = 0; i < pinsOnNet_.size(); ++i) {
+        if (i > 0 && pinsOnNet_[i].first == pinsOnNet_[i - 1].first) continue;
+        const bool alone = i + 1 == pinsOnNet_.size() || pinsOnNet_[i + 1].first != pinsOnNet_[i].first;
+        kernel_.watch(pinsOnNet_[i].first, this, alone ? pinsOnNet_[i].second->driver_ : -1);
+    }
     std::string device = "VELMO";
     for (const std::string& analogue : setup_.analoguePins) device += "|" + analogue;
     model_ = library_.create(device.c_str());
@@ -209,7 +214,7 @@ void BenchPart::scheduleCallback(int64_t timePs, IDSIMMODEL*, int32_t id) {
     kernel_.wakeAt(timePs, this, id);
 }
 
-void BenchPart::netChanged(Kernel& kernel, NetId net, Level) {
+void BenchPart::netChanged(Kernel& kernel, NetId net, Level before) {
     const Level now = kernel.level(net);
     auto it = std::lower_bound(pinsOnNet_.begin(), pinsOnNet_.end(), net,
                                [](const std::pair<NetId, BenchPin*>& p, NetId n) { return p.first < n; });
@@ -224,6 +229,10 @@ void BenchPart::netChanged(Kernel& kernel, NetId net, Level) {
             continue;
         }
         if (!pin.changed_) {
+            // What the part last saw here: the level before this change,
+            // whether it read it then or drove it itself (and was not told
+            // of its own changes).
+            pin.seen_ = before;
             pin.changed_ = true;
             changedPins_.push_back(&pin);
         }

@@ -122,7 +122,10 @@ public:
     // ---- building the circuit ---------------------------------------------
     NetId addNet(std::string name);
     DriverId addDriver(NetId net, std::string owner);
-    void watch(NetId net, NetWatcher* watcher);
+    // `watcher` hears of each level change of `net`, except while
+    // `unlessDriving` drives it strongly: a part is not told of the changes
+    // its own output makes.
+    void watch(NetId net, NetWatcher* watcher, DriverId unlessDriving = -1);
     void observeDrives(DriveObserver* observer) { driveObserver_ = observer; }
     void observeFights(FightObserver* observer) { fightObserver_ = observer; }
 
@@ -200,7 +203,11 @@ private:
         int32_t count[2][3] = {};
         uint32_t fights = 0;
         uint64_t changedInDelta = 0;   // deltas_ when its level last changed
-        std::vector<NetWatcher*> watchers;
+        struct Watch {
+            NetWatcher* watcher;
+            DriverId unlessDriving;   // -1: always told
+        };
+        std::vector<Watch> watchers;
     };
     struct Driver {
         NetId net;

@@ -422,3 +422,13 @@ TEST_F(BenchTest, AnUnsettledInstantNamesTheNetsAndPartsStillChanging) {
               "0 passed, 0 failed\n");
     EXPECT_EQ(r.exitCode, 1);
 }
+
+// A part is not told of the changes its own strong output makes, yet once
+// it lets the pin go it sees the edge from the level it drove.
+TEST_F(BenchTest, AReleasedOutputShowsTheEdgeFromTheLevelThePartDrove) {
+    const Run r = run("PIN Q\nON BOOT\n  Q = SHI\nENDON\nON TIMER 1 AFTER 100n\n  Q = FLT\nENDON\n"
+                      "ON EVENT EI_INPUT\n  IF Q = NEGEDGE THEN PRINT \"Q fell\"\n"
+                      "  IF Q = FF THEN PRINT \"Q low, no edge\"\nENDON\n",
+                      ".tran 200n\nXU1 s.velmo Q=q\n.pulldown q\n");
+    EXPECT_EQ(r.out, "0s: XU1: Q low, no edge\n100ns: XU1: Q fell\n0 passed, 0 failed\n");
+}
