@@ -137,7 +137,6 @@ void Kernel::processPhase() {
 
 void Kernel::apply(DriverId driver, Drive value) {
     Driver& d = drivers_[driver];
-    if (d.value == value) return;
     const Drive before = d.value;
     Net& net = nets_[d.net];
     if (counts(before)) --net.count[strengthIndex(before.strength)][levelIndex(before.level)];
@@ -204,7 +203,9 @@ void Kernel::updatePhase() {
     drives.swap(drivesNow_);
     for (const auto& [driver, value] : drives) {
         ++events_;
-        apply(driver, value);
+        // Most drives repeat the driver's value (a counter drives all its
+        // outputs at each edge): those end here, without the call.
+        if (drivers_[driver].value != value) apply(driver, value);
     }
     for (size_t i = 0; i < dirtyNets_.size(); ++i) resolve(dirtyNets_[i]);
     dirtyNets_.clear();

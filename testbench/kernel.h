@@ -241,7 +241,7 @@ private:
     void takeDueEvents();
     void processPhase();
     void updatePhase();
-    void apply(DriverId driver, Drive value);
+    void apply(DriverId driver, Drive value);   // a drive that changes the driver's value
     void resolve(NetId net);
     void takeSamples();
 
