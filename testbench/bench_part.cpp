@@ -83,7 +83,7 @@ void BenchPin::drive(int64_t timePs, Drive value) { part_.kernel_.drive(driver_,
 // ---- BenchPart ---------------------------------------------------------------
 
 BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setup, PartObserver& observer)
-    : library_(library), kernel_(kernel), setup_(std::move(setup)), observer_(observer) {
+    : kernel_(kernel), observer_(observer), library_(library), setup_(std::move(setup)) {
     pins_.reserve(setup_.pins.size());
     for (const PartSetup::Pin& p : setup_.pins) {
         const DriverId driver = kernel_.addDriver(p.net, setup_.name + "." + p.name);

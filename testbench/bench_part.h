@@ -145,29 +145,33 @@ public:
     void wake(Kernel& kernel, int64_t tag) override;
     void netChanged(Kernel& kernel, NetId net, Level before) override;
 
-    // Node numbers of analogue pins, set by whoever solves the analogue side.
-    std::map<std::string, int> analogueNodes;
-
 private:
     friend class BenchPin;
     static constexpr int64_t kInputsChanged = INT64_MIN;   // wake tag of a simulate call
     void trace(const std::string& call) const;
     void message(PartObserver::Kind kind, const char* format, va_list args);
 
-    const ModelLibrary& library_;
+    // What the part's events touch comes first, beside the kernel's own
+    // fields of its bases, so that a bench of thousands of parts reads few
+    // cache lines per part and event.
     Kernel& kernel_;
-    PartSetup setup_;
     PartObserver& observer_;
     IMIXEDMODEL* model_ = nullptr;
-    // In one block, so that a part's pins share cache lines. Never grows
-    // after construction: the model keeps pointers to them.
-    std::vector<BenchPin> pins_;
-    std::vector<std::pair<std::string, BenchPin*>> pinsByName_;   // by canonical name, sorted
+    bool simulatePending_ = false;
     // The part's pins by net, sorted: a net change finds its pins without
     // a tree walk.
     std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;
-    bool simulatePending_ = false;
     std::vector<BenchPin*> changedPins_;   // inputs changed since the last simulate call
+    // In one block, so that a part's pins share cache lines. Never grows
+    // after construction: the model keeps pointers to them.
+    std::vector<BenchPin> pins_;
+    const ModelLibrary& library_;
+    PartSetup setup_;
+    std::vector<std::pair<std::string, BenchPin*>> pinsByName_;   // by canonical name, sorted
+
+public:
+    // Node numbers of analogue pins, set by whoever solves the analogue side.
+    std::map<std::string, int> analogueNodes;
 };
 
 // "Q[3]" and "q3" are one pin: upper case, a bus index without brackets.
