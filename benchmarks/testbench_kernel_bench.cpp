@@ -137,7 +137,9 @@ Figures slotPath(const ModelLibrary& library) {
     std::vector<velmo::PropertyLine> lines;
     std::string error;
     velmo::encodeScriptProperties(kCounter, velmo::HdlEncoding::Base64, 100000, lines, error);
-    for (const auto& l : lines) setup.properties[l.name] = l.value;
+    PartProperties properties;
+    for (const auto& l : lines) properties[l.name] = l.value;
+    setup.properties = std::make_shared<const PartProperties>(std::move(properties));
     setup.pins = {{"CLK", n.clk}, {"RST", n.rst}, {"EN", n.en}, {"Q0", n.q[0]}, {"Q1", n.q[1]},
                   {"Q2", n.q[2]}, {"Q3", n.q[3]}, {"CO", n.co}};
     Quiet quiet;

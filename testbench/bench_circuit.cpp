@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "program/number.h"
 #include "program/value.h"
@@ -11,6 +12,7 @@
 #include "testbench/bench_run.h"
 #include "testbench/bus_masters.h"
 #include "testbench/nearest_name.h"
+#include "testbench/drive_fights.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
 
@@ -31,6 +33,7 @@ public:
         : bench_(bench), library_(library), observer_(observer), c_(circuit), error_(error) {}
 
     bool build() {
+        c_.kernel.observeFights(&c_.fights);
         if (!bench_.analogue.empty() || !bench_.bridges.empty() || bench_.opLine != 0 || bench_.ac.line != 0)
             if (!analogue().addElements(bench_, error_)) return false;
         for (const BusLine& bus : bench_.buses) {
@@ -39,11 +42,12 @@ public:
             buses_[lower(bus.name)] = {bus.name, nets};
         }
         // By name, so a bench of many parts, pins and settings builds in
-        // time proportional to its size.
-        for (const PartLine& part : bench_.parts) {
-            std::set<std::string>& pins = partPins_[lower(part.name)];
-            for (const PartLine::Pin& q : part.pins) pins.insert(canonicalPinName(q.pin));
-        }
+        // time proportional to its size; only the pin-drive lines ask.
+        if (!bench_.pinModes.empty())
+            for (const PartLine& part : bench_.parts) {
+                std::set<std::string>& pins = partPins_[lower(part.name)];
+                for (const PartLine::Pin& q : part.pins) pins.insert(canonicalPinName(q.pin));
+            }
         for (const PinModeLine& m : bench_.pinModes) {
             if (!knownPin(m.line, m.part, m.pin)) return false;
             pinModes_.emplace(std::make_pair(lower(m.part), canonicalPinName(m.pin)), &m);
@@ -55,12 +59,17 @@ public:
             if (controlsSeen_.count(&control) == 0) return noPart(control.line, control.part);
         for (const StimulusLine& s : bench_.stimuli)
             if (!placeStimulusLine(s)) return false;
-        for (const PullLine& p : bench_.pulls)
-            placePull(c_.kernel, net(p.net), p.level,
-                      std::string(p.level == Level::High ? ".pullup" : ".pulldown") + " on line " + std::to_string(p.line));
+        for (const PullLine& p : bench_.pulls) {
+            const std::string owner =
+                std::string(p.level == Level::High ? ".pullup" : ".pulldown") + " on line " + std::to_string(p.line);
+            benchLineDrives(net(p.net), p.line, owner, Strength::Weak, p.level);
+            placePull(c_.kernel, net(p.net), p.level, owner);
+        }
         for (const BridgeLine& b : bench_.bridges) {
             const NetId n = net(b.net);
-            const DriverId driver = b.toAnalogue ? -1 : c_.kernel.addDriver(n, ".adc on line " + std::to_string(b.line));
+            const std::string owner = ".adc on line " + std::to_string(b.line);
+            if (!b.toAnalogue) benchLineDrives(n, b.line, owner, Strength::Strong, Level::Undefined);
+            const DriverId driver = b.toAnalogue ? -1 : c_.kernel.addDriver(n, owner);
             analogue().addBridge(b, n, driver);
         }
         if (!bench_.measures.empty()) {
@@ -74,7 +83,7 @@ public:
         for (const CheckLine& check : bench_.checks)
             if (!placeCheck(check)) return false;
         placeBusMasters(bench_, [this](const std::string& name) { return net(name); }, observer_, c_);
-        listSignals();
+        if (c_.wantSignals) listSignals();
         if (c_.analogue) {
             // The analogue nodes, as real variables.
             c_.analogue->showInVcd(c_.signals.size());
@@ -166,8 +175,55 @@ private:
         return names;
     }
 
+    // Two bench lines driving one net at one strength fight wherever they
+    // disagree: said once per net, before the run, naming both. `level`
+    // is the pull's, or Undefined for a line whose level changes; two
+    // pulls the same way agree.
+    void benchLineDrives(NetId n, int lineNumber, const std::string& owner, Strength strength, Level level) {
+        BenchDriver& first = benchDrivers_[std::make_pair(n, static_cast<int>(strength))];
+        if (first.owner.empty()) {
+            first = {owner, level, false};
+            return;
+        }
+        if (first.warned || (level != Level::Undefined && level == first.level)) return;
+        first.warned = true;
+        Diagnostic w;
+        w.id = DiagnosticId::CompileWarning;
+        w.file = bench_.path;
+        w.line = lineNumber;
+        w.code = bench_code::kDriversFight;
+        w.text = c_.kernel.netName(n) + " is driven by " + first.owner + " and " + owner + "; where they disagree it is x";
+        c_.warnings.push_back(std::move(w));
+    }
+
+    // Parts of one script and the same properties share what the script
+    // says: a bench of many such parts reads and compiles it once.
+    struct KnownScript {
+        PartScript script;
+        std::shared_ptr<const PartProperties> properties;   // the script's, for every part of it
+        // Canonical names: NODEs, pins (CONTROL bus pins apart), CONTROL bus pins.
+        std::set<std::string> nodes, pins, controlPins;
+    };
+    const KnownScript* partScript(const std::string& file, const std::map<std::string, std::string>& properties,
+                                  Diagnostic& why) {
+        std::string key = file;
+        for (const auto& [name, value] : properties) key += '\0' + name + '=' + value;
+        const auto known = scripts_.find(key);
+        if (known != scripts_.end()) return &known->second;
+        KnownScript loaded;
+        if (!loadPartScript(file, properties, loaded.script, why)) return nullptr;
+        loaded.properties = std::make_shared<const PartProperties>(loaded.script.properties);
+        for (const std::string& n : loaded.script.nodes) loaded.nodes.insert(canonicalPinName(n));
+        for (const std::string& p : loaded.script.pins) loaded.pins.insert(canonicalPinName(p));
+        for (const ControlRecord& control : loaded.script.controls)
+            for (int i = 0; i < control.pinCount; ++i)
+                loaded.controlPins.insert(std::string("CTL") + control.letter + std::to_string(i));
+        return &scripts_.emplace(std::move(key), std::move(loaded)).first->second;
+    }
+
     // The first .opendrain / .opensource line that names the pin.
     PinDrive pinMode(const PartLine& part, const std::string& pin) const {
+        if (pinModes_.empty()) return PinDrive::PushPull;
         const auto m = pinModes_.find(std::make_pair(lower(part.name), canonicalPinName(pin)));
         if (m == pinModes_.end()) return PinDrive::PushPull;
         return m->second->openSource ? PinDrive::OpenSource : PinDrive::OpenDrain;
@@ -176,9 +232,9 @@ private:
     bool placePart(const PartLine& line) {
         std::map<std::string, std::string> properties;
         for (const auto& [key, value] : line.properties) properties[upper(key)] = value;
-        PartScript script;
         Diagnostic why;
-        if (!loadPartScript(line.scriptPath, properties, script, why)) {
+        const KnownScript* known = partScript(line.scriptPath, properties, why);
+        if (known == nullptr) {
             // A script's own error keeps its own file and line; an HDL
             // property's script has its lines only.
             if (!why.file.empty()) {
@@ -193,35 +249,38 @@ private:
                                                                     "script: " + n.text});
             return false;
         }
+        const PartScript& script = known->script;
         if (!propertiesAreNumbers(line, properties, script)) return false;
         // NODE pins go on analogue nodes, the rest on nets.
         std::vector<PartLine::Pin> nodePins, netPins;
+        std::vector<std::string> netPinNames;   // canonical, of netPins
+        std::set<std::string> nodesConnected;
         for (const PartLine::Pin& p : line.pins) {
-            const bool isNode = std::any_of(script.nodes.begin(), script.nodes.end(), [&](const std::string& n) {
-                return canonicalPinName(n) == canonicalPinName(p.pin);
-            });
-            (isNode ? nodePins : netPins).push_back(p);
+            std::string canonical = canonicalPinName(p.pin);
+            const bool isNode = known->nodes.count(canonical) != 0;
+            if (isNode) {
+                nodesConnected.insert(std::move(canonical));
+                nodePins.push_back(p);
+            } else {
+                netPinNames.push_back(std::move(canonical));
+                netPins.push_back(p);
+            }
         }
         for (const std::string& n : script.nodes)
-            if (std::none_of(nodePins.begin(), nodePins.end(),
-                             [&](const PartLine::Pin& p) { return canonicalPinName(p.pin) == canonicalPinName(n); }))
+            if (nodesConnected.count(canonicalPinName(n)) == 0)
                 return fail(line.line, line.name + ": script NODE " + n + " is not connected; name it on the part "
                                            "line, e.g. " + n + "=" + lower(n) + " (an analogue node)");
 
         // Every pin the script uses must be on the part line, and every pin
         // on the line must be one the script uses.
-        std::set<std::string> scriptPins, linePins;
-        for (const std::string& p : script.pins) scriptPins.insert(canonicalPinName(p));
-        std::set<std::string> controlPins;
-        for (const ControlRecord& control : script.controls)
-            for (int i = 0; i < control.pinCount; ++i)
-                controlPins.insert(std::string("CTL") + control.letter + std::to_string(i));
-        for (const PartLine::Pin& p : netPins) {
-            const std::string canonical = canonicalPinName(p.pin);
-            if (controlPins.count(canonical) != 0)
+        std::set<std::string> linePins;
+        for (size_t i = 0; i < netPins.size(); ++i) {
+            const PartLine::Pin& p = netPins[i];
+            const std::string& canonical = netPinNames[i];
+            if (known->controlPins.count(canonical) != 0)
                 return fail(line.line, line.name + ": " + p.pin + " is a CONTROL bus pin; the bench drives it, "
                                            "set the CONTROL with .control");
-            if (scriptPins.count(canonical) == 0)
+            if (known->pins.count(canonical) == 0)
                 return fail(line.line, line.name + ": the script has no pin " + p.pin +
                                            didYouMean(canonical, script.pins) + " (its pins: " + joined(script.pins) +
                                            ")",
@@ -229,10 +288,11 @@ private:
             if (!linePins.insert(canonical).second)
                 return fail(line.line, line.name + ": pin " + p.pin + " is connected twice");
         }
-        for (const std::string& p : script.pins)
-            if (linePins.count(canonicalPinName(p)) == 0)
-                return fail(line.line, line.name + ": script pin " + p + " is not connected; name it on the part "
-                                           "line, e.g. " + p + "=" + lower(p) + " (see velmo check --interface)");
+        if (linePins.size() != known->pins.size())   // the line's are all the script's: some are missing
+            for (const std::string& p : script.pins)
+                if (linePins.count(canonicalPinName(p)) == 0)
+                    return fail(line.line, line.name + ": script pin " + p + " is not connected; name it on the part "
+                                               "line, e.g. " + p + "=" + lower(p) + " (see velmo check --interface)");
         for (const auto& entry : properties) {
             // A named variable: clang 14 cannot capture a structured binding.
             const std::string& key = entry.first;
@@ -256,8 +316,9 @@ private:
         setup.name = line.name;
         setup.scriptFile = line.scriptPath;
         setup.benchLine = line.line;
-        setup.properties = script.properties;
+        setup.properties = known->properties;
         setup.tdScale = bench_.tdScale;
+        setup.pins.reserve(netPins.size());
         for (const PartLine::Pin& p : netPins) setup.pins.push_back({p.pin, net(p.net), pinMode(line, p.pin)});
         setup.analoguePins = script.nodes;
 
@@ -297,13 +358,15 @@ private:
             for (const ControlLine* c : ordered) bus.settings.push_back({c->at, code(c->value)});
             controlBuses.push_back(std::move(bus));
         }
-        for (const ControlLine* setting : controlsOf_[lower(line.name)]) {
+        static const std::vector<const ControlLine*> none;
+        const auto settings = controlsOf_.find(lower(line.name));
+        for (const ControlLine* setting : settings == controlsOf_.end() ? none : settings->second) {
             const ControlLine& c = *setting;
             controlsSeen_.insert(&c);
-            const bool known = std::any_of(script.controls.begin(), script.controls.end(), [&](const ControlRecord& r) {
+            const bool declared = std::any_of(script.controls.begin(), script.controls.end(), [&](const ControlRecord& r) {
                 return sameName(r.pinName, c.control);
             });
-            if (!known) {
+            if (!declared) {
                 std::vector<std::string> names;
                 for (const ControlRecord& r : script.controls) names.push_back(r.pinName);
                 return fail(c.line, line.name + " has no CONTROL " + c.control +
@@ -351,8 +414,13 @@ private:
                                         std::to_string(nets.size()) + " nets of " + s.target);
         if (s.kind == StimulusLine::Kind::Clock && !withinClockBudget(s)) return false;
         static const char* const kinds[] = {".level", ".clock", ".pattern", ".pulse"};
-        auto element = placeStimulus(c_.kernel, s, nets,
-                                     kinds[static_cast<int>(s.kind)] + std::string(" on line ") + std::to_string(s.line));
+        const std::string owner = kinds[static_cast<int>(s.kind)] + std::string(" on line ") + std::to_string(s.line);
+        // Open-drain and open-source lines share a net by design.
+        if (s.drive == StimulusDrive::Strong || s.drive == StimulusDrive::Weak)
+            for (NetId n : nets)
+                benchLineDrives(n, s.line, owner, s.drive == StimulusDrive::Strong ? Strength::Strong : Strength::Weak,
+                                Level::Undefined);
+        auto element = placeStimulus(c_.kernel, s, nets, owner);
         if (element) c_.elements.push_back(std::move(element));
         return true;
     }
@@ -385,6 +453,7 @@ private:
         case CheckLine::Kind::Minimum:
         case CheckLine::Kind::Maximum: last = check.to == kEndOfTime ? check.from : check.to; break;
         case CheckLine::Kind::Log: last = check.when == CheckLine::When::Any ? -1 : check.time; break;
+        case CheckLine::Kind::NoConflict:
         case CheckLine::Kind::Measure: break;   // of the whole run
         }
         if (last <= bench_.stop) return true;
@@ -422,6 +491,16 @@ private:
                 targets.push_back(std::move(t));
             }
             c_.checks.push_back(makeDefinedCheck(c_.kernel, check, std::move(targets), bench_.stop));
+            return true;
+        }
+        case CheckLine::Kind::NoConflict: {
+            std::vector<CheckTarget> targets;
+            for (const std::string& name : check.nets) {
+                CheckTarget t;
+                if (!targetOf(name, t)) return false;
+                targets.push_back(std::move(t));
+            }
+            c_.checks.push_back(makeNoConflictCheck(c_.kernel, c_.fights, check, std::move(targets)));
             return true;
         }
         case CheckLine::Kind::Edges: {
@@ -473,12 +552,13 @@ private:
         }
         for (size_t i = 0; i < c_.parts.size(); ++i) {
             const PartLine& line = bench_.parts[i];
-            for (const auto& pin : c_.parts[i]->pins()) {
-                const bool onLine = std::any_of(line.pins.begin(), line.pins.end(), [&](const PartLine::Pin& p) {
-                    return canonicalPinName(p.pin) == canonicalPinName(pin->name());
-                });
-                if (onLine) c_.signals.push_back({line.name, pin->name(), {pin->net()}, pin->driver()});
-            }
+            // By name, so that a part of many pins lists them in time
+            // proportional to their number.
+            std::set<std::string> onLine;
+            for (const PartLine::Pin& p : line.pins) onLine.insert(canonicalPinName(p.pin));
+            for (const BenchPin& pin : c_.parts[i]->pins())
+                if (onLine.count(canonicalPinName(pin.name())) != 0)
+                    c_.signals.push_back({line.name, pin.name(), {pin.net()}, pin.driver()});
         }
     }
 
@@ -487,7 +567,7 @@ private:
     PartObserver& observer_;
     BenchCircuit& c_;
     Diagnostic& error_;
-    std::map<std::string, NetId> nets_;   // by lower-case name
+    std::unordered_map<std::string, NetId> nets_;   // by lower-case name
     std::vector<NetId> netOrder_;
     std::map<std::string, Bus> buses_;
     std::set<const ControlLine*> controlsSeen_;
@@ -495,6 +575,14 @@ private:
     std::map<std::pair<std::string, std::string>, const PinModeLine*> pinModes_;
     std::map<std::string, std::vector<const ControlLine*>> controlsOf_;
     uint64_t clockPeriods_ = 0;   // of every clock up to the stop time
+    std::map<std::string, KnownScript> scripts_;   // by file and properties
+    // The first bench line driving each net at each strength.
+    struct BenchDriver {
+        std::string owner;
+        Level level;    // a pull's; Undefined for a line whose level changes
+        bool warned;    // a second line was named with it
+    };
+    std::map<std::pair<NetId, int>, BenchDriver> benchDrivers_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "testbench/bench_part.h"
 #include "testbench/bus_report.h"
 #include "testbench/checks.h"
+#include "testbench/drive_fights.h"
 #include "testbench/kernel.h"
 #include "testbench/model_library.h"
 #include "testbench/vcd_writer.h"
@@ -25,13 +26,17 @@ struct BenchCircuit {
     std::vector<std::unique_ptr<BenchPart>> parts;      // bench order
     std::vector<std::unique_ptr<Element>> elements;     // clocks and the like
     std::vector<std::unique_ptr<BenchCheck>> checks;    // bench order
-    std::vector<VcdSignal> signals;                     // what a VCD shows
+    // What a VCD shows: the nets, buses and part pins only when wanted
+    // (they take about as much memory as the parts' own objects).
+    bool wantSignals = true;
+    std::vector<VcdSignal> signals;
     std::vector<Diagnostic> warnings;                   // found while building, before the run
     // The analogue half, when the bench has analogue elements, parts with
     // NODE pins, bridges or an analogue analysis.
     std::unique_ptr<AnalogueBench> analogue;
     std::unique_ptr<BusReport> busReport;               // the bus masters' log and verdicts
     std::unique_ptr<BenchMeasures> measures;            // .meas, when the bench has any
+    DriveFights fights;                                 // nets whose drivers fought
 };
 
 // The clocks of one bench change their nets at most this many times up to

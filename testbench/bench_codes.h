@@ -20,5 +20,6 @@ inline constexpr char kCheckFailed[] = "check-failed";
 inline constexpr char kRunStopped[] = "run-stopped";           // the run could not go on
 inline constexpr char kUnwritableOutput[] = "unwritable-output";   // --vcd, --csv
 inline constexpr char kUnreadProperty[] = "unread-property";   // warning: the script reads no such property
+inline constexpr char kDriversFight[] = "drivers-fight";       // warning: two bench lines drive one net apart
 
 }  // namespace velmo::testbench::bench_code

@@ -122,7 +122,7 @@ struct AnalogueSignal {
 // .check ...
 struct CheckLine {
     int line = 0;
-    enum class Kind { Value, Defined, Edges, Log, Analogue, Minimum, Maximum, Crossing, Measure } kind = Kind::Value;
+    enum class Kind { Value, Defined, NoConflict, Edges, Log, Analogue, Minimum, Maximum, Crossing, Measure } kind = Kind::Value;
     std::string text;                    // the check as written, for its report
     // Analogue (at `at`), Minimum / Maximum (over [from, to]), Crossing
     // (the first after `from`, due at `at`): the signal and its level.
@@ -134,7 +134,7 @@ struct CheckLine {
     // Value: the nets or buses and what each must read at `at`.
     std::vector<std::pair<std::string, LevelValue>> values;
     Picoseconds at = 0;
-    // Defined, Edges: the nets and the window.
+    // Defined, Edges: the nets and the window; NoConflict: the nets and buses.
     std::vector<std::string> nets;
     Picoseconds from = 0, to = kEndOfTime;
     // Edges
@@ -203,6 +203,8 @@ struct BenchFile {
     Picoseconds timescale = 0;           // .timescale, 0 when not given
     double tdScale = 1.0;                // .tdscale
     std::vector<PartLine> parts;
+    std::unordered_map<std::string, int> partLines;   // lower-case part name -> its line
+    size_t partPins = 0;                 // the pins of every part line so far
     std::vector<PinModeLine> pinModes;
     std::vector<BusLine> buses;
     std::vector<StimulusLine> stimuli;

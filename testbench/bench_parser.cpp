@@ -135,8 +135,7 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
     part.name = line.take().text;
     if (part.name.size() < 2) return line.fail("a part needs a name after X, e.g. XU1");
     if (bench.parts.size() >= kMaxParts) return line.fail("a bench places at most 10,000 parts");
-    size_t pinsBefore = 0;
-    for (const PartLine& other : bench.parts) pinsBefore += other.pins.size();
+    const size_t pinsBefore = bench.partPins;
     bool inParams = false;
     while (!line.atEnd()) {
         const BenchWord w = line.peek();
@@ -184,9 +183,10 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
         if (!validName(value)) return line.fail("'" + value + "' is not a net name");
         part.pins.push_back({key, value});
     }
-    for (const PartLine& other : bench.parts)
-        if (sameName(other.name, part.name))
-            return line.fail("part " + part.name + " is already placed on line " + std::to_string(other.line));
+    // By name, not against every part before it: a bench of many parts
+    // reads in time proportional to its size.
+    const auto [placed, isNew] = bench.partLines.emplace(lower(part.name), part.line);
+    if (!isNew) return line.fail("part " + part.name + " is already placed on line " + std::to_string(placed->second));
     // Files a part line names are found beside the bench, wherever velmo runs.
     auto besideBench = [&](const std::string& path) {
         const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
@@ -195,6 +195,7 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
     if (!part.script.empty()) part.scriptPath = besideBench(part.script);
     for (auto& [key, value] : part.properties)
         if (sameName(key, "HDLFILE") && !value.empty()) value = besideBench(value);
+    bench.partPins += part.pins.size();
     bench.parts.push_back(std::move(part));
     return true;
 }
@@ -489,7 +490,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
     c.line = line.lineNumber();
     c.text = line.text();
     std::string kind;
-    if (!line.word(kind, "the kind of check (AT, DEFINED, EDGES, LOG, MIN, MAX, CROSS or MEAS)")) return false;
+    if (!line.word(kind, "the kind of check (AT, DEFINED, NOCONFLICT, EDGES, LOG, MIN, MAX, CROSS or MEAS)")) return false;
     kind = lower(kind);
     if (kind == "at") {
         c.kind = CheckLine::Kind::Value;
@@ -517,6 +518,14 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
         }
         if (c.nets.empty()) return line.fail("name the nets that must stay defined");
         if (!readWindow(line, bench, c)) return false;
+    } else if (kind == "noconflict") {
+        c.kind = CheckLine::Kind::NoConflict;
+        while (!line.atEnd()) {
+            std::string net;
+            if (!line.name(net, "a net or bus")) return false;
+            c.nets.push_back(net);
+        }
+        if (c.nets.empty()) return line.fail("name the nets whose drivers must not fight");
     } else if (kind == "edges") {
         c.kind = CheckLine::Kind::Edges;
         std::string net;
@@ -553,7 +562,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
     } else if (kind == "meas") {
         if (!readMeasureCheck(line, c)) return false;
     } else {
-        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, EDGES, LOG, MIN, MAX, CROSS or MEAS");
+        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, NOCONFLICT, EDGES, LOG, MIN, MAX, CROSS or MEAS");
     }
     bench.checks.push_back(std::move(c));
     return true;

@@ -1,5 +1,6 @@
 #include "testbench/bench_part.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -94,14 +95,31 @@ void BenchPin::drive(int64_t timePs, Drive value) { part_.kernel_.drive(driver_,
 // ---- BenchPart ---------------------------------------------------------------
 
 BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setup, PartObserver& observer)
-    : library_(library), kernel_(kernel), setup_(std::move(setup)), observer_(observer) {
+    : kernel_(kernel), observer_(observer), library_(library), setup_(std::move(setup)) {
+    pins_.reserve(setup_.pins.size());
     for (const PartSetup::Pin& p : setup_.pins) {
         const DriverId driver = kernel_.addDriver(p.net, setup_.name + "." + p.name);
-        auto pin = std::make_unique<BenchPin>(*this, p.name, p.net, driver, p.mode);
-        if (pinsOnNet_.count(p.net) == 0) kernel_.watch(p.net, this);
-        pinsOnNet_.emplace(p.net, pin.get());
-        pinsByName_[canonicalPinName(p.name)] = pin.get();
-        pins_.push_back(std::move(pin));
+        BenchPin& pin = pins_.emplace_back(*this, p.name, p.net, driver, p.mode);
+        pin.index_ = static_cast<int32_t>(pins_.size() - 1);
+    }
+    for (BenchPin& pin : pins_) {
+        pinsOnNet_.emplace_back(pin.net_, &pin);
+        pinsByName_.emplace_back(canonicalPinName(pin.name_), &pin);
+    }
+    // Stable: of two pins of one name, the last is found, as before.
+    std::stable_sort(pinsByName_.begin(), pinsByName_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    setup_.pins.clear();   // the pins hold it now
+    setup_.pins.shrink_to_fit();
+    // Stable: the pins of one net stay in pin order.
+    std::stable_sort(pinsOnNet_.begin(), pinsOnNet_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A net with one pin of the part on it is not told to the part while
+    // that pin drives it strongly (its own output changing it).
+    for (size_t i = 0; i < pinsOnNet_.size(); ++i) {
+        if (i > 0 && pinsOnNet_[i].first == pinsOnNet_[i - 1].first) continue;
+        const bool alone = i + 1 == pinsOnNet_.size() || pinsOnNet_[i + 1].first != pinsOnNet_[i].first;
+        kernel_.watch(pinsOnNet_[i].first, this, alone ? pinsOnNet_[i].second->driver_ : -1);
     }
     std::string device = "VELMO";
     for (const std::string& analogue : setup_.analoguePins) device += "|" + analogue;
@@ -129,8 +147,11 @@ const char* BenchPart::propertyText(const char* name, int) {
 }
 
 const char* BenchPart::findProperty(const char* name) const {
-    const auto found = name != nullptr ? setup_.properties.find(canonicalPinName(name)) : setup_.properties.end();
-    const char* text = found == setup_.properties.end() ? nullptr : found->second.c_str();
+    const char* text = nullptr;
+    if (name != nullptr && setup_.properties) {
+        const auto found = setup_.properties->find(canonicalPinName(name));
+        if (found != setup_.properties->end()) text = found->second.c_str();
+    }
     if (observer_.tracing) {
         // A script carried in HDL is long; its start is enough to see it.
         std::string shown = text != nullptr ? text : "";
@@ -153,8 +174,13 @@ int BenchPart::analogNode(const char* pinName, int) {
 
 DigitalPin* BenchPart::digitalPin(const char* pinName, int) {
     return ModelLibrary::shield<DigitalPin*>(nullptr, [&] {
-        const auto found = pinName != nullptr ? pinsByName_.find(canonicalPinName(pinName)) : pinsByName_.end();
-        BenchPin* pin = found == pinsByName_.end() ? nullptr : found->second;
+        BenchPin* pin = nullptr;
+        if (pinName != nullptr) {
+            const std::string wanted = canonicalPinName(pinName);
+            auto found = std::upper_bound(pinsByName_.begin(), pinsByName_.end(), wanted,
+                                          [](const std::string& n, const auto& entry) { return n < entry.first; });
+            if (found != pinsByName_.begin() && (--found)->first == wanted) pin = found->second;
+        }
         if (observer_.tracing)
             trace(std::string("digitalPin ") + (pinName ? pinName : "(null)") + (pin ? " found" : " absent"));
         return pin;
@@ -217,10 +243,12 @@ void BenchPart::scheduleCallback(int64_t timePs, IDSIMMODEL*, int32_t id) {
     });
 }
 
-void BenchPart::netChanged(Kernel& kernel, NetId net, Level) {
+void BenchPart::netChanged(Kernel& kernel, NetId net, Level before) {
     const Level now = kernel.level(net);
-    const auto [first, last] = pinsOnNet_.equal_range(net);
-    for (auto it = first; it != last; ++it) {
+    auto it = std::lower_bound(pinsOnNet_.begin(), pinsOnNet_.end(), net,
+                               [](const std::pair<NetId, BenchPin*>& p, NetId n) { return p.first < n; });
+    const auto first = it;
+    for (; it != pinsOnNet_.end() && it->first == net; ++it) {
         BenchPin& pin = *it->second;
         // A pin the part drives strongly is its output: its own change
         // does not wake the part.
@@ -229,12 +257,22 @@ void BenchPart::netChanged(Kernel& kernel, NetId net, Level) {
             pin.changed_ = false;
             continue;
         }
-        pin.changed_ = true;
+        if (!pin.changed_) {
+            // What the part last saw here: the level before this change,
+            // whether it read it then or drove it itself (and was not told
+            // of its own changes).
+            pin.seen_ = before;
+            pin.changed_ = true;
+            changedPins_.push_back(&pin);
+        }
         if (!simulatePending_) {
             simulatePending_ = true;
             kernel.wakeAt(kernel.now(), this, kInputsChanged);
         }
     }
+    // Every pin told is work: the event limit counts them, so that a net
+    // with thousands of pins on it costs what it weighs.
+    kernel.countDeliveries(static_cast<uint64_t>(it - first));
 }
 
 void BenchPart::wake(Kernel& kernel, int64_t tag) {
@@ -246,17 +284,25 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
         return;
     }
     simulatePending_ = false;
+    // Only the pins that changed, in pin order (as --trace shows them),
+    // without a walk over every pin of a wide part.
     std::vector<BenchPin*>& changed = changedPins_;
-    changed.clear();
-    for (auto& pin : pins_) {
+    // Mostly in pin order already (the pins of one net are): checking is
+    // cheaper than sorting.
+    auto before = [](const BenchPin* a, const BenchPin* b) { return a->index_ < b->index_; };
+    if (!std::is_sorted(changed.begin(), changed.end(), before)) std::sort(changed.begin(), changed.end(), before);
+    size_t kept = 0;
+    for (BenchPin* pin : changed) {
+        // A pin the part has since driven strongly is no longer an input.
         if (!pin->changed_) continue;
         const Level now = kernel.level(pin->net_);
         pin->rising_ = pin->seen_ == Level::Low && now == Level::High;
         pin->falling_ = pin->seen_ == Level::High && now == Level::Low;
         pin->seen_ = now;
         pin->changed_ = false;
-        changed.push_back(pin.get());
+        changed[kept++] = pin;
     }
+    changed.resize(kept);
     if (changed.empty()) return;   // changed back before the part looked
     if (observer_.tracing) {
         std::string call = "simulate";
@@ -264,9 +310,12 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
         trace(call);
     }
     ++digitalCalls_;
+    // Net changes reach the part in the update phase, never during this
+    // call: the list is this call's until it is cleared.
     digitalModel()->simulate(kernel.now(), 0);
     ModelLibrary::rethrowKept();
     for (BenchPin* pin : changed) pin->rising_ = pin->falling_ = false;
+    changed.clear();
 }
 
 }  // namespace velmo::testbench

@@ -92,6 +92,7 @@ private:
     void drive(int64_t timePs, Drive value);
 
     BenchPart& part_;
+    int32_t index_ = 0;              // in the part's pin list
     std::string name_;
     NetId net_;
     DriverId driver_;
@@ -102,11 +103,16 @@ private:
 };
 
 // Everything the bench says about one part.
+using PartProperties = std::map<std::string, std::string>;
+
 struct PartSetup {
     std::string name;                                 // the element name, e.g. XU1
     std::string scriptFile;   // where the part's script lines are, for messages; "" for an HDL property
     int benchLine = 0;        // the part's line in the bench file
-    std::map<std::string, std::string> properties;    // HDL / HDLFILE and the part's own
+    // HDL / HDLFILE and the part's own; shared by the parts of one script
+    // and the same properties, as the script they carry is long. Null for
+    // none.
+    std::shared_ptr<const PartProperties> properties;
     struct Pin {
         std::string name;   // as the part shows it (CLK, Q[3], CTLA0)
         NetId net;
@@ -131,7 +137,7 @@ public:
     const std::string& name() const { return setup_.name; }
     const std::string& scriptFile() const { return setup_.scriptFile; }
     int benchLine() const { return setup_.benchLine; }
-    const std::vector<std::unique_ptr<BenchPin>>& pins() const { return pins_; }
+    const std::vector<BenchPin>& pins() const { return pins_; }
     IMIXEDMODEL* model() const { return model_; }
     ISPICEMODEL* analogueModel() const { return model_; }
     IDSIMMODEL* digitalModel() const { return model_; }
@@ -157,9 +163,6 @@ public:
     void wake(Kernel& kernel, int64_t tag) override;
     void netChanged(Kernel& kernel, NetId net, Level before) override;
 
-    // Node numbers of analogue pins, set by whoever solves the analogue side.
-    std::map<std::string, int> analogueNodes;
-
 private:
     friend class BenchPin;
     static constexpr int64_t kInputsChanged = INT64_MIN;   // wake tag of a simulate call
@@ -168,17 +171,28 @@ private:
     void shieldedMessage(PartObserver::Kind kind, const char* format, va_list args) noexcept;
     const char* findProperty(const char* name) const;
 
-    const ModelLibrary& library_;
+    // What the part's events touch comes first, beside the kernel's own
+    // fields of its bases, so that a bench of thousands of parts reads few
+    // cache lines per part and event.
     Kernel& kernel_;
-    PartSetup setup_;
     PartObserver& observer_;
     IMIXEDMODEL* model_ = nullptr;
-    std::vector<std::unique_ptr<BenchPin>> pins_;
-    std::map<std::string, BenchPin*> pinsByName_;          // canonical name -> pin
-    std::multimap<NetId, BenchPin*> pinsOnNet_;
     bool simulatePending_ = false;
     uint64_t digitalCalls_ = 0;
-    std::vector<BenchPin*> changedPins_;   // of the simulate call being made
+    // The part's pins by net, sorted: a net change finds its pins without
+    // a tree walk.
+    std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;
+    std::vector<BenchPin*> changedPins_;   // inputs changed since the last simulate call
+    // In one block, so that a part's pins share cache lines. Never grows
+    // after construction: the model keeps pointers to them.
+    std::vector<BenchPin> pins_;
+    const ModelLibrary& library_;
+    PartSetup setup_;
+    std::vector<std::pair<std::string, BenchPin*>> pinsByName_;   // by canonical name, sorted
+
+public:
+    // Node numbers of analogue pins, set by whoever solves the analogue side.
+    std::map<std::string, int> analogueNodes;
 };
 
 // "Q[3]" and "q3" are one pin: upper case, a bus index without brackets.

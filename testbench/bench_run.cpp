@@ -37,9 +37,10 @@ public:
     Reporter(std::ostream& out, const Kernel& kernel, const std::string& benchPath, report::BenchReport* report)
         : out_(out), kernel_(kernel), benchPath_(benchPath), report_(report) {}
 
-    void partMessage(const BenchPart& part, Kind, const std::string& text) override {
+    void partMessage(const BenchPart& part, Kind kind, const std::string& text) override {
         print(kernel_.now(), formatTime(kernel_.now()) + ": " + part.name() + ": " + printableText(text));
         hear({kernel_.now(), part.name(), text});
+        if (kind == Kind::Warning) ++warnings;
     }
     // At the script's own line when the part has a script file, else at
     // the part's bench line.
@@ -74,6 +75,11 @@ public:
         print(at, formatTime(at) + ": " + element + ": " + text);
         hear({at, element, text});
     }
+    // A warning of the run itself (drivers that fight), in time order.
+    void runWarning(Picoseconds at, const std::string& line) {
+        print(at, line);
+        ++warnings;
+    }
     // The run is over: what still waits goes out.
     void finish() {
         open_.clear();
@@ -82,6 +88,7 @@ public:
 
     std::vector<BenchCheck*> logReaders;
     std::vector<Diagnostic> errors;   // the parts'
+    int warnings = 0;   // in the run: parts' warnings and drivers that fight
 
 private:
     // To the log checks, and the first lines of the run to the report's
@@ -147,7 +154,8 @@ struct Progress {
 
 std::string problemLine(const Diagnostic& problem) {
     if (problem.code == bench_code::kCheckFailed)
-        return problem.file + ":" + std::to_string(problem.line) + ": FAIL: " + problem.text;
+        return problem.file + (problem.line >= 0 ? ":" + std::to_string(problem.line) : std::string()) + ": FAIL: " +
+               problem.text;
     return compilerLine(problem);
 }
 
@@ -178,6 +186,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
                       std::ostream& out) {
     BenchOutcome outcome;
     BenchCircuit circuit;
+    circuit.wantSignals = !options.vcdPath.empty();
     Reporter reporter(out, circuit.kernel, bench.path, options.report);
     reporter.tracing = options.trace;
     auto problem = [&](Diagnostic d) {
@@ -195,6 +204,10 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     for (const Diagnostic& w : circuit.warnings) out << compilerLine(w) << '\n';
     for (const auto& check : circuit.checks)
         if (check->readsLog()) reporter.logReaders.push_back(check.get());
+    circuit.fights.onFight = [&](const DriveFight& f) {
+        reporter.runWarning(f.first, formatTime(f.first) + ": warning: drivers fight on " +
+                                         circuit.kernel.netName(f.net) + ": " + f.drivers);
+    };
 
     std::FILE* vcdFile = nullptr;
     std::unique_ptr<VcdWriter> vcd;
@@ -262,9 +275,12 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
     if (end == RunEnd::Unsettled) {
         reached = circuit.kernel.now();
+        const std::string nets = stillChangingText(circuit.kernel, circuit.parts);
         problem(benchError(bench.path, bench_code::kRunStopped,
                            "the circuit does not settle at " + formatTime(reached) + ": still changing after " +
-                               std::to_string(circuit.kernel.delta()) + " delta cycles"));
+                               std::to_string(circuit.kernel.delta()) + " delta cycles" +
+                               (nets.empty() ? std::string()
+                                             : "; the nets that kept changing, with the parts on them: " + nets)));
         failed = true;
     } else if (end == RunEnd::TooManyEvents) {
         static_assert(Kernel::kMaxEvents == 1000000000, "the message names the limit");
@@ -289,6 +305,12 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
                          vcd->roundedChanges());
     }
 
+    for (const DriveFight& f : circuit.fights.fights()) {
+        const uint32_t times = circuit.kernel.fights(f.net);
+        out << bench.path << ": warning: the drivers of " << circuit.kernel.netName(f.net) << " fought "
+            << (times == 1 ? std::string("once") : std::to_string(times) + " times") << ", first at "
+            << formatTime(f.first) << '\n';
+    }
     // The measurements first, as ngspice prints them after the analysis.
     if (circuit.measures && end != RunEnd::Stopped) {
         const size_t before = outcome.problems.size();
@@ -321,6 +343,12 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     if (options.report != nullptr) {
         options.report->stop = reached;
         options.report->checks = std::move(marks);
+    }
+    if (options.strict && reporter.warnings > 0) {
+        problem(benchError(bench.path, bench_code::kCheckFailed,
+                           "--strict: the run warned " + std::to_string(reporter.warnings) +
+                               (reporter.warnings == 1 ? " time" : " times")));
+        ++outcome.failed;
     }
     // A part that stopped with an error is a failure of the bench as much
     // as a failed check is.

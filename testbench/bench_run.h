@@ -12,11 +12,16 @@
 //                                         (at its start time),
 //   TIME: trace PART: CALL                each slot call, with --trace,
 //                                         all of these in time order
+//   TIME: warning: drivers fight on NET: WHO drives L, ...
+//                                         the first time on each net
+//   FILE: warning: the drivers of NET fought N times ...
+//                                         each net whose drivers fought
 //   FILE:LINE: pass: WHAT                 each check, in bench order
 //   FILE:LINE: FAIL: WHAT: expected E, got A
 //   op: V(node) = VALUE                   .op: each signal of .print (or node)
 //   ac: N frequencies from F1 Hz to F2 Hz .ac (the values go to --csv)
 //   FILE: error: TEXT                     the run could not go on
+//   FILE: FAIL: --strict: ...              with --strict, when the run warned
 //   N passed, M failed                    the checks, and the parts' errors
 //                                         as failures
 // TIME is the simulation time as velmo run writes it (0s, 1.5us, 20ns).
@@ -46,6 +51,7 @@ struct BenchOptions {
     // Where the mistakes that stop the bench before it runs go (velmo run:
     // stderr); null: on `out` with the rest.
     std::ostream* setupErrors = nullptr;
+    bool strict = false;          // --strict: a warning in the run fails it
 };
 
 struct BenchOutcome {

@@ -27,25 +27,28 @@ char vcdChar(Level level) {
 }
 
 NetId Kernel::addNet(std::string name) {
-    nets_.push_back(Net{std::move(name), {}, {}, false, {}});
+    nets_.emplace_back();
+    netNames_.push_back(std::move(name));
     return static_cast<NetId>(nets_.size() - 1);
 }
 
 DriverId Kernel::addDriver(NetId net, std::string owner) {
-    drivers_.push_back(Driver{net, std::move(owner), Drive::released()});
+    drivers_.push_back(Driver{net, Drive::released()});
+    driverOwners_.push_back(std::move(owner));
     return static_cast<DriverId>(drivers_.size() - 1);
 }
 
-void Kernel::watch(NetId net, NetWatcher* watcher) { nets_[net].watchers.push_back(watcher); }
+void Kernel::watch(NetId net, NetWatcher* watcher, DriverId unlessDriving) {
+    nets_[net].watchers.push_back({watcher, unlessDriving});
+}
 
 void Kernel::onProgress(void (*report)(void*, Picoseconds), void* context) {
     progress_ = report;
     progressContext_ = context;
 }
 
-void Kernel::push(Event event) {
-    event.sequence = sequence_++;
-    if (event.time != lastTime_) {
+Kernel::Bucket& Kernel::bucketAt(Picoseconds at) {
+    if (at != lastTime_) {
         if (freeBuckets_.empty()) {
             lastBucket_ = buckets_.size();
             buckets_.emplace_back();
@@ -53,11 +56,11 @@ void Kernel::push(Event event) {
             lastBucket_ = freeBuckets_.back();
             freeBuckets_.pop_back();
         }
-        lastTime_ = event.time;
-        heap_.push_back({event.time, event.sequence, lastBucket_});
+        lastTime_ = at;
+        heap_.push_back({at, sequence_++, lastBucket_});
         std::push_heap(heap_.begin(), heap_.end(), std::greater<BucketRef>{});
     }
-    buckets_[lastBucket_].push_back(event);
+    return buckets_[lastBucket_];
 }
 
 void Kernel::drive(DriverId driver, Drive value, Picoseconds at) {
@@ -65,7 +68,7 @@ void Kernel::drive(DriverId driver, Drive value, Picoseconds at) {
         drivesNow_.emplace_back(driver, value);
         return;
     }
-    push(Event{at, 0, EventKind::Drive, nullptr, driver, value});
+    bucketAt(at).drives.emplace_back(driver, value);
 }
 
 void Kernel::wakeAt(Picoseconds at, Element* element, int64_t tag) {
@@ -73,13 +76,30 @@ void Kernel::wakeAt(Picoseconds at, Element* element, int64_t tag) {
         wakesNext_.push_back(WakeUp{element, tag, sequence_++});
         return;
     }
-    push(Event{at, 0, EventKind::Wake, element, tag, {}});
+    Bucket& bucket = bucketAt(at);
+    bucket.wakes.push_back(WakeUp{element, tag, sequence_++});
 }
 
 void Kernel::sampleAt(Picoseconds at, Element* element, int64_t tag) {
     if (at < now_) at = now_;
-    push(Event{at, 0, EventKind::Sample, element, tag, {}});
+    Bucket& bucket = bucketAt(at);
+    bucket.samples.push_back(WakeUp{element, tag, sequence_++});
 }
+
+namespace {
+
+// Appends `from` to `to` and empties it; a swap when `to` is empty, so
+// that the capacities go round between the buckets and the lists.
+template <class T> void takeInto(std::vector<T>& to, std::vector<T>& from) {
+    if (to.empty()) {
+        to.swap(from);
+    } else {
+        to.insert(to.end(), from.begin(), from.end());
+        from.clear();
+    }
+}
+
+}  // namespace
 
 // Moves every queued event due now into this instant's lists: wake-ups for
 // delta 0, drives for its update phase, samples for the end.
@@ -91,25 +111,23 @@ void Kernel::takeDueEvents() {
         // What runs next may ask for events at this very time again: they
         // go to a bucket of their own.
         if (lastBucket_ == index) lastTime_ = -1;
-        for (const Event& e : buckets_[index]) {
-            switch (e.kind) {
-            case EventKind::Wake: wakesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
-            case EventKind::Drive: drivesNow_.emplace_back(static_cast<DriverId>(e.tag), e.value); break;
-            case EventKind::Sample: samplesNow_.push_back(WakeUp{e.element, e.tag, e.sequence}); break;
-            }
-        }
-        buckets_[index].clear();   // keeps its capacity for another time
+        Bucket& bucket = buckets_[index];
+        takeInto(wakesNow_, bucket.wakes);
+        takeInto(drivesNow_, bucket.drives);
+        takeInto(samplesNow_, bucket.samples);
         freeBuckets_.push_back(index);
     }
 }
 
 void Kernel::processPhase() {
     // Bench order; an element's own wake-ups in the order it asked.
-    if (wakesNow_.size() > 1)
-        std::sort(wakesNow_.begin(), wakesNow_.end(), [](const WakeUp& a, const WakeUp& b) {
-            return a.element->order != b.element->order ? a.element->order < b.element->order
-                                                        : a.sequence < b.sequence;
-        });
+    // Mostly they are in that order already (one element's wake-ups, or
+    // elements woken in bench order): checking is cheaper than sorting.
+    auto before = [](const WakeUp& a, const WakeUp& b) {
+        return a.element->order != b.element->order ? a.element->order < b.element->order : a.sequence < b.sequence;
+    };
+    if (wakesNow_.size() > 1 && !std::is_sorted(wakesNow_.begin(), wakesNow_.end(), before))
+        std::sort(wakesNow_.begin(), wakesNow_.end(), before);
     for (const WakeUp& w : wakesNow_) {
         ++events_;
         w.element->wake(*this, w.tag);
@@ -119,7 +137,6 @@ void Kernel::processPhase() {
 
 void Kernel::apply(DriverId driver, Drive value) {
     Driver& d = drivers_[driver];
-    if (d.value == value) return;
     const Drive before = d.value;
     Net& net = nets_[d.net];
     if (counts(before)) --net.count[strengthIndex(before.strength)][levelIndex(before.level)];
@@ -136,28 +153,59 @@ void Kernel::resolve(NetId id) {
     Net& net = nets_[id];
     net.dirty = false;
     NetState next;
+    bool fighting = false;
     for (int s = 1; s >= 0; --s) {
         const int32_t* c = net.count[s];
         if (c[0] + c[1] + c[2] == 0) continue;
         next.strength = s == 1 ? Strength::Strong : Strength::Weak;
-        next.level = c[2] > 0 || (c[0] > 0 && c[1] > 0) ? Level::Undefined : c[1] > 0 ? Level::High : Level::Low;
+        fighting = c[0] > 0 && c[1] > 0;
+        next.level = c[2] > 0 || fighting ? Level::Undefined : c[1] > 0 ? Level::High : Level::Low;
         break;
     }
-    if (next == net.state) return;
-    const Level before = net.state.level;
+    const bool fightBegins = fighting && !net.fighting;
+    net.fighting = fighting;
+    const NetState before = net.state;
     net.state = next;
-    if (before == next.level) return;
-    for (NetWatcher* w : net.watchers) w->netChanged(*this, id, before);
+    // Told with the net resolved, so that the observer sees who won.
+    if (fightBegins && ++net.fights == 1 && fightObserver_ != nullptr) fightObserver_->driversFight(*this, id);
+    if (before.level == next.level) return;
+    net.changedInDelta = deltas_;
+    for (const Net::Watch& w : net.watchers)
+        if (w.unlessDriving < 0 || drivers_[w.unlessDriving].value.strength != Strength::Strong)
+            w.watcher->netChanged(*this, id, before.level);
+}
+
+std::vector<DriverId> Kernel::driversOf(NetId net) const {
+    if (byNet_.size() != drivers_.size() || netStart_.size() != nets_.size() + 1) {
+        netStart_.assign(nets_.size() + 1, 0);
+        for (const Driver& d : drivers_) ++netStart_[d.net + 1];
+        for (size_t n = 0; n < nets_.size(); ++n) netStart_[n + 1] += netStart_[n];
+        std::vector<int32_t> next(netStart_.begin(), netStart_.end() - 1);
+        byNet_.assign(drivers_.size(), 0);
+        for (DriverId d = 0; d < static_cast<DriverId>(drivers_.size()); ++d) byNet_[next[drivers_[d].net]++] = d;
+    }
+    return {byNet_.begin() + netStart_[net], byNet_.begin() + netStart_[net + 1]};
+}
+
+std::vector<NetId> Kernel::netsStillChanging() const {
+    std::vector<NetId> found;
+    for (NetId n = 0; n < static_cast<NetId>(nets_.size()); ++n)
+        if (nets_[n].changedInDelta > instantStart_ && nets_[n].changedInDelta + kUnsettledWindow > deltas_)
+            found.push_back(n);
+    return found;
 }
 
 void Kernel::updatePhase() {
+    ++deltas_;
     // Drives made by watchers while this phase runs belong to the next
     // delta; swapping keeps them apart from the ones applied here.
-    std::vector<std::pair<DriverId, Drive>> drives;
+    std::vector<DriveChange> drives;
     drives.swap(drivesNow_);
     for (const auto& [driver, value] : drives) {
         ++events_;
-        apply(driver, value);
+        // Most drives repeat the driver's value (a counter drives all its
+        // outputs at each edge): those end here, without the call.
+        if (drivers_[driver].value != value) apply(driver, value);
     }
     for (size_t i = 0; i < dirtyNets_.size(); ++i) resolve(dirtyNets_[i]);
     dirtyNets_.clear();
@@ -196,6 +244,7 @@ RunEnd Kernel::run(Picoseconds until, bool sampleUntil) {
             now_ = heap_.front().time;
         }
         const uint64_t eventsBefore = events_;
+        instantStart_ = deltas_;
         takeDueEvents();
         wakesNow_.insert(wakesNow_.end(), wakesNext_.begin(), wakesNext_.end());
         wakesNext_.clear();

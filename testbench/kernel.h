@@ -31,6 +31,13 @@
 // disagree, or (with no strong one) weak drivers that disagree, or any
 // driver driving an undefined level at the winning strength, give an
 // undefined level. A net with only floating drivers (or none) floats.
+// Drivers at the winning strength that drive both 0 and 1 fight: the kernel
+// counts each time a fight begins on a net and tells a FightObserver of the
+// first one.
+//
+// The hot path is flat: nets and drivers are arrays indexed by id, a drive
+// resolves only its own net, and the queue reuses its storage, so the
+// steady state allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +104,14 @@ public:
     virtual void driveChanged(Kernel& kernel, DriverId driver, Drive before) = 0;
 };
 
+// Told the first time a net's drivers at its winning strength disagree,
+// one driving low and another high (a bus that two parts drive at once).
+class FightObserver {
+public:
+    virtual ~FightObserver() = default;
+    virtual void driversFight(Kernel& kernel, NetId net) = 0;
+};
+
 // How a run ended.
 // Stopped: the analogue solver, running beside the kernel, gave up.
 // TooManyEvents: the run took Kernel::kMaxEvents events.
@@ -107,14 +122,20 @@ public:
     // ---- building the circuit ---------------------------------------------
     NetId addNet(std::string name);
     DriverId addDriver(NetId net, std::string owner);
-    void watch(NetId net, NetWatcher* watcher);
+    // `watcher` hears of each level change of `net`, except while
+    // `unlessDriving` drives it strongly: a part is not told of the changes
+    // its own output makes.
+    void watch(NetId net, NetWatcher* watcher, DriverId unlessDriving = -1);
     void observeDrives(DriveObserver* observer) { driveObserver_ = observer; }
+    void observeFights(FightObserver* observer) { fightObserver_ = observer; }
 
     size_t netCount() const { return nets_.size(); }
-    const std::string& netName(NetId net) const { return nets_[net].name; }
+    const std::string& netName(NetId net) const { return netNames_[net]; }
     size_t driverCount() const { return drivers_.size(); }
     NetId driverNet(DriverId driver) const { return drivers_[driver].net; }
-    const std::string& driverOwner(DriverId driver) const { return drivers_[driver].owner; }
+    const std::string& driverOwner(DriverId driver) const { return driverOwners_[driver]; }
+    // The drivers on `net`, in the order they were added.
+    std::vector<DriverId> driversOf(NetId net) const;
 
     // ---- what elements do while it runs --------------------------------------
     void drive(DriverId driver, Drive value, Picoseconds at);
@@ -137,6 +158,12 @@ public:
     Level level(NetId net) const { return nets_[net].state.level; }
     NetState state(NetId net) const { return nets_[net].state; }
     Drive driverValue(DriverId driver) const { return drivers_[driver].value; }
+    // How many times the drivers of `net` began to fight (see FightObserver).
+    uint32_t fights(NetId net) const { return nets_[net].fights; }
+    // After a run that ended Unsettled: the nets whose level changed in the
+    // last kUnsettledWindow delta cycles, in net order.
+    std::vector<NetId> netsStillChanging() const;
+    static constexpr uint64_t kUnsettledWindow = 64;
 
     // ---- running -----------------------------------------------------------------
     // Runs every instant up to and including `until`. An instant that is
@@ -158,6 +185,10 @@ public:
     void onProgress(void (*report)(void* context, Picoseconds now), void* context);
 
     uint64_t eventCount() const { return events_; }
+    // Work an element does for the kernel beyond its wake-ups and drives
+    // (a part told of a net change on each of its pins there) counts
+    // towards the event limits as `count` events.
+    void countDeliveries(uint64_t count) { events_ += count; }
     // Reports progress now, for work beside the kernel that makes no events
     // (the analogue solver's steps).
     void reportProgress() const {
@@ -165,61 +196,69 @@ public:
     }
 
 private:
+    // What an event touches, packed; names live apart (netNames_,
+    // driverOwners_) as only messages read them.
     struct Net {
-        std::string name;
         NetState state;
+        bool dirty = false;
+        bool fighting = false;
         // Drivers by strength (weak, strong) and level (low, high, undefined).
         int32_t count[2][3] = {};
-        bool dirty = false;
-        std::vector<NetWatcher*> watchers;
+        uint32_t fights = 0;
+        uint64_t changedInDelta = 0;   // deltas_ when its level last changed
+        struct Watch {
+            NetWatcher* watcher;
+            DriverId unlessDriving;   // -1: always told
+        };
+        std::vector<Watch> watchers;
     };
     struct Driver {
         NetId net;
-        std::string owner;
         Drive value;
-    };
-    enum class EventKind : uint8_t { Wake, Drive, Sample };
-    struct Event {
-        Picoseconds time;
-        uint64_t sequence;
-        EventKind kind;
-        Element* element;   // Wake, Sample
-        int64_t tag;        // Wake, Sample: the tag; Drive: the driver
-        Drive value;        // Drive
-    };
-    // Events asked for one after the other for one time, in that order.
-    // Many events share a time (a part's drives TPD after an edge), so the
-    // queue is a heap of buckets; buckets of one time come out in the
-    // order they were started, which keeps every event in request order.
-    struct BucketRef {
-        Picoseconds time;
-        uint64_t started;
-        size_t bucket;
-        bool operator>(const BucketRef& o) const { return time != o.time ? time > o.time : started > o.started; }
     };
     struct WakeUp {
         Element* element;
         int64_t tag;
         uint64_t sequence;
     };
-
-    void push(Event event);
+    using DriveChange = std::pair<DriverId, Drive>;
+    // Events asked for one after the other for one time, in that order,
+    // each kind in the list the instant takes it into, so that taking a
+    // bucket is mostly a swap. Many events share a time (a part's drives
+    // TPD after an edge), so the queue is a heap of buckets; buckets of one
+    // time come out in the order they were started, which keeps every
+    // event in request order. Buckets are reused with their capacity: the
+    // steady state allocates nothing.
+    struct Bucket {
+        std::vector<WakeUp> wakes;
+        std::vector<DriveChange> drives;
+        std::vector<WakeUp> samples;
+    };
+    struct BucketRef {
+        Picoseconds time;
+        uint64_t started;
+        size_t bucket;
+        bool operator>(const BucketRef& o) const { return time != o.time ? time > o.time : started > o.started; }
+    };
+    Bucket& bucketAt(Picoseconds at);
     void takeDueEvents();
     void processPhase();
     void updatePhase();
-    void apply(DriverId driver, Drive value);
+    void apply(DriverId driver, Drive value);   // a drive that changes the driver's value
     void resolve(NetId net);
     void takeSamples();
 
     std::vector<Net> nets_;
+    std::vector<std::string> netNames_;
     std::vector<Driver> drivers_;
+    std::vector<std::string> driverOwners_;
     std::vector<BucketRef> heap_;               // a min-heap
-    std::vector<std::vector<Event>> buckets_;
+    std::vector<Bucket> buckets_;
     std::vector<size_t> freeBuckets_;
     Picoseconds lastTime_ = -1;                 // the bucket the last push went to
     size_t lastBucket_ = 0;
     std::vector<WakeUp> wakesNow_, wakesNext_;  // this delta's, the next delta's
-    std::vector<std::pair<DriverId, Drive>> drivesNow_;
+    std::vector<DriveChange> drivesNow_;
     std::vector<NetId> dirtyNets_;
     std::vector<WakeUp> samplesNow_;
     Picoseconds now_ = 0;
@@ -228,7 +267,14 @@ private:
     uint64_t sequence_ = 0;
     uint64_t events_ = 0;
     uint64_t maxEvents_ = kMaxEvents;
+    uint64_t deltas_ = 0;                       // delta cycles run, over all instants
+    uint64_t instantStart_ = 0;                 // deltas_ when this instant began
+    // driversOf's index, built when first asked (messages only): the
+    // drivers of net n are byNet_[netStart_[n] .. netStart_[n + 1]).
+    mutable std::vector<int32_t> netStart_;
+    mutable std::vector<DriverId> byNet_;
     DriveObserver* driveObserver_ = nullptr;
+    FightObserver* fightObserver_ = nullptr;
     void (*progress_)(void*, Picoseconds) = nullptr;
     void* progressContext_ = nullptr;
 };

@@ -64,6 +64,7 @@ struct RunOptions {
     std::string plot;
     std::vector<std::string> plotNets;
     bool trace = false;
+    bool strict = false;
 };
 
 using testbench::formatTime;
@@ -313,6 +314,7 @@ int runBenchFile(const RunOptions& options) {
     run.vcdPath = options.vcd;
     run.csvPath = options.csv;
     run.trace = options.trace;
+    run.strict = options.strict;
     run.progress = true;
     run.setupErrors = &std::cerr;
     if (!options.timescale.empty()) {
@@ -379,7 +381,7 @@ int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
     static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives", "--max-events"};
     static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library",
-                                                       "--report", "--plot", "--plot-nets", "--set"};
+                                                       "--report", "--plot", "--plot-nets", "--set", "--strict"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
             if (g != o) continue;
@@ -435,6 +437,7 @@ void addRunCommand(CLI::App& app, int& status) {
                     "Bench: the VCD's timescale, e.g. 1ns or 10ps (default 1ns, finer when the bench needs it)")
         ->type_name("TIME");
     cmd->add_flag("--trace", options->trace, "Bench: print every slot call between bench and parts");
+    cmd->add_flag("--strict", options->strict, "Bench: a warning in the run fails it");
     cmd->add_option("--library", options->library,
                     "Bench: the model library to load (default: the one beside velmo)")
         ->type_name("FILE");
@@ -465,7 +468,8 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->callback([options, cmd, &status] {
         std::vector<std::string> given;
         for (const char* o : {"--prop", "--until", "--step", "--drives", "--max-events", "--vcd", "--csv",
-                              "--timescale", "--trace", "--library", "--report", "--plot", "--plot-nets", "--set"})
+                              "--timescale", "--trace", "--library", "--report", "--plot", "--plot-nets", "--set",
+                              "--strict"})
             if (cmd->count(o) > 0) given.push_back(o);
         status = runFile(*options, given);
     });

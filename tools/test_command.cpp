@@ -37,6 +37,7 @@ struct TestOptions {
     std::string shard;                   // K/N: the K-th of N parts of the benches
     unsigned jobs = 0;
     bool quiet = false;
+    bool strict = false;
 };
 
 struct BenchResult {
@@ -75,6 +76,7 @@ void runOne(BenchResult& r, const testbench::ModelLibrary& library, const TestOp
     std::ostream& out = r.output->out();
     testbench::BenchFile bench;
     testbench::BenchOptions run;
+    run.strict = options.strict;
     r.report.path = r.path;
     if (!options.report.empty()) {
         run.report = &r.report;
@@ -394,6 +396,7 @@ void addTestCommand(CLI::App& app, int& status) {
                     "K/N: run only the K-th of N parts of the benches (every N-th, from the K-th), for N CI machines")
         ->type_name("K/N");
     cmd->add_flag("-q,--quiet", options->quiet, "Print only the benches that did not pass, and the closing line");
+    cmd->add_flag("--strict", options->strict, "A warning in a bench's run fails the bench");
     cmd->callback([options, &status] { status = runTests(*options); });
 }
 

@@ -235,6 +235,8 @@ TEST_F(BenchTest, ADefinedCheckNamesTheDriversOfAFight) {
     const Run r = run("PIN Q\nQ = 1 AFTER 10n\n",
                       ".tran 50n\nXU1 s.velmo Q=q\n.level q 0\n.pullup q\n.check defined q from 1n\n");
     EXPECT_EQ(r.out,
+              "10ns: warning: drivers fight on q: XU1.Q drives 1 and .level on line 3 drives 0\n"
+              "b.cir: warning: the drivers of q fought once, first at 10ns\n"
               "b.cir:5: FAIL: q defined from 1ns to 50ns: expected 0 or 1 throughout, "
               "got q = x at 10ns (driven by XU1.Q and .level on line 3)\n"
               "0 passed, 1 failed\n");
@@ -242,6 +244,10 @@ TEST_F(BenchTest, ADefinedCheckNamesTheDriversOfAFight) {
     std::string bench = ".tran 10n\n.check defined q\n";
     for (int i = 0; i < 1000; ++i) bench += i % 2 ? ".level q 1\n" : ".level q 0\n";
     EXPECT_EQ(run("", bench).out,
+              "b.cir:4: warning: q is driven by .level on line 3 and .level on line 4; where they disagree it is x\n"
+              "0s: warning: drivers fight on q: .level on line 3 drives 0, .level on line 4 drives 1, .level on "
+              "line 5 drives 0, .level on line 6 drives 1 and 996 more\n"
+              "b.cir: warning: the drivers of q fought once, first at 0s\n"
               "b.cir:2: FAIL: q defined from 0s to 10ns: expected 0 or 1 throughout, got q = x at 0s (driven by "
               ".level on line 3, .level on line 4, .level on line 5, .level on line 6 and 996 more)\n"
               "0 passed, 1 failed\n");
@@ -251,7 +257,8 @@ TEST_F(BenchTest, ACircuitThatNeverSettlesStopsWithAMessage) {
     const Run r = run("PIN I, O\nON EVENT EI_INPUT\n  O = NOT I\nENDON\n",
                       ".tran 1u\nXU1 s.velmo I=n O=n\n.pulldown n\n.check at 500n n=0\n");
     EXPECT_EQ(r.out,
-              "b.cir: error: the circuit does not settle at 0s: still changing after 10000 delta cycles\n"
+              "b.cir: error: the circuit does not settle at 0s: still changing after 10000 delta cycles; the nets "
+              "that kept changing, with the parts on them: n (XU1)\n"
               "b.cir:4: FAIL: n at 500ns: expected 0, got nothing: the run stopped at 0s\n"
               "0 passed, 1 failed\n");
     EXPECT_EQ(r.exitCode, 1);
@@ -482,3 +489,106 @@ TEST(VcdTimescale, IsTheCoarsestThatShowsEveryBenchTime) {
 }
 
 }  // namespace
+
+// Setup that compared every pin with every pin of the part line took a
+// minute for this part; ctest's timeout catches it coming back.
+TEST_F(BenchTest, APartOfTheMostPinsAScriptHasSetsUpInTimeLinearInThem) {
+    const Run r = run("PIN D[65536]\n", ".tran 10n\nXU1 s.velmo D[65535:0]=d\n.check at 5n d[65535]=z d[0]=z\n");
+    EXPECT_EQ(r.out, "b.cir:3: pass: d[65535], d[0] at 5ns\n1 passed, 0 failed\n");
+}
+
+// Drivers that fight: two bench lines on one net are named before the run;
+// at run time the first fight on each net names its drivers and time, and
+// the end of the run says how often it came back. Drivers that agree, or a
+// strong one over a pull, are no fight.
+TEST_F(BenchTest, DriversThatFightAreNamedOncePerNet) {
+    const std::string part = "PIN Q\nNPROP V = 0\nQ = V AFTER 10n\n";
+    struct Case {
+        const char* bench;
+        const char* out;
+    } cases[] = {
+        {".tran 100n\n.level q 0\n.clock q 20n DELAY=10n\n",
+         "b.cir:3: warning: q is driven by .level on line 2 and .clock on line 3; where they disagree it is x\n"
+         "10ns: warning: drivers fight on q: .level on line 2 drives 0 and .clock on line 3 drives 1\n"
+         "b.cir: warning: the drivers of q fought 5 times, first at 10ns\n"
+         "0 passed, 0 failed\n"},
+        {".tran 10n\n.pullup p\n.pulldown p\n",
+         "b.cir:3: warning: p is driven by .pullup on line 2 and .pulldown on line 3; where they disagree it is x\n"
+         "0s: warning: drivers fight on p: .pullup on line 2 drives 1 and .pulldown on line 3 drives 0\n"
+         "b.cir: warning: the drivers of p fought once, first at 0s\n"
+         "0 passed, 0 failed\n"},
+        {".tran 50n\nXU1 s.velmo Q=q PARAMS: V=1\nXU2 s.velmo Q=q PARAMS: V=0\n",
+         "10ns: warning: drivers fight on q: XU1.Q drives 1 and XU2.Q drives 0\n"
+         "b.cir: warning: the drivers of q fought once, first at 10ns\n"
+         "0 passed, 0 failed\n"},
+        {".tran 50n\nXU1 s.velmo Q=q PARAMS: V=1\nXU2 s.velmo Q=q PARAMS: V=1\n.pullup p\n.pullup p\n.level p 0\n",
+         "0 passed, 0 failed\n"},
+        // Open-drain lines share a net by design; a bus stimulus fights on
+        // the one net another line drives too.
+        {".tran 50n\n.pullup s\n.pattern s DRIVE=opendrain 0 1 10n 0\n.pattern s DRIVE=opendrain 0 0 20n 1\n"
+         ".bus d[1:0]\n.level d 2\n.pattern d[0] 0 0 30n 1\n",
+         "b.cir:7: warning: d[0] is driven by .level on line 6 and .pattern on line 7; where they disagree it is x\n"
+         "30ns: warning: drivers fight on d[0]: .level on line 6 drives 0 and .pattern on line 7 drives 1\n"
+         "b.cir: warning: the drivers of d[0] fought once, first at 30ns\n"
+         "0 passed, 0 failed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bench);
+        const Run r = run(part, c.bench);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.exitCode, 0);
+    }
+}
+
+// .check noconflict makes a fight on its nets a failure; --strict makes
+// any warning of the run one.
+TEST_F(BenchTest, AFightFailsTheBenchWhenAskedTo) {
+    const std::string fight = ".tran 100n\n.level q 0\n.clock q 20n DELAY=10n\n.level r 1\n";
+    const std::string warnings =
+        "b.cir:3: warning: q is driven by .level on line 2 and .clock on line 3; where they disagree it is x\n"
+        "10ns: warning: drivers fight on q: .level on line 2 drives 0 and .clock on line 3 drives 1\n"
+        "b.cir: warning: the drivers of q fought 5 times, first at 10ns\n";
+    Run r = run("", fight + ".check noconflict r\n.check noconflict r q\n");
+    EXPECT_EQ(r.out, warnings +
+                         "b.cir:5: pass: no drivers fight on r\n"
+                         "b.cir:6: FAIL: no drivers fight on r, q: expected none, got q at 10ns (.level on line 2 "
+                         "drives 0 and .clock on line 3 drives 1), 5 times in all\n"
+                         "1 passed, 1 failed\n");
+    EXPECT_EQ(r.exitCode, 1);
+
+    testbench::BenchOptions strict;
+    strict.strict = true;
+    r = run("", fight, strict);
+    EXPECT_EQ(r.out, warnings + "b.cir: FAIL: --strict: the run warned 1 time\n0 passed, 1 failed\n");
+    EXPECT_EQ(r.exitCode, 1);
+    // Read-time warnings are the bench's, not the run's.
+    r = run("", ".tran 10n\n.level q 0\n.level q 0\n", strict);
+    EXPECT_EQ(r.out,
+              "b.cir:3: warning: q is driven by .level on line 2 and .level on line 3; where they disagree it is x\n"
+              "0 passed, 0 failed\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// An instant that never settles names the nets that kept changing and the
+// parts on them: here a ring of three inverters.
+TEST_F(BenchTest, AnUnsettledInstantNamesTheNetsAndPartsStillChanging) {
+    const Run r = run("PIN I, O\nON EVENT EI_INPUT\n  O = NOT I\nENDON\n",
+                      ".tran 1u\nXU1 s.velmo I=a O=b\nXU2 s.velmo I=b O=c\nXU3 s.velmo I=c O=a\n.pulldown a\n"
+                      "XU4 s.velmo I=a O=quiet\n");
+    EXPECT_EQ(r.out,
+              "b.cir: error: the circuit does not settle at 0s: still changing after 10000 delta cycles; the nets "
+              "that kept changing, with the parts on them: a (XU1, XU3 and XU4), b (XU1 and XU2), c (XU2 and XU3) "
+              "and quiet (XU4)\n"
+              "0 passed, 0 failed\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// A part is not told of the changes its own strong output makes, yet once
+// it lets the pin go it sees the edge from the level it drove.
+TEST_F(BenchTest, AReleasedOutputShowsTheEdgeFromTheLevelThePartDrove) {
+    const Run r = run("PIN Q\nON BOOT\n  Q = SHI\nENDON\nON TIMER 1 AFTER 100n\n  Q = FLT\nENDON\n"
+                      "ON EVENT EI_INPUT\n  IF Q = NEGEDGE THEN PRINT \"Q fell\"\n"
+                      "  IF Q = FF THEN PRINT \"Q low, no edge\"\nENDON\n",
+                      ".tran 200n\nXU1 s.velmo Q=q\n.pulldown q\n");
+    EXPECT_EQ(r.out, "0s: XU1: Q low, no edge\n100ns: XU1: Q fell\n0 passed, 0 failed\n");
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testbench/bench_part.h"
+#include "testbench/model_library.h"
 #include "testbench/kernel.h"
 
 namespace {
@@ -179,3 +180,27 @@ TEST(Kernel, ElementsActInBenchOrderWithinADelta) {
 }
 
 }  // namespace
+
+// A part with thousands of pins on one clock net does work for each of
+// them at every edge: the event limit counts every pin told of a change,
+// so a bench that asks for too much stops instead of running for hours.
+TEST(Kernel, TheEventLimitCountsEveryPinToldOfAChange) {
+    velmo::testbench::ModelLibrary library;
+    std::string error;
+    ASSERT_TRUE(library.open(VELMO_MODEL_LIBRARY, error)) << error;
+    class Quiet : public PartObserver {
+        void partMessage(const BenchPart&, Kind, const std::string&) override {}
+        void partTrace(const BenchPart&, const std::string&) override {}
+    } quiet;
+    Kernel k;
+    const NetId clk = k.addNet("clk");
+    PartSetup setup;
+    setup.name = "XU1";
+    for (int i = 0; i < 4096; ++i) setup.pins.push_back({"D" + std::to_string(i), clk});
+    BenchPart part(library, k, setup, quiet);   // no script: the part is inert, its pins still hear
+    const DriverId clock = k.addDriver(clk, "clock");
+    for (int edge = 0; edge < 10; ++edge) k.drive(clock, edge % 2 ? S1 : S0, 10 * edge);
+    k.limitEvents(3 * 4096);
+    EXPECT_EQ(k.run(kEndOfTime), RunEnd::TooManyEvents);
+    EXPECT_EQ(k.now(), 20);   // the third edge
+}
