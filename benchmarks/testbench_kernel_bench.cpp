@@ -85,7 +85,7 @@ Nets addNets(Kernel& k) {
     n.clk = k.addNet("clk");
     n.rst = k.addNet("rst");
     n.en = k.addNet("en");
-    for (int i = 0; i < 4; ++i) n.q[i] = k.addNet("q" + std::to_string(i));
+    for (int i = 0; i < 4; ++i) n.q[i] = k.addNet(std::string("q").append(std::to_string(i)));
     n.co = k.addNet("co");
     return n;
 }

@@ -150,6 +150,8 @@ constexpr ReferenceRow kRows[] = {
     {BenchLines, ".check", ".check at TIME NET=VALUE... / .check defined / .check noconflict / .check edges / .check log / .check min / max / cross / .check meas",
      "A check, judged after the run; a failed one makes the bench fail."},
     {BenchLines, ".param", ".param NAME=VALUE ...", "Parameters, each of those before it; {expression} stands for a value anywhere."},
+    {BenchLines, ".step", ".step [DEC|OCT] [PARAM] NAME LIST V... / START STOP INCREMENT|POINTS",
+     "One run of the bench per value of a .param."},
     {BenchLines, ".meas", ".meas TRAN NAME TRIG ... TARG ... / WHEN ... / FIND ... / AVG|RMS|MIN|MAX|PP|INTEG SIGNAL / PARAM='...'",
      "A measurement of the transient, printed after the run as ngspice prints it."},
     {BenchLines, ".measure", ".measure TRAN NAME ...", "The same as .meas."},

@@ -189,6 +189,13 @@ struct MeasureLine {
     Measurement measurement;
 };
 
+// .step [DEC|OCT] [PARAM] NAME ...: the parameter and its values.
+struct StepLine {
+    int line = 0;                        // 0: no .step
+    std::string name;                    // lower case
+    std::vector<double> values;
+};
+
 // What one bench may hold, so that no file of a few bytes (Q[65535:0]=q
 // written many times) asks for gigabytes.
 constexpr size_t kMaxParts = 10000;
@@ -223,6 +230,7 @@ struct BenchFile {
     std::vector<UartPortLine> uartPorts;
     std::map<std::string, double> parameters;   // .param: lower-case name -> value
     std::vector<MeasureLine> measures;          // in the order written
+    StepLine sweep;                      // .step
     // Every time written in the file, so the VCD timescale can be chosen
     // to show them all exactly.
     std::vector<Picoseconds> timesWritten;

@@ -8,6 +8,7 @@
 #include "testbench/bus_parser.h"
 #include "testbench/file/parameters.h"
 #include "testbench/measure_lines.h"
+#include "testbench/step_lines.h"
 #include "testbench/nearest_name.h"
 #include "testbench/vcd_writer.h"
 #include "testbench/text_file.h"
@@ -61,7 +62,7 @@ const CommandRule kCommands[] = {
     {"dac", readDac},             {"adc", readAdc},
     {"i2cmaster", readI2cMaster},   {"i2c", readI2cTransaction}, {"spimaster", readSpiMaster},
     {"spi", readSpiTransfer},       {"uartport", readUartPort},  {"uart", readUartLine},
-    {"meas", readMeasure},          {"measure", readMeasure},
+    {"meas", readMeasure},          {"measure", readMeasure},   {"step", readStep},
 };
 
 // "q[3:0]" -> stem "q", 3, 0. False when the text is no range.

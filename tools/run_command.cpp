@@ -34,6 +34,7 @@
 #include "testbench/part_script.h"
 #include "testbench/report/gtkw_file.h"
 #include "testbench/report_folder.h"
+#include "testbench/step_lines.h"
 #include "testbench/stimuli.h"
 #include "testbench/text_file.h"
 #include "testbench/vcd_writer.h"
@@ -351,6 +352,11 @@ int runBenchFile(const RunOptions& options) {
         }
     }
     const auto started = std::chrono::steady_clock::now();
+    if (bench.sweep.line != 0) {
+        const testbench::BenchOutcome outcome = testbench::runSteps(bench, overrides, library, run, std::cout, 0);
+        std::cout.flush();
+        return outcome.exitCode();
+    }
     const testbench::BenchOutcome outcome = testbench::runBench(bench, library, run, std::cout);
     std::cout.flush();
     if (!options.report.empty()) {

@@ -20,6 +20,7 @@
 #include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/report_folder.h"
+#include "testbench/step_lines.h"
 #include "tools/bench_search.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
@@ -91,7 +92,10 @@ void runOne(BenchResult& r, const testbench::ModelLibrary& library, const TestOp
             r.report.errors.push_back(error);
             r.outcome.status = testbench::BenchOutcome::Status::SetupError;
         } else {
-            r.outcome = testbench::runBench(bench, library, run, out);
+            // A stepped bench runs its points one after the other here: the
+            // benches already run at once.
+            r.outcome = bench.sweep.line != 0 ? testbench::runSteps(bench, {}, library, run, out, 1)
+                                             : testbench::runBench(bench, library, run, out);
         }
     } catch (const std::bad_alloc&) {
         // One bench that needs more memory than there is fails alone.

@@ -116,7 +116,10 @@ TEST(Expressions, NgspiceAgrees) {
         std::ofstream out(deck);
         out << "expressions\n.param r1=1000 tpd=5n vdd=3.3\n";
         int n = 0;
-        for (const Case& c : kCases) out << "V" << ++n << " n" << n << " 0 {" << c.text << "}\nR" << n << " n" << n << " 0 1\n";
+        for (const Case& c : kCases) {
+            ++n;
+            out << "V" << n << " n" << n << " 0 {" << c.text << "}\nR" << n << " n" << n << " 0 1\n";
+        }
         out << ".control\nop\n";
         for (int k = 1; k <= n; ++k) out << "print v(n" << k << ")\n";
         out << ".endc\n.end\n";
@@ -139,7 +142,8 @@ TEST(Expressions, NgspiceAgrees) {
         std::string error;
         ASSERT_TRUE(evaluateExpressionFor(c.text, ours, error)) << error;
         // ngspice prints seven significant digits.
-        EXPECT_NEAR(printed[++n], ours, std::fabs(ours) * 1e-6 + 1e-15) << c.text;
+        ++n;
+        EXPECT_NEAR(printed[n], ours, std::fabs(ours) * 1e-6 + 1e-15) << c.text;
     }
 #endif
 }

@@ -289,6 +289,51 @@ TEST_F(BenchTool, ShardsSplitTheBenchesWithoutOverlap) {
     }
 }
 
+// .step runs the bench once per point, each line behind its point, the
+// closing line counting every point's checks; each point's VCD its own.
+TEST_F(BenchTool, StepRunsOnePointPerValue) {
+    write("delay.velmo", "PIN D, Q\nNPROP TPD = 1n\nQ = NOT D AFTER TPD\n");
+    write("step.cir", ".param tpd=1n\n.step param tpd list 1n 3n\n.tran 10n\nXU1 delay.velmo D=d Q=q PARAMS: TPD={tpd}\n"
+                      ".level d 0\n.check at 2n q=1\n");
+    ToolResult r = velmo({"run", "step.cir", "--vcd", "w.vcd"});
+    EXPECT_EQ(r.out,
+              "step tpd=1n: step.cir:6: pass: q at 2ns\n"
+              "step tpd=3n: step.cir:6: FAIL: q at 2ns: expected 1, got z\n"
+              "1 passed, 1 failed\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "w.step1.vcd"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "w.step2.vcd"));
+    r = velmo({"test", "step.cir"});
+    EXPECT_NE(r.out.find("  step.cir:6: FAIL: step tpd=3n: q at 2ns: expected 1, got z\n"), std::string::npos) << r.out;
+    // The forms of LTspice's .step, and its mistakes.
+    const struct {
+        const char* line;
+        const char* out;
+    } cases[] = {
+        {".step tpd 1n 3n 1n",
+         "step tpd=1n: sweep.cir:5: pass: a at 1ns\nstep tpd=2n: sweep.cir:5: pass: a at 2ns\n"
+         "step tpd=3n: sweep.cir:5: pass: a at 3ns\n"},
+        {".step dec param tpd 0.1n 10n 1",
+         "step tpd=100p: sweep.cir:5: pass: a at 100ps\nstep tpd=1n: sweep.cir:5: pass: a at 1ns\n"
+         "step tpd=10n: sweep.cir:5: pass: a at 10ns\n"},
+        {".step oct param tpd 1n 4n 1",
+         "step tpd=1n: sweep.cir:5: pass: a at 1ns\nstep tpd=2n: sweep.cir:5: pass: a at 2ns\n"
+         "step tpd=4n: sweep.cir:5: pass: a at 4ns\n"},
+        {".step param tpd 1n 3n -1n", "sweep.cir:2: error: the increment does not lead from the start to the stop\n"},
+        {".step param other list 1 2", "sweep.cir:2: error: .step sweeps a .param, and no .param before it defines other\n"},
+        {".step param tpd 1p 2n 1p", "sweep.cir:2: error: .step makes 2k points; at most 1000\n"},
+    };
+    for (const auto& c : cases) {
+        write("sweep.cir", std::string(".param tpd=1n\n") + c.line + "\n.tran 10n\n.level a 1\n.check at {tpd} a=1\n");
+        r = velmo({"run", "sweep.cir"});
+        std::string lines;
+        std::istringstream in(r.out + r.err);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("passed,") == std::string::npos) lines += line + "\n";
+        EXPECT_EQ(lines, c.out) << c.line;
+    }
+}
+
 // --plot draws the run's checked nets first, the failing check red with
 // what it expected; --plot-nets chooses the rows; a PNG comes through
 // rsvg-convert.
