@@ -170,6 +170,7 @@ for folder in "${folders[@]}"; do
         [ -s "$linux_out.stdout" ] || fail "the Linux velmo printed nothing for $bench"
         [ -s "$linux_out.vcd" ] || fail "the Linux velmo wrote no VCD for $bench"
         [ -e "$benches/windows/out/$name.vcd" ] || fail "velmo.exe wrote no VCD for $bench"
+        [ -s "$linux_out.gtkw" ] || fail "the Linux velmo wrote no GTKWave save file for $bench"
         count=$((count + 1))
     done
 done
@@ -181,7 +182,8 @@ if ! diff -r "$benches/linux" "$benches/windows" >"$check/bench-difference.txt";
     fail "velmo.exe's bench runs differ from the Linux ones (stdout, stderr, exit status or files)"
 fi
 files=$(find "$benches/linux/out" -type f | wc -l)
-[ "$files" -eq $((count * 4)) ] || fail "$files result files for $count benches, not 4 each"
+# stdout, stderr, exit status, the VCD and its GTKWave save file.
+[ "$files" -eq $((count * 5)) ] || fail "$files result files for $count benches, not 5 each"
 tutorial=$(find "$benches/linux/out" -name 'docs_tutorial_*.stdout' | wc -l)
 [ "$tutorial" -gt 0 ] || fail "no tutorial bench was run"
 failing=$(grep -lvx 0 "$benches/linux/out"/*.status || true)
