@@ -315,7 +315,11 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     if (circuit.measures && end != RunEnd::Stopped) {
         const size_t before = outcome.problems.size();
         outcome.failed += circuit.measures->report(bench, out, outcome.problems);
-        for (size_t k = before; k < outcome.problems.size(); ++k) out << problemLine(outcome.problems[k]) << '\n';
+        for (size_t k = before; k < outcome.problems.size(); ++k) {
+            const Diagnostic& d = outcome.problems[k];
+            out << problemLine(d) << '\n';
+            outcome.checks.push_back({d.line, false, d.text, "a result", "none"});
+        }
     }
     std::unordered_map<int, const CheckLine*> checkLines;
     for (const CheckLine& c : bench.checks) checkLines.emplace(c.line, &c);
@@ -324,6 +328,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         const CheckVerdict v = check->verdict(reached);
         if (const auto found = checkLines.find(check->line); found != checkLines.end())
             marks.push_back(checkMark(*found->second, v, reached));
+        outcome.checks.push_back({check->line, v.passed, v.what, v.expected, v.actual});
         if (v.passed) {
             out << bench.path << ':' << check->line << ": pass: " << v.what << '\n';
             ++outcome.passed;

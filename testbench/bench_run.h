@@ -54,6 +54,14 @@ struct BenchOptions {
     bool strict = false;          // --strict: a warning in the run fails it
 };
 
+// A check's verdict, as CI servers list it.
+struct CheckResult {
+    int line = 0;
+    bool passed = false;
+    std::string what;                    // "q at 100ns"
+    std::string expected, actual;        // when it failed
+};
+
 struct BenchOutcome {
     // Errored: a part reported an error; SetupError: nothing ran.
     enum class Status { Passed, Failed, Errored, SetupError } status = Status::Passed;
@@ -63,6 +71,7 @@ struct BenchOutcome {
     // What went wrong, in the order printed: failed checks, errors of the
     // bench, of the run and of the parts (these last at the end).
     std::vector<Diagnostic> problems;
+    std::vector<CheckResult> checks;   // every check and measurement that can fail, in bench order
     int exitCode() const { return status == Status::SetupError ? 2 : status == Status::Passed ? 0 : 1; }
 };
 

@@ -165,6 +165,10 @@ BenchOutcome runSteps(const BenchFile& bench, const std::map<std::string, double
         total.passed += o.passed;
         total.failed += o.failed;
         total.partErrors += o.partErrors;
+        for (CheckResult c : o.checks) {
+            c.what = prefix + c.what;
+            total.checks.push_back(std::move(c));
+        }
         for (Diagnostic d : o.problems) {
             d.text = prefix + d.text;
             total.problems.push_back(std::move(d));

@@ -18,6 +18,7 @@
 #endif
 
 #include "testbench/bench_parser.h"
+#include "testbench/bench_codes.h"
 #include "testbench/bench_run.h"
 #include "testbench/report_folder.h"
 #include "testbench/step_lines.h"
@@ -188,34 +189,50 @@ class JunitReport {
 public:
     bool open() const { return cases_.open(); }
 
+    // A bench as a test suite: a test case per check (per point of a
+    // .step), each at its bench line, and one for an error that stopped
+    // the bench or a part, apart from the failures.
     void add(BenchResult& r) {
         std::ostream& f = cases_.out();
         const std::string name = xmlEscaped(r.path);
-        f << "    <testcase classname=\"velmo\" name=\"" << name << "\" file=\"" << name << "\" time=\""
-          << fixed(r.seconds) << "\">\n";
         const testbench::BenchOutcome& o = r.outcome;
-        const std::string why = xmlEscaped(failureLines(r));
-        switch (o.status) {
-        case testbench::BenchOutcome::Status::Passed: break;
-        case testbench::BenchOutcome::Status::Failed:
-            f << "      <failure message=\"" << o.failed << " of " << o.passed + o.failed << " checks failed\">" << why
-              << "</failure>\n";
-            ++failures_;
-            break;
-        case testbench::BenchOutcome::Status::Errored:
-            f << "      <error message=\"a part reported an error; " << o.failed << " of " << o.passed + o.failed
-              << " checks failed\">" << why << "</error>\n";
-            ++errors_;
-            break;
-        case testbench::BenchOutcome::Status::SetupError:
-            f << "      <error message=\"the bench did not run\">" << why << "</error>\n";
-            ++errors_;
-            break;
+        const bool error = o.status == testbench::BenchOutcome::Status::Errored ||
+                           o.status == testbench::BenchOutcome::Status::SetupError;
+        int failed = 0;
+        for (const testbench::CheckResult& c : o.checks) failed += !c.passed;
+        f << "  <testsuite name=\"" << name << "\" tests=\"" << o.checks.size() + (error ? 1 : 0) << "\" failures=\""
+          << failed << "\" errors=\"" << (error ? 1 : 0) << "\" time=\"" << fixed(r.seconds) << "\" file=\"" << name
+          << "\">\n";
+        for (const testbench::CheckResult& c : o.checks) {
+            f << "    <testcase classname=\"" << name << "\" name=\"" << c.line << ": " << xmlEscaped(c.what)
+              << "\" file=\"" << name << "\" line=\"" << c.line << "\" time=\"0\"";
+            if (c.passed) {
+                f << "/>\n";
+                continue;
+            }
+            f << ">\n      <failure message=\"expected " << xmlEscaped(c.expected) << ", got " << xmlEscaped(c.actual)
+              << "\">" << name << ':' << c.line << ": FAIL: " << xmlEscaped(c.what) << ": expected "
+              << xmlEscaped(c.expected) << ", got " << xmlEscaped(c.actual) << "</failure>\n    </testcase>\n";
         }
-        f << "      <system-out>";
+        if (error) {
+            int line = 0;
+            for (const Diagnostic& d : o.problems)
+                if (d.line > 0 && d.code != testbench::bench_code::kCheckFailed) {
+                    line = d.line;
+                    break;
+                }
+            f << "    <testcase classname=\"" << name << "\" name=\"the run\" file=\"" << name << "\" line=\"" << line
+              << "\" time=\"" << fixed(r.seconds) << "\">\n      <error message=\""
+              << (o.status == testbench::BenchOutcome::Status::SetupError ? "the bench did not run"
+                                                                          : "a part reported an error")
+              << "\">" << xmlEscaped(failureLines(r)) << "</error>\n    </testcase>\n";
+        }
+        f << "    <system-out>";
         r.output->eachLine([&](const std::string& line) { f << xmlEscaped(line); });
-        f << "</system-out>\n    </testcase>\n";
-        ++tests_;
+        f << "</system-out>\n  </testsuite>\n";
+        tests_ += o.checks.size() + (error ? 1 : 0);
+        failures_ += failed;
+        errors_ += error ? 1 : 0;
     }
 
     bool write(const std::string& file, double total) {
@@ -224,10 +241,8 @@ public:
         std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
         std::fprintf(f, "<testsuites tests=\"%zu\" failures=\"%d\" errors=\"%d\" time=\"%.3f\">\n", tests_,
                      failures_, errors_, total);
-        std::fprintf(f, "  <testsuite name=\"velmo benches\" tests=\"%zu\" failures=\"%d\" errors=\"%d\" time=\"%.3f\">\n",
-                     tests_, failures_, errors_, total);
         cases_.eachLine([&](const std::string& line) { std::fwrite(line.data(), 1, line.size(), f); });
-        std::fprintf(f, "  </testsuite>\n</testsuites>\n");
+        std::fprintf(f, "</testsuites>\n");
         const bool ok = std::ferror(f) == 0 && cases_.out().good();
         return std::fclose(f) == 0 && ok;
     }

@@ -235,18 +235,21 @@ TEST_F(BenchTool, TestsEveryBenchInAFolderAndWritesJunit) {
               "  ./stops.velmo:3: error: division by zero (XU1 at 0s)\n"
               "2 passed, 3 failed\n");
     EXPECT_EQ(r.status, 1);
+    // A test suite per bench, a test case per check at its line, and an
+    // error apart from the failures for a bench or part that stopped.
     const std::string xml = read("results.xml");
-    EXPECT_NE(xml.find("<testsuite name=\"velmo benches\" tests=\"5\" failures=\"1\" errors=\"2\""), std::string::npos)
-        << xml;
-    EXPECT_NE(xml.find("<error message=\"a part reported an error; 0 of 0 checks failed\">./stops.velmo:3: error: "
-                       "division by zero (XU1 at 0s)\n</error>"),
-              std::string::npos)
-        << xml;
-    EXPECT_NE(xml.find("<failure message=\"1 of 1 checks failed\">./bad.cir:4: FAIL: q at 5ns: expected 1, got 0\n"
-                       "</failure>"),
-              std::string::npos)
-        << xml;
-    EXPECT_NE(xml.find("<error message=\"the bench did not run\">"), std::string::npos) << xml;
+    for (const char* expected : {
+             "<testsuites tests=\"5\" failures=\"1\" errors=\"2\"",
+             "<testsuite name=\"./bad.cir\" tests=\"1\" failures=\"1\" errors=\"0\"",
+             "<testcase classname=\"./bad.cir\" name=\"4: q at 5ns\" file=\"./bad.cir\" line=\"4\" time=\"0\">\n"
+             "      <failure message=\"expected 1, got 0\">./bad.cir:4: FAIL: q at 5ns: expected 1, got 0</failure>",
+             "<testcase classname=\"./good.cir\" name=\"4: q at 5ns\" file=\"./good.cir\" line=\"4\" time=\"0\"/>",
+             "<testcase classname=\"./broken.cir\" name=\"the run\" file=\"./broken.cir\" line=\"2\"",
+             "<error message=\"the bench did not run\">./broken.cir:2: error: XU1: script pin Q is not connected",
+             "<testsuite name=\"./stops.cir\" tests=\"1\" failures=\"0\" errors=\"1\"",
+             "<error message=\"a part reported an error\">./stops.velmo:3: error: division by zero (XU1 at 0s)\n</error>",
+         })
+        EXPECT_NE(xml.find(expected), std::string::npos) << expected << "\n" << xml;
 
     // --quiet: only what did not pass, and the closing line.
     out = velmo({"test", "good.cir", "bad.cir", "more", "--quiet"}).out;
