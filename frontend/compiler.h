@@ -135,7 +135,7 @@ public:
     bool parseContinue();
 
     // ---- Handlers, timing and I/O ------------------------------------------
-    bool parseHandlerStatement();
+    bool parseHandlerStatement(HandlerWord word);
     bool parseOn();
     bool parseMapOn();
     bool parseTimerArgs(int32_t index);

@@ -94,9 +94,28 @@ private:
 
 #define VELMO_KEYWORD_ITEM(word) Keyword::word,
 inline constexpr KeywordSet kBlockWords{VELMO_BLOCK_WORDS(VELMO_KEYWORD_ITEM)};
-inline constexpr KeywordSet kHandlerWords{VELMO_HANDLER_WORDS(VELMO_KEYWORD_ITEM)};
 inline constexpr KeywordSet kTerminatorWords{VELMO_TERMINATOR_WORDS(VELMO_KEYWORD_ITEM)};
 #undef VELMO_KEYWORD_ITEM
+
+// The statements of Compiler::parseHandlerStatement as a list of their
+// own, so that its dispatch names each of them and a word added here does
+// not build until it has its case.
+enum class HandlerWord : uint8_t {
+#define VELMO_HANDLER_ENUM(word) word,
+    VELMO_HANDLER_WORDS(VELMO_HANDLER_ENUM)
+#undef VELMO_HANDLER_ENUM
+};
+
+// The handler statement keyword `k` begins, in `word`; false for any other.
+constexpr bool handlerWordOf(Keyword k, HandlerWord& word) {
+    switch (k) {
+#define VELMO_HANDLER_CASE(name) \
+    case Keyword::name: word = HandlerWord::name; return true;
+        VELMO_HANDLER_WORDS(VELMO_HANDLER_CASE)
+#undef VELMO_HANDLER_CASE
+    default: return false;
+    }
+}
 
 struct DeclarationWord {
     Keyword word;

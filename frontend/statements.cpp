@@ -149,7 +149,7 @@ bool Compiler::parseStatement() {
         default: break;
     }
 
-    if (kHandlerWords.has(word)) return parseHandlerStatement();
+    if (HandlerWord handler{}; handlerWordOf(word, handler)) return parseHandlerStatement(handler);
     if (kTerminatorWords.has(word))
         return unclosedError(std::string(first.text) + " without a matching opening statement");
     return parseAssignment();
