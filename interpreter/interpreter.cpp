@@ -526,7 +526,7 @@ int runProgram(Runtime& rt) {
 }
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {
-    if (rt.errorText.empty()) rt.errorText = messageText({line, DiagnosticId::RunError, message});
+    if (!rt.runError) rt.runError = Diagnostic{line, DiagnosticId::RunError, message};
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "program/events.h"
 #include "program/program.h"
+#include "velmo/diagnostic.h"
 #include "velmo/host.h"
 
 namespace velmo {
@@ -105,7 +107,7 @@ struct Runtime {
     std::vector<int32_t> driveSlot;            // pin -> its entry while drives are flushed, -1 none
     std::vector<int8_t> lastDrive;             // pin -> DriveCode last handed to the host, -1 none
     size_t compactDrivesAt = 4096;             // pendingDrives size at which its pin drives are merged
-    std::string errorText;              // first run error of the run, "line N: ..."
+    std::optional<Diagnostic> runError; // first run error of the run, rendered only where it leaves the engine
     int32_t waitFilter = 0;             // event a WAIT waits for, 0 any
     int32_t sleepFilter = 0;            // event that ends a SLEEP early / is delivered at its end
     int32_t sleepSerial = 0;            // low 24 bits form the SLEEP wake-up id (wraps)

@@ -40,7 +40,8 @@ PropertyValue readProperty(Runtime& rt, int32_t index) {
         return PropertyValue::UseDefault;
     double value = 0;
     if (!parsePropertyNumber(text, kPropertyVariable, value)) {
-        rt.errorText = "property " + property + " has a bad value '" + printableText(text) + "'";
+        rt.runError = Diagnostic{-1, DiagnosticId::RunError,
+                                 "property " + property + " has a bad value '" + printableText(text) + "'"};
         return PropertyValue::Bad;
     }
     storeElement(rt, index, 0, Value::ofNumber(value), Timing{}, 0);
@@ -72,7 +73,7 @@ bool initialiseVariables(Runtime& rt) {
 }  // namespace
 
 bool bootProgram(Runtime& rt) {
-    rt.errorText.clear();
+    rt.runError.reset();
     seedFromClocks(rt);
     if (!initialiseVariables(rt)) {
         rt.pendingDrives.clear();

@@ -5,7 +5,7 @@
 
 namespace velmo {
 
-// Boots the program and delivers EI_BOOT; false with rt.errorText set when
+// Boots the program and delivers EI_BOOT; false with rt.runError set when
 // a property value, a default value or the boot run fails.
 bool bootProgram(Runtime& rt);
 

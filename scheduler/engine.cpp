@@ -16,9 +16,10 @@ namespace velmo {
 
 namespace {
 
-// The outcome of an operation, with the run's error for the caller.
+// The outcome of an operation, with the run's error for the caller in the
+// form the library's log line carries it.
 bool finish(Runtime& rt, bool ok, std::string& error) {
-    if (!ok) error = rt.errorText;
+    if (!ok) error = rt.runError ? messageText(*rt.runError) : std::string();
     return ok;
 }
 

@@ -11,7 +11,7 @@ bool runEvent(Runtime& rt, int32_t id) {
     rt.runState = RunState::Idle;
     rt.stepCount = 0;
     rt.workUnits = 0;
-    rt.errorText.clear();
+    rt.runError.reset();
     if (runProgram(rt) < 0) {
         rt.pendingDrives.clear();
         rt.runState = RunState::Idle;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ struct PresentState {
     int32_t pc;
     RunState runState;
     int32_t stepCount;
-    std::string errorText;
+    std::optional<Diagnostic> runError;
 };
 
 PresentState setAside(Runtime& rt) {
@@ -71,7 +72,7 @@ PresentState setAside(Runtime& rt) {
     rt.analogue().asideDrives.swap(rt.pendingDrives);
     rt.analogue().asideMessages.swap(rt.messageQueue);
     PresentState present{rt.pc, rt.runState, rt.stepCount, {}};
-    present.errorText.swap(rt.errorText);
+    present.runError.swap(rt.runError);
     return present;
 }
 
@@ -92,7 +93,7 @@ void putBack(Runtime& rt, PresentState& present) {
     rt.pc = present.pc;
     rt.runState = present.runState;
     rt.stepCount = present.stepCount;
-    rt.errorText.swap(present.errorText);
+    rt.runError.swap(present.runError);
 }
 
 bool drivesChange(const Runtime& rt) {

@@ -35,7 +35,7 @@ struct Part {
     }
     bool boot() {
         if (bootProgram(*rt)) return true;
-        error = rt->errorText;
+        error = rt->runError ? messageText(*rt->runError) : "";
         return false;
     }
 };
