@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "program/delayed_drives.h"
 #include "program/events.h"
 #include "program/program.h"
 #include "velmo/diagnostic.h"
@@ -26,10 +27,6 @@ struct PendingDrive {
     double delay;     // seconds, >= 0
 };
 
-struct PinDrive {
-    int32_t pin;
-    DriveCode code;
-};
 
 // One cell overwritten since the last analogue commit, with its old value.
 struct CellWrite {
@@ -116,7 +113,7 @@ struct Runtime {
     int64_t bootTime = 0;               // wall clock at boot, seconds since 1970
     size_t timerCallbacks = 0;          // digital mode: timer callbacks asked for, not yet come
     Checkpoint script;                  // the checkpointed state as it stands
-    std::map<int32_t, PinDrive> delayedDrives; // callback id -> drive waiting for its delay
+    DelayedDrives delayedDrives;               // callback id -> drive waiting for its delay
     std::vector<std::string> messageQueue;     // PRINT lines of an uncommitted analogue evaluation
 
     // ---- Serial engines --------------------------------------------------

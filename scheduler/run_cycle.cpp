@@ -53,7 +53,7 @@ void flushDrives(Runtime& rt) {
         if (entry.delay > 0) {
             const int32_t id = CallbackIds::make(CallbackIds::DelayedDriveTag, rt.delayedSerial);
             rt.delayedSerial = wrapIncrement(rt.delayedSerial);
-            rt.delayedDrives[id] = {entry.pin, entry.code};
+            rt.delayedDrives.put(id, {entry.pin, entry.code});
             rt.host->setCallback(entry.delay, id);
             continue;
         }
