@@ -416,7 +416,9 @@ void prepareQuickStatements(Program& program) {
         appendQuickForm(program, lowering, program.code[k], program.quick);
     }
     finishQuickStatements(program);
-    program.initialCells.resize(program.initialCells.size() + static_cast<size_t>(temporaries));
+    const size_t cells = program.initialCells.size() + static_cast<size_t>(temporaries);
+    program.initialCells.reserve(cells);
+    program.initialCells.resize(cells);
 }
 
 }  // namespace velmo
