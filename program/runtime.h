@@ -116,10 +116,6 @@ struct Runtime {
     DelayedDrives delayedDrives;               // callback id -> drive waiting for its delay
     std::vector<std::string> messageQueue;     // PRINT lines of an uncommitted analogue evaluation
 
-    // ---- Serial engines --------------------------------------------------
-    I2cState i2cState;
-    SpiState spiState;
-
     std::shared_ptr<const Program> shared;   // keeps the program alive while this part runs it
 
     // Analogue mode's own state, made at its first use.

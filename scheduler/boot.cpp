@@ -6,8 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "buses/i2c_slave.h"
-#include "buses/spi_slave.h"
+#include "buses/bus_slaves.h"
 #include "buses/uart.h"
 #include "program/number.h"
 #include "interpreter/assign.h"
@@ -72,7 +71,7 @@ bool initialiseVariables(Runtime& rt) {
 
 }  // namespace
 
-bool bootProgram(Runtime& rt) {
+bool bootProgram(Runtime& rt, BusSlaves& buses) {
     rt.runError.reset();
     seedFromClocks(rt);
     if (!initialiseVariables(rt)) {
@@ -80,7 +79,7 @@ bool bootProgram(Runtime& rt) {
         return false;
     }
     rt.runState = RunState::Idle;
-    if (rt.program.i2c.declared) i2cBoot(rt);
+    if (rt.program.i2c.declared) i2cBoot(rt, buses.i2c);
     if (rt.program.spi.declared) spiBoot(rt);
     if (rt.program.uart.declared) uartBoot(rt);
     rt.pc = 0;

@@ -37,7 +37,8 @@ bool bracketed(Runtime& rt, Work work) {
 }  // namespace
 
 // Before a compile an Engine runs an empty program: no statements, no pins.
-Engine::Engine() : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())) {}
+Engine::Engine()
+    : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())), buses_(std::make_unique<BusSlaves>()) {}
 Engine::~Engine() = default;
 
 bool Engine::compile(const std::string& text, std::string& message) {
@@ -49,6 +50,7 @@ bool Engine::compile(const std::string& text, std::string& message) {
 
 void Engine::load(std::shared_ptr<const Program> program) {
     runtime_ = std::make_unique<Runtime>(std::move(program));
+    buses_ = std::make_unique<BusSlaves>();
 }
 
 std::vector<Diagnostic> Engine::diagnostics() const {
@@ -74,14 +76,14 @@ const std::vector<SensePair>& Engine::senses() const { return runtime_->program.
 bool Engine::boot(Host& host, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    return finish(rt, bootProgram(rt), error);
+    return finish(rt, bootProgram(rt, *buses_), error);
 }
 
 bool Engine::onInputChange(Host& host, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    if (!rt.program.hasNodes) return finish(rt, handleInputChange(rt), error);
-    return finish(rt, bracketed(rt, [&] { return handleInputChange(rt); }), error);
+    if (!rt.program.hasNodes) return finish(rt, handleInputChange(rt, *buses_), error);
+    return finish(rt, bracketed(rt, [&] { return handleInputChange(rt, *buses_); }), error);
 }
 
 bool Engine::onCallback(Host& host, int id, std::string& error) {
@@ -99,7 +101,7 @@ bool Engine::runAt(Host& host, double time, std::string& error, bool live) {
     if (!rt.analogStarted) {
         // The first evaluation boots the script and commits the boot.
         rt.analogStarted = true;
-        ok = bootProgram(rt);
+        ok = bootProgram(rt, *buses_);
         if (ok) commitEvaluation(rt);
     } else {
         restoreCommitted(rt);

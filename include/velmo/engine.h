@@ -12,6 +12,7 @@
 
 namespace velmo {
 
+struct BusSlaves;
 struct Program;
 struct Runtime;
 
@@ -66,6 +67,7 @@ public:
 
 private:
     std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<BusSlaves> buses_;  // the part's I2C and SPI slaves, beside its run state
 };
 
 }  // namespace velmo
