@@ -17,12 +17,13 @@ TEST(DelayedDrives, FindsAndTakesWhatAMapWould) {
     for (const int32_t spread : {1, 16, 4096, 1 << 20}) {
         DelayedDrives table;
         std::map<int32_t, PinDrive> expected;
-        int32_t serial = 0;
+        uint32_t serial = 0;
         for (int step = 0; step < 20000; ++step) {
             const bool queue = expected.empty() || random() % 3 != 0;
             if (queue) {
                 // Ids a multiple of `spread` apart collide in a small table.
-                const int32_t id = 0x20000000 | ((serial++ * spread) & 0xFFFFFF);
+                const auto low = static_cast<int32_t>((serial++ * static_cast<uint32_t>(spread)) & 0xFFFFFF);
+                const int32_t id = 0x20000000 | low;
                 const PinDrive drive{static_cast<int32_t>(random() % 64), random() % 2 ? DriveCode::High : DriveCode::Low};
                 table.put(id, drive);
                 expected[id] = drive;
