@@ -52,8 +52,8 @@ struct Checkpoint {
     UartState uartState;   // SEND in an evaluation moves the transmitter's queue end
 };
 
-// What only a script with NODE pins keeps: the state at the last commit,
-// the journal that undoes an evaluation, and the step control's trials.
+// What only a script with NODE pins keeps: the state at the last commit
+// and the journal that undoes an evaluation.
 struct AnalogueState {
     Checkpoint committed;               // the state at the last commit
 
@@ -64,16 +64,6 @@ struct AnalogueState {
     std::vector<CellWrite> journal;
     uint32_t journalEpoch = 1;                        // number of the present journal
     std::vector<uint32_t> journalMarks;               // per cell: the journal it is in
-
-    // ---- Step control ----------------------------------------------------
-    double stepMemory = 0;              // last step the control shortened or capped
-    Checkpoint trialScratch;            // state saved around a trial evaluation
-    std::vector<double> trialValues;    // output values after a trial
-    // The present, uncommitted evaluation, put aside while a trial runs.
-    std::vector<CellWrite> asideJournal;       // its journal
-    std::vector<CellWrite> asideCells;         // present values of the cells it wrote
-    std::vector<PendingDrive> asideDrives;     // its pin drives
-    std::vector<std::string> asideMessages;    // its PRINT lines
 };
 
 // The state of one part. The fields every event touches come first, so

@@ -9,6 +9,7 @@
 #include "scheduler/analogue_bracket.h"
 #include "scheduler/boot.h"
 #include "scheduler/callbacks.h"
+#include "scheduler/part_state.h"
 #include "scheduler/input_change.h"
 #include "scheduler/program_cache.h"
 
@@ -38,7 +39,7 @@ bool bracketed(Runtime& rt, Work work) {
 
 // Before a compile an Engine runs an empty program: no statements, no pins.
 Engine::Engine()
-    : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())), buses_(std::make_unique<BusSlaves>()) {}
+    : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())), part_(std::make_unique<PartState>()) {}
 Engine::~Engine() = default;
 
 bool Engine::compile(const std::string& text, std::string& message) {
@@ -50,7 +51,7 @@ bool Engine::compile(const std::string& text, std::string& message) {
 
 void Engine::load(std::shared_ptr<const Program> program) {
     runtime_ = std::make_unique<Runtime>(std::move(program));
-    buses_ = std::make_unique<BusSlaves>();
+    part_ = std::make_unique<PartState>();
 }
 
 std::vector<Diagnostic> Engine::diagnostics() const {
@@ -76,14 +77,14 @@ const std::vector<SensePair>& Engine::senses() const { return runtime_->program.
 bool Engine::boot(Host& host, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    return finish(rt, bootProgram(rt, *buses_), error);
+    return finish(rt, bootProgram(rt, part_->buses), error);
 }
 
 bool Engine::onInputChange(Host& host, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    if (!rt.program.hasNodes) return finish(rt, handleInputChange(rt, *buses_), error);
-    return finish(rt, bracketed(rt, [&] { return handleInputChange(rt, *buses_); }), error);
+    if (!rt.program.hasNodes) return finish(rt, handleInputChange(rt, part_->buses), error);
+    return finish(rt, bracketed(rt, [&] { return handleInputChange(rt, part_->buses); }), error);
 }
 
 bool Engine::onCallback(Host& host, int id, std::string& error) {
@@ -101,7 +102,7 @@ bool Engine::runAt(Host& host, double time, std::string& error, bool live) {
     if (!rt.analogStarted) {
         // The first evaluation boots the script and commits the boot.
         rt.analogStarted = true;
-        ok = bootProgram(rt, *buses_);
+        ok = bootProgram(rt, part_->buses);
         if (ok) commitEvaluation(rt);
     } else {
         restoreCommitted(rt);

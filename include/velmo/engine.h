@@ -12,7 +12,7 @@
 
 namespace velmo {
 
-struct BusSlaves;
+struct PartState;
 struct Program;
 struct Runtime;
 
@@ -67,7 +67,7 @@ public:
 
 private:
     std::unique_ptr<Runtime> runtime_;
-    std::unique_ptr<BusSlaves> buses_;  // the part's I2C and SPI slaves, beside its run state
+    std::unique_ptr<PartState> part_;   // what the scheduler keeps beside the run state
 };
 
 }  // namespace velmo
