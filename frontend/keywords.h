@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
+#include <type_traits>
 
 #include "program/variable.h"
 
@@ -97,25 +98,32 @@ inline constexpr KeywordSet kBlockWords{VELMO_BLOCK_WORDS(VELMO_KEYWORD_ITEM)};
 inline constexpr KeywordSet kTerminatorWords{VELMO_TERMINATOR_WORDS(VELMO_KEYWORD_ITEM)};
 #undef VELMO_KEYWORD_ITEM
 
-// The statements of Compiler::parseHandlerStatement as a list of their
-// own, so that its dispatch names each of them and a word added here does
-// not build until it has its case.
-enum class HandlerWord : uint8_t {
-#define VELMO_HANDLER_ENUM(word) word,
-    VELMO_HANDLER_WORDS(VELMO_HANDLER_ENUM)
-#undef VELMO_HANDLER_ENUM
-};
+// The constructs of Compiler::parseConstruct and the statements of
+// Compiler::parseHandlerStatement as lists of their own, so that each
+// dispatch names every word of its list and a word added to one does not
+// build until it has its case.
+#define VELMO_WORD_ENUM(word) word,
+enum class BlockWord : uint8_t { VELMO_BLOCK_WORDS(VELMO_WORD_ENUM) };
+enum class HandlerWord : uint8_t { VELMO_HANDLER_WORDS(VELMO_WORD_ENUM) };
+#undef VELMO_WORD_ENUM
 
-// The handler statement keyword `k` begins, in `word`; false for any other.
-constexpr bool handlerWordOf(Keyword k, HandlerWord& word) {
+// The construct or handler statement keyword `k` begins, in `word`; false
+// for any other keyword.
+#define VELMO_WORD_CASE(name) \
+    case Keyword::name: word = std::remove_reference_t<decltype(word)>::name; return true;
+constexpr bool blockWordOf(Keyword k, BlockWord& word) {
     switch (k) {
-#define VELMO_HANDLER_CASE(name) \
-    case Keyword::name: word = HandlerWord::name; return true;
-        VELMO_HANDLER_WORDS(VELMO_HANDLER_CASE)
-#undef VELMO_HANDLER_CASE
+        VELMO_BLOCK_WORDS(VELMO_WORD_CASE)
     default: return false;
     }
 }
+constexpr bool handlerWordOf(Keyword k, HandlerWord& word) {
+    switch (k) {
+        VELMO_HANDLER_WORDS(VELMO_WORD_CASE)
+    default: return false;
+    }
+}
+#undef VELMO_WORD_CASE
 
 struct DeclarationWord {
     Keyword word;

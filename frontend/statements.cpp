@@ -112,7 +112,8 @@ bool Compiler::parseStatement() {
         OpenBlock open(openBlocks);
         if (openBlocks > kMaxOpenBlocks) return error("blocks nested too deeply");
         openConstructs.push_back({word, first.line});
-        const bool ok = parseConstruct(word);
+        BlockWord block{};
+        const bool ok = blockWordOf(word, block) && parseConstruct(block);
         openConstructs.pop_back();
         return ok;
     }
@@ -155,16 +156,17 @@ bool Compiler::parseStatement() {
     return parseAssignment();
 }
 
-bool Compiler::parseConstruct(Keyword word) {
+bool Compiler::parseConstruct(BlockWord word) {
     switch (word) {
-        case Keyword::IF: return parseIf();
-        case Keyword::WHILE: return parseWhile();
-        case Keyword::REPEAT: return parseRepeat();
-        case Keyword::FOR: return parseFor();
-        case Keyword::SWITCH: return parseSwitch();
-        case Keyword::ON: return parseOn();
-        default: return parseMapOn();
+        case BlockWord::IF: return parseIf();
+        case BlockWord::WHILE: return parseWhile();
+        case BlockWord::REPEAT: return parseRepeat();
+        case BlockWord::FOR: return parseFor();
+        case BlockWord::SWITCH: return parseSwitch();
+        case BlockWord::ON: return parseOn();
+        case BlockWord::MAP: return parseMapOn();
     }
+    return error("unknown construct");  // not reached: every word has its case
 }
 
 // assignment -> target '=' expr [(AFTER | AT | '@') expr [',' expr]] {',' assignment}

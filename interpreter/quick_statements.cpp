@@ -394,7 +394,20 @@ void appendQuickForm(Program& program, Lowering& lowering, const Instr& s, Quick
         break;
     }
     case Instr::Switch: taken = takeSwitch(program, lowering, s, out); break;
-    default: break;
+    // The statements that need more than a quick statement gives them.
+    case Instr::OnEvent:
+    case Instr::Callback:
+    case Instr::Timer:
+    case Instr::Print:
+    case Instr::End:
+    case Instr::Wait:
+    case Instr::Sleep:
+    case Instr::Read:
+    case Instr::Restore:
+    case Instr::Seed:
+    case Instr::Abort:
+    case Instr::MapOn:
+    case Instr::Send: break;
     }
     if (taken) return;
     out.resize(start);
