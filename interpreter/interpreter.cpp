@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "interpreter/assign.h"
@@ -526,7 +527,7 @@ int runProgram(Runtime& rt) {
 }
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {
-    if (!rt.runError) rt.runError = Diagnostic{line, DiagnosticId::RunError, message};
+    if (!rt.runError) rt.runError = std::make_unique<Diagnostic>(Diagnostic{line, DiagnosticId::RunError, message});
     return false;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -94,7 +93,9 @@ struct Runtime {
     std::vector<int32_t> driveSlot;            // pin -> its entry while drives are flushed, -1 none
     std::vector<int8_t> lastDrive;             // pin -> DriveCode last handed to the host, -1 none
     size_t compactDrivesAt = 4096;             // pendingDrives size at which its pin drives are merged
-    std::optional<Diagnostic> runError; // first run error of the run, rendered only where it leaves the engine
+    // The first error of the run, rendered into text only where it leaves
+    // the engine; none in a run that has not failed, which costs a pointer.
+    std::unique_ptr<Diagnostic> runError;
     int32_t waitFilter = 0;             // event a WAIT waits for, 0 any
     int32_t sleepFilter = 0;            // event that ends a SLEEP early / is delivered at its end
     int32_t sleepSerial = 0;            // low 24 bits form the SLEEP wake-up id (wraps)

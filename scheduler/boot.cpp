@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "buses/bus_slaves.h"
@@ -39,8 +40,8 @@ PropertyValue readProperty(Runtime& rt, int32_t index) {
         return PropertyValue::UseDefault;
     double value = 0;
     if (!parsePropertyNumber(text, kPropertyVariable, value)) {
-        rt.runError = Diagnostic{-1, DiagnosticId::RunError,
-                                 "property " + property + " has a bad value '" + printableText(text) + "'"};
+        rt.runError = std::make_unique<Diagnostic>(
+            Diagnostic{-1, DiagnosticId::RunError, "property " + property + " has a bad value '" + printableText(text) + "'"});
         return PropertyValue::Bad;
     }
     storeElement(rt, index, 0, Value::ofNumber(value), Timing{}, 0);

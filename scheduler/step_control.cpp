@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +60,7 @@ struct PresentState {
     int32_t pc;
     RunState runState;
     int32_t stepCount;
-    std::optional<Diagnostic> runError;
+    std::unique_ptr<Diagnostic> runError;
 };
 
 PresentState setAside(Runtime& rt, StepTrials& trials) {
