@@ -422,7 +422,8 @@ void prepareQuickStatements(Program& program) {
     int32_t temporaries = 0;
     Lowering lowering(program, temporaries);
     program.quick.clear();
-    program.quick.reserve(program.code.size() + 1);
+    // Most statements make one quick statement, an arithmetic one a few.
+    program.quick.reserve(program.code.size() * 3 / 2 + 1);
     program.quickEntry.assign(program.code.size() + 1, 0);
     for (size_t k = 0; k < program.code.size(); ++k) {
         program.quickEntry[k] = static_cast<int32_t>(program.quick.size());
