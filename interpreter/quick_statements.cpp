@@ -422,8 +422,9 @@ void prepareQuickStatements(Program& program) {
     int32_t temporaries = 0;
     Lowering lowering(program, temporaries);
     program.quick.clear();
-    // Most statements make one quick statement, an arithmetic one a few.
-    program.quick.reserve(program.code.size() * 3 / 2 + 1);
+    // Room for two quick statements a statement, which even array-heavy
+    // scripts stay within, so that the list is not copied while it grows.
+    program.quick.reserve(program.code.size() * 2 + 1);
     program.quickEntry.assign(program.code.size() + 1, 0);
     for (size_t k = 0; k < program.code.size(); ++k) {
         program.quickEntry[k] = static_cast<int32_t>(program.quick.size());
