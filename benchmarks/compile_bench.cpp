@@ -1,8 +1,15 @@
 // Compile speed: a generated script of realistic statements, compiled from
 // text to a ready program, beside Lua 5.4's compiler (luac5.4 -p) on the
 // same statement mix written in Lua. Reports lines per second of each and
-// velmo's time over luac's.
+// velmo's time over luac's: once in process on a warm heap, best of many
+// compiles, and once as a user meets it, a whole `velmo check` process on a
+// fresh heap against a whole luac process, each less its start-up, with the
+// peak memory of both.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "velmo/engine.h"
 
@@ -158,6 +166,153 @@ void BM_Compile10kLines(benchmark::State& state) {
 }
 BENCHMARK(BM_Compile10kLines)->Arg(kLines)->Unit(benchmark::kMillisecond);
 
+
+// ---- Whole processes, cold ---------------------------------------------
+
+// An array-heavy script: element reads and writes with computed indices,
+// whole-array copies and fills, in handlers of a few lines each.
+std::string arrayScript(int lines) {
+    std::string s = "PIN CLK\nINT I, J, K, A[256], B[256], C[64]\nFLOAT F[128], G[128]\n";
+    int written = 3;
+    for (int block = 0; written < lines; ++block) {
+        const std::string n = std::to_string(block % 50);
+        s += "ON EVENT EI_INPUT\n"
+             "  FOR I = 0 TO 63\n"
+             "    A[(I * " + n + " + 3) % 256] = B[I] + C[(I + J) % 64] * 2\n"
+             "    F[I] = G[I + 1] * 0.5 + F[(I + K) % 128]\n"
+             "  NEXT I\n"
+             "  B = A : C[J % 64] = A[" + n + "] - B[K % 256]\n"
+             "  IF A[I % 256] > B[" + n + "] THEN J = J + A[1] ELSE K = K + B[2]\n"
+             "ENDON\n";
+        written += 8;
+    }
+    return s;
+}
+
+std::string arrayLua(int lines) {
+    std::string s = "local clk = 0\nlocal i, j, k, a, b, c = 0, 0, 0, {}, {}, {}\nlocal f, g = {}, {}\n";
+    int written = 3;
+    for (int block = 0; written < lines; ++block) {
+        const std::string n = std::to_string(block % 50);
+        s += "function input_" + std::to_string(block) + "()\n"
+             "  for i = 0, 63 do\n"
+             "    a[(i * " + n + " + 3) % 256] = b[i] + c[(i + j) % 64] * 2\n"
+             "    f[i] = g[i + 1] * 0.5 + f[(i + k) % 128]\n"
+             "  end\n"
+             "  b = copy(a); c[j % 64] = a[" + n + "] - b[k % 256]\n"
+             "  if a[i % 256] > b[" + n + "] then j = j + a[1] else k = k + b[2] end\n"
+             "end\n";
+        written += 8;
+    }
+    return s;
+}
+
+// One run of `argv` to its end: wall time in seconds and peak resident
+// memory in KiB; a negative time when it did not start or did not exit 0.
+// GNU time measures the memory: a process started from this one would
+// count this one's memory as its own until its exec, while the one GNU
+// time starts begins as small as GNU time is. Its start-up is subtracted
+// with the rest.
+struct ProcessRun {
+    double seconds = -1;
+    long peakKib = 0;
+};
+
+constexpr const char* kTimeTool = "/usr/bin/time";
+
+ProcessRun runProcess(std::vector<std::string> argv) {
+    const std::string peakFile = (std::filesystem::temp_directory_path() / "velmo_cold_peak.txt").string();
+    argv.insert(argv.begin(), {kTimeTool, "-f", "%M", "-o", peakFile});
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ProcessRun run;
+    if (spawned != 0) return run;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return run;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+    std::ifstream peak(peakFile);
+    if (!(peak >> run.peakKib)) return run;
+    run.seconds = seconds;
+    return run;
+}
+
+// The least time of several runs and the most memory any of them took;
+// `failed` once one of them did not run.
+struct BestRun {
+    double seconds = -1;
+    long peakKib = 0;
+    bool failed = false;
+
+    void take(const ProcessRun& run) {
+        failed = failed || run.seconds < 0;
+        if (seconds < 0 || run.seconds < seconds) seconds = run.seconds;
+        peakKib = std::max(peakKib, run.peakKib);
+    }
+};
+
+struct ColdCase {
+    const char* name;
+    std::string script;
+    std::string lua;
+};
+
+// Each case as `velmo check FILE.velmo` and `luac5.4 -p FILE.lua`, less the
+// same process on a one-line file, best of `rounds` each, taking turns.
+void compareCold(const std::string& velmo, int rounds) {
+    if (!std::filesystem::exists(kTimeTool)) {
+        std::printf("\nWhole process, cold: not measured, GNU time (%s) is not installed\n", kTimeTool);
+        return;
+    }
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto write = [&](const std::string& name, const std::string& text) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path) << text;
+        return path;
+    };
+    const std::string emptyScript = write("velmo_cold_empty.velmo", "PIN P\n");
+    const std::string emptyLua = write("velmo_cold_empty.lua", "local p = 0\n");
+    const ColdCase cases[] = {
+        {"mix, 10k lines", generatedScript(10000), generatedLua(10000)},
+        {"mix, 50k lines", generatedScript(50000), generatedLua(50000)},
+        {"arrays, 10k", arrayScript(10000), arrayLua(10000)},
+    };
+    std::printf("\nWhole process, cold, start-up subtracted (best of %d)\n", rounds);
+    std::printf("%-16s %10s %10s %8s %10s %10s %8s\n", "file", "velmo ms", "luac ms", "/ luac", "velmo MB",
+                "luac MB", "/ luac");
+    for (const ColdCase& c : cases) {
+        const std::string script = write("velmo_cold.velmo", c.script);
+        const std::string lua = write("velmo_cold.lua", c.lua);
+        BestRun mine, theirs, mineStart, theirStart;
+        for (int r = 0; r < rounds; ++r) {
+            mineStart.take(runProcess({velmo, "check", emptyScript}));
+            mine.take(runProcess({velmo, "check", script}));
+            theirStart.take(runProcess({"luac5.4", "-p", emptyLua}));
+            theirs.take(runProcess({"luac5.4", "-p", lua}));
+        }
+        if (mine.failed || mineStart.failed || theirs.failed || theirStart.failed) {
+            std::printf("%-16s %s did not run\n", c.name, mine.failed || mineStart.failed ? "velmo check" : "luac5.4 -p");
+            continue;
+        }
+        const double v = mine.seconds - mineStart.seconds, l = theirs.seconds - theirStart.seconds;
+        std::printf("%-16s %10.2f %10.2f %8.2f %10.1f %10.1f %8.2f\n", c.name, v * 1e3, l * 1e3, v / l,
+                    mine.peakKib / 1024.0, theirs.peakKib / 1024.0,
+                    static_cast<double>(mine.peakKib) / static_cast<double>(theirs.peakKib));
+        std::filesystem::remove(script);
+        std::filesystem::remove(lua);
+    }
+    std::filesystem::remove(emptyScript);
+    std::filesystem::remove(emptyLua);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,5 +348,6 @@ int main(int argc, char** argv) {
     std::printf("%-14s %12.2f %12.0f\n", "velmo", velmoBestSeconds * 1e3, kLines / velmoBestSeconds);
     std::printf("%-14s %12.2f %12.0f\n", "luac5.4 -p", luac * 1e3, kLines / luac);
     std::printf("velmo / luac: %.2f\n", velmoBestSeconds / luac);
+    compareCold(VELMO_TOOL, 7);
     return 0;
 }

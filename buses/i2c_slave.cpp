@@ -24,20 +24,7 @@ namespace velmo {
 
 namespace {
 
-namespace Phase {
-enum : int32_t {
-    Idle = 0,
-    ReceivingAddress = 1,
-    AddressAcknowledged = 2,
-    ReceivingData = 3,
-    AcknowledgingData = 4,
-    Transmitting = 5,
-    AwaitingMasterAck = 6,
-    NotAddressed = 7,   // a foreign address: ignore everything until START or STOP
-    ReadEnded = 8,      // the master declined the last byte: ignore the bus, but its
-                        // STOP still ends our transfer for the script
-};
-}  // namespace Phase
+using Phase = I2cSlave::Phase;
 
 constexpr DriveCode kPullLow = DriveCode::StrongLow;
 constexpr DriveCode kRelease = DriveCode::WeakHigh;   // the pull-up decides the line
@@ -53,15 +40,14 @@ int32_t registerCount(const Runtime& rt) {
 // Phases in which a STOP ends a transfer addressed to this part, so that the
 // script hears of it. A read ends the normal way with the master's
 // not-acknowledge, and its STOP must be reported as well.
-bool inTransfer(int32_t phase) {
+bool inTransfer(Phase phase) {
     return (phase >= Phase::AddressAcknowledged && phase <= Phase::AwaitingMasterAck) ||
            phase == Phase::ReadEnded;
 }
 
 // Fetches the next byte to send: the register under the pointer (or 255),
 // which the EI_I2CREAD handler may replace through I2CDATA.
-bool prepareByte(Runtime& rt, DeliverEvent deliver) {
-    I2cState& s = rt.i2cState;
+bool prepareByte(Runtime& rt, I2cSlave& s, DeliverEvent deliver) {
     const int32_t n = registerCount(rt);
     setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
     const double data = n > 0 ? rt.cells[rt.cellIndex(rt.program.i2c.registers, s.registerPointer % n)].number : 255;
@@ -73,22 +59,20 @@ bool prepareByte(Runtime& rt, DeliverEvent deliver) {
 }
 
 // Most significant bit first; a 1 is sent by letting the line go.
-void driveNextBit(Runtime& rt) {
-    I2cState& s = rt.i2cState;
+void driveNextBit(Runtime& rt, I2cSlave& s) {
     const int32_t bit = (s.transmitByte >> (7 - s.transmitBit)) & 1;
     driveSda(rt, bit ? kRelease : kPullLow);
     ++s.transmitBit;
 }
 
-void startReceivingByte(I2cState& s, int32_t phase) {
-    s.state = phase;
+void startReceivingByte(I2cSlave& s, Phase phase) {
+    s.phase = phase;
     s.bitCount = 0;
     s.shift = 0;
 }
 
 // A complete data byte from the master: a register address or data.
-bool takeWrittenByte(Runtime& rt, DeliverEvent deliver) {
-    I2cState& s = rt.i2cState;
+bool takeWrittenByte(Runtime& rt, I2cSlave& s, DeliverEvent deliver) {
     const int32_t n = registerCount(rt);
     const int32_t b = s.shift & 0xFF;
     if (s.expectRegisterAddress) {
@@ -102,30 +86,29 @@ bool takeWrittenByte(Runtime& rt, DeliverEvent deliver) {
         if (n > 0) s.registerPointer = (s.registerPointer + 1) % n;
     }
     driveSda(rt, kPullLow);
-    s.state = Phase::AcknowledgingData;
+    s.phase = Phase::AcknowledgingData;
     return true;
 }
 
-bool onClockFalling(Runtime& rt, DeliverEvent deliver) {
-    I2cState& s = rt.i2cState;
-    switch (s.state) {
+bool onClockFalling(Runtime& rt, I2cSlave& s, DeliverEvent deliver) {
+    switch (s.phase) {
     case Phase::ReceivingAddress:
         if (s.bitCount < 8) return true;
         if (((s.shift >> 1) & 0x7F) != s.ownAddress) {
-            s.state = Phase::NotAddressed;
+            s.phase = Phase::NotAddressed;
             return true;
         }
         s.readFlag = s.shift & 1;
         driveSda(rt, kPullLow);
-        s.state = Phase::AddressAcknowledged;
+        s.phase = Phase::AddressAcknowledged;
         setBusVariable(rt, rt.program.i2cRwVar, s.readFlag);
         setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
         return deliver(rt, EventIds::I2cStart);
     case Phase::AddressAcknowledged:
         if (s.readFlag == 1) {
-            if (!prepareByte(rt, deliver)) return false;
-            driveNextBit(rt);
-            s.state = Phase::Transmitting;
+            if (!prepareByte(rt, s, deliver)) return false;
+            driveNextBit(rt, s);
+            s.phase = Phase::Transmitting;
             return true;
         }
         driveSda(rt, kRelease);
@@ -133,48 +116,49 @@ bool onClockFalling(Runtime& rt, DeliverEvent deliver) {
         s.expectRegisterAddress = rt.program.i2c.registers >= 0;
         return true;
     case Phase::ReceivingData:
-        return s.bitCount < 8 || takeWrittenByte(rt, deliver);
+        return s.bitCount < 8 || takeWrittenByte(rt, s, deliver);
     case Phase::AcknowledgingData:
         driveSda(rt, kRelease);
         startReceivingByte(s, Phase::ReceivingData);
         return true;
     case Phase::Transmitting:
         if (s.transmitBit < 8) {
-            driveNextBit(rt);
+            driveNextBit(rt, s);
         } else {
             driveSda(rt, kRelease);
-            s.state = Phase::AwaitingMasterAck;
+            s.phase = Phase::AwaitingMasterAck;
         }
         return true;
     case Phase::AwaitingMasterAck: {
         const int32_t n = registerCount(rt);
         if (n > 0) s.registerPointer = (s.registerPointer + 1) % n;
         if (!s.masterAcknowledged) {
-            s.state = Phase::ReadEnded;
+            s.phase = Phase::ReadEnded;
             return true;
         }
-        if (!prepareByte(rt, deliver)) return false;
-        driveNextBit(rt);
-        s.state = Phase::Transmitting;
+        if (!prepareByte(rt, s, deliver)) return false;
+        driveNextBit(rt, s);
+        s.phase = Phase::Transmitting;
         return true;
     }
-    default:
-        return true;
+    case Phase::Idle:
+    case Phase::NotAddressed:
+    case Phase::ReadEnded: return true;
     }
+    return true;
 }
 
 }  // namespace
 
-void i2cBoot(Runtime& rt) {
+void i2cBoot(Runtime& rt, I2cSlave& slave) {
     Value address;
     if (rt.program.i2c.address && evaluate(rt, *rt.program.i2c.address, address)) {
-        rt.i2cState.ownAddress = static_cast<int32_t>(toInt64(address.number) & 0x7F);
+        slave.ownAddress = static_cast<int32_t>(toInt64(address.number) & 0x7F);
     }
     driveSda(rt, kRelease);
 }
 
-bool i2cStep(Runtime& rt, DeliverEvent deliver) {
-    I2cState& s = rt.i2cState;
+bool i2cStep(Runtime& rt, I2cSlave& s, DeliverEvent deliver) {
     int sclBefore = 0, sdaBefore = 0;
     const int scl = rt.host->readPin(rt.program.i2c.sclPin, sclBefore);
     const int sda = rt.host->readPin(rt.program.i2c.sdaPin, sdaBefore);
@@ -187,25 +171,25 @@ bool i2cStep(Runtime& rt, DeliverEvent deliver) {
         if (sdaWasHigh && !sdaHigh) {
             startReceivingByte(s, Phase::ReceivingAddress);
         } else if (!sdaWasHigh && sdaHigh) {
-            const bool ended = inTransfer(s.state);
-            s.state = Phase::Idle;
+            const bool ended = inTransfer(s.phase);
+            s.phase = Phase::Idle;
             driveSda(rt, kRelease);
             if (ended) return deliver(rt, EventIds::I2cStop);
         }
         return true;
     }
     if (sclHigh && !sclWasHigh) {
-        if (s.state == Phase::ReceivingAddress || s.state == Phase::ReceivingData) {
+        if (s.phase == Phase::ReceivingAddress || s.phase == Phase::ReceivingData) {
             // Only the last eight bits count; keeping no more avoids overflow
             // when a master clocks on without ever letting SCL fall.
             s.shift = ((s.shift << 1) | (sdaHigh ? 1 : 0)) & 0xFF;
             if (s.bitCount < 8) ++s.bitCount;
-        } else if (s.state == Phase::AwaitingMasterAck) {
+        } else if (s.phase == Phase::AwaitingMasterAck) {
             s.masterAcknowledged = !sdaHigh;
         }
         return true;
     }
-    if (!sclHigh && sclWasHigh) return onClockFalling(rt, deliver);
+    if (!sclHigh && sclWasHigh) return onClockFalling(rt, s, deliver);
     return true;
 }
 

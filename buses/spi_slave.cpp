@@ -19,14 +19,13 @@ namespace {
 void driveOutput(Runtime& rt, DriveCode code) { queuePinDrive(rt, rt.program.spi.dataOutPin, code, Timing{}); }
 
 // The word the script left in SPIOUT becomes the one shifted out next.
-void loadTransmitWord(Runtime& rt) {
-    rt.spiState.transmitWord = toInt64(busVariable(rt, rt.program.spiOutVar));
-    rt.spiState.transmitCount = 0;
+void loadTransmitWord(Runtime& rt, SpiSlave& s) {
+    s.transmitWord = toInt64(busVariable(rt, rt.program.spiOutVar));
+    s.transmitCount = 0;
 }
 
 // Once the word is out the output keeps its last level.
-void driveNextBit(Runtime& rt) {
-    SpiState& s = rt.spiState;
+void driveNextBit(Runtime& rt, SpiSlave& s) {
     const int32_t bits = rt.program.spi.bits;
     if (s.transmitCount >= bits) return;
     const int32_t position = rt.program.spi.lsbFirst ? s.transmitCount : bits - 1 - s.transmitCount;
@@ -34,8 +33,7 @@ void driveNextBit(Runtime& rt) {
     ++s.transmitCount;
 }
 
-bool sampleBit(Runtime& rt, int32_t bit, DeliverEvent deliver) {
-    SpiState& s = rt.spiState;
+bool sampleBit(Runtime& rt, SpiSlave& s, int32_t bit, DeliverEvent deliver) {
     if (rt.program.spi.lsbFirst) {
         s.receiveShift |= static_cast<int64_t>(bit) << s.receiveCount;
     } else {
@@ -47,7 +45,7 @@ bool sampleBit(Runtime& rt, int32_t bit, DeliverEvent deliver) {
     setBusVariable(rt, rt.program.spiCountVar, busVariable(rt, rt.program.spiCountVar) + 1);
     s.receiveCount = 0;
     s.receiveShift = 0;
-    loadTransmitWord(rt);
+    loadTransmitWord(rt, s);
     return true;
 }
 
@@ -55,8 +53,7 @@ bool sampleBit(Runtime& rt, int32_t bit, DeliverEvent deliver) {
 
 void spiBoot(Runtime& rt) { driveOutput(rt, DriveCode::Floating); }
 
-bool spiStep(Runtime& rt, DeliverEvent deliver) {
-    SpiState& s = rt.spiState;
+bool spiStep(Runtime& rt, SpiSlave& s, DeliverEvent deliver) {
     int selectBefore = 0, clockBefore = 0, dataBefore = 0;
     // A pin without a valid level counts as high; only a real 0 is low.
     const bool selectHigh = rt.host->readPin(rt.program.spi.selectPin, selectBefore) != 0;
@@ -77,8 +74,8 @@ bool spiStep(Runtime& rt, DeliverEvent deliver) {
         setBusVariable(rt, rt.program.spiCountVar, 0);
         setBusVariable(rt, rt.program.spiOutVar, 0);
         if (!deliver(rt, EventIds::SpiStart)) return false;
-        loadTransmitWord(rt);
-        if ((rt.program.spi.mode & 1) == 0) driveNextBit(rt);
+        loadTransmitWord(rt, s);
+        if ((rt.program.spi.mode & 1) == 0) driveNextBit(rt, s);
         return true;
     }
     if (!s.selected || clockHigh == clockWasHigh) return true;
@@ -86,8 +83,8 @@ bool spiStep(Runtime& rt, DeliverEvent deliver) {
     const bool cpol = (rt.program.spi.mode >> 1) != 0;
     const bool cpha = (rt.program.spi.mode & 1) != 0;
     const bool leavingIdle = clockWasHigh == cpol;
-    if (cpha != leavingIdle) return sampleBit(rt, dataHigh ? 1 : 0, deliver);
-    driveNextBit(rt);
+    if (cpha != leavingIdle) return sampleBit(rt, s, dataHigh ? 1 : 0, deliver);
+    driveNextBit(rt, s);
     return true;
 }
 

@@ -164,6 +164,10 @@ int32_t timestepVariable(const Program& program) {
 // cells of every part that runs the program. A POWER reads as 0 (the
 // compiler refuses it as a value anyway).
 void layOutCells(Program& program) {
+    size_t cells = 0;
+    for (const Variable& var : program.variables)
+        if (isStoredClass(var.cls)) cells += static_cast<size_t>(var.cellCount());
+    program.initialCells.reserve(cells);
     for (Variable& var : program.variables) {
         if (var.cls == VarClass::Power) {
             var.firstCell = static_cast<int32_t>(program.constants.size());

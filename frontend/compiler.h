@@ -141,7 +141,7 @@ public:
     std::string boundName(const std::string& name) const;   // ALIAS target or the name
 
     // ---- Control flow ------------------------------------------------------
-    bool parseConstruct(Keyword word);   // IF, WHILE, REPEAT, FOR, SWITCH, ON, MAP
+    bool parseConstruct(BlockWord word);   // IF, WHILE, REPEAT, FOR, SWITCH, ON, MAP
     bool parseIf();
     bool parseIfBranches(int32_t firstTest, bool oneLine);
     bool parseWhile();
@@ -154,7 +154,7 @@ public:
     bool parseContinue();
 
     // ---- Handlers, timing and I/O ------------------------------------------
-    bool parseHandlerStatement();
+    bool parseHandlerStatement(HandlerWord word);
     bool parseOn();
     bool parseMapOn();
     bool parseTimerArgs(int32_t index);

@@ -10,29 +10,29 @@
 
 namespace velmo {
 
-bool Compiler::parseHandlerStatement() {
-    const Token& first = current();
-    const int32_t line = first.line;
-    switch (first.keyword) {
-        case Keyword::CALLBACK:
-        case Keyword::TIMER: {
-            const Instr::Kind kind = first.keyword == Keyword::TIMER ? Instr::Timer : Instr::Callback;
+bool Compiler::parseHandlerStatement(HandlerWord word) {
+    const int32_t line = current().line;
+    switch (word) {
+        case HandlerWord::CALLBACK:
+        case HandlerWord::TIMER: {
+            const Instr::Kind kind = word == HandlerWord::TIMER ? Instr::Timer : Instr::Callback;
             advance();
             return parseTimerArgs(emit(kind, line));
         }
-        case Keyword::PRINT: return parsePrint();
-        case Keyword::SEND: return parseSend();
-        case Keyword::WAIT: return parseWait();
-        case Keyword::SLEEP: return parseSleep();
-        case Keyword::DATA: return parseData();
-        case Keyword::READ: return parseRead();
-        case Keyword::SEED: return parseRequiredExpression(Instr::Seed);
-        case Keyword::ABORT: return parseRequiredExpression(Instr::Abort);
-        default:
-            advance();  // RESTORE
+        case HandlerWord::PRINT: return parsePrint();
+        case HandlerWord::SEND: return parseSend();
+        case HandlerWord::WAIT: return parseWait();
+        case HandlerWord::SLEEP: return parseSleep();
+        case HandlerWord::DATA: return parseData();
+        case HandlerWord::READ: return parseRead();
+        case HandlerWord::SEED: return parseRequiredExpression(Instr::Seed);
+        case HandlerWord::ABORT: return parseRequiredExpression(Instr::Abort);
+        case HandlerWord::RESTORE:
+            advance();
             emit(Instr::Restore, line);
             return true;
     }
+    return error(CompileMessage::UnknownStatement, "unknown statement");  // not reached: every word has its case
 }
 
 // timer args -> [id] (AFTER | AT) expr [EVERY expr]

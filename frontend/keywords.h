@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
+#include <type_traits>
 
 #include "program/variable.h"
 
@@ -94,9 +95,35 @@ private:
 
 #define VELMO_KEYWORD_ITEM(word) Keyword::word,
 inline constexpr KeywordSet kBlockWords{VELMO_BLOCK_WORDS(VELMO_KEYWORD_ITEM)};
-inline constexpr KeywordSet kHandlerWords{VELMO_HANDLER_WORDS(VELMO_KEYWORD_ITEM)};
 inline constexpr KeywordSet kTerminatorWords{VELMO_TERMINATOR_WORDS(VELMO_KEYWORD_ITEM)};
 #undef VELMO_KEYWORD_ITEM
+
+// The constructs of Compiler::parseConstruct and the statements of
+// Compiler::parseHandlerStatement as lists of their own, so that each
+// dispatch names every word of its list and a word added to one does not
+// build until it has its case.
+#define VELMO_WORD_ENUM(word) word,
+enum class BlockWord : uint8_t { VELMO_BLOCK_WORDS(VELMO_WORD_ENUM) };
+enum class HandlerWord : uint8_t { VELMO_HANDLER_WORDS(VELMO_WORD_ENUM) };
+#undef VELMO_WORD_ENUM
+
+// The construct or handler statement keyword `k` begins, in `word`; false
+// for any other keyword.
+#define VELMO_WORD_CASE(name) \
+    case Keyword::name: word = std::remove_reference_t<decltype(word)>::name; return true;
+constexpr bool blockWordOf(Keyword k, BlockWord& word) {
+    switch (k) {
+        VELMO_BLOCK_WORDS(VELMO_WORD_CASE)
+    default: return false;
+    }
+}
+constexpr bool handlerWordOf(Keyword k, HandlerWord& word) {
+    switch (k) {
+        VELMO_HANDLER_WORDS(VELMO_WORD_CASE)
+    default: return false;
+    }
+}
+#undef VELMO_WORD_CASE
 
 struct DeclarationWord {
     Keyword word;

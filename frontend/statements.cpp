@@ -116,7 +116,8 @@ bool Compiler::parseStatement() {
         if (openBlocks > kMaxOpenBlocks) return error(CompileMessage::BlocksTooDeep, "blocks nested too deeply");
         const int32_t line = first.line;
         openConstructs.push_back({word, line});
-        const bool ok = parseConstruct(word);
+        BlockWord block{};
+        const bool ok = blockWordOf(word, block) && parseConstruct(block);
         openConstructs.pop_back();
         // The construct's last line is that of the token before the cursor.
         if (ok && outline && cursor > 0) outline->blocks.push_back({word, line, tokens()[cursor - 1].line});
@@ -155,23 +156,24 @@ bool Compiler::parseStatement() {
         default: break;
     }
 
-    if (kHandlerWords.has(word)) return parseHandlerStatement();
+    if (HandlerWord handler{}; handlerWordOf(word, handler)) return parseHandlerStatement(handler);
     if (kTerminatorWords.has(word))
         return unclosedError(CompileMessage::UnmatchedClose,
                              std::string(first.text) + " without a matching opening statement");
     return parseAssignment();
 }
 
-bool Compiler::parseConstruct(Keyword word) {
+bool Compiler::parseConstruct(BlockWord word) {
     switch (word) {
-        case Keyword::IF: return parseIf();
-        case Keyword::WHILE: return parseWhile();
-        case Keyword::REPEAT: return parseRepeat();
-        case Keyword::FOR: return parseFor();
-        case Keyword::SWITCH: return parseSwitch();
-        case Keyword::ON: return parseOn();
-        default: return parseMapOn();
+        case BlockWord::IF: return parseIf();
+        case BlockWord::WHILE: return parseWhile();
+        case BlockWord::REPEAT: return parseRepeat();
+        case BlockWord::FOR: return parseFor();
+        case BlockWord::SWITCH: return parseSwitch();
+        case BlockWord::ON: return parseOn();
+        case BlockWord::MAP: return parseMapOn();
     }
+    return error(CompileMessage::UnknownStatement, "unknown construct");  // not reached: every word has its case
 }
 
 // assignment -> target '=' expr [(AFTER | AT | '@') expr [',' expr]] {',' assignment}

@@ -71,6 +71,15 @@ bool copyArray(Runtime& rt, int32_t targetVar, int32_t first, int32_t last, cons
         }
         return true;
     }
+    if (source.cls == VarClass::Pin && target.cls == VarClass::Pin && sourceRef.var != targetVar) {
+        // Q = D on pins: each output high where its input reads high, else
+        // low, queued as storeElement queues a pin reading.
+        for (int32_t k = 0; k < need; ++k) {
+            const DriveCode code = pinIsHigh(rt, source.firstPin + from + k) ? DriveCode::High : DriveCode::Low;
+            if (!drivePin(rt, target.firstPin + first + k, code, timing, line)) return false;
+        }
+        return true;
+    }
     Value scratch;
     if (sourceRef.var != targetVar) {
         // Distinct variables cannot overlap, so elements go across directly.
@@ -95,9 +104,19 @@ bool spreadBits(Runtime& rt, int32_t var, int32_t first, int32_t last, double x,
                 int32_t line) {
     if (!chargeWork(rt, static_cast<size_t>(last - first + 1), line)) return false;
     const int64_t bits = toInt64(x);
+    const auto bitAt = [bits](int32_t k) { return k < 64 ? (bits >> k) & 1 : (bits < 0 ? 1 : 0); };
+    const Variable& v = rt.program.variables[var];
+    if (v.cls == VarClass::Pin) {
+        // Each pin's drive straight into the run's list, as storeElement
+        // would queue it for a bit.
+        for (int32_t k = 0; k <= last - first; ++k)
+            if (!drivePin(rt, v.firstPin + first + k, bitAt(k) != 0 ? DriveCode::High : DriveCode::Low, timing, line))
+                return false;
+        return true;
+    }
     Value bit;
     for (int32_t k = 0; k <= last - first; ++k) {
-        setNumber(bit, static_cast<double>(k < 64 ? (bits >> k) & 1 : (bits < 0 ? 1 : 0)));
+        setNumber(bit, static_cast<double>(bitAt(k)));
         if (!storeElement(rt, var, first + k, bit, timing, line)) return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "interpreter/assign.h"
@@ -20,32 +21,6 @@
 namespace velmo {
 
 namespace {
-
-// The statements that need more than the loop gives them in line. They
-// read and set rt.pc themselves.
-bool runOther(Runtime& rt, const Instr& s, int& result) {
-    switch (s.kind) {
-    case Instr::Assign: return runAssign(rt, s);
-    case Instr::OnEvent: return runOnEvent(rt, s);
-    case Instr::Callback:
-    case Instr::Timer: return runSchedule(rt, s);
-    case Instr::Print: return runPrint(rt, s);
-    case Instr::Wait:
-        result = 1;
-        return runWait(rt, s);
-    case Instr::Sleep:
-        result = 1;
-        return runSleep(rt, s);
-    case Instr::Read: return runRead(rt, s);
-    case Instr::Restore: rt.script.dataPointer = 0; return true;
-    case Instr::Seed: return runSeed(rt, s);
-    case Instr::Abort: runAbort(rt, s); return false;
-    case Instr::Switch: return runSwitch(rt, s);
-    case Instr::MapOn: runMapOn(rt, s); return true;
-    case Instr::Send: return runSend(rt, s);
-    default: return true;
-    }
-}
 
 // NEXT: step the loop variable (a scalar INT or FLOAT), then loop while it
 // has not passed the limit. The body has already run once: FOR tests only
@@ -427,6 +402,13 @@ enter:
             steps = VELMO_COUNT;
             rt.stepCount = steps;
             bool ok = true;
+            // A statement that needs more than the loop gives it in line,
+            // which reads and sets rt.pc itself.
+            const auto other = [&](auto run) {
+                rt.pc = static_cast<int32_t>(pc);
+                ok = run(rt, s);
+                pc = static_cast<uint32_t>(rt.pc);
+            };
             switch (s.kind) {
             case Instr::Kind::JumpIfFalse: {
                 Operand condition;
@@ -456,13 +438,33 @@ enter:
                     break;
                 }
                 if (s.timing == TimingMode::None && storeNumericExpression(rt, *s.target, *s.expr1, ok)) break;
-            }
-                [[fallthrough]];
-            default:
-                rt.pc = static_cast<int32_t>(pc);
-                ok = runOther(rt, s, result);
-                pc = static_cast<uint32_t>(rt.pc);
+                other(runAssign);
                 break;
+            }
+            case Instr::Kind::Jump: pc = static_cast<uint32_t>(s.jumpTo); break;
+            case Instr::Kind::OnEvent: other(runOnEvent); break;
+            case Instr::Kind::Callback:
+            case Instr::Kind::Timer: other(runSchedule); break;
+            case Instr::Kind::Print: other(runPrint); break;
+            case Instr::Kind::Wait:
+                result = 1;
+                other(runWait);
+                break;
+            case Instr::Kind::Sleep:
+                result = 1;
+                other(runSleep);
+                break;
+            case Instr::Kind::Read: other(runRead); break;
+            case Instr::Kind::Restore: rt.script.dataPointer = 0; break;
+            case Instr::Kind::Seed: other(runSeed); break;
+            case Instr::Kind::Abort:
+                other([](Runtime& r, const Instr& i) { runAbort(r, i); return false; });
+                break;
+            case Instr::Kind::Switch: other(runSwitch); break;
+            case Instr::Kind::MapOn:
+                other([](Runtime& r, const Instr& i) { runMapOn(r, i); return true; });
+                break;
+            case Instr::Kind::Send: other(runSend); break;
             }
             rt.pc = static_cast<int32_t>(pc);
             if (!ok) goto failed;
@@ -525,12 +527,12 @@ int runProgram(Runtime& rt) {
 }
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {
-    if (!rt.errorText.empty()) return false;
-    Diagnostic d;
-    d.line = line;
-    d.id = DiagnosticId::RunError;
-    d.text = message;
-    rt.errorText = messageText(d);
+    if (rt.runError) return false;
+    auto d = std::make_unique<Diagnostic>();
+    d->line = line;
+    d->id = DiagnosticId::RunError;
+    d->text = message;
+    rt.runError = std::move(d);
     return false;
 }
 

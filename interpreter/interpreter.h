@@ -12,7 +12,7 @@ namespace velmo {
 inline constexpr int32_t kMaxStatementsPerRun = 2000000;
 
 // Runs from rt.pc: 0 = ended (END or the end of the program), 1 = suspended
-// in WAIT or SLEEP, -1 = run-time error (rt.errorText holds it).
+// in WAIT or SLEEP, -1 = run-time error (rt.runError holds it).
 int runProgram(Runtime& rt);
 
 // Records "line N: message" as the run's error unless one is recorded

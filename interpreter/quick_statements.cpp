@@ -394,7 +394,20 @@ void appendQuickForm(Program& program, Lowering& lowering, const Instr& s, Quick
         break;
     }
     case Instr::Switch: taken = takeSwitch(program, lowering, s, out); break;
-    default: break;
+    // The statements that need more than a quick statement gives them.
+    case Instr::OnEvent:
+    case Instr::Callback:
+    case Instr::Timer:
+    case Instr::Print:
+    case Instr::End:
+    case Instr::Wait:
+    case Instr::Sleep:
+    case Instr::Read:
+    case Instr::Restore:
+    case Instr::Seed:
+    case Instr::Abort:
+    case Instr::MapOn:
+    case Instr::Send: break;
     }
     if (taken) return;
     out.resize(start);
@@ -409,14 +422,18 @@ void prepareQuickStatements(Program& program) {
     int32_t temporaries = 0;
     Lowering lowering(program, temporaries);
     program.quick.clear();
-    program.quick.reserve(program.code.size() + 1);
+    // Room for two quick statements a statement, which even array-heavy
+    // scripts stay within, so that the list is not copied while it grows.
+    program.quick.reserve(program.code.size() * 2 + 1);
     program.quickEntry.assign(program.code.size() + 1, 0);
     for (size_t k = 0; k < program.code.size(); ++k) {
         program.quickEntry[k] = static_cast<int32_t>(program.quick.size());
         appendQuickForm(program, lowering, program.code[k], program.quick);
     }
     finishQuickStatements(program);
-    program.initialCells.resize(program.initialCells.size() + static_cast<size_t>(temporaries));
+    const size_t cells = program.initialCells.size() + static_cast<size_t>(temporaries);
+    program.initialCells.reserve(cells);
+    program.initialCells.resize(cells);
 }
 
 }  // namespace velmo

@@ -33,12 +33,15 @@ inline const char* const kRanTooLong = "script ran too long without WAIT / SLEEP
 
 // Adds `units` cells or characters of work to the run; false, after
 // reporting the endless-loop error at `line`, once the run's statements
-// and its work together pass kMaxStatementsPerRun. The statement count is
-// the one the loop last stored, so that the loop need not store it at
-// every statement: the work of a run is bounded all the same.
+// and its whole statements of work together pass kMaxStatementsPerRun.
+// Work short of a whole statement costs nothing yet, so that the
+// 2,000,000th statement of a run runs whatever little work it does. The
+// statement count is the one the loop last stored, so that the loop need
+// not store it at every statement: the work of a run is bounded all the
+// same.
 inline bool chargeWork(Runtime& rt, size_t units, int32_t line) {
     rt.workUnits += static_cast<int64_t>(units);
-    if (rt.workUnits <= (int64_t{kMaxStatementsPerRun} - rt.stepCount) * kWorkPerStatement) [[likely]] return true;
+    if (rt.workUnits < (int64_t{kMaxStatementsPerRun} - rt.stepCount + 1) * kWorkPerStatement) [[likely]] return true;
     return reportError(rt, line, kRanTooLong);
 }
 

@@ -37,27 +37,6 @@ struct UartSetup {
     int32_t stopBits = 1;     // 1 or 2
 };
 
-struct I2cState {
-    int32_t ownAddress = 0;         // 7-bit address, set at boot
-    int32_t state = 0;              // 0 idle ... 7 not addressed, 8 read ended (buses/i2c_slave.cpp)
-    int32_t bitCount = 0;           // bits shifted in (states 1 and 3)
-    int32_t shift = 0;              // received bits, first bit most significant
-    int32_t readFlag = 0;           // R/W bit of the address byte
-    int32_t registerPointer = 0;    // index into REGISTERS, kept between transfers
-    bool expectRegisterAddress = false;
-    int32_t transmitByte = 0;
-    int32_t transmitBit = 0;
-    bool masterAcknowledged = false;
-};
-
-struct SpiState {
-    bool selected = false;
-    int32_t receiveCount = 0;
-    int64_t receiveShift = 0;
-    int64_t transmitWord = 0;
-    int32_t transmitCount = 0;
-};
-
 struct UartState {
     double bitTime = 1.0 / 9600;    // seconds per bit, 1 / BAUD
     double transmitterFree = 0;     // time at which the last queued frame ends

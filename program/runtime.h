@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "program/delayed_drives.h"
 #include "program/events.h"
 #include "program/program.h"
+#include "velmo/diagnostic.h"
 #include "velmo/host.h"
 
 namespace velmo {
@@ -24,10 +26,6 @@ struct PendingDrive {
     double delay;     // seconds, >= 0
 };
 
-struct PinDrive {
-    int32_t pin;
-    DriveCode code;
-};
 
 // One cell overwritten since the last analogue commit, with its old value.
 struct CellWrite {
@@ -53,8 +51,8 @@ struct Checkpoint {
     UartState uartState;   // SEND in an evaluation moves the transmitter's queue end
 };
 
-// What only a script with NODE pins keeps: the state at the last commit,
-// the journal that undoes an evaluation, and the step control's trials.
+// What only a script with NODE pins keeps: the state at the last commit
+// and the journal that undoes an evaluation.
 struct AnalogueState {
     Checkpoint committed;               // the state at the last commit
 
@@ -65,16 +63,6 @@ struct AnalogueState {
     std::vector<CellWrite> journal;
     uint32_t journalEpoch = 1;                        // number of the present journal
     std::vector<uint32_t> journalMarks;               // per cell: the journal it is in
-
-    // ---- Step control ----------------------------------------------------
-    double stepMemory = 0;              // last step the control shortened or capped
-    Checkpoint trialScratch;            // state saved around a trial evaluation
-    std::vector<double> trialValues;    // output values after a trial
-    // The present, uncommitted evaluation, put aside while a trial runs.
-    std::vector<CellWrite> asideJournal;       // its journal
-    std::vector<CellWrite> asideCells;         // present values of the cells it wrote
-    std::vector<PendingDrive> asideDrives;     // its pin drives
-    std::vector<std::string> asideMessages;    // its PRINT lines
 };
 
 // The state of one part. The fields every event touches come first, so
@@ -105,7 +93,9 @@ struct Runtime {
     std::vector<int32_t> driveSlot;            // pin -> its entry while drives are flushed, -1 none
     std::vector<int8_t> lastDrive;             // pin -> DriveCode last handed to the host, -1 none
     size_t compactDrivesAt = 4096;             // pendingDrives size at which its pin drives are merged
-    std::string errorText;              // first run error of the run, "line N: ..."
+    // The first error of the run, rendered into text only where it leaves
+    // the engine; none in a run that has not failed, which costs a pointer.
+    std::unique_ptr<Diagnostic> runError;
     int32_t waitFilter = 0;             // event a WAIT waits for, 0 any
     int32_t sleepFilter = 0;            // event that ends a SLEEP early / is delivered at its end
     int32_t sleepSerial = 0;            // low 24 bits form the SLEEP wake-up id (wraps)
@@ -114,12 +104,8 @@ struct Runtime {
     int64_t bootTime = 0;               // wall clock at boot, seconds since 1970
     size_t timerCallbacks = 0;          // digital mode: timer callbacks asked for, not yet come
     Checkpoint script;                  // the checkpointed state as it stands
-    std::map<int32_t, PinDrive> delayedDrives; // callback id -> drive waiting for its delay
+    DelayedDrives delayedDrives;               // callback id -> drive waiting for its delay
     std::vector<std::string> messageQueue;     // PRINT lines of an uncommitted analogue evaluation
-
-    // ---- Serial engines --------------------------------------------------
-    I2cState i2cState;
-    SpiState spiState;
 
     std::shared_ptr<const Program> shared;   // keeps the program alive while this part runs it
 

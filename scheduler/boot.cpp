@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
-#include "buses/i2c_slave.h"
-#include "buses/spi_slave.h"
+#include "buses/bus_slaves.h"
 #include "buses/uart.h"
 #include "program/number.h"
 #include "interpreter/assign.h"
@@ -40,7 +40,8 @@ PropertyValue readProperty(Runtime& rt, int32_t index) {
         return PropertyValue::UseDefault;
     double value = 0;
     if (!parsePropertyNumber(text, kPropertyVariable, value)) {
-        rt.errorText = "property " + property + " has a bad value '" + printableText(text) + "'";
+        rt.runError = std::make_unique<Diagnostic>(
+            Diagnostic{-1, DiagnosticId::RunError, "property " + property + " has a bad value '" + printableText(text) + "'"});
         return PropertyValue::Bad;
     }
     storeElement(rt, index, 0, Value::ofNumber(value), Timing{}, 0);
@@ -71,15 +72,15 @@ bool initialiseVariables(Runtime& rt) {
 
 }  // namespace
 
-bool bootProgram(Runtime& rt) {
-    rt.errorText.clear();
+bool bootProgram(Runtime& rt, BusSlaves& buses) {
+    rt.runError.reset();
     seedFromClocks(rt);
     if (!initialiseVariables(rt)) {
         rt.pendingDrives.clear();
         return false;
     }
     rt.runState = RunState::Idle;
-    if (rt.program.i2c.declared) i2cBoot(rt);
+    if (rt.program.i2c.declared) i2cBoot(rt, buses.i2c);
     if (rt.program.spi.declared) spiBoot(rt);
     if (rt.program.uart.declared) uartBoot(rt);
     rt.pc = 0;

@@ -10,11 +10,10 @@ namespace velmo {
 namespace {
 
 void driveDelayed(Runtime& rt, int32_t id) {
-    const auto entry = rt.delayedDrives.find(id);
-    if (entry == rt.delayedDrives.end()) return;
-    rt.host->drivePin(entry->second.pin, static_cast<int>(entry->second.code));
-    rt.lastDrive[entry->second.pin] = static_cast<int8_t>(entry->second.code);
-    rt.delayedDrives.erase(entry);
+    PinDrive drive{};
+    if (!rt.delayedDrives.take(id, drive)) return;
+    rt.host->drivePin(drive.pin, static_cast<int>(drive.code));
+    rt.lastDrive[drive.pin] = static_cast<int8_t>(drive.code);
 }
 
 bool wakeFromSleep(Runtime& rt, int32_t id) {

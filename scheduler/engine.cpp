@@ -9,6 +9,7 @@
 #include "scheduler/analogue_bracket.h"
 #include "scheduler/boot.h"
 #include "scheduler/callbacks.h"
+#include "scheduler/part_state.h"
 #include "scheduler/input_change.h"
 #include "scheduler/program_cache.h"
 
@@ -16,9 +17,10 @@ namespace velmo {
 
 namespace {
 
-// The outcome of an operation, with the run's error for the caller.
+// The outcome of an operation, with the run's error for the caller in the
+// form the library's log line carries it.
 bool finish(Runtime& rt, bool ok, std::string& error) {
-    if (!ok) error = rt.errorText;
+    if (!ok) error = rt.runError ? messageText(*rt.runError) : std::string();
     return ok;
 }
 
@@ -36,7 +38,8 @@ bool bracketed(Runtime& rt, Work work) {
 }  // namespace
 
 // Before a compile an Engine runs an empty program: no statements, no pins.
-Engine::Engine() : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())) {}
+Engine::Engine()
+    : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())), part_(std::make_unique<PartState>()) {}
 Engine::~Engine() = default;
 
 bool Engine::compile(const std::string& text, std::string& message) {
@@ -48,6 +51,7 @@ bool Engine::compile(const std::string& text, std::string& message) {
 
 void Engine::load(std::shared_ptr<const Program> program) {
     runtime_ = std::make_unique<Runtime>(std::move(program));
+    part_ = std::make_unique<PartState>();
 }
 
 std::vector<Diagnostic> Engine::diagnostics() const {
@@ -73,14 +77,14 @@ const std::vector<SensePair>& Engine::senses() const { return runtime_->program.
 bool Engine::boot(Host& host, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    return finish(rt, bootProgram(rt), error);
+    return finish(rt, bootProgram(rt, part_->buses), error);
 }
 
 bool Engine::onInputChange(Host& host, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    if (!rt.program.hasNodes) return finish(rt, handleInputChange(rt), error);
-    return finish(rt, bracketed(rt, [&] { return handleInputChange(rt); }), error);
+    if (!rt.program.hasNodes) return finish(rt, handleInputChange(rt, part_->buses), error);
+    return finish(rt, bracketed(rt, [&] { return handleInputChange(rt, part_->buses); }), error);
 }
 
 bool Engine::onCallback(Host& host, int id, std::string& error) {
@@ -98,7 +102,7 @@ bool Engine::runAt(Host& host, double time, std::string& error, bool live) {
     if (!rt.analogStarted) {
         // The first evaluation boots the script and commits the boot.
         rt.analogStarted = true;
-        ok = bootProgram(rt);
+        ok = bootProgram(rt, part_->buses);
         if (ok) commitEvaluation(rt);
     } else {
         restoreCommitted(rt);

@@ -11,7 +11,7 @@ bool runEvent(Runtime& rt, int32_t id) {
     rt.runState = RunState::Idle;
     rt.stepCount = 0;
     rt.workUnits = 0;
-    rt.errorText.clear();
+    rt.runError.reset();
     if (runProgram(rt) < 0) {
         rt.pendingDrives.clear();
         rt.runState = RunState::Idle;
@@ -53,7 +53,7 @@ void flushDrives(Runtime& rt) {
         if (entry.delay > 0) {
             const int32_t id = CallbackIds::make(CallbackIds::DelayedDriveTag, rt.delayedSerial);
             rt.delayedSerial = wrapIncrement(rt.delayedSerial);
-            rt.delayedDrives[id] = {entry.pin, entry.code};
+            rt.delayedDrives.put(id, {entry.pin, entry.code});
             rt.host->setCallback(entry.delay, id);
             continue;
         }

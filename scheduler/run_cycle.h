@@ -48,7 +48,7 @@ namespace velmo {
 
 // Delivers event `id` by the resume rule: an idle program runs from the
 // top, a waiting or sleeping one resumes when its filter admits the event.
-// False when the run failed (rt.errorText holds the error).
+// False when the run failed (rt.runError holds the error).
 bool deliverEvent(Runtime& rt, int32_t id);
 
 // One run of the program from rt.pc with EVTID = `id`. In digital mode the

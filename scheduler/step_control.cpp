@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scheduler/analogue_bracket.h"
+#include "scheduler/part_state.h"
 #include "velmo/engine.h"
 
 namespace velmo {
@@ -58,41 +60,41 @@ struct PresentState {
     int32_t pc;
     RunState runState;
     int32_t stepCount;
-    std::string errorText;
+    std::unique_ptr<Diagnostic> runError;
 };
 
-PresentState setAside(Runtime& rt) {
-    saveState(rt, rt.analogue().trialScratch);
-    rt.analogue().asideJournal.swap(rt.analogue().journal);
-    for (const CellWrite& write : rt.analogue().asideJournal)
-        rt.analogue().asideCells.push_back({write.cell, rt.cells[write.cell]});
-    undoCells(rt, rt.analogue().asideJournal);
+PresentState setAside(Runtime& rt, StepTrials& trials) {
+    saveState(rt, trials.trialScratch);
+    trials.asideJournal.swap(rt.analogue().journal);
+    for (const CellWrite& write : trials.asideJournal)
+        trials.asideCells.push_back({write.cell, rt.cells[write.cell]});
+    undoCells(rt, trials.asideJournal);
     rt.startJournal();
-    rt.analogue().asideDrives.swap(rt.pendingDrives);
-    rt.analogue().asideMessages.swap(rt.messageQueue);
+    trials.asideDrives.swap(rt.pendingDrives);
+    trials.asideMessages.swap(rt.messageQueue);
     PresentState present{rt.pc, rt.runState, rt.stepCount, {}};
-    present.errorText.swap(rt.errorText);
+    present.runError.swap(rt.runError);
     return present;
 }
 
-void putBack(Runtime& rt, PresentState& present) {
+void putBack(Runtime& rt, StepTrials& trials, PresentState& present) {
     undoCells(rt, rt.analogue().journal);
     rt.startJournal();
-    for (CellWrite& cell : rt.analogue().asideCells)
+    for (CellWrite& cell : trials.asideCells)
         rt.cells[cell.cell] = std::move(cell.old);
-    rt.analogue().asideCells.clear();
+    trials.asideCells.clear();
     // The present journal comes back under the new journal number: a cell
     // written again would enter it twice, which undoes correctly.
-    rt.analogue().journal.swap(rt.analogue().asideJournal);
-    loadState(rt, rt.analogue().trialScratch);
+    rt.analogue().journal.swap(trials.asideJournal);
+    loadState(rt, trials.trialScratch);
     rt.pendingDrives.clear();
-    rt.pendingDrives.swap(rt.analogue().asideDrives);
+    rt.pendingDrives.swap(trials.asideDrives);
     rt.messageQueue.clear();
-    rt.messageQueue.swap(rt.analogue().asideMessages);
+    rt.messageQueue.swap(trials.asideMessages);
     rt.pc = present.pc;
     rt.runState = present.runState;
     rt.stepCount = present.stepCount;
-    rt.errorText.swap(present.errorText);
+    rt.runError.swap(present.runError);
 }
 
 bool drivesChange(const Runtime& rt) {
@@ -105,14 +107,14 @@ bool drivesChange(const Runtime& rt) {
 
 // Bisects [a, a + b] for the first instant at which a pin would switch; b
 // when no pin switches by a + b.
-double findCrossing(Runtime& rt, double a, double b) {
+double findCrossing(Runtime& rt, StepTrials& trials, double a, double b) {
     bool changed = false;
-    if (!trialRun(rt, a + b, &changed) || !changed) return b;
+    if (!trialRun(rt, trials, a + b, &changed) || !changed) return b;
     double lo = 0, hi = b;
     const double tolerance = std::max(b * kCrossingRelativeTolerance, kCrossingAbsoluteTolerance);
     for (int halving = 0; halving < kMaxHalvings && hi - lo > tolerance; ++halving) {
         const double mid = (lo + hi) * 0.5;
-        if (!trialRun(rt, a + mid, &changed)) break;
+        if (!trialRun(rt, trials, a + mid, &changed)) break;
         (changed ? hi : lo) = mid;
     }
     return hi;
@@ -134,19 +136,19 @@ double rampError(const std::vector<double>& start, const std::vector<double>& mi
 
 }  // namespace
 
-bool trialRun(Runtime& rt, double x, bool* changed) {
+bool trialRun(Runtime& rt, StepTrials& trials, double x, bool* changed) {
     if (!rt.analogStarted) return false;
-    PresentState present = setAside(rt);
+    PresentState present = setAside(rt, trials);
     rt.trialMode = true;
     rt.timeOverride = x;
     loadState(rt, rt.analogue().committed);
     const bool ok = evaluateTimepoint(rt, x);
-    rt.analogue().trialValues.resize(rt.script.ramps.size());
-    for (size_t k = 0; k < rt.script.ramps.size(); ++k) rt.analogue().trialValues[k] = rt.script.ramps[k].valueAt(x);
+    trials.trialValues.resize(rt.script.ramps.size());
+    for (size_t k = 0; k < rt.script.ramps.size(); ++k) trials.trialValues[k] = rt.script.ramps[k].valueAt(x);
     if (changed) *changed = drivesChange(rt);
     rt.trialMode = false;
     rt.timeOverride = -1;
-    putBack(rt, present);
+    putBack(rt, trials, present);
     return ok;
 }
 
@@ -172,12 +174,13 @@ double Engine::limitStep(Host& host, double time, double step) {
     Runtime& rt = *runtime_;
     rt.host = &host;
     if (!rt.analogStarted || !(step > 0)) return step;
-    if (!rt.program.pinNames.empty()) step = findCrossing(rt, time, step);
+    StepTrials& trials = part_->trials();
+    if (!rt.program.pinNames.empty()) step = findCrossing(rt, trials, time, step);
     if (rt.script.ramps.empty()) return step;
 
     bool capped = false;
-    if (rt.analogue().stepMemory > 0 && step > kMaxGrowth * rt.analogue().stepMemory) {
-        step = kMaxGrowth * rt.analogue().stepMemory;
+    if (trials.stepMemory > 0 && step > kMaxGrowth * trials.stepMemory) {
+        step = kMaxGrowth * trials.stepMemory;
         capped = true;
     }
     std::vector<double> start(rt.script.ramps.size());
@@ -189,17 +192,17 @@ double Engine::limitStep(Host& host, double time, double step) {
     bool reduced = false;
     const double floor = std::max(kSmallestStep, step * kSmallestStepFraction);
     for (int reduction = 0; reduction < kMaxReductions && step > floor; ++reduction) {
-        if (!trialRun(rt, time + step * 0.5, nullptr)) return step;
-        mid = rt.analogue().trialValues;
-        if (!trialRun(rt, time + step, nullptr)) return step;
-        const double error = rampError(start, mid, rt.analogue().trialValues);
+        if (!trialRun(rt, trials, time + step * 0.5, nullptr)) return step;
+        mid = trials.trialValues;
+        if (!trialRun(rt, trials, time + step, nullptr)) return step;
+        const double error = rampError(start, mid, trials.trialValues);
         if (error <= 1) break;
         const double factor =
             std::min(std::max(kReductionMargin / std::sqrt(error), kSmallestReduction), kReductionMargin);
         step = std::max(floor, step * factor);
         reduced = true;
     }
-    if (reduced || capped) rt.analogue().stepMemory = step;
+    if (reduced || capped) trials.stepMemory = step;
     return step;
 }
 

@@ -12,6 +12,7 @@
 
 namespace velmo {
 
+struct PartState;
 struct Program;
 struct Runtime;
 
@@ -66,6 +67,7 @@ public:
 
 private:
     std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<PartState> part_;   // what the scheduler keeps beside the run state
 };
 
 }  // namespace velmo

@@ -20,7 +20,7 @@ Drives drivesOf(ScriptRun& run) {
     d.now = run.host.drives;
     for (const auto& request : run.host.callbacks) {
         if (CallbackIds::tagOf(request.id) != CallbackIds::DelayedDriveTag) continue;
-        d.delayed.emplace_back(request.time - run.host.now, static_cast<int>(run.rt().delayedDrives.at(request.id).code));
+        d.delayed.emplace_back(request.time - run.host.now, static_cast<int>(run.rt().delayedDrives.find(request.id)->code));
     }
     return d;
 }

@@ -172,6 +172,12 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
         "PIN P\nINT N, M\nSTRING S\nWHILE 1\n  N = N + 1 : S = \"\" : M = M + N : S = S + CHR(65 + N % 26) : M = M % 7\nWEND\n",
         "PIN P\nINT A[3], N, M\nWHILE 1\n  N = N + 1 : M = M + A[N % 5] : M = M + 1\nWEND\n",
         "PIN P\nINT N, M\nL1: N = N + 1 : M = N % 3\nSWITCH M\nCASE 0: M = 1\nCASE 1: M = 2 : GOTO L1\nENDSW\nN = N + M : GOTO L1\n",
+        // The 2,000,000th statement after a loop, on a line of its own or
+        // not, with a short PRINT: it runs, and the next one is stopped.
+        "PIN PX\nINT N, M\nM = 1 : M = 2\nAGAIN: N = N + 1\nIF N < 666666 THEN GOTO AGAIN\nPRINT \"reached\"\nM = 3\n",
+        "PIN PX\nINT N, M\nM = 1\nM = 2\nAGAIN: N = N + 1\nIF N < 666666 THEN GOTO AGAIN\nPRINT \"reached\" : M = 3\n",
+        "PIN PX\nINT N, M\nM = 1\nAGAIN: N = N + 1\nIF N < 666666 THEN GOTO AGAIN\nPRINT \"reached\"\nM = 3\n",
+        "PIN PX\nINT N, M\nSTRING S\nM = 1 : M = 2\nAGAIN: N = N + 1 : IF N < 666666 THEN GOTO AGAIN\nS = S + \"ab\"\nM = 3\n",
         // SWITCH tables of more CASEs than are compared in turn, on whole
         // and fractional selectors, inside and outside the table.
         "PIN P\nINT K, N\nFLOAT X\nFOR K = -2 TO 9\n  X = K / 2\n  SWITCH K\n  CASE 0: N = N + 1\n  CASE 1: N = N + 2\n"

@@ -18,6 +18,7 @@ namespace {
 struct Part {
     std::shared_ptr<const Program> program;
     std::unique_ptr<Runtime> rt;
+    BusSlaves buses;
     TestHost host;
     std::string error;
 
@@ -34,8 +35,8 @@ struct Part {
         rt->host = &host;
     }
     bool boot() {
-        if (bootProgram(*rt)) return true;
-        error = rt->errorText;
+        if (bootProgram(*rt, buses)) return true;
+        error = rt->runError ? messageText(*rt->runError) : "";
         return false;
     }
 };

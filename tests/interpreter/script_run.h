@@ -58,9 +58,9 @@ inline int runFromTop(ScriptRun& run, int32_t event) {
     rt.cells[rt.program.cellOf(rt.program.evtIdVar)] = Value::ofNumber(event);
     rt.pc = 0;
     rt.stepCount = 0;
-    rt.errorText.clear();
+    rt.runError.reset();
     const int result = runProgram(rt);
-    run.error = rt.errorText;
+    run.error = rt.runError ? messageText(*rt.runError) : "";
     return result;
 }
 

@@ -10,7 +10,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 struct Case {
-    const char* script;     // the part's statements after "PIN P"
+    std::string script;     // the part's statements after "PIN P"
     Lines log;              // lines it prints at boot
     const char* error;      // run error, "" for none
 };
@@ -211,6 +211,26 @@ TEST(Statements, RunsEndAfterTwoMillionStatements) {
     // assignment is stopped before it runs.
     EXPECT_EQ(cellNamed(run.rt(), "N").number, 1000000);
     EXPECT_EQ(run.rt().stepCount, kMaxStatementsPerRun);
+}
+
+// The 2,000,000th statement runs, whatever little work it does, and the
+// next one is stopped, wherever the lines break: the loop makes 1,999,997
+// statements, so that after two assignments the PRINT is the 2,000,000th
+// and after one the 1,999,999th. A written text of 32 characters, read and printed, is a
+// statement's worth of work, and does count.
+TEST(Statements, TheTwoMillionthStatementRunsAndTheNextDoesNot) {
+    const std::string loop = "AGAIN: N = N + 1\nIF N < 666666 THEN GOTO AGAIN\n";
+    const std::string wide(32, 'w');
+    expectRuns({
+        {"INT N, M\nM = 1 : M = 2\n" + loop + "PRINT \"reached\"\nM = 3", {"reached"},
+         "line 7: script ran too long without WAIT / SLEEP (endless loop?)"},
+        {"INT N, M\nM = 1\nM = 2\n" + loop + "PRINT \"reached\" : M = 3", {"reached"},
+         "line 7: script ran too long without WAIT / SLEEP (endless loop?)"},
+        {"INT N, M\nM = 1\n" + loop + "PRINT \"reached\"\nM = 3", {"reached"}, ""},
+        {"INT N, M\nM = 1 : M = 2\n" + loop + "PRINT \"" + wide + "\"", {},
+         "line 6: script ran too long without WAIT / SLEEP (endless loop?)"},
+        {"INT N, M\nM = 1\n" + loop + "PRINT \"" + wide + "\"", {wide}, ""},
+    });
 }
 
 }  // namespace

@@ -74,5 +74,35 @@ TEST(LoadAllocation, SteadyLoadsAndAcceptsDoNotAllocate) {
     }
 }
 
+// A digital part that drives a pin with a delay at every input change:
+// once the drives waiting at once have been seen, queueing a delayed drive
+// and carrying it out when its callback comes allocate nothing.
+TEST(LoadAllocation, DelayedDrivesDoNotAllocate) {
+    Engine engine;
+    TestHost host;
+    std::string error;
+    ASSERT_TRUE(engine.compile("PIN I, Q\nON EVENT EI_INPUT\n Q = I AFTER 1n\nENDON\n", error)) << error;
+    host.setPin(0, 0);
+    host.setPin(1, 0);
+    ASSERT_TRUE(engine.boot(host, error)) << error;
+    host.drives.reserve(1000);
+    host.callbacks.reserve(1000);
+    const auto toggle = [&](int k) {
+        host.now += 1e-6;
+        host.setPin(0, k % 2);
+        const bool ok = engine.onInputChange(host, error) && engine.onCallback(host, host.callbacks.back().id, error);
+        host.settlePins();
+        return ok;
+    };
+    for (int k = 0; k < 4; ++k) ASSERT_TRUE(toggle(k)) << error;
+    allocations = 0;
+    counting = true;
+    bool ok = true;
+    for (int k = 0; k < 100 && ok; ++k) ok = toggle(k);
+    counting = false;
+    EXPECT_TRUE(ok) << error;
+    EXPECT_EQ(allocations, 0);
+}
+
 }  // namespace
 }  // namespace velmo::testing

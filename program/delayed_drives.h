@@ -1,0 +1,95 @@
+// The pin drives waiting for their AFTER or AT delay, by the callback id
+// that will carry each out. A callback finds its drive in one or two
+// probes, and once the table has grown to the most drives a part keeps
+// waiting at once, queueing and carrying out a drive allocate nothing: a
+// part that toggles a pin with a delay at every event would otherwise make
+// and free a tree node per event.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "velmo/host.h"
+
+namespace velmo {
+
+struct PinDrive {
+    int32_t pin;
+    DriveCode code;
+};
+
+class DelayedDrives {
+public:
+    size_t size() const { return size_; }
+
+    // The drive for `id`, in place of one already there.
+    void put(int32_t id, PinDrive drive) {
+        if (2 * (size_ + 1) > slots_.size()) grow();
+        size_t i = home(id);
+        while (slots_[i].id != kEmpty && slots_[i].id != id) i = (i + 1) & mask();
+        if (slots_[i].id == kEmpty) ++size_;
+        slots_[i] = {id, drive};
+    }
+
+    // The drive for `id`, or null.
+    const PinDrive* find(int32_t id) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = home(id);; i = (i + 1) & mask()) {
+            if (slots_[i].id == id) return &slots_[i].drive;
+            if (slots_[i].id == kEmpty) return nullptr;
+        }
+    }
+
+    // Takes the drive for `id` out into `drive`; false when there is none.
+    bool take(int32_t id, PinDrive& drive) {
+        if (slots_.empty()) return false;
+        size_t i = home(id);
+        for (;; i = (i + 1) & mask()) {
+            if (slots_[i].id == id) break;
+            if (slots_[i].id == kEmpty) return false;
+        }
+        drive = slots_[i].drive;
+        --size_;
+        // Open addressing without tombstones: the entries after the hole
+        // that would no longer be found move back into it.
+        for (size_t j = i;;) {
+            slots_[i].id = kEmpty;
+            for (;;) {
+                j = (j + 1) & mask();
+                if (slots_[j].id == kEmpty) return true;
+                const size_t k = home(slots_[j].id);
+                const bool reachable = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+                if (!reachable) break;
+            }
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+
+private:
+    // No callback id of a delayed drive is 0: each carries its tag.
+    static constexpr int32_t kEmpty = 0;
+    struct Slot {
+        int32_t id = kEmpty;
+        PinDrive drive{};
+    };
+
+    size_t mask() const { return slots_.size() - 1; }
+    // Ids follow one another, so their low bits spread them.
+    size_t home(int32_t id) const { return static_cast<size_t>(static_cast<uint32_t>(id)) & mask(); }
+
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
+        size_ = 0;
+        for (const Slot& slot : old)
+            if (slot.id != kEmpty) put(slot.id, slot.drive);
+    }
+
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    size_t size_ = 0;
+};
+
+}  // namespace velmo
