@@ -556,6 +556,7 @@ public:
         case CheckLine::Kind::Value:
         case CheckLine::Kind::Defined:
         case CheckLine::Kind::NoConflict:
+        case CheckLine::Kind::Timing:
         case CheckLine::Kind::Edges:
         case CheckLine::Kind::Log:
         case CheckLine::Kind::Measure: return;   // judged elsewhere

@@ -13,6 +13,7 @@
 #include "testbench/bus_masters.h"
 #include "testbench/nearest_name.h"
 #include "testbench/drive_fights.h"
+#include "testbench/timing_checks.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
 
@@ -450,6 +451,7 @@ private:
         case CheckLine::Kind::Crossing: last = check.at; break;
         case CheckLine::Kind::Defined:
         case CheckLine::Kind::Edges:
+        case CheckLine::Kind::Timing:
         case CheckLine::Kind::Minimum:
         case CheckLine::Kind::Maximum: last = check.to == kEndOfTime ? check.from : check.to; break;
         case CheckLine::Kind::Log: last = check.when == CheckLine::When::Any ? -1 : check.time; break;
@@ -501,6 +503,17 @@ private:
                 targets.push_back(std::move(t));
             }
             c_.checks.push_back(makeNoConflictCheck(c_.kernel, c_.fights, check, std::move(targets)));
+            return true;
+        }
+        case CheckLine::Kind::Timing: {
+            std::vector<CheckTarget> targets;
+            for (const std::string& name : check.nets) {
+                CheckTarget t;
+                if (!targetOf(name, t)) return false;
+                if (t.nets.size() != 1) return fail(check.line, name + " is a bus; a timing check reads one net");
+                targets.push_back(std::move(t));
+            }
+            c_.checks.push_back(makeTimingCheck(c_.kernel, check, std::move(targets), bench_.stop));
             return true;
         }
         case CheckLine::Kind::Edges: {

@@ -122,7 +122,8 @@ struct AnalogueSignal {
 // .check ...
 struct CheckLine {
     int line = 0;
-    enum class Kind { Value, Defined, NoConflict, Edges, Log, Analogue, Minimum, Maximum, Crossing, Measure } kind = Kind::Value;
+    enum class Kind { Value, Defined, NoConflict, Edges, Log, Analogue, Minimum, Maximum, Crossing, Measure,
+                      Timing } kind = Kind::Value;
     std::string text;                    // the check as written, for its report
     // Analogue (at `at`), Minimum / Maximum (over [from, to]), Crossing
     // (the first after `from`, due at `at`): the signal and its level.
@@ -145,6 +146,15 @@ struct CheckLine {
     bool pattern = false;
     enum class When { Any, At, Before, After } when = When::Any;
     Picoseconds time = 0;
+    // Timing (period, freq, duty, width, delay, nolog; see
+    // timing_checks.h): what it measures on `nets` and its bounds, in
+    // picoseconds for times.
+    struct Timing {
+        enum class Measure { Period, Frequency, Duty, Width, Delay, NoLog } measure = Measure::Period;
+        Edge toEdge = Edge::Rising;      // delay: the edge it ends on (`edge` the one it starts on)
+        bool high = true;                // width: of high pulses, else low
+        double least = -std::numeric_limits<double>::infinity(), most = std::numeric_limits<double>::infinity();
+    } timing;
     // Measure: the .meas result named `logText` within [low, high].
     double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
 };

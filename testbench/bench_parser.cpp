@@ -9,6 +9,7 @@
 #include "testbench/file/parameters.h"
 #include "testbench/measure_lines.h"
 #include "testbench/step_lines.h"
+#include "testbench/timing_checks.h"
 #include "testbench/nearest_name.h"
 #include "testbench/vcd_writer.h"
 #include "testbench/text_file.h"
@@ -491,7 +492,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
     c.line = line.lineNumber();
     c.text = line.text();
     std::string kind;
-    if (!line.word(kind, "the kind of check (AT, DEFINED, NOCONFLICT, EDGES, LOG, MIN, MAX, CROSS or MEAS)")) return false;
+    if (!line.word(kind, "the kind of check (AT, DEFINED, NOCONFLICT, EDGES, LOG, NOLOG, MIN, MAX, CROSS, MEAS, PERIOD, FREQ, DUTY, WIDTH or DELAY)")) return false;
     kind = lower(kind);
     if (kind == "at") {
         c.kind = CheckLine::Kind::Value;
@@ -562,8 +563,10 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
         if (!line.endOfLine()) return false;
     } else if (kind == "meas") {
         if (!readMeasureCheck(line, c)) return false;
+    } else if (isTimingCheck(kind)) {
+        if (!readTimingCheck(line, kind, bench, c)) return false;
     } else {
-        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, NOCONFLICT, EDGES, LOG, MIN, MAX, CROSS or MEAS");
+        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, NOCONFLICT, EDGES, LOG, NOLOG, MIN, MAX, CROSS, MEAS, PERIOD, FREQ, DUTY, WIDTH or DELAY");
     }
     bench.checks.push_back(std::move(c));
     return true;

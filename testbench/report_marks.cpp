@@ -16,6 +16,7 @@ std::vector<std::string> signalsOf(const CheckLine& c) {
         break;
     case CheckLine::Kind::Defined:
     case CheckLine::Kind::NoConflict:
+    case CheckLine::Kind::Timing:
     case CheckLine::Kind::Edges:
         for (const std::string& net : c.nets) names.push_back("bench." + net);
         break;
@@ -57,6 +58,7 @@ report::CheckMark checkMark(const CheckLine& line, const CheckVerdict& verdict, 
     case CheckLine::Kind::Minimum:
     case CheckLine::Kind::Maximum: window(line.from, line.to); break;
     case CheckLine::Kind::NoConflict: window(0, stop); break;
+    case CheckLine::Kind::Timing: window(line.from, line.to); break;
     case CheckLine::Kind::Log:
         if (line.when == CheckLine::When::At) window(line.time, line.time);
         break;
