@@ -147,7 +147,7 @@ constexpr ReferenceRow kRows[] = {
     {BenchLines, ".pullup", ".pullup NET...", "A weak high on each net from time 0."},
     {BenchLines, ".pulldown", ".pulldown NET...", "A weak low on each net from time 0."},
     {BenchLines, ".control", ".control PART NAME VALUE [AT TIME]", "Sets a CONTROL of a part as its buttons would."},
-    {BenchLines, ".check", ".check at TIME NET=VALUE... / .check defined / .check noconflict / .check edges / .check log / .check nolog / .check period / freq / duty / width / delay / .check min / max / cross / .check meas",
+    {BenchLines, ".check", ".check at TIME NET=VALUE... / .check defined / .check noconflict / .check edges / .check log / .check nolog / .check period / freq / duty / width / delay / setup / hold / .check min / max / cross / .check meas",
      "A check, judged after the run; a failed one makes the bench fail."},
     {BenchLines, ".param", ".param NAME=VALUE ...", "Parameters, each of those before it; {expression} stands for a value anywhere."},
     {BenchLines, ".step", ".step [DEC|OCT] [PARAM] NAME LIST V... / START STOP INCREMENT|POINTS",

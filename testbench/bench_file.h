@@ -146,11 +146,11 @@ struct CheckLine {
     bool pattern = false;
     enum class When { Any, At, Before, After } when = When::Any;
     Picoseconds time = 0;
-    // Timing (period, freq, duty, width, delay, nolog; see
+    // Timing (period, freq, duty, width, delay, setup, hold, nolog; see
     // timing_checks.h): what it measures on `nets` and its bounds, in
     // picoseconds for times.
     struct Timing {
-        enum class Measure { Period, Frequency, Duty, Width, Delay, NoLog } measure = Measure::Period;
+        enum class Measure { Period, Frequency, Duty, Width, Delay, Setup, Hold, NoLog } measure = Measure::Period;
         Edge toEdge = Edge::Rising;      // delay: the edge it ends on (`edge` the one it starts on)
         bool high = true;                // width: of high pulses, else low
         double least = -std::numeric_limits<double>::infinity(), most = std::numeric_limits<double>::infinity();

@@ -492,7 +492,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
     c.line = line.lineNumber();
     c.text = line.text();
     std::string kind;
-    if (!line.word(kind, "the kind of check (AT, DEFINED, NOCONFLICT, EDGES, LOG, NOLOG, MIN, MAX, CROSS, MEAS, PERIOD, FREQ, DUTY, WIDTH or DELAY)")) return false;
+    if (!line.word(kind, "the kind of check (AT, DEFINED, NOCONFLICT, EDGES, LOG, NOLOG, MIN, MAX, CROSS, MEAS, PERIOD, FREQ, DUTY, WIDTH, DELAY, SETUP or HOLD)")) return false;
     kind = lower(kind);
     if (kind == "at") {
         c.kind = CheckLine::Kind::Value;
@@ -566,7 +566,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
     } else if (isTimingCheck(kind)) {
         if (!readTimingCheck(line, kind, bench, c)) return false;
     } else {
-        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, NOCONFLICT, EDGES, LOG, NOLOG, MIN, MAX, CROSS, MEAS, PERIOD, FREQ, DUTY, WIDTH or DELAY");
+        return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, NOCONFLICT, EDGES, LOG, NOLOG, MIN, MAX, CROSS, MEAS, PERIOD, FREQ, DUTY, WIDTH, DELAY, SETUP or HOLD");
     }
     bench.checks.push_back(std::move(c));
     return true;

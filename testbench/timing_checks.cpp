@@ -18,7 +18,8 @@ struct Kind {
     Measure measure;
 };
 const Kind kKinds[] = {{"period", Measure::Period}, {"freq", Measure::Frequency}, {"duty", Measure::Duty},
-                       {"width", Measure::Width},   {"delay", Measure::Delay},    {"nolog", Measure::NoLog}};
+                       {"width", Measure::Width},   {"delay", Measure::Delay},    {"setup", Measure::Setup},
+                       {"hold", Measure::Hold},     {"nolog", Measure::NoLog}};
 
 bool readEdge(BenchLine& line, CheckLine::Edge& edge, const char* what) {
     std::string word;
@@ -64,6 +65,8 @@ std::string quantity(Measure m, double v) {
     case Measure::Period:
     case Measure::Width:
     case Measure::Delay:
+    case Measure::Setup:
+    case Measure::Hold:
     case Measure::NoLog: break;
     }
     return formatTime(static_cast<Picoseconds>(std::llround(v)));
@@ -124,6 +127,26 @@ public:
                 last_ = -1;
             }
             return;
+        case Measure::Setup:
+        case Measure::Hold: {
+            // nets_[0] is DATA: any change of its level is a change; on
+            // CLK only the edge named counts.
+            const bool isData = net == nets_[0].nets.front();
+            if (isData) {
+                if (c_.timing.measure == Measure::Hold && last_ >= 0) {
+                    judge(static_cast<double>(now - last_), now);
+                    last_ = -1;
+                }
+                fell_ = now;   // DATA's last change
+            } else if (fits(c_.edge, rise)) {
+                if (c_.timing.measure == Measure::Setup) {
+                    if (fell_ >= 0) judge(static_cast<double>(now - fell_), now);
+                } else {
+                    last_ = now;   // the edge DATA must hold still after
+                }
+            }
+            return;
+        }
         case Measure::NoLog: return;
         }
     }
@@ -148,10 +171,12 @@ public:
             v.passed = seen_ == 0;
             return v;
         }
-        static const char* const names[] = {"period", "frequency", "duty", "width", "delay", "nolog"};
+        static const char* const names[] = {"period", "frequency", "duty", "width", "delay", "setup", "hold", "nolog"};
         v.what = std::string(names[static_cast<int>(m)]) + " of " + nets_[0].name;
         if (m == Measure::Width) v.what = std::string(c_.timing.high ? "high" : "low") + " " + v.what;
         if (m == Measure::Delay) v.what = "delay from " + nets_[0].name + " to " + nets_[1].name;
+        if (m == Measure::Setup || m == Measure::Hold)
+            v.what = std::string(names[static_cast<int>(m)]) + " of " + nets_[0].name + " to " + nets_[1].name;
         v.what += " from " + formatTime(c_.from) + " to " + formatTime(to_);
         const bool low = !std::isinf(c_.timing.least), high = !std::isinf(c_.timing.most);
         v.expected = low && high ? "from " + quantity(m, c_.timing.least) + " to " + quantity(m, c_.timing.most)
@@ -228,6 +253,17 @@ bool readTimingCheck(BenchLine& line, const std::string& kind, BenchFile& bench,
         if (level != "high" && level != "low") return line.fail("a width is of HIGH or LOW pulses, not '" + level + "'");
         c.timing.high = level == "high";
         return readBounds(line, bench, c, true);
+    }
+    case Measure::Setup:
+    case Measure::Hold: {
+        std::string clock;
+        Picoseconds t = 0;
+        if (!line.name(net, "the data net") || !line.name(clock, "the clock net") || !readEdge(line, c.edge, "its edge") ||
+            !line.time(t, c.timing.measure == Measure::Setup ? "the setup time" : "the hold time"))
+            return false;
+        c.nets = {net, clock};
+        c.timing.least = static_cast<double>(t);
+        return readWindow(line, bench, c);
     }
     case Measure::Delay: {
         std::string to;

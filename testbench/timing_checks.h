@@ -5,6 +5,8 @@
 //   .check duty NET [MIN=D] [MAX=D] [FROM T1] [TO T2]         (high time / period)
 //   .check width NET HIGH|LOW [MIN=T] [MAX=T] [FROM T1] [TO T2]
 //   .check delay FROM_NET RISING|FALLING|EDGE TO_NET RISING|FALLING|EDGE [MIN=T] [MAX=T] [FROM T1] [TO T2]
+//   .check setup DATA CLK RISING|FALLING T   (DATA still for T before each CLK edge)
+//   .check hold DATA CLK RISING|FALLING T    (DATA still for T after each CLK edge)
 //   .check nolog "TEXT" | .check nolog match "PATTERN"      (never in the log)
 //
 // Each measures every instance in its window (every period, every pulse,

@@ -27,6 +27,13 @@ TEST_F(BenchTest, TimingChecksMeasureEveryInstance) {
         // After 500 ns B holds Y low: no edge of Y answers A's.
         {".check delay a rising y rising MAX=5n FROM 600n", "FAIL: delay from a to y from 600ns to 1us: expected at most 5ns, got none measured in the window"},
         {".check nolog \"broken\"", "pass: no log \"broken\""},
+        // B changes at 500 ns, with a rising edge of A: no setup time before
+        // it; 50 ns after A's falling edge at 450 ns and 50 ns before the
+        // next at 550 ns.
+        {".check setup b a rising 40n", "FAIL: setup of b to a from 0s to 1us: expected at least 40ns, got 0s at 500ns"},
+        {".check setup b a falling 40n", "pass: setup of b to a from 0s to 1us"},
+        {".check hold b a falling 40n", "pass: hold of b to a from 0s to 1us"},
+        {".check hold b a falling 60n", "FAIL: hold of b to a from 0s to 1us: expected at least 60ns, got 50ns at 500ns"},
         {".check period y MAX=200n FROM 600n", "FAIL: period of y from 600ns to 1us: expected at most 200ns, got none measured in the window"},
     };
     for (const auto& c : cases) {
