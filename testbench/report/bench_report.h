@@ -51,6 +51,9 @@ std::vector<WaveWindow> reportWindows(const BenchReport& bench);
 // The window a failing check is shown in.
 WaveWindow failureWindow(const CheckMark& check, int64_t stop);
 
+// `text` as HTML or SVG text and attribute values: & < > " as entities.
+std::string markupEscaped(const std::string& text);
+
 // Writes one self-contained page: the summary of every bench, then each
 // bench with its checks, log and waveforms. No file or address outside the
 // page is used, so it works from file:// and as a CI artifact.

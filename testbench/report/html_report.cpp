@@ -104,7 +104,9 @@ std::string scriptSafe(const std::string& text) {
     return out;
 }
 
-std::string htmlEscape(const std::string& text) {
+}  // namespace
+
+std::string markupEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
@@ -117,8 +119,6 @@ std::string htmlEscape(const std::string& text) {
     }
     return out;
 }
-
-}  // namespace
 
 WaveWindow failureWindow(const CheckMark& check, int64_t stop) {
     const int64_t span = std::max<int64_t>(stop, 1);
@@ -148,7 +148,7 @@ void writeHtmlReport(std::ostream& out, const std::vector<BenchReport>& benches,
     json list = json::array();
     for (const BenchReport& b : benches) list.push_back(benchJson(b));
     data["benches"] = std::move(list);
-    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << htmlEscape(title)
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << markupEscaped(title)
         << "</title>\n<style>\n"
         << kReportStyle << "</style>\n</head>\n<body>\n<noscript>The report draws its waveforms with JavaScript.</noscript>\n"
         << "<script id=\"velmo-data\" type=\"application/json\">"

@@ -36,20 +36,6 @@ void pathTo(std::string& path, double x, double y) {
     path += text;
 }
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // A time as velmo writes it, with six significant digits at most.
 std::string timeText(double ps) {
     static const std::pair<double, const char*> units[] = {{1e12, "s"}, {1e9, "ms"}, {1e6, "us"}, {1e3, "ns"}};
@@ -162,8 +148,8 @@ private:
         out_ << "<text class=\"name\" x=\"4\" y=\"" << kAxisHeight + kLogHeight - 3 << "\">log</text>\n";
         for (const LogMark& l : bench_.log)
             out_ << "<circle class=\"log\" cx=\"" << num(x(static_cast<double>(l.time))) << "\" cy=\""
-                 << kAxisHeight + kLogHeight / 2 << "\" r=\"3.5\"><title>" << escaped(timeText(static_cast<double>(l.time)))
-                 << ": " << escaped(l.source) << ": " << escaped(l.text) << "</title></circle>\n";
+                 << kAxisHeight + kLogHeight / 2 << "\" r=\"3.5\"><title>" << markupEscaped(timeText(static_cast<double>(l.time)))
+                 << ": " << markupEscaped(l.source) << ": " << markupEscaped(l.text) << "</title></circle>\n";
     }
 
     void row(size_t i) {
@@ -171,7 +157,7 @@ private:
         const int y = top_[i], h = rowHeight(s);
         const double top = y + 3, bottom = y + h - 3, mid = (top + bottom) / 2;
         const std::string label = s.scope == "bench" ? s.name : s.scope == "analogue" ? "V(" + s.name + ")" : s.scope + "." + s.name;
-        out_ << "<text class=\"name\" x=\"4\" y=\"" << y + std::min(h / 2 + 4, 15) << "\">" << escaped(label)
+        out_ << "<text class=\"name\" x=\"4\" y=\"" << y + std::min(h / 2 + 4, 15) << "\">" << markupEscaped(label)
              << "</text><line class=\"grid\" x1=\"" << kNameWidth << "\" x2=\"" << kNameWidth + width_ << "\" y1=\""
              << y + h << "\" y2=\"" << y + h << "\"/>\n";
         if (s.tracks.empty()) return;
@@ -278,9 +264,9 @@ private:
                 }
             if (spans.empty()) spans.emplace_back(kAxisHeight, height);
             const double x0 = x(static_cast<double>(c.from));
-            out_ << "<g class=\"" << cls << "\"><title>" << escaped(bench_.path) << ':' << c.line << ": "
-                 << (c.passed ? "pass: " + escaped(c.what)
-                              : "FAIL: " + escaped(c.what) + ": expected " + escaped(c.expected) + ", got " + escaped(c.actual))
+            out_ << "<g class=\"" << cls << "\"><title>" << markupEscaped(bench_.path) << ':' << c.line << ": "
+                 << (c.passed ? "pass: " + markupEscaped(c.what)
+                              : "FAIL: " + markupEscaped(c.what) + ": expected " + markupEscaped(c.expected) + ", got " + markupEscaped(c.actual))
                  << "</title>";
             if (c.to > c.from) {
                 const double x1 = x(static_cast<double>(c.to));
@@ -295,7 +281,7 @@ private:
                  << 'L' << num(x0) << ',' << kAxisHeight + 7 << "Z\"/>";
             if (!c.passed)
                 out_ << "<text class=\"verdict\" x=\"" << num(x0 + 7) << "\" y=\"" << kAxisHeight + kLogHeight - 3
-                     << "\">expected " << escaped(c.expected) << ", got " << escaped(c.actual) << "</text>";
+                     << "\">expected " << markupEscaped(c.expected) << ", got " << markupEscaped(c.actual) << "</text>";
             out_ << "</g>\n";
         }
     }
