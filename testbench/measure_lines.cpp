@@ -65,7 +65,8 @@ bool readMeasureCheck(BenchLine& line, CheckLine& check) {
     bool exact = false;
     double target = 0;
     if (line.peek().text.find('=') != std::string::npos) {
-        if (!line.keyValue(name, value) || !line.numberText(value, target, "the value of the measurement")) return false;
+        if (!line.keyValue(name, value)) return line.fail("NAME=VALUE, not '" + line.peek().text + "'");
+        if (!line.numberText(value, target, "the value of the measurement")) return false;
         exact = true;
     } else if (!line.name(name, "the .meas result")) {
         return false;

@@ -36,7 +36,7 @@ bool readEdge(BenchLine& line, CheckLine::Edge& edge, const char* what) {
 bool readBounds(BenchLine& line, BenchFile& bench, CheckLine& c, bool times) {
     while (!line.atEnd() && line.peek().text.find('=') != std::string::npos) {
         std::string key, value;
-        if (!line.keyValue(key, value)) return false;
+        if (!line.keyValue(key, value)) return line.fail("MIN=VALUE or MAX=VALUE, not '" + line.peek().text + "'");
         key = lower(key);
         double& bound = key == "min" ? c.timing.least : c.timing.most;
         if (key != "min" && key != "max") return line.fail("unknown option " + key + " (MIN= or MAX=)");

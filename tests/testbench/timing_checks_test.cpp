@@ -60,6 +60,7 @@ TEST_F(BenchTest, TimingCheckMistakesNameTheirLine) {
         {".check period a TOL=1n", "b.cir:5: error: unknown option tol (MIN= or MAX=)"},
         {".check nolog", "b.cir:5: error: give the log line that must not come, in quotes"},
         {".check period nothere MAX=1n", "b.cir:5: error: "},
+        {".check period a MIN=1n =5n", "b.cir:5: error: MIN=VALUE or MAX=VALUE, not '=5n'"},
     };
     for (const auto& [check, message] : cases) {
         const Run r = run(kGate, kBench + check + "\n");
