@@ -207,8 +207,15 @@ ln -s .. "$hostile/a/v"
     { cat "$hostile/walk.txt" >&2; fail "velmo.exe test does not read each folder once"; }
 printf 'PIN P\nINT I\nON BOOT\n FOR I = 1 TO 65000\n  P = I MOD 2 AFTER I * 1n\n NEXT\nENDON\n' >"$hostile/drives.velmo"
 { echo '.tran 1u'; for i in $(seq 3000); do echo "XU$i drives.velmo P=p$i"; done; } >"$hostile/memory.cir"
-status=0
-(cd "$hostile" && wine "$exe" run memory.cir >"$hostile/memory.txt" 2>"$hostile/memory-stderr.txt") || status=$?
+# Under memory pressure wine's own server connection may drop ("wine
+# client error"), which says nothing of velmo.exe: such a run is tried once
+# more.
+for attempt in 1 2; do
+    status=0
+    (cd "$hostile" && wine "$exe" run memory.cir >"$hostile/memory.txt" 2>"$hostile/memory-stderr.txt") || status=$?
+    grep -q '^wine client error' "$hostile/memory-stderr.txt" || break
+    echo "windows check: wine's server connection dropped (attempt $attempt)"
+done
 [ "$status" = 1 ] && tr -d '\r' <"$hostile/memory-stderr.txt" | grep -qx 'velmo: out of memory' ||
     { tail -3 "$hostile/memory-stderr.txt" >&2; fail "velmo.exe out of memory in a part's drive: exit $status"; }
 echo "windows check: passed, folder links read once and out of memory reported"
