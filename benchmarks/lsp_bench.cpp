@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/generated_script.h"
 #include "lsp/server.h"
 #include "velmo/engine.h"
 
@@ -31,41 +32,7 @@ namespace {
 using velmo::lsp::Json;
 using Clock = std::chrono::steady_clock;
 
-// About `lines` lines of the compile benchmark's kind: declarations, then
-// handlers of assignments, IF, FOR, WHILE and PRINT.
-std::string generatedScript(int lines) {
-    std::string s =
-        "PIN CLK, RST, D[8], Q[8]\n"
-        "INT COUNT, I, J, TABLE[64]\n"
-        "FLOAT LEVEL = 2.5, GAIN = 1.5k\n"
-        "STRING NAME = \"part\"\n"
-        "BOOL READY\n";
-    int written = 5;
-    for (int block = 0; written < lines; ++block) {
-        const std::string n = std::to_string(block);
-        s += "ON EVENT EI_INPUT\n"
-             "  ' block " + n + "\n"
-             "  IF CLK = POSEDGE AND RST = 0 THEN\n"
-             "    COUNT = (COUNT + " + n + ") MOD 256\n"
-             "    Q[COUNT % 8] = D[" + std::to_string(block % 8) + "] AFTER 5ns\n"
-             "  ELSEIF RST THEN\n"
-             "    COUNT = 0 : LEVEL = LEVEL * 0.5 + GAIN / 1e3\n"
-             "  ELSE\n"
-             "    READY = NOT READY\n"
-             "  ENDIF\n"
-             "  FOR I = 0 TO 7 STEP 1\n"
-             "    TABLE[I + " + std::to_string(block % 32) + "] = MAX(TABLE[I], ABS(I - COUNT) << 2)\n"
-             "  NEXT I\n"
-             "  J = 0\n"
-             "  WHILE J < 4 AND TABLE[J] <> 0\n"
-             "    J = J + 1\n"
-             "  WEND\n"
-             "  PRINT \"count \"; COUNT; \" level \"; LEVEL, NAME\n"
-             "ENDON\n";
-        written += 19;
-    }
-    return s;
-}
+using velmo::benchmarks::generatedScript;
 
 double medianMs(int runs, const std::function<void(int)>& once) {
     std::vector<double> ms;
