@@ -62,10 +62,15 @@ std::string message(const char* method, Json params) {
     return Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}.dump();
 }
 
-// Line 9 of the script is "    COUNT = (COUNT + 0) MOD 256"; the edit sets
-// the digit at character 20.
-std::string oneLineEdit(int version) {
-    const Json range{{"start", {{"line", 8}, {"character", 20}}}, {"end", {{"line", 8}, {"character", 21}}}};
+// The edit sets the digit at character 20 of the first block's
+// "    COUNT = (COUNT + 0) MOD 256", so that the script still compiles.
+int editedLine(const std::string& script) {
+    const size_t at = script.find("    COUNT = (COUNT + 0) MOD 256\n");
+    return static_cast<int>(std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+std::string oneLineEdit(int version, int line) {
+    const Json range{{"start", {{"line", line}, {"character", 20}}}, {"end", {{"line", line}, {"character", 21}}}};
     return message("textDocument/didChange",
                    {{"textDocument", {{"uri", "file:///bench/big.velmo"}, {"version", version}}},
                     {"contentChanges", {{{"range", range}, {"text", std::to_string(version % 10)}}}}});
@@ -97,7 +102,8 @@ int main() {
 
     open(0);
     int version = 1;
-    const double edited = medianMs(31, [&](int) { server.handleBatch({oneLineEdit(++version)}); });
+    const int line = editedLine(script);
+    const double edited = medianMs(31, [&](int) { server.handleBatch({oneLineEdit(++version, line)}); });
     std::vector<std::string> variants;
     for (int i = 0; i < 31; ++i) {
         std::string text = script;
@@ -112,9 +118,9 @@ int main() {
     });
 
     open(0);
-    server.handleBatch({oneLineEdit(++version)});
+    server.handleBatch({oneLineEdit(++version, line)});
     const size_t afterFirst = heapInUse();
-    for (int i = 1; i < 10000; ++i) server.handleBatch({oneLineEdit(++version)});
+    for (int i = 1; i < 10000; ++i) server.handleBatch({oneLineEdit(++version, line)});
     const size_t afterMany = heapInUse();
 
     std::printf("\n%-52s %10s\n", "", "ms");
