@@ -34,7 +34,8 @@ int severityNumber(DiagnosticId id) {
         case DiagnosticId::CompileError:
         case DiagnosticId::RunError: return kError;
         case DiagnosticId::CompileWarning: return kWarning;
-        case DiagnosticId::OpenConstruct: return kInformation;
+        case DiagnosticId::OpenConstruct:
+        case DiagnosticId::Note: return kInformation;
     }
     return kError;
 }

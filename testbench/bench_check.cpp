@@ -8,14 +8,19 @@ namespace velmo::testbench {
 BenchCheck checkBenchText(const std::string& path, const std::string& text, const ScriptText& scriptText) {
     BenchCheck check;
     BenchFile bench;
-    std::string error;
+    Diagnostic error;
     if (!parseBench(path, text, bench, error)) {
-        // The reader reports its first error as one finished message; it
-        // stands for the whole file until the reader gives its line apart.
-        Diagnostic d;
-        d.text = error;
-        d.code = "bench-error";
-        check.diagnostics.push_back(std::move(d));
+        // A mistake in a file this one includes shows at the line that
+        // includes it, the mistake's own place the first note.
+        if (error.file != path && !error.notes.empty()) {
+            const int32_t includedAt = error.notes.back().line;
+            error.notes.insert(error.notes.begin(), DiagnosticNote{error.file, error.line, error.column, error.text});
+            error.text = "in " + error.file + (error.line >= 0 ? ":" + std::to_string(error.line) : "") + ": " +
+                         error.text;
+            error.file = path;
+            error.line = includedAt;
+        }
+        check.diagnostics.push_back(std::move(error));
         return check;
     }
     for (const PartLine& part : bench.parts) {

@@ -15,6 +15,7 @@
 #include "testbench/bus_lines.h"
 #include "testbench/kernel.h"
 #include "testbench/measure/measurement.h"
+#include "velmo/diagnostic.h"
 
 namespace velmo::testbench {
 
@@ -241,6 +242,7 @@ struct BenchFile {
     std::map<std::string, double> parameters;   // .param: lower-case name -> value
     std::vector<MeasureLine> measures;          // in the order written
     StepLine sweep;                      // .step
+    std::vector<Diagnostic> notes;       // how lines were taken: the title, skipped blocks
     // Every time written in the file, so the VCD timescale can be chosen
     // to show them all exactly.
     std::vector<Picoseconds> timesWritten;

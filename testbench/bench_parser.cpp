@@ -6,7 +6,9 @@
 #include "program/number.h"
 #include "testbench/analogue_lines.h"
 #include "testbench/bus_parser.h"
+#include "testbench/bench_codes.h"
 #include "testbench/file/parameters.h"
+#include "testbench/file/source_lines.h"
 #include "testbench/measure_lines.h"
 #include "testbench/step_lines.h"
 #include "testbench/timing_checks.h"
@@ -303,7 +305,7 @@ bool stimulusWords(BenchLine& line, StimulusLine& s, std::vector<BenchWord>& res
         if (k == "drive") {
             if (!driveOption(line, value, s.drive)) return false;
         } else if (!handle(k, value)) {
-            return line.error().empty() ? line.fail("unknown option " + key) : false;
+            return line.failed() ? false : line.fail("unknown option " + key);
         }
     }
     return true;
@@ -629,22 +631,6 @@ bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::str
     return true;
 }
 
-// A physical line without its "; comment" (a ';' inside quotes is text).
-std::string withoutComment(const std::string& s) {
-    bool quoted = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '"') quoted = !quoted;
-        if (s[i] == ';' && !quoted) return s.substr(0, i);
-    }
-    return s;
-}
-
-std::string trimLeft(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    return s.substr(i);
-}
-
 bool dispatch(BenchLine& line, BenchFile& bench) {
     const std::string& head = line.peek().text;
     if (head[0] == '.') {
@@ -664,6 +650,29 @@ bool dispatch(BenchLine& line, BenchFile& bench) {
         if (letter == rule.letter) return rule.read(line, bench);
     return line.fail("unknown element '" + head + "': elements are X (a part) and R, C, L, V, I; "
                      "digital stimuli and checks are dot-commands such as .clock and .check");
+}
+
+// SPICE takes a deck's first line as its title. A first line the bench
+// can read keeps its meaning (many benches begin with .tran), and so does
+// any dot-command, whose mistakes are reported as on any other line; any
+// other line is the title, with a note so that a mistyped first element
+// does not pass unseen.
+bool readFirstLine(const SourceLine& l, const BenchParameters& parameters, BenchFile& bench) {
+    if (l.text[0] == '.') return false;
+    std::string text = l.text, why;
+    std::vector<BenchWord> words;
+    if (parameters.substitute(text, l.line, why) && splitWords(text, words, why) && !words.empty()) {
+        BenchFile trial = bench;
+        BenchLine line(l.file, l.line, std::move(words), text, l.includedFrom);
+        if (dispatch(line, trial)) {
+            bench = std::move(trial);
+            return true;
+        }
+    }
+    Diagnostic note = sourceError(l, "deck-title", "'" + l.text + "' is taken as the deck's title, as SPICE takes a first line");
+    note.id = DiagnosticId::Note;
+    bench.notes.push_back(std::move(note));
+    return true;
 }
 
 }  // namespace
@@ -687,7 +696,12 @@ std::string BenchLine::text() const {
 }
 
 bool BenchLine::fail(const std::string& message) {
-    if (error_.empty()) error_ = lineError(file_, line_, message);
+    if (failed()) return false;
+    error_.file = file_;
+    error_.line = line_;
+    error_.code = bench_code::kBadLine;
+    error_.text = message;
+    error_.notes = includedFrom_;
     return false;
 }
 
@@ -830,42 +844,17 @@ bool readWindow(BenchLine& line, BenchFile& bench, CheckLine& c) {
 
 // ---- entry points -------------------------------------------------------------------------
 
-bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, std::string& error,
+bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, Diagnostic& error,
                 const std::map<std::string, double>& overrides) {
     bench = BenchFile{};
     bench.path = path;
     const size_t separator = path.find_last_of("\\/");
     bench.directory = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 
-    // Physical lines, joined where a '+' line continues the one before.
-    struct Logical {
-        int line;
-        std::string text;
-    };
-    std::vector<Logical> lines;
-    // Notepad begins a UTF-8 file with a byte order mark.
-    size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    int number = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string physical = text.substr(start, end - start);
-        if (!physical.empty() && physical.back() == '\r') physical.pop_back();
-        start = end + 1;
-        ++number;
-        const std::string line = trimLeft(physical);
-        if (line.empty() || line[0] == '*') continue;
-        const std::string body = withoutComment(line);
-        if (body[0] == '+') {
-            if (lines.empty()) {
-                error = lineError(path, number, "a '+' line continues nothing");
-                return false;
-            }
-            lines.back().text += " " + body.substr(1);
-            continue;
-        }
-        lines.push_back({number, body});
-    }
+    BenchSource source;
+    if (!readSourceLines(path, text, readTextFile, source, error)) return false;
+    const std::vector<SourceLine>& lines = source.lines;
+    bench.notes = std::move(source.notes);
 
     // .param lines are read in order, each value of those before it; their
     // names are known from the start, so a use too early can say where.
@@ -876,7 +865,7 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
                    ? text.c_str() + 7
                    : nullptr;
     };
-    for (const Logical& l : lines)
+    for (const SourceLine& l : lines)
         if (const char* defs = paramText(l.text))
             for (const char* c = defs; *c != 0;) {
                 while (*c != 0 && std::isspace(static_cast<unsigned char>(*c))) ++c;
@@ -886,50 +875,71 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
                 while (*c != 0 && !std::isspace(static_cast<unsigned char>(*c))) ++c;
             }
 
-    for (const Logical& l : lines) {
+    for (const SourceLine& l : lines) {
         std::string why;
         if (const char* defs = paramText(l.text)) {
             if (!parameters.define(defs, l.line, why)) {
-                error = lineError(path, l.line, why);
+                error = sourceError(l, bench_code::kBadLine, why);
                 return false;
             }
             bench.parameters = parameters.values();
             continue;
         }
+        if (l.firstOfDeck && readFirstLine(l, parameters, bench)) continue;
         std::string text = l.text;
         if (!parameters.substitute(text, l.line, why)) {
-            error = lineError(path, l.line, why);
+            error = sourceError(l, bench_code::kBadLine, why);
             return false;
         }
         std::vector<BenchWord> words;
-        std::string splitError;
-        if (!splitWords(text, words, splitError)) {
-            error = lineError(path, l.line, splitError);
+        if (!splitWords(text, words, why)) {
+            error = sourceError(l, bench_code::kBadLine, why);
             return false;
         }
         if (words.empty()) continue;
-        if (words[0].is(".end")) break;
-        BenchLine line(path, l.line, std::move(words), text);
+        BenchLine line(l.file, l.line, std::move(words), text, l.includedFrom);
         if (!dispatch(line, bench)) {
             error = line.error();
             return false;
         }
     }
     if (bench.tranLine == 0 && bench.opLine == 0 && bench.ac.line == 0) {
-        error = path + ": error: the bench has no .tran line; say how long to run, e.g. .tran 10u";
+        error = Diagnostic{};
+        error.file = path;
+        error.code = bench_code::kBadLine;
+        error.text = "the bench has no .tran line; say how long to run, e.g. .tran 10u";
         return false;
     }
     return true;
 }
 
-bool readBench(const std::string& path, BenchFile& bench, std::string& error,
+bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, std::string& error,
+                const std::map<std::string, double>& overrides) {
+    Diagnostic d;
+    if (parseBench(path, text, bench, d, overrides)) return true;
+    error = compilerLine(d);
+    return false;
+}
+
+bool readBench(const std::string& path, BenchFile& bench, Diagnostic& error,
                const std::map<std::string, double>& overrides) {
     std::string text, why;
     if (!readTextFile(path, text, why)) {
-        error = path + ": error: cannot read the bench: " + why;
+        error = Diagnostic{};
+        error.file = path;
+        error.code = bench_code::kBadLine;
+        error.text = "cannot read the bench: " + why;
         return false;
     }
     return parseBench(path, text, bench, error, overrides);
+}
+
+bool readBench(const std::string& path, BenchFile& bench, std::string& error,
+               const std::map<std::string, double>& overrides) {
+    Diagnostic d;
+    if (readBench(path, bench, d, overrides)) return true;
+    error = compilerLine(d);
+    return false;
 }
 
 bool isBenchPath(const std::string& path) {

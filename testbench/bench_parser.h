@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "testbench/bench_file.h"
+#include "velmo/diagnostic.h"
 
 namespace velmo::testbench {
 
@@ -48,8 +49,10 @@ struct BenchWord {
 // A logical line (continuations joined) and the reading position in it.
 class BenchLine {
 public:
-    BenchLine(std::string file, int line, std::vector<BenchWord> words, std::string written = {})
-        : file_(std::move(file)), line_(line), words_(std::move(words)), written_(std::move(written)) {}
+    BenchLine(std::string file, int line, std::vector<BenchWord> words, std::string written = {},
+              std::vector<DiagnosticNote> includedFrom = {})
+        : file_(std::move(file)), line_(line), words_(std::move(words)), written_(std::move(written)),
+          includedFrom_(std::move(includedFrom)) {}
 
     int lineNumber() const { return line_; }
     bool atEnd() const { return next_ >= words_.size(); }
@@ -83,7 +86,9 @@ public:
 
     // Records the message (the first one counts) and returns false.
     bool fail(const std::string& message);
-    const std::string& error() const { return error_; }
+    bool failed() const { return !error_.text.empty(); }
+    // The message at the line, with the includes that led to it as notes.
+    const Diagnostic& error() const { return error_; }
     const std::string& file() const { return file_; }
 
 private:
@@ -91,22 +96,30 @@ private:
     int line_;
     std::vector<BenchWord> words_;
     std::string written_;
+    std::vector<DiagnosticNote> includedFrom_;
     size_t next_ = 0;
-    std::string error_;
+    Diagnostic error_;
 };
 
 // [FROM T1] [TO T2] at the end of a check, into check.from and check.to.
 bool readWindow(BenchLine& line, BenchFile& bench, CheckLine& check);
 
-// Parses `text` as the bench file `path`. On failure `error` holds
-// "FILE:LINE: error: message" (or "FILE: error: message" for the file as a
-// whole) and `bench` is not to be used.
+// Parses `text` as the bench file `path` (the files it includes read from
+// disk). On failure `error` is the first mistake, at the file and line the
+// text came from with the includes that led there as notes (no line for
+// the file as a whole), and `bench` is not to be used.
 // `overrides`: parameters given on the command line (--set NAME=VALUE),
 // which win over the bench's .param lines.
+bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, Diagnostic& error,
+                const std::map<std::string, double>& overrides = {});
+// The same with the mistake as a compiler writes it, "FILE:LINE: error:
+// message" and a "FILE:LINE: note: included from here" line per include.
 bool parseBench(const std::string& path, const std::string& text, BenchFile& bench, std::string& error,
                 const std::map<std::string, double>& overrides = {});
 
 // Reads and parses the file.
+bool readBench(const std::string& path, BenchFile& bench, Diagnostic& error,
+               const std::map<std::string, double>& overrides = {});
 bool readBench(const std::string& path, BenchFile& bench, std::string& error,
                const std::map<std::string, double>& overrides = {});
 

@@ -171,6 +171,7 @@ BenchOutcome checkBench(const BenchFile& bench, const ModelLibrary& library, std
     BenchOutcome outcome;
     BenchCircuit circuit;
     Reporter reporter(out, circuit.kernel, bench.path, nullptr);
+    for (const Diagnostic& note : bench.notes) out << compilerLine(note) << '\n';
     Diagnostic error;
     if (!buildCircuit(bench, library, reporter, circuit, error)) {
         out << problemLine(error) << '\n';
@@ -189,6 +190,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     circuit.wantSignals = !options.vcdPath.empty();
     Reporter reporter(out, circuit.kernel, bench.path, options.report);
     reporter.tracing = options.trace;
+    for (const Diagnostic& note : bench.notes) out << compilerLine(note) << '\n';
     auto problem = [&](Diagnostic d) {
         out << problemLine(d) << '\n';
         outcome.problems.push_back(std::move(d));

@@ -13,7 +13,8 @@ namespace velmo {
     DIAGNOSTIC(CompileError, "error")     /* the first error of a compile */            \
     DIAGNOSTIC(CompileWarning, "warning") /* the script compiles, but look here */      \
     DIAGNOSTIC(OpenConstruct, "note")     /* a construct still open at a compile error */ \
-    DIAGNOSTIC(RunError, "error")         /* the first error of a run */
+    DIAGNOSTIC(RunError, "error")         /* the first error of a run */                \
+    DIAGNOSTIC(Note, "note")              /* how a file was read, e.g. what was skipped */
 
 enum class DiagnosticId : int {
 #define VELMO_DIAGNOSTIC_ENUM(id, severity) id,
