@@ -9,6 +9,7 @@
 #include "testbench/bench_codes.h"
 #include "testbench/file/parameters.h"
 #include "testbench/file/source_lines.h"
+#include "testbench/global_line.h"
 #include "testbench/measure_lines.h"
 #include "testbench/step_lines.h"
 #include "testbench/timing_checks.h"
@@ -66,6 +67,7 @@ const CommandRule kCommands[] = {
     {"i2cmaster", readI2cMaster},   {"i2c", readI2cTransaction}, {"spimaster", readSpiMaster},
     {"spi", readSpiTransfer},       {"uartport", readUartPort},  {"uart", readUartLine},
     {"meas", readMeasure},          {"measure", readMeasure},   {"step", readStep},
+    {"global", readGlobal},
 };
 
 // "q[3:0]" -> stem "q", 3, 0. False when the text is no range.
@@ -652,6 +654,13 @@ bool dispatch(BenchLine& line, BenchFile& bench) {
                      "digital stimuli and checks are dot-commands such as .clock and .check");
 }
 
+// .meas lines read their quoted expressions themselves: they name results
+// the run has not made yet.
+bool hasOwnExpressions(const std::string& text) {
+    const std::string head = lower(text.substr(0, text.find_first_of(" \t")));
+    return head == ".meas" || head == ".measure";
+}
+
 // SPICE takes a deck's first line as its title. A first line the bench
 // can read keeps its meaning (many benches begin with .tran), and so does
 // any dot-command, whose mistakes are reported as on any other line; any
@@ -661,7 +670,7 @@ bool readFirstLine(const SourceLine& l, const BenchParameters& parameters, Bench
     if (l.text[0] == '.') return false;
     std::string text = l.text, why;
     std::vector<BenchWord> words;
-    if (parameters.substitute(text, l.line, why) && splitWords(text, words, why) && !words.empty()) {
+    if (parameters.substitute(text, l.line, why, !hasOwnExpressions(text)) && splitWords(text, words, why) && !words.empty()) {
         BenchFile trial = bench;
         BenchLine line(l.file, l.line, std::move(words), text, l.includedFrom);
         if (dispatch(line, trial)) {
@@ -671,7 +680,7 @@ bool readFirstLine(const SourceLine& l, const BenchParameters& parameters, Bench
     }
     Diagnostic note = sourceError(l, "deck-title", "'" + l.text + "' is taken as the deck's title, as SPICE takes a first line");
     note.id = DiagnosticId::Note;
-    bench.notes.push_back(std::move(note));
+    bench.notes.insert(bench.notes.begin(), std::move(note));
     return true;
 }
 
@@ -887,7 +896,7 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
         }
         if (l.firstOfDeck && readFirstLine(l, parameters, bench)) continue;
         std::string text = l.text;
-        if (!parameters.substitute(text, l.line, why)) {
+        if (!parameters.substitute(text, l.line, why, !hasOwnExpressions(text))) {
             error = sourceError(l, bench_code::kBadLine, why);
             return false;
         }

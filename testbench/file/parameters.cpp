@@ -121,29 +121,47 @@ bool BenchParameters::define(const std::string& text, int line, std::string& err
     return any;
 }
 
-bool BenchParameters::substitute(std::string& text, int line, std::string& error) const {
-    if (text.find('{') == std::string::npos) return true;
+bool BenchParameters::substitute(std::string& text, int line, std::string& error, bool quotedExpressions) const {
+    if (text.find('{') == std::string::npos && (!quotedExpressions || text.find('\'') == std::string::npos))
+        return true;
     std::string out;
     bool quoted = false;
     for (size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
         if (c == '"') quoted = !quoted;
-        if (c != '{' || quoted) {
+        // {expression}, 'expression' and par('expression'), as ngspice
+        // writes an expression where a value stands.
+        size_t open = std::string::npos;
+        std::string close;
+        if (!quoted && c == '{') {
+            open = at + 1;
+            close = "}";
+        } else if (!quoted && quotedExpressions && c == '\'') {
+            open = at + 1;
+            close = "'";
+        } else if (!quoted && quotedExpressions && lower(text.substr(at, 5)) == "par('" &&
+                   (at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_'))) {
+            open = at + 5;
+            close = "')";
+        }
+        if (open == std::string::npos) {
             out.push_back(c);
             continue;
         }
-        const size_t end = text.find('}', at + 1);
+        const size_t end = text.find(close, open);
         if (end == std::string::npos) {
-            error = "a '{' with no closing '}'";
+            error = close == "}" ? "a '{' with no closing '}'"
+                                 : "the expression " + text.substr(at) + " has no closing " + close;
             return false;
         }
+        const std::string expression = text.substr(open, end - open);
         double value = 0;
-        if (!evaluate(text.substr(at + 1, end - at - 1), line, "", value, error)) {
-            error = "{" + text.substr(at + 1, end - at - 1) + "}: " + error;
+        if (!evaluate(expression, line, "", value, error)) {
+            error = text.substr(at, open - at) + expression + close + ": " + error;
             return false;
         }
         out += valueText(value);
-        at = end;
+        at = end + close.size() - 1;
     }
     text = std::move(out);
     return true;

@@ -26,8 +26,10 @@ public:
     // The text after ".param": NAME=VALUE ..., at `line`. False with `error`.
     bool define(const std::string& text, int line, std::string& error);
     // Replaces each {expression} in `text`, outside double quotes, by its
-    // value. False with `error`.
-    bool substitute(std::string& text, int line, std::string& error) const;
+    // value; with `quotedExpressions`, each 'expression' and
+    // par('expression') too (not on a line with expressions of its own,
+    // such as .meas). False with `error`.
+    bool substitute(std::string& text, int line, std::string& error, bool quotedExpressions = true) const;
     // The lookup expressions use.
     ParameterLookup lookup() const;
 

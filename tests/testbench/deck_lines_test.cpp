@@ -1,0 +1,160 @@
+// Decks as SPICE users write them: included files and library sections,
+// titles, control blocks and inline comments, each mistake at the file and
+// line it is in with the includes that led there.
+#include <gtest/gtest.h>
+
+#include "bench_fixture.h"
+#include "velmo/diagnostic.h"
+
+namespace velmo::testing {
+namespace {
+
+class DeckLines : public BenchTest {
+protected:
+    // The first mistake of b.cir as a compiler writes it, the scratch
+    // folder shortened to its file names.
+    std::string mistake() {
+        testbench::BenchFile bench;
+        Diagnostic error;
+        if (testbench::readBench(path("b.cir"), bench, error)) return "read";
+        return shorten(compilerLine(error));
+    }
+    std::string notes(const testbench::BenchFile& bench) {
+        std::string out;
+        for (const Diagnostic& n : bench.notes) out += shorten(compilerLine(n)) + "\n";
+        return out;
+    }
+};
+
+TEST_F(DeckLines, IncludedLinesAreReadWhereTheyAreAndMistakesNameTheWay) {
+    std::filesystem::create_directories(path("lib"));
+    write("lib/stimuli.inc", "* clocks\n.clock clk 10n\n.include more.inc\n");
+    write("lib/more.inc", ".level en 1\n.lib corners.lib slow\n");
+    write("lib/corners.lib", ".lib fast\n.param tpd=1n\n.endl\n.lib slow\n.param tpd=9n\n.endl slow\n");
+    write("b.cir", ".tran 100n\n.include lib/stimuli.inc\n.pulse rst {tpd} 5n\n");
+    testbench::BenchFile bench;
+    std::string error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    EXPECT_DOUBLE_EQ(bench.parameters.at("tpd"), 9e-9);   // the slow section only
+    ASSERT_EQ(bench.stimuli.size(), 3u);
+    ASSERT_EQ(bench.stimuli[2].steps.size(), 3u);
+    EXPECT_EQ(bench.stimuli[2].steps[1].first, 9000);
+
+    // A mistake three files down names each line on the way.
+    write("lib/corners.lib", ".lib slow\n.param tpd=9n\n.clock clk2 fast\n.endl\n");
+    EXPECT_EQ(mistake(), "lib/corners.lib:3: error: the clock period wants a number, not 'fast'\n"
+                         "lib/more.inc:2: note: included from here\n"
+                         "lib/stimuli.inc:3: note: included from here\n"
+                         "b.cir:2: note: included from here");
+}
+
+TEST_F(DeckLines, IncludeMistakesAreErrorsAtTheirLine) {
+    struct Case {
+        const char* what;
+        std::string bench;
+        std::string error;
+    };
+    write("self.inc", ".level a 1\n.include self.inc\n");
+    write("sections.lib", ".lib typ\n.level a 1\n.endl\n");
+    const Case cases[] = {
+        {"missing file", ".tran 1u\n.include nowhere.inc\n",
+         "b.cir:2: error: cannot read nowhere.inc: No such file or directory"},
+        {"a cycle", ".tran 1u\n.include self.inc\n",
+         "self.inc:2: error: the includes come back to self.inc: b.cir -> self.inc -> self.inc\n"
+         "b.cir:2: note: included from here"},
+        {"the bench itself", ".tran 1u\n.inc b.cir\n", "b.cir:2: error: the includes come back to b.cir: b.cir -> b.cir"},
+        {"no such section", ".tran 1u\n.lib sections.lib fast\n",
+         "sections.lib: error: sections.lib has no section fast\nb.cir:2: note: included from here"},
+        {".lib without a section", ".tran 1u\n.lib sections.lib\n",
+         "b.cir:2: error: .lib wants a file and a section, e.g. .lib models.lib typical; .lib SECTION begins a "
+         "section only in a file that .lib reads"},
+        {".include of two files", ".tran 1u\n.include a.inc b.inc\n",
+         "b.cir:2: error: .include wants one file, e.g. .include stimuli.inc"},
+        {"a stray .endl", ".tran 1u\n.endl\n", "b.cir:2: error: .endl without a .lib section before it"},
+        {"an open control block", ".tran 1u\n.control\nrun\n", "b.cir:2: error: .control has no .endc"},
+        {"a stray .endc", ".tran 1u\n.endc\n", "b.cir:2: error: .endc without a .control before it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("b.cir", c.bench);
+        EXPECT_EQ(mistake(), c.error);
+    }
+}
+
+TEST_F(DeckLines, IncludesThatNestTooDeepStop) {
+    for (int i = 0; i < 40; ++i)
+        write("n" + std::to_string(i) + ".inc", ".include n" + std::to_string(i + 1) + ".inc\n");
+    write("b.cir", ".tran 1u\n.include n0.inc\n");
+    EXPECT_NE(mistake().find("includes nest deeper than 16"), std::string::npos);
+}
+
+TEST_F(DeckLines, AnNgspiceDeckReadsWithItsTitleAndWithoutItsControlBlock) {
+    write("b.cir",
+          "RC lowpass, as ngspice runs it\n"
+          "V1 in 0 PULSE(0 1 0 1n 1n 5u 10u) $ the input\n"
+          "R1 in out 1k ; the resistor\n"
+          "C1 out 0 1n\n"
+          ".global gnd\n"
+          ".tran 10n 20u\n"
+          ".control\n"
+          "run\n"
+          "print v(out)\n"
+          ".endc\n"
+          ".end\n"
+          "this is not read\n");
+    testbench::BenchFile bench;
+    std::string error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    EXPECT_EQ(bench.analogue.size(), 3u);
+    EXPECT_EQ(bench.analogue[0].card.find("input"), std::string::npos) << bench.analogue[0].card;
+    EXPECT_EQ(notes(bench),
+              "b.cir:1: note: 'RC lowpass, as ngspice runs it' is taken as the deck's title, as SPICE takes a "
+              "first line\n"
+              "b.cir:7: note: the .control block is skipped: the bench runs the deck's analyses and .meas lines, "
+              "not ngspice's commands\n");
+}
+
+// A first line the bench reads keeps its meaning; a dot-command there is
+// never a title, so its mistakes are still reported.
+TEST_F(DeckLines, AFirstLineIsATitleOnlyWhenTheBenchCannotReadIt) {
+    write("b.cir", "R1 a 0 1k\n.tran 1u\n");
+    testbench::BenchFile bench;
+    std::string error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    EXPECT_EQ(bench.analogue.size(), 1u);
+    EXPECT_EQ(notes(bench), "");
+
+    write("b.cir", ".tran fast\n");
+    EXPECT_EQ(mistake(), "b.cir:1: error: the stop time wants a number, not 'fast'");
+}
+
+TEST_F(DeckLines, ADollarStartsACommentOnlyStandingAlone) {
+    write("b.cir", ".tran 1u\n.level $end 1 $ a net named like a VCD keyword\n.level a$b 0 $\n");
+    testbench::BenchFile bench;
+    std::string error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    ASSERT_EQ(bench.stimuli.size(), 2u);
+    EXPECT_EQ(bench.stimuli[0].target, "$end");
+    EXPECT_EQ(bench.stimuli[1].target, "a$b");
+}
+
+// ngspice's quoted expressions stand where a value does; a .meas line's
+// own expressions name results, and are left to it.
+TEST_F(DeckLines, QuotedExpressionsAreValues) {
+    write("b.cir", ".param r=1k\n.tran 1u\nR1 in out 'r*2'\nC1 out 0 PAR('r/1meg')\nV1 in 0 1\n"
+                   ".meas tran x PARAM='r*3'\n.check log \"it's 'r'\" before 1n\n");
+    testbench::BenchFile bench;
+    std::string error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    EXPECT_EQ(bench.analogue[0].card, "R1 in out 2000");
+    EXPECT_EQ(bench.analogue[1].card, "C1 out 0 0.001");
+    EXPECT_EQ(bench.checks[0].logText, "it's 'r'");
+
+    write("b.cir", ".tran 1u\nR1 in out 'r*2\n");
+    EXPECT_EQ(mistake(), "b.cir:2: error: the expression 'r*2 has no closing '");
+    write("b.cir", ".tran 1u\nR1 in out par('2*q')\n");
+    EXPECT_EQ(mistake(), "b.cir:2: error: par('2*q'): unknown parameter 'q' (column 3)");
+}
+
+}  // namespace
+}  // namespace velmo::testing
