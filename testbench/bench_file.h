@@ -200,10 +200,12 @@ struct MeasureLine {
     Measurement measurement;
 };
 
-// .step [DEC|OCT] [PARAM] NAME ...: the parameter and its values.
+// .step [DEC|OCT] [PARAM] NAME ...: the parameter and its values. NAME is
+// a .param, or PART.PROPERTY (XU1.TPD) for a property of a part line.
 struct StepLine {
     int line = 0;                        // 0: no .step
-    std::string name;                    // lower case
+    std::string name;                    // lower case, as --set takes it
+    std::string written;                 // as written, for each point's lines
     std::vector<double> values;
 };
 

@@ -919,6 +919,14 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
         error.text = "the bench has no .tran line; say how long to run, e.g. .tran 10u";
         return false;
     }
+    std::string why;
+    if (!setPartProperties(overrides, bench, why)) {
+        error = Diagnostic{};
+        error.file = path;
+        error.code = bench_code::kBadLine;
+        error.text = why;
+        return false;
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 #endif
 
 #include "testbench/analogue/spice_value.h"
+#include "testbench/file/parameters.h"
 
 namespace velmo::testbench {
 
@@ -62,17 +63,21 @@ bool readStep(BenchLine& line, BenchFile& bench) {
     s.line = line.lineNumber();
     std::string word;
     if (!line.word(word, "PARAM, LIST, DEC or OCT and the parameter")) return false;
-    word = lowerText(word);
     enum class Spacing { Linear, Decade, Octave } spacing = Spacing::Linear;
-    if (word == "dec" || word == "oct") {
-        spacing = word == "dec" ? Spacing::Decade : Spacing::Octave;
+    if (lowerText(word) == "dec" || lowerText(word) == "oct") {
+        spacing = lowerText(word) == "dec" ? Spacing::Decade : Spacing::Octave;
         if (!line.word(word, "the parameter")) return false;
-        word = lowerText(word);
     }
-    if (word == "param" && !line.word(word, "the parameter")) return false;
+    if (lowerText(word) == "param" && !line.word(word, "the parameter")) return false;
     s.name = lowerText(word);
-    if (bench.parameters.count(s.name) == 0)
-        return line.fail(".step sweeps a .param, and no .param before it defines " + word);
+    s.written = word;
+    if (const size_t dot = s.name.find('.'); dot != std::string::npos) {
+        if (dot == 0 || dot + 1 == s.name.size() || bench.partLines.count(s.name.substr(0, dot)) == 0)
+            return line.fail(".step " + word + ": PART.PROPERTY names a part placed before the .step line, e.g. "
+                             ".step XU1.TPD list 10n 20n");
+    } else if (bench.parameters.count(s.name) == 0) {
+        return line.fail(".step sweeps a .param or a part's PART.PROPERTY, and no .param before it defines " + word);
+    }
     if (!line.atEnd() && line.peek().is("list")) {
         if (spacing != Spacing::Linear) return line.fail("a LIST is neither DEC nor OCT");
         line.take();
@@ -107,6 +112,25 @@ bool readStep(BenchLine& line, BenchFile& bench) {
     if (s.values.size() > kMaxStepPoints)
         return line.fail(".step makes " + std::to_string(s.values.size()) + " points; at most 1000");
     bench.sweep = std::move(s);
+    return true;
+}
+
+bool setPartProperties(const std::map<std::string, double>& overrides, BenchFile& bench, std::string& error) {
+    for (const auto& [name, value] : overrides) {
+        const size_t dot = name.find('.');
+        if (dot == std::string::npos) continue;
+        const std::string part = lowerText(name.substr(0, dot)), property = upper(name.substr(dot + 1));
+        const auto placed = std::find_if(bench.parts.begin(), bench.parts.end(),
+                                         [&](const PartLine& p) { return lowerText(p.name) == part; });
+        if (dot == 0 || property.empty() || placed == bench.parts.end()) {
+            error = name + ": the bench places no part " + name.substr(0, dot);
+            return false;
+        }
+        const auto same = [&](const std::pair<std::string, std::string>& p) { return upper(p.first) == property; };
+        const auto set = std::find_if(placed->properties.begin(), placed->properties.end(), same);
+        if (set != placed->properties.end()) set->second = valueText(value);
+        else placed->properties.emplace_back(property, valueText(value));
+    }
     return true;
 }
 
@@ -155,7 +179,7 @@ BenchOutcome runSteps(const BenchFile& bench, const std::map<std::string, double
     // bench's closing line counts every point's checks.
     BenchOutcome total;
     for (size_t k = 0; k < points.size(); ++k) {
-        const std::string prefix = "step " + step.name + "=" + engineeringText(step.values[k]) + ": ";
+        const std::string prefix = "step " + step.written + "=" + engineeringText(step.values[k]) + ": ";
         std::istringstream lines(points[k].output);
         std::vector<std::string> all;
         for (std::string line; std::getline(lines, line);) all.push_back(line);

@@ -5,10 +5,11 @@
 //   .step param NAME START STOP INCREMENT
 //   .step dec|oct param NAME START STOP POINTS      (per decade or octave)
 //
-// NAME is a .param of the bench ("param" may be left out). Each point runs
-// the bench read again with NAME set to the point's value, as --set does;
-// the points run at once on the machine's cores and print in order, each
-// line behind "step NAME=VALUE: ".
+// NAME is a .param of the bench ("param" may be left out), or a property
+// of a part line written PART.PROPERTY (.step XU1.TPD list 10n 20n). Each
+// point runs the bench read again with NAME set to the point's value, as
+// --set does; the points run at once on the machine's cores and print in
+// order, each line behind "step NAME=VALUE: ", NAME as written.
 #pragma once
 
 #include <map>
@@ -23,6 +24,11 @@ namespace velmo::testbench {
 
 // .step ...: into bench.step.
 bool readStep(BenchLine& line, BenchFile& bench);
+
+// Gives the parts the properties that `overrides` names PART.PROPERTY
+// (from .step or --set), in place of what their lines say. False with
+// `error` for a part the bench lacks.
+bool setPartProperties(const std::map<std::string, double>& overrides, BenchFile& bench, std::string& error);
 
 // The most points one .step may make: a sweep of more is a mistake, not a
 // bench.

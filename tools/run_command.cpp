@@ -450,7 +450,7 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->add_option("--report", options->report,
                     "Bench: write an HTML report with the waveforms and checks to this folder (index.html)")
         ->type_name("DIR");
-    cmd->add_option("--set", options->sets, "Bench: give a .param parameter this value, e.g. --set tpd=20n (repeatable)")
+    cmd->add_option("--set", options->sets, "Bench: give a .param parameter, or a part's PART.PROPERTY, this value, e.g. --set tpd=20n (repeatable)")
         ->type_name("NAME=VALUE");
     cmd->add_option("--plot", options->plot,
                     "Bench: draw the waveforms with the checks on them as FILE.svg (or FILE.png, through rsvg-convert)")

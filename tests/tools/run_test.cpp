@@ -323,7 +323,11 @@ TEST_F(BenchTool, StepRunsOnePointPerValue) {
          "step tpd=1n: sweep.cir:5: pass: a at 1ns\nstep tpd=2n: sweep.cir:5: pass: a at 2ns\n"
          "step tpd=4n: sweep.cir:5: pass: a at 4ns\n"},
         {".step param tpd 1n 3n -1n", "sweep.cir:2: error: the increment does not lead from the start to the stop\n"},
-        {".step param other list 1 2", "sweep.cir:2: error: .step sweeps a .param, and no .param before it defines other\n"},
+        {".step param other list 1 2",
+         "sweep.cir:2: error: .step sweeps a .param or a part's PART.PROPERTY, and no .param before it defines other\n"},
+        {".step XU9.TPD list 1n 2n",
+         "sweep.cir:2: error: .step XU9.TPD: PART.PROPERTY names a part placed before the .step line, e.g. .step "
+         "XU1.TPD list 10n 20n\n"},
         {".step param tpd 1p 2n 1p", "sweep.cir:2: error: .step makes 2k points; at most 1000\n"},
     };
     for (const auto& c : cases) {
@@ -335,6 +339,27 @@ TEST_F(BenchTool, StepRunsOnePointPerValue) {
             if (line.find("passed,") == std::string::npos) lines += line + "\n";
         EXPECT_EQ(lines, c.out) << c.line;
     }
+}
+
+// .step and --set reach a part's property: the part line's own value, or
+// the script's default when the line gives none.
+TEST_F(BenchTool, StepAndSetGiveAPartItsProperty) {
+    write("delay.velmo", "PIN D, Q\nNPROP TPD = 1n\nQ = NOT D AFTER TPD\n");
+    for (const char* params : {" PARAMS: TPD=1n", ""}) {
+        write("prop.cir", std::string(".tran 10n\nXU1 delay.velmo D=d Q=q") + params +
+                              "\n.step XU1.TPD list 1n 3n\n.level d 0\n.check at 2n q=1\n");
+        ToolResult r = velmo({"run", "prop.cir"});
+        EXPECT_EQ(r.out,
+                  "step XU1.TPD=1n: prop.cir:5: pass: q at 2ns\n"
+                  "step XU1.TPD=3n: prop.cir:5: FAIL: q at 2ns: expected 1, got z\n"
+                  "1 passed, 1 failed\n")
+            << params;
+    }
+    write("set.cir", ".tran 10n\nXU1 delay.velmo D=d Q=q PARAMS: TPD=1n\n.level d 0\n.check at 2n q=1\n");
+    EXPECT_EQ(velmo({"run", "set.cir", "--set", "xu1.tpd=3n"}).status, 1);
+    const ToolResult r = velmo({"run", "set.cir", "--set", "XU2.TPD=3n"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "set.cir: error: XU2.TPD: the bench places no part XU2\n");
 }
 
 // --plot draws the run's checked nets first, the failing check red with
