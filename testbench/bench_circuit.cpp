@@ -74,12 +74,15 @@ public:
             analogue().addBridge(b, n, driver);
         }
         if (!bench_.measures.empty()) {
-            if (!c_.analogue || bench_.tranLine == 0)
-                return fail(bench_.measures.front().line,
-                            ".meas tran measures the analogue transient; the bench has no analogue elements or no .tran",
+            if (bench_.tranLine == 0)
+                return fail(bench_.measures.front().line, ".meas tran measures the transient; the bench has no .tran",
                             bench_code::kBadCheck);
             c_.measures = std::make_unique<BenchMeasures>();
-            if (!c_.measures->attach(bench_, *c_.analogue, error_)) return false;
+            const auto known = [this](const std::string& name) -> int {
+                const auto found = nets_.find(lower(name));
+                return found == nets_.end() ? -1 : found->second;
+            };
+            if (!c_.measures->attach(bench_, c_.analogue.get(), c_.kernel, known, error_)) return false;
         }
         for (const CheckLine& check : bench_.checks)
             if (!placeCheck(check)) return false;

@@ -21,6 +21,31 @@ struct BenchMeasures::Recorder final : AnalogueObserver {
     }
 };
 
+// A digital net's trace: a level change is a step, two points at one
+// time, so that a crossing of any level between the two is at the change.
+struct BenchMeasures::NetRecorder final : NetWatcher {
+    std::string signal;
+    double low = 0, high = 1;
+    Trace trace{{0.0}, {0.0}};
+    void netChanged(Kernel& kernel, NetId net, Level) override {
+        const Level level = kernel.level(net);
+        if (level != Level::Low && level != Level::High) return;
+        const double value = level == Level::High ? high : low;
+        if (value == trace.value.back()) return;
+        const double seconds = static_cast<double>(kernel.now()) * 1e-12;
+        // What the net is at time 0 is where it starts, not an edge.
+        if (seconds > 0) {
+            trace.time.push_back(seconds);
+            trace.value.push_back(trace.value.back());
+        } else {
+            trace.time.pop_back();
+            trace.value.pop_back();
+        }
+        trace.time.push_back(seconds);
+        trace.value.push_back(value);
+    }
+};
+
 BenchMeasures::BenchMeasures() = default;
 BenchMeasures::~BenchMeasures() = default;
 
@@ -145,15 +170,32 @@ std::unique_ptr<BenchCheck> makeMeasureCheck(const CheckLine& line, const BenchM
     return std::make_unique<MeasureCheck>(line, measures);
 }
 
-bool BenchMeasures::attach(const BenchFile& bench, AnalogueBench& analogue, Diagnostic& error) {
+bool BenchMeasures::attach(const BenchFile& bench, AnalogueBench* analogue, Kernel& kernel,
+                           const std::function<int(const std::string&)>& findNet, Diagnostic& error) {
     for (const MeasureLine& m : bench.measures) {
         names_.push_back(m.measurement.name);
         for (const std::string& name : m.measurement.signals()) {
-            const auto same = [&](const std::unique_ptr<Recorder>& r) { return r->signal == name; };
-            if (std::any_of(recorders_.begin(), recorders_.end(), same)) continue;
+            if (trace(name) != nullptr) continue;
             AnalogueSignal signal;
-            std::string why = name + " is not a signal: V(node), V(node,node) or I(source)";
-            const int probe = signalOf(name, signal) ? analogue.probe(signal, why) : -1;
+            std::string why = name + " is not a signal: V(node), V(node,node), V(net) or I(source)";
+            const bool written = signalOf(name, signal);
+            const bool digital = written && signal.kind == 'V' && signal.b.empty() && findNet(signal.a) >= 0 &&
+                                 (analogue == nullptr || analogue->circuit().findNode(signal.a) < 0);
+            if (digital) {
+                auto r = std::make_unique<NetRecorder>();
+                r->signal = name;
+                for (const BridgeLine& b : bench.bridges)
+                    if (b.toAnalogue && sameName(b.net, signal.a)) {
+                        r->low = b.low;
+                        r->high = b.high;
+                    }
+                r->trace.value = {r->low};
+                kernel.watch(findNet(signal.a), r.get());
+                netRecorders_.push_back(std::move(r));
+                continue;
+            }
+            if (written && analogue == nullptr) why = "no net named " + signal.a + " for " + signal.text();
+            const int probe = written && analogue != nullptr ? analogue->probe(signal, why) : -1;
             if (probe < 0) {
                 error = Diagnostic{};
                 error.file = bench.path;
@@ -164,25 +206,34 @@ bool BenchMeasures::attach(const BenchFile& bench, AnalogueBench& analogue, Diag
             }
             auto r = std::make_unique<Recorder>();
             r->signal = name;
-            analogue.observe(probe, *r);
+            analogue->observe(probe, *r);
             recorders_.push_back(std::move(r));
         }
     }
     return true;
 }
 
+const Trace* BenchMeasures::trace(const std::string& signal) const {
+    for (const auto& recorder : recorders_)
+        if (recorder->signal == signal) return &recorder->trace;
+    for (const auto& recorder : netRecorders_)
+        if (recorder->signal == signal) return &recorder->trace;
+    return nullptr;
+}
+
 int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector<Diagnostic>& problems) {
     std::map<std::string, double>& results = results_;
     int failed = 0;
+    // A digital net holds its last level to the end of the run.
+    const double end = static_cast<double>(bench.stop) * 1e-12;
+    for (const auto& recorder : netRecorders_)
+        if (recorder->trace.time.back() < end) {
+            recorder->trace.time.push_back(end);
+            recorder->trace.value.push_back(recorder->trace.value.back());
+        }
     for (const MeasureLine& m : bench.measures) {
         const MeasureResult r = evaluateMeasurement(
-            m.measurement,
-            [&](const std::string& name) -> const Trace* {
-                for (const auto& recorder : recorders_)
-                    if (recorder->signal == name) return &recorder->trace;
-                return nullptr;
-            },
-            results);
+            m.measurement, [&](const std::string& name) { return trace(name); }, results);
         if (r.found) {
             out << formatMeasurement(m.measurement, r) << '\n';
             results[m.measurement.name] = r.value;

@@ -3,6 +3,7 @@
 // A measurement that finds nothing fails the bench, with ngspice's reason.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -17,6 +18,7 @@
 namespace velmo::testbench {
 
 class AnalogueBench;
+class Kernel;
 
 // .meas tran NAME ...: into bench.measures.
 bool readMeasure(BenchLine& line, BenchFile& bench);
@@ -28,7 +30,12 @@ bool readMeasureCheck(BenchLine& line, CheckLine& check);
 class BenchMeasures {
 public:
     // False, with `error` at the line, for a signal the circuit lacks.
-    bool attach(const BenchFile& bench, AnalogueBench& analogue, Diagnostic& error);
+    // V(name) of a digital net (`findNet` gives its id, or -1) reads its
+    // level as volts: 0 and 1, or the LOW and HIGH of its .dac; x and z
+    // keep the level before them. `analogue` is null on a bench without
+    // an analogue half.
+    bool attach(const BenchFile& bench, AnalogueBench* analogue, Kernel& kernel,
+                const std::function<int(const std::string&)>& findNet, Diagnostic& error);
     // After the run: each result line on `out`, in the order of the lines;
     // a measurement that found nothing is a failed check in `problems`.
     int report(const BenchFile& bench, std::ostream& out, std::vector<Diagnostic>& problems);
@@ -42,7 +49,10 @@ public:
 
 private:
     struct Recorder;
+    struct NetRecorder;
+    const Trace* trace(const std::string& signal) const;
     std::vector<std::unique_ptr<Recorder>> recorders_;
+    std::vector<std::unique_ptr<NetRecorder>> netRecorders_;
     std::vector<std::string> names_;            // of the .meas lines, lower case
     std::map<std::string, double> results_;     // lower-case name -> last result found
 };

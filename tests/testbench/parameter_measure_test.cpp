@@ -71,8 +71,8 @@ TEST_F(BenchTest, MeasurementsPrintAsNgspicePrintsThem) {
 TEST_F(BenchTest, MeasurementMistakesNameTheirLine) {
     const std::pair<const char*, const char*> cases[] = {
         {".tran 1u\nR1 a 0 1k\n.meas tran x WHEN V(b)=1\n", "b.cir:3: error: .meas x: "},
-        {".tran 1u\n.pattern a 0 0\n.meas tran x WHEN V(a)=1\n",
-         "b.cir:3: error: .meas tran measures the analogue transient; the bench has no analogue elements or no .tran\n"},
+        {".op\nR1 a 0 1k\n.meas tran x WHEN V(a)=1\n",
+         "b.cir:3: error: .meas tran measures the transient; the bench has no .tran\n"},
         {".tran 1u\nR1 a 0 1k\n.meas tran x SUM V(a)\n",
          "b.cir:3: error: unknown measurement 'sum': TRIG, WHEN, FIND, DERIV, AVG, RMS, MIN, MAX, PP, INTEG, MIN_AT, MAX_AT or PARAM\n"},
         {".tran 1u\nR1 a 0 1k\n.check meas y MAX=1\n", "b.cir:3: error: no .meas line measures y\n"},
@@ -88,4 +88,32 @@ TEST_F(BenchTest, MeasurementMistakesNameTheirLine) {
 }
 
 }  // namespace
+}  // namespace velmo::testing
+
+namespace velmo::testing {
+
+// A digital net reads as 0 and 1 volts, or as its .dac's levels; a change
+// is a step at its instant, and the net holds its level to the end.
+TEST_F(BenchTest, DigitalNetsAreMeasuredAsVolts) {
+    const Run r = run("", ".tran 100n\n"
+                          ".pattern a 0 0 10n 1 30n 0 60n 1\n"
+                          ".pattern b 0 1 20n 0\n"
+                          ".dac b bn LOW=0.5 HIGH=3.3\n"
+                          "R1 bn 0 1k\n"
+                          ".meas tran up WHEN V(a)=0.5 RISE=LAST\n"
+                          ".meas tran gap TRIG V(a) VAL=0.5 FALL=1 TARG V(a) VAL=0.5 RISE=2\n"
+                          ".meas tran duty AVG V(a)\n"
+                          ".meas tran bhigh MAX V(b)\n"
+                          ".meas tran blow MIN V(b)\n");
+    EXPECT_EQ(r.out,
+              "up                  =   6.00000e-08\n"
+              "gap                 =  3.000000e-08 targ=  6.000000e-08 trig=  3.000000e-08\n"
+              "duty                =  6.000000e-01 from=  0.000000e+00 to=  1.000000e-07\n"
+              "bhigh               =  3.300000e+00 at=  0.000000e+00\n"
+              "blow                =  5.000000e-01 at=  2.000000e-08\n"
+              "0 passed, 0 failed\n");
+    EXPECT_EQ(run("", ".tran 10n\n.meas tran x MAX V(nowhere)\n").out,
+              "b.cir:2: error: .meas x: no net named nowhere for V(nowhere)\n");
+}
+
 }  // namespace velmo::testing
