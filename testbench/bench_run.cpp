@@ -17,6 +17,7 @@
 #include "program/value.h"
 #include "testbench/bench_circuit.h"
 #include "testbench/bench_codes.h"
+#include "testbench/measure_csv.h"
 #include "testbench/report/gtkw_file.h"
 #include "testbench/report_folder.h"
 #include "testbench/report_marks.h"
@@ -229,7 +230,8 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     const std::string acCsvPath =
         !options.csvPath.empty() && bench.ac.line != 0 && bench.tranLine != 0 ? acCsvPathBeside(options.csvPath) : "";
     std::FILE* acCsvFile = nullptr;
-    if (!options.csvPath.empty()) {
+    // A bench with no analogue half has only its .meas results for --csv.
+    if (!options.csvPath.empty() && (circuit.analogue || !circuit.measures)) {
         csvFile = circuit.analogue ? std::fopen(options.csvPath.c_str(), "wb") : nullptr;
         if (csvFile != nullptr && !acCsvPath.empty()) acCsvFile = std::fopen(acCsvPath.c_str(), "wb");
         if (csvFile == nullptr || (!acCsvPath.empty() && acCsvFile == nullptr)) {
@@ -316,11 +318,16 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     // The measurements first, as ngspice prints them after the analysis.
     if (circuit.measures && end != RunEnd::Stopped) {
         const size_t before = outcome.problems.size();
-        outcome.failed += circuit.measures->report(bench, out, outcome.problems);
+        outcome.failed += circuit.measures->report(bench, out, outcome.problems, outcome.measures);
         for (size_t k = before; k < outcome.problems.size(); ++k) {
             const Diagnostic& d = outcome.problems[k];
             out << problemLine(d) << '\n';
             outcome.checks.push_back({d.line, false, d.text, "a result", "none"});
+        }
+        if (!options.csvPath.empty() && !writeMeasureCsv(measureCsvPath(options.csvPath), outcome.measures)) {
+            problem(benchError(measureCsvPath(options.csvPath), bench_code::kUnwritableOutput,
+                               "cannot write the CSV file of the .meas results"));
+            failed = true;
         }
     }
     std::unordered_map<int, const CheckLine*> checkLines;

@@ -16,6 +16,7 @@
 //                                         the first time on each net
 //   FILE: warning: the drivers of NET fought N times ...
 //                                         each net whose drivers fought
+//   NAME = VALUE ...                      each .meas result, as ngspice prints it
 //   FILE:LINE: pass: WHAT                 each check, in bench order
 //   FILE:LINE: FAIL: WHAT: expected E, got A
 //   op: V(node) = VALUE                   .op: each signal of .print (or node)
@@ -43,7 +44,8 @@ namespace velmo::testbench {
 
 struct BenchOptions {
     std::string vcdPath;          // --vcd: empty for none
-    std::string csvPath;          // --csv: the analogue signals per timepoint; empty for none
+    std::string csvPath;          // --csv: the analogue signals per timepoint, and the .meas
+                                  // results in FILE.meas.csv; empty for none
     Picoseconds timescale = 0;    // --timescale: 0 picks one (see vcd_writer.h)
     bool trace = false;           // --trace
     bool progress = false;        // a progress line on stderr for long runs
@@ -72,6 +74,7 @@ struct BenchOutcome {
     // bench, of the run and of the parts (these last at the end).
     std::vector<Diagnostic> problems;
     std::vector<CheckResult> checks;   // every check and measurement that can fail, in bench order
+    std::vector<MeasureValue> measures;   // every .meas line's outcome, in bench order
     int exitCode() const { return status == Status::SetupError ? 2 : status == Status::Passed ? 0 : 1; }
 };
 

@@ -221,7 +221,8 @@ const Trace* BenchMeasures::trace(const std::string& signal) const {
     return nullptr;
 }
 
-int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector<Diagnostic>& problems) {
+int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector<Diagnostic>& problems,
+                          std::vector<MeasureValue>& values) {
     std::map<std::string, double>& results = results_;
     int failed = 0;
     // A digital net holds its last level to the end of the run.
@@ -234,6 +235,7 @@ int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector
     for (const MeasureLine& m : bench.measures) {
         const MeasureResult r = evaluateMeasurement(
             m.measurement, [&](const std::string& name) { return trace(name); }, results);
+        values.push_back({m.line, m.measurement.name, r.found, r.value});
         if (r.found) {
             out << formatMeasurement(m.measurement, r) << '\n';
             results[m.measurement.name] = r.value;

@@ -38,7 +38,9 @@ public:
                 const std::function<int(const std::string&)>& findNet, Diagnostic& error);
     // After the run: each result line on `out`, in the order of the lines;
     // a measurement that found nothing is a failed check in `problems`.
-    int report(const BenchFile& bench, std::ostream& out, std::vector<Diagnostic>& problems);
+    // Every outcome, found or not, goes to `values` in the same order.
+    int report(const BenchFile& bench, std::ostream& out, std::vector<Diagnostic>& problems,
+               std::vector<MeasureValue>& values);
     // True when a .meas line is named `name` (any case).
     bool defines(const std::string& name) const;
     // After report(): the last result named `name`, when it found one.

@@ -193,6 +193,10 @@ BenchOutcome runSteps(const BenchFile& bench, const std::map<std::string, double
             c.what = prefix + c.what;
             total.checks.push_back(std::move(c));
         }
+        for (MeasureValue m : o.measures) {
+            m.point = prefix;
+            total.measures.push_back(std::move(m));
+        }
         for (Diagnostic d : o.problems) {
             d.text = prefix + d.text;
             total.problems.push_back(std::move(d));

@@ -203,6 +203,18 @@ public:
         f << "  <testsuite name=\"" << name << "\" tests=\"" << o.checks.size() + (error ? 1 : 0) << "\" failures=\""
           << failed << "\" errors=\"" << (error ? 1 : 0) << "\" time=\"" << fixed(r.seconds) << "\" file=\"" << name
           << "\">\n";
+        // The .meas results, found or not, as the suite's properties.
+        if (!o.measures.empty()) {
+            f << "    <properties>\n";
+            for (const testbench::MeasureValue& m : o.measures) {
+                char value[32] = "none";
+                if (m.found) std::snprintf(value, sizeof value, "%.9g", m.value);
+                f << "      <property name=\"" << m.line << ": " << xmlEscaped(m.point) << ".meas " << xmlEscaped(m.name)
+                  << "\" value=\"" << value
+                  << "\"/>\n";
+            }
+            f << "    </properties>\n";
+        }
         for (const testbench::CheckResult& c : o.checks) {
             f << "    <testcase classname=\"" << name << "\" name=\"" << c.line << ": " << xmlEscaped(c.what)
               << "\" file=\"" << name << "\" line=\"" << c.line << "\" time=\"0\"";

@@ -74,6 +74,16 @@ struct MeasureResult {
     std::vector<std::pair<std::string, double>> details;   // "targ", "trig", "at", "from", "to", "with"
 };
 
+// One measurement's outcome as the run keeps it for its outputs (the CSV
+// of results, JUnit): the line, the name, and the value when it found one.
+struct MeasureValue {
+    int line = 0;
+    std::string name;
+    bool found = false;
+    double value = 0;
+    std::string point;                   // with .step: "step NAME=VALUE: "
+};
+
 // Evaluates a measurement on the run's traces, `earlier` holding the
 // results of the measurements before it (for PARAM).
 MeasureResult evaluateMeasurement(const Measurement& m, const std::function<const Trace*(const std::string&)>& traces,

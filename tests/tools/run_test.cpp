@@ -362,6 +362,25 @@ TEST_F(BenchTool, StepAndSetGiveAPartItsProperty) {
     EXPECT_EQ(r.err, "set.cir: error: XU2.TPD: the bench places no part XU2\n");
 }
 
+// The .meas results go beside --csv's file and into JUnit, found or not,
+// each point of a .step its own.
+TEST_F(BenchTool, MeasurementResultsGoToTheCsvAndJunit) {
+    write("m.cir", ".param w=20n\n.step param w list 20n 30n\n.tran 100n\n.pattern a 0 0 10n 1 {10n+w} 0\n"
+                   ".meas tran width TRIG V(a) VAL=0.5 RISE=1 TARG V(a) VAL=0.5 FALL=1\n"
+                   ".meas tran never WHEN V(a)=2\n");
+    velmo({"run", "m.cir", "--csv", "out.csv"});
+    EXPECT_EQ(read("out.step1.meas.csv"), "line,measurement,value\n5,width,2e-08\n6,never,\n");
+    EXPECT_EQ(read("out.step2.meas.csv"), "line,measurement,value\n5,width,3e-08\n6,never,\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.step1.csv"));   // no analogue signals
+    velmo({"test", "m.cir", "--junit", "m.xml"});
+    EXPECT_NE(read("m.xml").find("    <properties>\n"
+                                 "      <property name=\"5: step w=20n: .meas width\" value=\"2e-08\"/>\n"
+                                 "      <property name=\"6: step w=20n: .meas never\" value=\"none\"/>\n"
+                                 "      <property name=\"5: step w=30n: .meas width\" value=\"3e-08\"/>\n"),
+              std::string::npos)
+        << read("m.xml");
+}
+
 // --plot draws the run's checked nets first, the failing check red with
 // what it expected; --plot-nets chooses the rows; a PNG comes through
 // rsvg-convert.
