@@ -235,7 +235,7 @@ int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector
     for (const MeasureLine& m : bench.measures) {
         const MeasureResult r = evaluateMeasurement(
             m.measurement, [&](const std::string& name) { return trace(name); }, results);
-        values.push_back({m.line, m.measurement.name, r.found, r.value});
+        values.push_back({m.line, m.measurement.name, r.found, r.value, {}});
         if (r.found) {
             out << formatMeasurement(m.measurement, r) << '\n';
             results[m.measurement.name] = r.value;
