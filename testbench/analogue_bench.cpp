@@ -478,14 +478,17 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
         std::fputc('\n', csv);
     }
     size_t points = 0;
+    const auto valueOf = [this](int k, const std::vector<std::complex<double>>& x) {
+        const AnalogueProbe& p = probes_[k];
+        return p.source != nullptr ? x[p.source->branch] : (x[p.a] - x[p.b]) / (p.sense ? 0.001 : 1.0);
+    };
     const bool ran = solver_->acSweep(frequencies, [&](double f, const std::vector<std::complex<double>>& x) {
         ++points;
+        for (const AcWatch& w : acObservers_) w.observer->sample(f, valueOf(w.probe, x));
         if (csv == nullptr) return;
         std::fputs(number(f).c_str(), csv);
         for (int k : columns_) {
-            const AnalogueProbe& p = probes_[k];
-            const std::complex<double> v =
-                p.source != nullptr ? x[p.source->branch] : (x[p.a] - x[p.b]) / (p.sense ? 0.001 : 1.0);
+            const std::complex<double> v = valueOf(k, x);
             std::fprintf(csv, ",%s,%s", number(std::abs(v)).c_str(), number(std::arg(v) * 180 / std::numbers::pi).c_str());
         }
         std::fputc('\n', csv);

@@ -23,6 +23,7 @@
 
 #include "velmo/diagnostic.h"
 
+#include <complex>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -61,6 +62,15 @@ protected:
     ~AnalogueObserver() = default;
 };
 
+// Told the complex value of one signal at each frequency of an AC sweep.
+class AcObserver {
+public:
+    virtual void sample(double hertz, std::complex<double> value) = 0;
+
+protected:
+    ~AcObserver() = default;
+};
+
 class AnalogueBench {
 public:
     // A transient stops with a message after this many timepoints.
@@ -85,6 +95,8 @@ public:
     // `observer` hears the probe's values as the run makes them; it must
     // outlive the run.
     void observe(int probe, AnalogueObserver& observer);
+    // The same for the AC sweep's values.
+    void observeAc(int probe, AcObserver& observer) { acObservers_.push_back({probe, &observer}); }
     // A time the transient must have a timepoint at (a check's time).
     void needTimepoint(Picoseconds at) { timepoints_.push_back(at); }
     // The nodes shown as real variables in a VCD, from its signal `first` on.
@@ -134,6 +146,11 @@ private:
         AnalogueObserver* observer;
     };
     std::vector<Observer> observers_;
+    struct AcWatch {
+        int probe;
+        AcObserver* observer;
+    };
+    std::vector<AcWatch> acObservers_;
 };
 
 // The seconds of a picosecond time that the model reads back as that

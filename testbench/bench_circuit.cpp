@@ -74,9 +74,13 @@ public:
             analogue().addBridge(b, n, driver);
         }
         if (!bench_.measures.empty()) {
-            if (bench_.tranLine == 0)
-                return fail(bench_.measures.front().line, ".meas tran measures the transient; the bench has no .tran",
-                            bench_code::kBadCheck);
+            for (const MeasureLine& m : bench_.measures) {
+                if (m.measurement.ac && bench_.ac.line == 0)
+                    return fail(m.line, ".meas ac measures the AC sweep; the bench has no .ac", bench_code::kBadCheck);
+                if (!m.measurement.ac && bench_.tranLine == 0)
+                    return fail(m.line, ".meas tran measures the transient; the bench has no .tran",
+                                bench_code::kBadCheck);
+            }
             c_.measures = std::make_unique<BenchMeasures>();
             const auto known = [this](const std::string& name) -> int {
                 const auto found = nets_.find(lower(name));

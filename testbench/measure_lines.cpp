@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <map>
 
@@ -42,6 +43,27 @@ struct BenchMeasures::NetRecorder final : NetWatcher {
             trace.value.pop_back();
         }
         trace.time.push_back(seconds);
+        trace.value.push_back(value);
+    }
+};
+
+// One part of a node's AC value at each frequency, as ngspice reads it.
+struct BenchMeasures::AcRecorder final : AcObserver {
+    std::string signal;   // "ac:" and the signal as the measurements name it
+    SignalPart part = SignalPart::Whole;
+    Trace trace;
+    void sample(double hertz, std::complex<double> v) override {
+        double value = v.real();
+        switch (part) {
+        case SignalPart::None:
+        case SignalPart::Whole:
+        case SignalPart::Real: value = v.real(); break;
+        case SignalPart::Imaginary: value = v.imag(); break;
+        case SignalPart::Magnitude: value = std::abs(v); break;
+        case SignalPart::Phase: value = std::arg(v); break;
+        case SignalPart::Decibels: value = 20 * std::log10(std::abs(v)); break;
+        }
+        trace.time.push_back(hertz);
         trace.value.push_back(value);
     }
 };
@@ -174,12 +196,13 @@ bool BenchMeasures::attach(const BenchFile& bench, AnalogueBench* analogue, Kern
                            const std::function<int(const std::string&)>& findNet, Diagnostic& error) {
     for (const MeasureLine& m : bench.measures) {
         names_.push_back(m.measurement.name);
-        for (const std::string& name : m.measurement.signals()) {
+        for (const std::string& signalName : m.measurement.signals()) {
+            const std::string name = m.measurement.ac ? "ac:" + signalName : signalName;
             if (trace(name) != nullptr) continue;
             AnalogueSignal signal;
-            std::string why = name + " is not a signal: V(node), V(node,node), V(net) or I(source)";
-            const bool written = signalOf(name, signal);
-            const bool digital = written && signal.kind == 'V' && signal.b.empty() && findNet(signal.a) >= 0 &&
+            const bool written = signalOf(signalNode(signalName), signal);
+            std::string why = signalName + " is not a signal: V(node), V(node,node), V(net) or I(source)";
+            const bool digital = !m.measurement.ac && written && signal.kind == 'V' && signal.b.empty() && findNet(signal.a) >= 0 &&
                                  (analogue == nullptr || analogue->circuit().findNode(signal.a) < 0);
             if (digital) {
                 auto r = std::make_unique<NetRecorder>();
@@ -204,6 +227,14 @@ bool BenchMeasures::attach(const BenchFile& bench, AnalogueBench* analogue, Kern
                 error.text = ".meas " + m.measurement.name + ": " + why;
                 return false;
             }
+            if (m.measurement.ac) {
+                auto r = std::make_unique<AcRecorder>();
+                r->signal = name;
+                r->part = signalPart(signalName);
+                analogue->observeAc(probe, *r);
+                acRecorders_.push_back(std::move(r));
+                continue;
+            }
             auto r = std::make_unique<Recorder>();
             r->signal = name;
             analogue->observe(probe, *r);
@@ -217,6 +248,8 @@ const Trace* BenchMeasures::trace(const std::string& signal) const {
     for (const auto& recorder : recorders_)
         if (recorder->signal == signal) return &recorder->trace;
     for (const auto& recorder : netRecorders_)
+        if (recorder->signal == signal) return &recorder->trace;
+    for (const auto& recorder : acRecorders_)
         if (recorder->signal == signal) return &recorder->trace;
     return nullptr;
 }
@@ -232,13 +265,18 @@ int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector
             recorder->trace.time.push_back(end);
             recorder->trace.value.push_back(recorder->trace.value.back());
         }
+    // A PARAM expression reads the bench's parameters and the results
+    // before it, a result hiding a parameter of its name.
+    std::map<std::string, double> known = bench.parameters;
     for (const MeasureLine& m : bench.measures) {
         const MeasureResult r = evaluateMeasurement(
-            m.measurement, [&](const std::string& name) { return trace(name); }, results);
+            m.measurement, [&](const std::string& name) { return trace(m.measurement.ac ? "ac:" + name : name); },
+            known);
         values.push_back({m.line, m.measurement.name, r.found, r.value, {}});
         if (r.found) {
             out << formatMeasurement(m.measurement, r) << '\n';
             results[m.measurement.name] = r.value;
+            known[m.measurement.name] = r.value;
             continue;
         }
         Diagnostic d;

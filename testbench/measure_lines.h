@@ -52,9 +52,11 @@ public:
 private:
     struct Recorder;
     struct NetRecorder;
+    struct AcRecorder;
     const Trace* trace(const std::string& signal) const;
     std::vector<std::unique_ptr<Recorder>> recorders_;
     std::vector<std::unique_ptr<NetRecorder>> netRecorders_;
+    std::vector<std::unique_ptr<AcRecorder>> acRecorders_;
     std::vector<std::string> names_;            // of the .meas lines, lower case
     std::map<std::string, double> results_;     // lower-case name -> last result found
 };

@@ -152,6 +152,7 @@ BenchOutcome runSteps(const BenchFile& bench, const std::map<std::string, double
             text << error << '\n';
             points[k].outcome.status = BenchOutcome::Status::SetupError;
         } else {
+            point.notes.clear();   // printed once, before the points
             BenchOptions o = options;
             o.report = nullptr;   // the report draws one run
             o.progress = false;
@@ -178,6 +179,7 @@ BenchOutcome runSteps(const BenchFile& bench, const std::map<std::string, double
     // Each point's lines behind its value, its closing line left out: the
     // bench's closing line counts every point's checks.
     BenchOutcome total;
+    for (const Diagnostic& note : bench.notes) out << compilerLine(note) << '\n';
     for (size_t k = 0; k < points.size(); ++k) {
         const std::string prefix = "step " + step.written + "=" + engineeringText(step.values[k]) + ": ";
         std::istringstream lines(points[k].output);

@@ -134,10 +134,7 @@ private:
     std::string error_;
 };
 
-bool isSignal(const std::string& w) {
-    const std::string l = lower(w);
-    return l.size() > 3 && (l[0] == 'v' || l[0] == 'i') && l[1] == '(' && l.back() == ')';
-}
+bool isSignal(const std::string& w) { return signalPart(w) != SignalPart::None; }
 
 // SIGNAL VAL=V, or AT=T for a TRIG.
 void readCrossing(LineReader& r, MeasureCrossing& c, const char* what, bool mayBeAt) {
@@ -240,6 +237,24 @@ double integral(const Trace& t, double from, double to, F f) {
 
 }  // namespace
 
+SignalPart signalPart(const std::string& signal) {
+    const std::string l = lower(signal);
+    const size_t open = l.find('(');
+    if (open == std::string::npos || open + 2 >= l.size() || l.back() != ')') return SignalPart::None;
+    static const std::pair<const char*, SignalPart> forms[] = {
+        {"v", SignalPart::Whole},     {"i", SignalPart::Whole},      {"vr", SignalPart::Real},
+        {"vi", SignalPart::Imaginary}, {"vm", SignalPart::Magnitude}, {"vp", SignalPart::Phase},
+        {"vdb", SignalPart::Decibels}};
+    for (const auto& [prefix, part] : forms)
+        if (l.compare(0, open, prefix) == 0) return part;
+    return SignalPart::None;
+}
+
+std::string signalNode(const std::string& signal) {
+    const size_t open = signal.find('(');
+    return lower(signal.substr(0, 1)) + signal.substr(open);
+}
+
 std::vector<std::string> Measurement::signals() const {
     std::vector<std::string> out;
     for (const std::string* s : {&signal, &trig.signal, &trig.other, &targ.signal, &targ.other})
@@ -251,14 +266,15 @@ bool parseMeasurement(std::string_view text, const ParameterLookup& parameters, 
     LineReader r(words(text), parameters);
     Measurement m;
     const std::string analysis = lower(r.next());
-    if (analysis != "tran") {
-        error = analysis.empty() ? ".meas wants an analysis, TRAN, a name and what to measure"
-                                 : ".meas " + analysis + ": only TRAN measurements are made";
+    if (analysis != "tran" && analysis != "ac") {
+        error = analysis.empty() ? ".meas wants an analysis, TRAN or AC, a name and what to measure"
+                                 : ".meas " + analysis + ": only TRAN and AC measurements are made";
         return false;
     }
+    m.ac = analysis == "ac";
     m.name = lower(r.next());
     if (m.name.empty() || !(std::isalpha(static_cast<unsigned char>(m.name[0])) || m.name[0] == '_')) {
-        error = ".meas tran wants a name that starts with a letter";
+        error = ".meas " + analysis + " wants a name that starts with a letter";
         return false;
     }
     const std::string what = lower(r.next());
@@ -317,6 +333,12 @@ bool parseMeasurement(std::string_view text, const ParameterLookup& parameters, 
                             : "unknown measurement '" + what + "': TRIG, WHEN, FIND, DERIV, AVG, RMS, MIN, MAX, PP, INTEG, MIN_AT, MAX_AT or PARAM");
     }
     if (r.ok() && !r.done()) r.fail("'" + r.next() + "' is more than the measurement takes");
+    // The parts of a complex value are the AC sweep's; a transient is real.
+    for (const std::string& signal : m.signals())
+        if (r.ok() && !m.ac && signalPart(signal) != SignalPart::Whole)
+            r.fail(signal + " is a part of an AC value; .meas tran reads V() and I()");
+        else if (r.ok() && m.ac && lower(signal)[0] == 'i')
+            r.fail(".meas ac reads node voltages: V(), VR(), VI(), VM(), VP() and VDB(), not " + signal);
     if (r.ok() && m.to < m.from) r.fail("TO is before FROM");
     if (!r.ok()) {
         error = r.error();

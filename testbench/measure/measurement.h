@@ -13,6 +13,8 @@
 //   .meas tran NAME DERIV SIGNAL AT=T | DERIV SIGNAL WHEN ...
 //   .meas tran NAME AVG|RMS|MIN|MAX|PP|INTEG|MIN_AT|MAX_AT SIGNAL [FROM=T] [TO=T]
 //   .meas tran NAME PARAM='EXPRESSION'               of earlier results
+//   .meas ac NAME ...   the same over the AC sweep: frequencies for times,
+//                       V() VR() VI() VM() VP() VDB() of node voltages
 //
 // A SIGNAL is V(node), V(a,b), I(source) or a digital net's V(net). The
 // waveforms are straight between timepoints, as ngspice takes them: a
@@ -49,8 +51,19 @@ struct MeasureCrossing {
     int count = 1;                       // the count-th crossing; 0 for LAST
 };
 
+// What a signal reads of its node's value: a transient's value whole; of
+// an AC sweep's complex value, V() and VR() the real part, VI() the
+// imaginary, VM() the magnitude, VP() the phase in radians and VDB() the
+// magnitude in decibels, as ngspice reads them.
+enum class SignalPart { None, Whole, Real, Imaginary, Magnitude, Phase, Decibels };
+// None when `signal` is no V(...), I(...), VR(...) ... form.
+SignalPart signalPart(const std::string& signal);
+// The signal without its part: "VDB(out)" -> "v(out)".
+std::string signalNode(const std::string& signal);
+
 struct Measurement {
     int line = 0;
+    bool ac = false;                     // .meas ac: over the sweep's frequencies, else the transient's times
     std::string name;                    // lower case, as ngspice prints it
     enum class Kind { TrigTarg, When, FindWhen, FindAt, DerivAt, DerivWhen, Avg, Rms, Min, Max, Pp, Integ, MinAt,
                       MaxAt, Param } kind = Kind::When;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/analogue/measure_decks.h"
 #include "tests/analogue/spice_deck.h"
 
 namespace velmo::testing {
@@ -113,7 +114,9 @@ TEST(NgspiceDecks, EveryDeckIsCrossChecked) {
     for (const auto& entry : std::filesystem::directory_iterator(VELMO_ANALOGUE_DECKS)) {
         const std::string name = entry.path().filename().string();
         const bool listed = std::any_of(std::begin(crossChecks), std::end(crossChecks),
-                                        [&](const CrossCheck& c) { return name == c.deck; });
+                                        [&](const CrossCheck& c) { return name == c.deck; }) ||
+                            std::any_of(std::begin(kMeasureDecks), std::end(kMeasureDecks),
+                                        [&](const char* deck) { return name == deck; });
         EXPECT_TRUE(listed) << name << " is not in the cross-checks";
     }
 }

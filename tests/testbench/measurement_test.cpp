@@ -127,8 +127,11 @@ TEST(Measurements, NgspicesOwnWaveformGivesNgspicesOwnResults) {
 
 TEST(Measurements, MistakesInAMeasLineSayWhatIsWrong) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ".meas wants an analysis, TRAN, a name and what to measure"},
-        {"dc x WHEN v(a)=1", ".meas dc: only TRAN measurements are made"},
+        {"", ".meas wants an analysis, TRAN or AC, a name and what to measure"},
+        {"dc x WHEN v(a)=1", ".meas dc: only TRAN and AC measurements are made"},
+        {"tran x MAX vdb(a)", "vdb(a) is a part of an AC value; .meas tran reads V() and I()"},
+        {"ac x FIND i(v1) AT=1k", ".meas ac reads node voltages: V(), VR(), VI(), VM(), VP() and VDB(), not i(v1)"},
+        {"ac x MAX vq(a)", "max wants a signal such as V(out) or I(V1), not 'vq(a)'"},
         {"tran 1x WHEN v(a)=1", ".meas tran wants a name that starts with a letter"},
         {"tran x", ".meas tran x wants what to measure: TRIG, WHEN, FIND, DERIV, AVG, RMS, MIN, MAX, PP, INTEG, MIN_AT, MAX_AT or PARAM"},
         {"tran x SUM v(a)", "unknown measurement 'sum': TRIG, WHEN, FIND, DERIV, AVG, RMS, MIN, MAX, PP, INTEG, MIN_AT, MAX_AT or PARAM"},
