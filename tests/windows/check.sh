@@ -145,7 +145,7 @@ for side in linux windows; do
         cp -r "$root/$folder" "$benches/$side/tree/$folder"
     done
 done
-count=0
+count=0 expected=0
 for folder in "${folders[@]}"; do
     for bench in "$root/$folder"/*.cir; do
         bench="$folder/$(basename "$bench")"
@@ -168,10 +168,23 @@ for folder in "${folders[@]}"; do
         done
         linux_out="$benches/linux/out/$name"
         [ -s "$linux_out.stdout" ] || fail "the Linux velmo printed nothing for $bench"
-        [ -s "$linux_out.vcd" ] || fail "the Linux velmo wrote no VCD for $bench"
-        [ -e "$benches/windows/out/$name.vcd" ] || fail "velmo.exe wrote no VCD for $bench"
-        [ -s "$linux_out.gtkw" ] || fail "the Linux velmo wrote no GTKWave save file for $bench"
+        # A bench with .step writes a VCD per point, NAME.step1.vcd, ...
+        waves=()
+        if [ -e "$linux_out.vcd" ]; then
+            waves=("$name")
+        else
+            for vcd in "$linux_out".step*.vcd; do
+                if [ -e "$vcd" ]; then waves+=("$(basename "$vcd" .vcd)"); fi
+            done
+        fi
+        [ ${#waves[@]} -gt 0 ] || fail "the Linux velmo wrote no VCD for $bench"
+        for wave in "${waves[@]}"; do
+            [ -s "$benches/linux/out/$wave.vcd" ] || fail "the Linux velmo wrote no VCD $wave.vcd for $bench"
+            [ -e "$benches/windows/out/$wave.vcd" ] || fail "velmo.exe wrote no VCD $wave.vcd for $bench"
+            [ -s "$benches/linux/out/$wave.gtkw" ] || fail "the Linux velmo wrote no GTKWave save file $wave.gtkw for $bench"
+        done
         count=$((count + 1))
+        expected=$((expected + 3 + 2 * ${#waves[@]}))
     done
 done
 # diff -r compares every file on both sides and reports one that is only on
@@ -182,8 +195,8 @@ if ! diff -r "$benches/linux" "$benches/windows" >"$check/bench-difference.txt";
     fail "velmo.exe's bench runs differ from the Linux ones (stdout, stderr, exit status or files)"
 fi
 files=$(find "$benches/linux/out" -type f | wc -l)
-# stdout, stderr, exit status, the VCD and its GTKWave save file.
-[ "$files" -eq $((count * 5)) ] || fail "$files result files for $count benches, not 5 each"
+# stdout, stderr, exit status, and each VCD with its GTKWave save file.
+[ "$files" -eq "$expected" ] || fail "$files result files for $count benches, not the $expected they write"
 tutorial=$(find "$benches/linux/out" -name 'docs_tutorial_*.stdout' | wc -l)
 [ "$tutorial" -gt 0 ] || fail "no tutorial bench was run"
 failing=$(grep -lvx 0 "$benches/linux/out"/*.status || true)
