@@ -48,7 +48,8 @@ TEST_F(DeckLines, IncludedLinesAreReadWhereTheyAreAndMistakesNameTheWay) {
                          "b.cir:2: note: included from here");
 }
 
-TEST_F(DeckLines, IncludeMistakesAreErrorsAtTheirLine) {
+// Each mistake stops the bench before it runs: its line, exit status 2.
+TEST_F(DeckLines, MistakesInTheNewLinesAreErrorsAtTheirLine) {
     struct Case {
         const char* what;
         std::string bench;
@@ -73,11 +74,23 @@ TEST_F(DeckLines, IncludeMistakesAreErrorsAtTheirLine) {
         {"a stray .endl", ".tran 1u\n.endl\n", "b.cir:2: error: .endl without a .lib section before it"},
         {"an open control block", ".tran 1u\n.control\nrun\n", "b.cir:2: error: .control has no .endc"},
         {"a stray .endc", ".tran 1u\n.endc\n", "b.cir:2: error: .endc without a .control before it"},
+        {".global of nothing", ".tran 1u\n.global\n", "b.cir:2: error: .global wants the nodes it names, e.g. .global vdd"},
+        {"a quote left open", ".tran 1u\nR1 a 0 '2*\n", "b.cir:2: error: the expression '2* has no closing '"},
+        {".step of a part not placed", ".tran 1u\n.step XU1.TPD list 1n 2n\n",
+         "b.cir:2: error: .step XU1.TPD: PART.PROPERTY names a part placed before the .step line, e.g. .step "
+         "XU1.TPD list 10n 20n"},
+        {".meas ac without .ac", ".tran 1u\nR1 a 0 1k\n.meas ac x MAX vm(a)\n",
+         "b.cir:3: error: .meas ac measures the AC sweep; the bench has no .ac"},
+        {".meas ac of a current", ".ac dec 1 1 10\nV1 a 0 AC 1\n.meas ac x MAX i(V1)\n",
+         "b.cir:3: error: .meas ac reads node voltages: V(), VR(), VI(), VM(), VP() and VDB(), not i(V1)"},
+        {".meas tran of a part of a complex value", ".tran 1u\nR1 a 0 1k\n.meas tran x MAX vdb(a)\n",
+         "b.cir:3: error: vdb(a) is a part of an AC value; .meas tran reads V() and I()"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        write("b.cir", c.bench);
-        EXPECT_EQ(mistake(), c.error);
+        const Run r = run("", c.bench);
+        EXPECT_EQ(r.out, c.error + "\n");
+        EXPECT_EQ(r.exitCode, 2);
     }
 }
 
