@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 
 #include "program/number.h"
 #include "testbench/analogue_lines.h"
@@ -860,8 +861,18 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
     const size_t separator = path.find_last_of("\\/");
     bench.directory = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 
+    // An included file is a file: a FIFO or a terminal named by mistake
+    // would wait for ever, a device such as /dev/zero never end.
+    const auto readIncluded = [](const std::string& file, std::string& content, std::string& why) {
+        std::error_code failed;
+        if (std::filesystem::exists(file, failed) && !std::filesystem::is_regular_file(file, failed)) {
+            why = std::filesystem::is_directory(file, failed) ? "it is a folder" : "it is not a file";
+            return false;
+        }
+        return readTextFile(file, content, why);
+    };
     BenchSource source;
-    if (!readSourceLines(path, text, readTextFile, source, error)) return false;
+    if (!readSourceLines(path, text, readIncluded, source, error)) return false;
     const std::vector<SourceLine>& lines = source.lines;
     bench.notes = std::move(source.notes);
 

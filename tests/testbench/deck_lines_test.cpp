@@ -60,6 +60,8 @@ TEST_F(DeckLines, MistakesInTheNewLinesAreErrorsAtTheirLine) {
     const Case cases[] = {
         {"missing file", ".tran 1u\n.include nowhere.inc\n",
          "b.cir:2: error: cannot read nowhere.inc: No such file or directory"},
+        {"a device", ".tran 1u\n.include /dev/zero\n", "b.cir:2: error: cannot read /dev/zero: it is not a file"},
+        {"a folder", ".tran 1u\n.include .\n", "b.cir:2: error: cannot read .: it is a folder"},
         {"a cycle", ".tran 1u\n.include self.inc\n",
          "self.inc:2: error: the includes come back to self.inc: b.cir -> self.inc -> self.inc\n"
          "b.cir:2: note: included from here"},
