@@ -111,10 +111,14 @@ bool StampedMatrix<Scalar>::sameAsFactored() const {
 template <class Scalar>
 void StampedMatrix<Scalar>::solve(std::vector<Scalar>& rhs) {
     if (unknowns_ == 0) return;
-    for (int i = 0; i < unknowns_; ++i) work_[i] = rhs[i + 1];
-    work_ = lu_.solve(work_);
+    // The LU's own solve, step by step, from and back into `rhs` itself:
+    // no temporary vector and no copies besides the permutations.
+    Eigen::Map<Eigen::Matrix<Scalar, Eigen::Dynamic, 1>> x(rhs.data() + 1, unknowns_);
+    work_ = lu_.rowsPermutation() * x;
+    lu_.matrixL().solveInPlace(work_);
+    lu_.matrixU().solveInPlace(work_);
+    x = lu_.colsPermutation().inverse() * work_;
     rhs[0] = Scalar{};
-    for (int i = 0; i < unknowns_; ++i) rhs[i + 1] = work_[i];
 }
 
 template <class Scalar>
