@@ -666,12 +666,19 @@ bool hasOwnExpressions(const std::string& text) {
 // can read keeps its meaning (many benches begin with .tran), and so does
 // any dot-command, whose mistakes are reported as on any other line; any
 // other line is the title, with a note so that a mistyped first element
-// does not pass unseen.
+// does not pass unseen. Three words starting with V or I ("Vdd ripple
+// test") read as a source of 0 between two nodes, which no deck means on
+// its first line: that is a title too.
 bool readFirstLine(const SourceLine& l, const BenchParameters& parameters, BenchFile& bench) {
     if (l.text[0] == '.') return false;
     std::string text = l.text, why;
     std::vector<BenchWord> words;
-    if (parameters.substitute(text, l.line, why, !hasOwnExpressions(text)) && splitWords(text, words, why) && !words.empty()) {
+    const auto valuelessSource = [](const std::vector<BenchWord>& w) {
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0].text[0])));
+        return w.size() == 3 && (letter == 'V' || letter == 'I');
+    };
+    if (parameters.substitute(text, l.line, why, !hasOwnExpressions(text)) && splitWords(text, words, why) &&
+        !words.empty() && !valuelessSource(words)) {
         BenchFile trial = bench;
         BenchLine line(l.file, l.line, std::move(words), text, l.includedFrom);
         if (dispatch(line, trial)) {

@@ -141,6 +141,13 @@ TEST_F(DeckLines, AFirstLineIsATitleOnlyWhenTheBenchCannotReadIt) {
 
     write("b.cir", ".tran fast\n");
     EXPECT_EQ(mistake(), "b.cir:1: error: the stop time wants a number, not 'fast'");
+
+    // A source with nothing but its nodes reads as a title, as SPICE
+    // reads every first line.
+    write("b.cir", "Vdd ripple test\n.tran 1u\nR1 a 0 1k\n");
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    EXPECT_EQ(bench.analogue.size(), 1u);
+    EXPECT_NE(notes(bench).find("'Vdd ripple test' is taken as the deck's title"), std::string::npos);
 }
 
 TEST_F(DeckLines, ADollarStartsACommentOnlyStandingAlone) {
