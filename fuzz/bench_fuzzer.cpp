@@ -48,11 +48,13 @@ const testbench::ModelLibrary& library() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     testbench::BenchFile bench;
-    std::string error;
-    if (!testbench::parseBench(VELMO_EXAMPLES_DIR "/fuzz.cir", text, bench, error)) {
-        // A refused bench says where: FILE:LINE: error: or FILE: error:.
-        if (error.rfind(VELMO_EXAMPLES_DIR "/fuzz.cir:", 0) != 0 || error.find("error: ") == std::string::npos)
-            std::abort();
+    velmo::Diagnostic error;
+    const std::string path = VELMO_EXAMPLES_DIR "/fuzz.cir";
+    if (!testbench::parseBench(path, text, bench, error)) {
+        // A refused bench says why and where: in the bench, or in a file
+        // it includes, the include chain leading back to the bench.
+        const bool placed = error.file == path || (!error.notes.empty() && error.notes.back().file == path);
+        if (error.text.empty() || !placed) std::abort();
         return 0;
     }
     if (bench.stop > kRunFor) bench.stop = kRunFor;
