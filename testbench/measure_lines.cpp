@@ -53,7 +53,7 @@ struct BenchMeasures::AcRecorder final : AcObserver {
     SignalPart part = SignalPart::Whole;
     Trace trace;
     void sample(double hertz, std::complex<double> v) override {
-        double value = v.real();
+        double value = 0;
         switch (part) {
         case SignalPart::None:
         case SignalPart::Whole:

@@ -115,7 +115,9 @@ def main():
         if not re.search(r'<g class="marker pass" data-line="9" data-time="156000">', section):
             fail("no green marker for the passing check at 156 ns")
         rendered = re.search(r'data-rendered="(\d+)"', dom)
-        if not rendered or int(rendered.group(1)) < len(benches) - 1:
+        # The report draws a bench without .step only.
+        stepped = [b for b in benches if re.search(r"^[ \t]*\.step\b", open(b).read(), re.M | re.I)]
+        if not rendered or int(rendered.group(1)) < len(benches) - 1 - len(stepped):
             fail("the waveforms of the benches were not drawn")
         ms = re.search(r'data-render-ms="(\d+)"', dom)
         print("report in the browser: %d benches listed, drawn in %s ms" % (len(listed), ms.group(1) if ms else "?"))
