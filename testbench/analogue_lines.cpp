@@ -1,4 +1,7 @@
 #include "testbench/analogue_lines.h"
+#include "testbench/lines/check_line.h"
+
+#include "testbench/file/line_kinds.h"
 
 #include <cctype>
 #include <cmath>
@@ -199,5 +202,13 @@ bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& chec
     bench.timesWritten.push_back(check.at);
     return readTolerances(line, check, true);
 }
+
+const LineKind opLine = {".op", ".op", "The analogue operating point.", readOp};
+const LineKind acLine = {".ac", ".ac DEC|OCT|LIN POINTS FSTART FSTOP", "An analogue small-signal sweep.", readAc};
+const LineKind printLine = {".print", ".print [TRAN|AC|OP|DC] SIGNAL...", "The analogue signals to print.", readPrint};
+const LineKind dacLine = {".dac", ".dac NET NODE [LOW=V] [HIGH=V] [ROUT=R]",
+                          "A bridge from a digital net to an analogue node.", readDac};
+const LineKind adcLine = {".adc", ".adc NODE NET THRESHOLD=V / .adc NODE NET LOW=V HIGH=V",
+                          "A bridge from an analogue node to a digital net.", readAdc};
 
 }  // namespace velmo::testbench

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "testbench/bench_file.h"
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_line.h"
 
 namespace velmo::testbench {
 

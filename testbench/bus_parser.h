@@ -13,7 +13,7 @@
 #pragma once
 
 #include "testbench/bench_file.h"
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_line.h"
 
 namespace velmo::testbench {
 

@@ -1,5 +1,7 @@
 #include "testbench/measure_lines.h"
 
+#include "testbench/file/line_kinds.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -198,5 +200,10 @@ int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector
     }
     return failed;
 }
+
+const LineKind measLine = {
+    ".meas", ".meas TRAN NAME TRIG ... TARG ... / WHEN ... / FIND ... / AVG|RMS|MIN|MAX|PP|INTEG SIGNAL / PARAM='...'",
+    "A measurement of the transient, printed after the run as ngspice prints it.", readMeasure};
+const LineKind measureLine = {".measure", ".measure TRAN NAME ...", "The same as .meas.", readMeasure};
 
 }  // namespace velmo::testbench

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_line.h"
 #include "testbench/checks.h"
 #include "testbench/measure/measurement.h"
 #include "velmo/diagnostic.h"

@@ -1,5 +1,7 @@
 #include "testbench/step_lines.h"
 
+#include "testbench/file/line_kinds.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -123,9 +125,9 @@ BenchOutcome runSteps(const BenchFile& bench, const std::map<std::string, double
         set[step.name] = step.values[k];
         std::ostringstream text;
         BenchFile point;
-        std::string error;
+        Diagnostic error;
         if (!readBench(bench.path, point, error, set)) {
-            text << error << '\n';
+            text << compilerLine(error) << '\n';
             points[k].outcome.status = BenchOutcome::Status::SetupError;
         } else {
             BenchOptions o = options;
@@ -178,5 +180,8 @@ BenchOutcome runSteps(const BenchFile& bench, const std::map<std::string, double
     out << total.passed << " passed, " << total.failed + total.partErrors << " failed\n";
     return total;
 }
+
+const LineKind stepLine = {".step", ".step [DEC|OCT] [PARAM] NAME LIST V... / START STOP INCREMENT|POINTS",
+                           "One run of the bench per value of a .param.", readStep};
 
 }  // namespace velmo::testbench

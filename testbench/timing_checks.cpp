@@ -1,4 +1,5 @@
 #include "testbench/timing_checks.h"
+#include "testbench/lines/check_line.h"
 
 #include <cmath>
 #include <cstdio>

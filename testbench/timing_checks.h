@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_line.h"
 #include "testbench/checks.h"
 
 namespace velmo::testbench {

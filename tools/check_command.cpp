@@ -37,8 +37,9 @@ struct CheckOptions {
 int checkBenchFile(const std::string& file, const CheckOptions& options) {
     testbench::BenchFile bench;
     std::string error;
-    if (!testbench::readBench(file, bench, error)) {
-        std::cout << error << '\n';
+    Diagnostic unread;
+    if (!testbench::readBench(file, bench, unread)) {
+        std::cout << compilerLine(unread) << '\n';
         return 2;
     }
     testbench::ModelLibrary library;

@@ -307,8 +307,9 @@ int runBenchFile(const RunOptions& options) {
         }
         overrides[set.substr(0, equals)] = value;
     }
-    if (!testbench::readBench(options.file, bench, error, overrides)) {
-        std::cerr << error << '\n';
+    Diagnostic unread;
+    if (!testbench::readBench(options.file, bench, unread, overrides)) {
+        std::cerr << compilerLine(unread) << '\n';
         return 2;
     }
     testbench::BenchOptions run;

@@ -86,8 +86,9 @@ void runOne(BenchResult& r, const testbench::ModelLibrary& library, const TestOp
         run.timescale = testbench::kReportTimescale;
     }
     try {
-        std::string error;
-        if (!testbench::readBench(r.path, bench, error)) {
+        Diagnostic unread;
+        if (!testbench::readBench(r.path, bench, unread)) {
+            const std::string error = compilerLine(unread);
             out << error << '\n';
             r.readError = error;
             r.report.errors.push_back(error);

@@ -37,7 +37,11 @@ inline std::vector<std::string> words(const std::string& line) {
 // '*' comment, which ngspice takes as the title).
 inline bool readDeck(const std::string& path, Deck& deck, std::string& error) {
     testbench::BenchFile bench;
-    if (!testbench::readBench(path, bench, error)) return false;
+    Diagnostic unread;
+    if (!testbench::readBench(path, bench, unread)) {
+        error = compilerLine(unread);
+        return false;
+    }
     for (const testbench::AnalogueLine& line : bench.analogue)
         if (!analogue::addElementCard(line.card, deck.circuit, error)) return false;
     if (bench.tranLine != 0) {

@@ -13,8 +13,8 @@ using namespace velmo::testbench;
 
 BenchFile parsed(const std::string& text) {
     BenchFile bench;
-    std::string error;
-    EXPECT_TRUE(parseBench("dir/b.cir", text, bench, error)) << error;
+    velmo::Diagnostic error;
+    EXPECT_TRUE(parseBench("dir/b.cir", text, bench, error)) << compilerLine(error);
     return bench;
 }
 
@@ -163,9 +163,9 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         BenchFile bench;
-        std::string error;
+        velmo::Diagnostic error;
         EXPECT_FALSE(parseBench("b.cir", c.text, bench, error));
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(compilerLine(error), c.error);
     }
 }
 
@@ -186,20 +186,34 @@ TEST(BenchParser, LimitsKeepASmallFileSmall) {
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(message);
         BenchFile bench;
-        std::string error;
+        velmo::Diagnostic error;
         EXPECT_FALSE(parseBench("b.cir", text, bench, error));
-        EXPECT_EQ(error, message);
+        EXPECT_EQ(compilerLine(error), message);
     }
+}
+
+// The reader's mistake is data: an editor takes the file, the line and the
+// code from the fields, and the text is the message alone.
+TEST(BenchParser, ReportsAMistakeAsADiagnostic) {
+    BenchFile bench;
+    velmo::Diagnostic error;
+    EXPECT_FALSE(parseBench("dir/b.cir", ".tran 1u\n\n.clock clk 1p\n", bench, error));
+    EXPECT_EQ(error.file, "dir/b.cir");
+    EXPECT_EQ(error.line, 3);
+    EXPECT_EQ(error.code, "bad-bench-line");
+    EXPECT_EQ(error.text, "the clock period must be at least 2ps");
+    EXPECT_FALSE(parseBench("dir/b.cir", "XU1 s.velmo\n", bench, error));
+    EXPECT_EQ(error.line, -1);
 }
 
 // Files that are no text: a folder, and a device that never ends.
 TEST(BenchParser, RefusesFilesThatAreNoText) {
     BenchFile bench;
-    std::string error;
+    velmo::Diagnostic error;
     EXPECT_FALSE(readBench("/tmp", bench, error));
-    EXPECT_EQ(error, "/tmp: error: cannot read the bench: Is a directory");
+    EXPECT_EQ(compilerLine(error), "/tmp: error: cannot read the bench: Is a directory");
     EXPECT_FALSE(readBench("/dev/zero", bench, error));
-    EXPECT_EQ(error, "/dev/zero: error: cannot read the bench: larger than 16 MiB");
+    EXPECT_EQ(compilerLine(error), "/dev/zero: error: cannot read the bench: larger than 16 MiB");
 }
 
 TEST(BenchParser, KnowsABenchByItsName) {

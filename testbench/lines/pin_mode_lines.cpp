@@ -1,0 +1,43 @@
+#include "testbench/file/line_kinds.h"
+
+namespace velmo::testbench {
+
+namespace {
+
+bool readPinMode(BenchLine& line, BenchFile& bench, bool openSource) {
+    std::string part;
+    if (!line.name(part, "the part")) return false;
+    if (line.atEnd()) return line.fail("name the part's pins after the part");
+    while (!line.atEnd()) {
+        PinModeLine m;
+        m.line = line.lineNumber();
+        m.part = part;
+        m.openSource = openSource;
+        if (!line.name(m.pin, "a pin")) return false;
+        std::string stem;
+        int first = 0, last = 0;
+        if (splitRange(m.pin, stem, first, last)) {
+            if (rangeWidth(first, last) > 65536) return line.fail("pins " + m.pin + " are more than a script can have");
+            if (bench.pinModes.size() + static_cast<size_t>(rangeWidth(first, last)) > kMaxPins)
+                return line.fail("a bench names at most 1,048,576 pins in .opendrain and .opensource");
+            for (const std::string& pin : rangeNames(stem, first, last)) {
+                m.pin = pin;
+                bench.pinModes.push_back(m);
+            }
+            continue;
+        }
+        bench.pinModes.push_back(std::move(m));
+    }
+    return true;
+}
+bool readOpenDrain(BenchLine& line, BenchFile& bench) { return readPinMode(line, bench, false); }
+bool readOpenSource(BenchLine& line, BenchFile& bench) { return readPinMode(line, bench, true); }
+
+}  // namespace
+
+const LineKind openDrainLine = {".opendrain", ".opendrain PART PIN...",
+                                "The part's pins drive 0 strongly and release for 1.", readOpenDrain};
+const LineKind openSourceLine = {".opensource", ".opensource PART PIN...",
+                                 "The part's pins drive 1 strongly and release for 0.", readOpenSource};
+
+}  // namespace velmo::testbench

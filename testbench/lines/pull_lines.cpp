@@ -1,0 +1,26 @@
+#include "testbench/file/line_kinds.h"
+
+namespace velmo::testbench {
+
+namespace {
+
+bool readPull(BenchLine& line, BenchFile& bench, Level level) {
+    if (line.atEnd()) return line.fail("name the nets to pull");
+    while (!line.atEnd()) {
+        PullLine p;
+        p.line = line.lineNumber();
+        p.level = level;
+        if (!line.name(p.net, "a net")) return false;
+        bench.pulls.push_back(std::move(p));
+    }
+    return true;
+}
+bool readPullUp(BenchLine& line, BenchFile& bench) { return readPull(line, bench, Level::High); }
+bool readPullDown(BenchLine& line, BenchFile& bench) { return readPull(line, bench, Level::Low); }
+
+}  // namespace
+
+const LineKind pullUpLine = {".pullup", ".pullup NET...", "A weak high on each net from time 0.", readPullUp};
+const LineKind pullDownLine = {".pulldown", ".pulldown NET...", "A weak low on each net from time 0.", readPullDown};
+
+}  // namespace velmo::testbench
