@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (bench.stop > kRunFor) bench.stop = kRunFor;
-    for (testbench::StimulusLine& s : bench.stimuli)
+    for (testbench::StimulusLine& s : bench.all<testbench::StimulusLine>())
         if (s.kind == testbench::StimulusLine::Kind::Clock && (s.count < 0 || s.count > kClockPeriods))
             s.count = kClockPeriods;
     testbench::BenchOptions options;

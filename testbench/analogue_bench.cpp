@@ -256,7 +256,7 @@ AnalogueBench::AnalogueBench(Kernel& kernel) : kernel_(kernel) {}
 AnalogueBench::~AnalogueBench() = default;
 
 bool AnalogueBench::addElements(const BenchFile& bench, Diagnostic& error) {
-    for (const AnalogueLine& line : bench.analogue) {
+    for (const AnalogueLine& line : bench.all<AnalogueLine>()) {
         std::string why;
         if (!analogue::addElementCard(line.card, circuit_, why)) {
             error = Diagnostic{};
@@ -324,7 +324,7 @@ void AnalogueBench::observe(int probe, AnalogueObserver& observer) { observers_.
 
 std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, bool everyNode, std::string& error) {
     std::vector<int> columns;
-    if (bench.prints.empty()) {
+    if (!bench.has<PrintLine>()) {
         if (!everyNode) return columns;
         for (int n = 1; n <= circuit_.nodeCount(); ++n) {
             AnalogueSignal s;
@@ -333,7 +333,7 @@ std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, bool everyNod
         }
         return columns;
     }
-    for (const PrintLine& print : bench.prints)
+    for (const PrintLine& print : bench.all<PrintLine>())
         for (const AnalogueSignal& s : print.signals) {
             const int k = probe(s, error);
             if (k < 0) {

@@ -78,7 +78,7 @@ bool readAnalogueElement(BenchLine& line, BenchFile& bench) {
     const auto [other, added] = bench.analogueLineOf.try_emplace(lower(element.name), element.line);
     if (!added) return line.fail(element.name + " is already defined on line " + std::to_string(other->second));
     while (!line.atEnd()) line.take();
-    bench.analogue.push_back(std::move(element));
+    keep(line, bench, std::move(element));
     return true;
 }
 
@@ -122,7 +122,7 @@ bool readPrint(BenchLine& line, BenchFile& bench) {
         if (!readSignal(line, print.signals.back())) return false;
     }
     if (print.signals.empty()) return line.fail(".print wants the signals to write, e.g. .print tran V(out)");
-    bench.prints.push_back(std::move(print));
+    keep(line, bench, std::move(print));
     return true;
 }
 
@@ -140,7 +140,7 @@ bool readDac(BenchLine& line, BenchFile& bench) {
         if (!line.numberText(value, *target, "the option's value")) return false;
     }
     if (!(bridge.rout > 0)) return line.fail("ROUT must be greater than 0");
-    bench.bridges.push_back(std::move(bridge));
+    keep(line, bench, std::move(bridge));
     return true;
 }
 
@@ -172,7 +172,7 @@ bool readAdc(BenchLine& line, BenchFile& bench) {
     if (threshold == (low || high) || low != high)
         return line.fail(".adc wants THRESHOLD=V, or LOW=V and HIGH=V for hysteresis");
     if (bridge.low > bridge.high) return line.fail("the LOW threshold is above the HIGH one");
-    bench.bridges.push_back(std::move(bridge));
+    keep(line, bench, std::move(bridge));
     return true;
 }
 

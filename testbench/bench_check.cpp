@@ -20,7 +20,7 @@ BenchCheck checkBenchText(const std::string& path, const std::string& text, cons
         check.diagnostics.push_back(std::move(error));
         return check;
     }
-    for (const PartLine& part : bench.parts) {
+    for (const PartLine& part : bench.all<PartLine>()) {
         check.parts.push_back({part.name, part.line, part.script.empty() ? std::string() : part.scriptPath});
         if (part.script.empty()) continue;
         const std::optional<std::string> script = scriptText(part.scriptPath);

@@ -35,53 +35,53 @@ public:
 
     bool build() {
         c_.kernel.observeFights(&c_.fights);
-        if (!bench_.analogue.empty() || !bench_.bridges.empty() || bench_.opLine != 0 || bench_.ac.line != 0)
+        if (bench_.has<AnalogueLine>() || bench_.has<BridgeLine>() || bench_.opLine != 0 || bench_.ac.line != 0)
             if (!analogue().addElements(bench_, error_)) return false;
-        for (const BusLine& bus : bench_.buses) {
+        for (const BusLine& bus : bench_.all<BusLine>()) {
             std::vector<NetId> nets;
             for (const std::string& n : bus.nets) nets.push_back(net(n));
             buses_[lower(bus.name)] = {bus.name, nets};
         }
         // By name, so a bench of many parts, pins and settings builds in
         // time proportional to its size; only the pin-drive lines ask.
-        if (!bench_.pinModes.empty())
-            for (const PartLine& part : bench_.parts) {
+        if (bench_.has<PinModeLine>())
+            for (const PartLine& part : bench_.all<PartLine>()) {
                 std::set<std::string>& pins = partPins_[lower(part.name)];
                 for (const PartLine::Pin& q : part.pins) pins.insert(canonicalPinName(q.pin));
             }
-        for (const PinModeLine& m : bench_.pinModes) {
+        for (const PinModeLine& m : bench_.all<PinModeLine>()) {
             if (!knownPin(m.line, m.part, m.pin)) return false;
             pinModes_.emplace(std::make_pair(lower(m.part), canonicalPinName(m.pin)), &m);
         }
-        for (const ControlLine& c : bench_.controls) controlsOf_[lower(c.part)].push_back(&c);
-        for (const PartLine& part : bench_.parts)
+        for (const ControlLine& c : bench_.all<ControlLine>()) controlsOf_[lower(c.part)].push_back(&c);
+        for (const PartLine& part : bench_.all<PartLine>())
             if (!placePart(part)) return false;
-        for (const ControlLine& control : bench_.controls)
+        for (const ControlLine& control : bench_.all<ControlLine>())
             if (controlsSeen_.count(&control) == 0) return noPart(control.line, control.part);
-        for (const StimulusLine& s : bench_.stimuli)
+        for (const StimulusLine& s : bench_.all<StimulusLine>())
             if (!placeStimulusLine(s)) return false;
-        for (const PullLine& p : bench_.pulls) {
+        for (const PullLine& p : bench_.all<PullLine>()) {
             const std::string owner =
                 std::string(p.level == Level::High ? ".pullup" : ".pulldown") + " on line " + std::to_string(p.line);
             benchLineDrives(net(p.net), p.line, owner, Strength::Weak, p.level);
             placePull(c_.kernel, net(p.net), p.level, owner);
         }
-        for (const BridgeLine& b : bench_.bridges) {
+        for (const BridgeLine& b : bench_.all<BridgeLine>()) {
             const NetId n = net(b.net);
             const std::string owner = ".adc on line " + std::to_string(b.line);
             if (!b.toAnalogue) benchLineDrives(n, b.line, owner, Strength::Strong, Level::Undefined);
             const DriverId driver = b.toAnalogue ? -1 : c_.kernel.addDriver(n, owner);
             analogue().addBridge(b, n, driver);
         }
-        if (!bench_.measures.empty()) {
+        if (bench_.has<MeasureLine>()) {
             if (!c_.analogue || bench_.tranLine == 0)
-                return fail(bench_.measures.front().line,
+                return fail(bench_.all<MeasureLine>().front().line,
                             ".meas tran measures the analogue transient; the bench has no analogue elements or no .tran",
                             bench_code::kBadCheck);
             c_.measures = std::make_unique<BenchMeasures>();
             if (!c_.measures->attach(bench_, *c_.analogue, error_)) return false;
         }
-        for (const CheckLine& check : bench_.checks)
+        for (const CheckLine& check : bench_.all<CheckLine>())
             if (!placeCheck(check)) return false;
         placeBusMasters(bench_, [this](const std::string& name) { return net(name); }, observer_, c_);
         if (c_.wantSignals) listSignals();
@@ -164,7 +164,7 @@ private:
 
     bool noPart(int line, const std::string& part) {
         std::vector<std::string> names;
-        for (const PartLine& p : bench_.parts) names.push_back(p.name);
+        for (const PartLine& p : bench_.all<PartLine>()) names.push_back(p.name);
         return fail(line, "no part named " + part + didYouMean(part, names), bench_code::kUnknownName);
     }
 
@@ -553,18 +553,18 @@ private:
     // show as the bus; then each part's own pins.
     void listSignals() {
         std::set<NetId> inBus;
-        for (const BusLine& b : bench_.buses) {
+        for (const BusLine& b : bench_.all<BusLine>()) {
             const Bus& bus = buses_[lower(b.name)];
             for (NetId n : bus.nets) inBus.insert(n);
         }
         for (NetId n : netOrder_)
             if (inBus.count(n) == 0) c_.signals.push_back({"bench", c_.kernel.netName(n), {n}, -1});
-        for (const BusLine& b : bench_.buses) {
+        for (const BusLine& b : bench_.all<BusLine>()) {
             const Bus& bus = buses_[lower(b.name)];
             c_.signals.push_back({"bench", bus.name, bus.nets, -1});
         }
-        for (size_t i = 0; i < c_.parts.size(); ++i) {
-            const PartLine& line = bench_.parts[i];
+        size_t i = 0;   // the parts were placed in the order of their lines
+        for (const PartLine& line : bench_.all<PartLine>()) {
             // By name, so that a part of many pins lists them in time
             // proportional to their number.
             std::set<std::string> onLine;
@@ -572,6 +572,7 @@ private:
             for (const BenchPin& pin : c_.parts[i]->pins())
                 if (onLine.count(canonicalPinName(pin.name())) != 0)
                     c_.signals.push_back({line.name, pin.name(), {pin.net()}, pin.driver()});
+            ++i;
         }
     }
 

@@ -1,14 +1,20 @@
-// A bench file as parsed: what the circuit holds and what to check, with
-// the line each item came from. Names are kept as written; nets and parts
-// are looked up without regard to case. Times are picoseconds.
+// A bench file as parsed: the list of its lines in the order written, each
+// with its kind and what its reader made of it (a PartLine, a CheckLine,
+// ...), and the settings of the file as a whole (.tran, .step, .param).
+// Names are kept as written; nets and parts are looked up without regard
+// to case. Times are picoseconds.
 #pragma once
 
+#include <algorithm>
+#include <any>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <ranges>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -206,6 +212,16 @@ struct StepLine {
     std::vector<double> values;
 };
 
+struct LineKind;   // testbench/file/line_kinds.h
+
+// One line as read: its kind, its number and its kind's record of it. A
+// line may leave several records (a .pullup of three nets, three).
+struct ParsedLine {
+    const LineKind* kind = nullptr;
+    int line = 0;
+    std::any record;
+};
+
 // What one bench may hold, so that no file of a few bytes (Q[65535:0]=q
 // written many times) asks for gigabytes.
 constexpr size_t kMaxParts = 10000;
@@ -219,31 +235,39 @@ struct BenchFile {
     int tranLine = 0;
     Picoseconds timescale = 0;           // .timescale, 0 when not given
     double tdScale = 1.0;                // .tdscale
-    std::vector<PartLine> parts;
+    std::vector<ParsedLine> lines;       // in the order written
+    // Indexes the readers keep, so that a bench reads in time proportional
+    // to its size.
     std::unordered_map<std::string, int> partLines;   // lower-case part name -> its line
     size_t partPins = 0;                 // the pins of every part line so far
-    std::vector<PinModeLine> pinModes;
-    std::vector<BusLine> buses;
-    std::vector<StimulusLine> stimuli;
-    std::vector<PullLine> pulls;
-    std::vector<ControlLine> controls;
-    std::vector<CheckLine> checks;
-    std::vector<AnalogueLine> analogue;
+    size_t modePins = 0;                 // the pins named by .opendrain / .opensource so far
     std::unordered_map<std::string, int> analogueLineOf;   // lower-case element name -> its line
-    std::vector<BridgeLine> bridges;
+    std::unordered_map<std::string, int> busLines;         // lower-case bus name -> its line
+    std::unordered_map<std::string, size_t> busMasters;    // lower-case name -> its place in `lines`
     Picoseconds maxStep = 0;             // .tran's TMAX, 0 when not given
     int opLine = 0;                      // .op
     AcLine ac;                           // .ac, when ac.line != 0
-    std::vector<PrintLine> prints;
-    std::vector<I2cMasterLine> i2cMasters;   // with their transactions
-    std::vector<SpiMasterLine> spiMasters;
-    std::vector<UartPortLine> uartPorts;
     std::map<std::string, double> parameters;   // .param: lower-case name -> value
-    std::vector<MeasureLine> measures;          // in the order written
     StepLine sweep;                      // .step
     // Every time written in the file, so the VCD timescale can be chosen
     // to show them all exactly.
     std::vector<Picoseconds> timesWritten;
+
+    // The records of one kind, in the order written: all<PartLine>().
+    template <class Record>
+    auto all() const {
+        return lines | std::views::filter([](const ParsedLine& l) { return l.record.type() == typeid(Record); }) |
+               std::views::transform([](const ParsedLine& l) -> const Record& { return *std::any_cast<Record>(&l.record); });
+    }
+    template <class Record>
+    auto all() {
+        return lines | std::views::filter([](const ParsedLine& l) { return l.record.type() == typeid(Record); }) |
+               std::views::transform([](ParsedLine& l) -> Record& { return *std::any_cast<Record>(&l.record); });
+    }
+    template <class Record>
+    bool has() const {
+        return std::ranges::any_of(lines, [](const ParsedLine& l) { return l.record.type() == typeid(Record); });
+    }
 };
 
 }  // namespace velmo::testbench

@@ -95,6 +95,7 @@ bool dispatch(BenchLine& line, BenchFile& bench) {
     const LineKind* kind = lineKindOf(head);
     if (kind != nullptr && kind->read != nullptr) {
         if (!kind->isElement()) line.take();
+        line.setKind(kind);
         return kind->read(line, bench);
     }
     if (head[0] == '.') {

@@ -322,7 +322,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         }
     }
     std::unordered_map<int, const CheckLine*> checkLines;
-    for (const CheckLine& c : bench.checks) checkLines.emplace(c.line, &c);
+    for (const CheckLine& c : bench.all<CheckLine>()) checkLines.emplace(c.line, &c);
     std::vector<report::CheckMark> marks;
     for (const auto& check : circuit.checks) {
         const CheckVerdict v = check->verdict(reached);

@@ -71,18 +71,18 @@ void placeBusMasters(const BenchFile& bench, const std::function<NetId(const std
         report->checks[line] = c.get();
         circuit.checks.push_back(std::move(c));
     };
-    for (const I2cMasterLine& m : bench.i2cMasters) {
+    for (const I2cMasterLine& m : bench.all<I2cMasterLine>()) {
         for (const I2cTransaction& t : m.transactions) check(t.line, ".i2c", t.text);
         circuit.elements.push_back(std::make_unique<I2cMaster>(kernel, m, net(m.sda), net(m.scl), *report));
     }
-    for (const SpiMasterLine& m : bench.spiMasters) {
+    for (const SpiMasterLine& m : bench.all<SpiMasterLine>()) {
         for (const SpiTransfer& t : m.transfers) {
             if (!t.miso.empty()) check(t.line, ".spi", t.text);
         }
         circuit.elements.push_back(
             std::make_unique<SpiMaster>(kernel, m, net(m.cs), net(m.sck), net(m.mosi), net(m.miso), *report));
     }
-    for (const UartPortLine& p : bench.uartPorts) {
+    for (const UartPortLine& p : bench.all<UartPortLine>()) {
         for (const UartExpect& e : p.expects) check(e.line, ".uart", e.text);
         const NetId tx = p.tx.empty() ? -1 : net(p.tx);
         const NetId rx = p.rx.empty() ? -1 : net(p.rx);

@@ -10,17 +10,20 @@ namespace velmo::testbench {
 
 namespace {
 
+// The master of that name and kind; null for none.
 template <class Line>
-Line* findMaster(std::vector<Line>& masters, const std::string& name) {
-    for (Line& m : masters) {
-        if (sameName(m.name, name)) return &m;
-    }
-    return nullptr;
+Line* findMaster(BenchFile& bench, const std::string& name) {
+    const auto found = bench.busMasters.find(lower(name));
+    return found == bench.busMasters.end() ? nullptr : std::any_cast<Line>(&bench.lines[found->second].record);
 }
 
-bool nameTaken(BenchFile& bench, const std::string& name) {
-    return findMaster(bench.i2cMasters, name) || findMaster(bench.spiMasters, name) ||
-           findMaster(bench.uartPorts, name);
+bool nameTaken(BenchFile& bench, const std::string& name) { return bench.busMasters.count(lower(name)) != 0; }
+
+template <class Line>
+void keepMaster(BenchLine& line, BenchFile& bench, Line master) {
+    const std::string name = lower(master.name);
+    keep(line, bench, std::move(master));
+    bench.busMasters.emplace(name, bench.lines.size() - 1);
 }
 
 bool readName(BenchLine& line, BenchFile& bench, std::string& name) {
@@ -227,7 +230,7 @@ bool readI2cMaster(BenchLine& line, BenchFile& bench) {
         }
     }
     if (!line.endOfLine()) return false;
-    bench.i2cMasters.push_back(std::move(m));
+    keepMaster(line, bench, std::move(m));
     return true;
 }
 
@@ -237,7 +240,7 @@ bool readI2cTransaction(BenchLine& line, BenchFile& bench) {
     t.text = line.text();
     std::string name;
     if (!line.name(name, "the I2C master")) return false;
-    I2cMasterLine* master = findMaster(bench.i2cMasters, name);
+    I2cMasterLine* master = findMaster<I2cMasterLine>(bench, name);
     if (!master) return line.fail("no I2C master " + name + " (declare it above with .i2cmaster)");
     if (!line.time(t.at, "the start time")) return false;
     do {
@@ -286,7 +289,7 @@ bool readSpiMaster(BenchLine& line, BenchFile& bench) {
         }
     }
     if (!line.endOfLine()) return false;
-    bench.spiMasters.push_back(std::move(m));
+    keepMaster(line, bench, std::move(m));
     return true;
 }
 
@@ -296,7 +299,7 @@ bool readSpiTransfer(BenchLine& line, BenchFile& bench) {
     t.text = line.text();
     std::string name, word;
     if (!line.name(name, "the SPI master")) return false;
-    SpiMasterLine* master = findMaster(bench.spiMasters, name);
+    SpiMasterLine* master = findMaster<SpiMasterLine>(bench, name);
     if (!master) return line.fail("no SPI master " + name + " (declare it above with .spimaster)");
     if (!line.time(t.at, "the start time") || !line.word(word, "mosi")) return false;
     if (upper(word) != "MOSI") return line.fail("mosi [words] expected, found " + word);
@@ -344,7 +347,7 @@ bool readUartPort(BenchLine& line, BenchFile& bench) {
     }
     if (!line.endOfLine()) return false;
     if (p.tx.empty() && p.rx.empty()) return line.fail("a UART port needs TX= or RX=, or both");
-    bench.uartPorts.push_back(std::move(p));
+    keepMaster(line, bench, std::move(p));
     return true;
 }
 
@@ -352,7 +355,7 @@ bool readUartLine(BenchLine& line, BenchFile& bench) {
     const std::string text = line.text();
     std::string name;
     if (!line.name(name, "the UART port")) return false;
-    UartPortLine* port = findMaster(bench.uartPorts, name);
+    UartPortLine* port = findMaster<UartPortLine>(bench, name);
     if (!port) return line.fail("no UART port " + name + " (declare it above with .uartport)");
     if (!line.atEnd() && !line.peek().quoted && upper(line.peek().text) == "EXPECT") {
         line.take();

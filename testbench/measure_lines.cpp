@@ -53,7 +53,7 @@ bool readMeasure(BenchLine& line, BenchFile& bench) {
             return true;
         }, m.measurement, error))
         return line.fail(error);
-    bench.measures.push_back(std::move(m));
+    keep(line, bench, std::move(m));
     line.takeRest();
     return true;
 }
@@ -148,7 +148,7 @@ std::unique_ptr<BenchCheck> makeMeasureCheck(const CheckLine& line, const BenchM
 }
 
 bool BenchMeasures::attach(const BenchFile& bench, AnalogueBench& analogue, Diagnostic& error) {
-    for (const MeasureLine& m : bench.measures) {
+    for (const MeasureLine& m : bench.all<MeasureLine>()) {
         names_.push_back(m.measurement.name);
         for (const std::string& name : m.measurement.signals()) {
             const auto same = [&](const std::unique_ptr<Recorder>& r) { return r->signal == name; };
@@ -176,7 +176,7 @@ bool BenchMeasures::attach(const BenchFile& bench, AnalogueBench& analogue, Diag
 int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector<Diagnostic>& problems) {
     std::map<std::string, double>& results = results_;
     int failed = 0;
-    for (const MeasureLine& m : bench.measures) {
+    for (const MeasureLine& m : bench.all<MeasureLine>()) {
         const MeasureResult r = evaluateMeasurement(
             m.measurement,
             [&](const std::string& name) -> const Trace* {

@@ -18,7 +18,7 @@ namespace velmo::testbench {
 
 class AnalogueBench;
 
-// .meas tran NAME ...: into bench.measures.
+// .meas tran NAME ...: a MeasureLine of the bench.
 bool readMeasure(BenchLine& line, BenchFile& bench);
 // The rest of ".check meas NAME MIN=V MAX=V" or "NAME=V [TOL=V]" into `check`.
 bool readMeasureCheck(BenchLine& line, CheckLine& check);

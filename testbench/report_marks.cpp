@@ -74,7 +74,7 @@ std::vector<std::string> reportSignals(const BenchFile& bench, const std::vector
     const auto take = [&](const std::string& name) {
         if (chosen.size() < most && inVcd.count(name) != 0 && seen.insert(name).second) chosen.push_back(name);
     };
-    for (const CheckLine& c : bench.checks)
+    for (const CheckLine& c : bench.all<CheckLine>())
         for (const std::string& name : signalsOf(c)) take(name);
     for (const std::string& name : vcdNames)
         if (name.rfind("bench.", 0) == 0 || name.rfind("analogue.", 0) == 0) take(name);

@@ -27,6 +27,9 @@ public:
         : file_(std::move(file)), line_(line), words_(std::move(words)), written_(std::move(written)) {}
 
     int lineNumber() const { return line_; }
+    // The kind being read, set by the file's reader before the line's.
+    const LineKind* kind() const { return kind_; }
+    void setKind(const LineKind* kind) { kind_ = kind; }
     bool atEnd() const { return next_ >= words_.size(); }
     const BenchWord& peek() const { return words_[next_]; }
     // The word `ahead` places after the next one, or null past the end.
@@ -68,10 +71,18 @@ private:
     std::vector<BenchWord> words_;
     std::string written_;
     size_t next_ = 0;
+    const LineKind* kind_ = nullptr;
     Diagnostic error_;
     bool failed_ = false;
 };
 
+
+// Adds a record of the line to the bench, after those before it.
+template <class Record>
+Record& keep(BenchLine& line, BenchFile& bench, Record record) {
+    bench.lines.push_back({line.kind(), line.lineNumber(), std::move(record)});
+    return *std::any_cast<Record>(&bench.lines.back().record);
+}
 
 // Helpers the kinds of line share.
 // "q[3:0]" -> stem "q", 3, 0. False when the text is no range.

@@ -27,10 +27,9 @@ bool readBus(BenchLine& line, BenchFile& bench) {
         if (bus.nets.empty()) return line.fail(".bus wants NAME[MSB:LSB] or NAME and its nets, most significant first");
     }
     if (bus.nets.size() > 64) return line.fail("a bus has at most 64 nets");
-    for (const BusLine& other : bench.buses)
-        if (sameName(other.name, bus.name))
-            return line.fail("bus " + bus.name + " is already declared on line " + std::to_string(other.line));
-    bench.buses.push_back(std::move(bus));
+    const auto [declared, isNew] = bench.busLines.emplace(lower(bus.name), bus.line);
+    if (!isNew) return line.fail("bus " + bus.name + " is already declared on line " + std::to_string(declared->second));
+    keep(line, bench, std::move(bus));
     return true;
 }
 

@@ -113,7 +113,7 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
     } else {
         return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, NOCONFLICT, EDGES, LOG, NOLOG, MIN, MAX, CROSS, MEAS, PERIOD, FREQ, DUTY, WIDTH, DELAY, SETUP or HOLD");
     }
-    bench.checks.push_back(std::move(c));
+    keep(line, bench, std::move(c));
     return true;
 }
 

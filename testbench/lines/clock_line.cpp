@@ -47,7 +47,7 @@ bool readClock(BenchLine& line, BenchFile& bench) {
     noteTime(bench, s.period);
     noteTime(bench, s.highTime);
     noteTime(bench, s.delay);
-    bench.stimuli.push_back(std::move(s));
+    keep(line, bench, std::move(s));
     return true;
 }
 

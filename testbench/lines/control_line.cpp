@@ -18,7 +18,7 @@ bool readControl(BenchLine& line, BenchFile& bench) {
         noteTime(bench, c.at);
     }
     if (!line.endOfLine()) return false;
-    bench.controls.push_back(std::move(c));
+    keep(line, bench, std::move(c));
     return true;
 }
 

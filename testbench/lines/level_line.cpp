@@ -17,7 +17,7 @@ bool readLevel(BenchLine& line, BenchFile& bench) {
     LevelValue v;
     if (!line.valueText(rest[1].text, v, "the level")) return false;
     s.steps.emplace_back(0, v);
-    bench.stimuli.push_back(std::move(s));
+    keep(line, bench, std::move(s));
     return true;
 }
 

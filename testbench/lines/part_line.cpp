@@ -10,7 +10,7 @@ bool readPart(BenchLine& line, BenchFile& bench) {
     part.line = line.lineNumber();
     part.name = line.take().text;
     if (part.name.size() < 2) return line.fail("a part needs a name after X, e.g. XU1");
-    if (bench.parts.size() >= kMaxParts) return line.fail("a bench places at most 10,000 parts");
+    if (bench.partLines.size() >= kMaxParts) return line.fail("a bench places at most 10,000 parts");
     const size_t pinsBefore = bench.partPins;
     bool inParams = false;
     while (!line.atEnd()) {
@@ -72,7 +72,7 @@ bool readPart(BenchLine& line, BenchFile& bench) {
     for (auto& [key, value] : part.properties)
         if (sameName(key, "HDLFILE") && !value.empty()) value = besideBench(value);
     bench.partPins += part.pins.size();
-    bench.parts.push_back(std::move(part));
+    keep(line, bench, std::move(part));
     return true;
 }
 

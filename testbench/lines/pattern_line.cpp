@@ -26,7 +26,7 @@ bool readPattern(BenchLine& line, BenchFile& bench) {
         s.steps.emplace_back(t, v);
         noteTime(bench, t);
     }
-    bench.stimuli.push_back(std::move(s));
+    keep(line, bench, std::move(s));
     return true;
 }
 

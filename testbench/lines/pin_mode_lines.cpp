@@ -18,15 +18,17 @@ bool readPinMode(BenchLine& line, BenchFile& bench, bool openSource) {
         int first = 0, last = 0;
         if (splitRange(m.pin, stem, first, last)) {
             if (rangeWidth(first, last) > 65536) return line.fail("pins " + m.pin + " are more than a script can have");
-            if (bench.pinModes.size() + static_cast<size_t>(rangeWidth(first, last)) > kMaxPins)
+            if (bench.modePins + static_cast<size_t>(rangeWidth(first, last)) > kMaxPins)
                 return line.fail("a bench names at most 1,048,576 pins in .opendrain and .opensource");
             for (const std::string& pin : rangeNames(stem, first, last)) {
                 m.pin = pin;
-                bench.pinModes.push_back(m);
+                keep(line, bench, m);
+                ++bench.modePins;
             }
             continue;
         }
-        bench.pinModes.push_back(std::move(m));
+        keep(line, bench, std::move(m));
+        ++bench.modePins;
     }
     return true;
 }

@@ -11,7 +11,7 @@ bool readPull(BenchLine& line, BenchFile& bench, Level level) {
         p.line = line.lineNumber();
         p.level = level;
         if (!line.name(p.net, "a net")) return false;
-        bench.pulls.push_back(std::move(p));
+        keep(line, bench, std::move(p));
     }
     return true;
 }

@@ -32,7 +32,7 @@ bool readPulse(BenchLine& line, BenchFile& bench) {
     s.steps.emplace_back(at + width, off);
     noteTime(bench, at);
     noteTime(bench, width);
-    bench.stimuli.push_back(std::move(s));
+    keep(line, bench, std::move(s));
     return true;
 }
 

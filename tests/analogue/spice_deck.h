@@ -42,7 +42,7 @@ inline bool readDeck(const std::string& path, Deck& deck, std::string& error) {
         error = compilerLine(unread);
         return false;
     }
-    for (const testbench::AnalogueLine& line : bench.analogue)
+    for (const testbench::AnalogueLine& line : bench.all<testbench::AnalogueLine>())
         if (!analogue::addElementCard(line.card, deck.circuit, error)) return false;
     if (bench.tranLine != 0) {
         deck.analysis = Deck::Analysis::Tran;
