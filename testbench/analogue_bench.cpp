@@ -255,21 +255,6 @@ private:
 AnalogueBench::AnalogueBench(Kernel& kernel) : kernel_(kernel) {}
 AnalogueBench::~AnalogueBench() = default;
 
-bool AnalogueBench::addElements(const BenchFile& bench, Diagnostic& error) {
-    for (const AnalogueLine& line : bench.all<AnalogueLine>()) {
-        std::string why;
-        if (!analogue::addElementCard(line.card, circuit_, why)) {
-            error = Diagnostic{};
-            error.file = bench.path;
-            error.line = line.line;
-            error.text = why;
-            error.code = bench_code::kBadElement;
-            return false;
-        }
-    }
-    return true;
-}
-
 void AnalogueBench::addPart(BenchPart& part) {
     parts_.push_back(std::make_unique<PartSide>(part));
 }

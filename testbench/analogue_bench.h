@@ -70,8 +70,6 @@ public:
     ~AnalogueBench();
 
     analogue::Circuit& circuit() { return circuit_; }
-    // Adds the bench's element cards; false with "FILE:LINE: error: ...".
-    bool addElements(const BenchFile& bench, Diagnostic& error);
     // A node for a part's NODE pin.
     int node(const std::string& name) { return circuit_.node(name); }
     // `part` has analogue pins; its analogue setup is called when the run starts.

@@ -1,4 +1,5 @@
 #include "testbench/analogue_lines.h"
+#include "testbench/circuit/placement.h"
 #include "testbench/lines/check_line.h"
 
 #include "testbench/file/line_kinds.h"
@@ -203,12 +204,28 @@ bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& chec
     return readTolerances(line, check, true);
 }
 
+namespace {
+
+bool placeBridge(const ParsedLine& line, Placement& circuit) {
+    const BridgeLine& b = recordOf<BridgeLine>(line);
+    const NetId n = circuit.net(b.net);
+    const std::string owner = ".adc on line " + std::to_string(b.line);
+    if (!b.toAnalogue) circuit.benchLineDrives(n, b.line, owner, Strength::Strong, Level::Undefined);
+    const DriverId driver = b.toAnalogue ? -1 : circuit.kernel().addDriver(n, owner);
+    circuit.analogue().addBridge(b, n, driver);
+    return true;
+}
+
+}  // namespace
+
 const LineKind opLine = {".op", ".op", "The analogue operating point.", readOp};
 const LineKind acLine = {".ac", ".ac DEC|OCT|LIN POINTS FSTART FSTOP", "An analogue small-signal sweep.", readAc};
 const LineKind printLine = {".print", ".print [TRAN|AC|OP|DC] SIGNAL...", "The analogue signals to print.", readPrint};
 const LineKind dacLine = {".dac", ".dac NET NODE [LOW=V] [HIGH=V] [ROUT=R]",
-                          "A bridge from a digital net to an analogue node.", readDac};
+                          "A bridge from a digital net to an analogue node.", readDac,
+    PlaceStage::Bridges, placeBridge};
 const LineKind adcLine = {".adc", ".adc NODE NET THRESHOLD=V / .adc NODE NET LOW=V HIGH=V",
-                          "A bridge from an analogue node to a digital net.", readAdc};
+                          "A bridge from an analogue node to a digital net.", readAdc,
+    PlaceStage::Bridges, placeBridge};
 
 }  // namespace velmo::testbench

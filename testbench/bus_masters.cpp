@@ -62,35 +62,49 @@ private:
 
 }  // namespace
 
-void placeBusMasters(const BenchFile& bench, const std::function<NetId(const std::string&)>& net,
-                     PartObserver& observer, BenchCircuit& circuit) {
-    Kernel& kernel = circuit.kernel;
-    auto report = std::make_unique<Report>(observer);
-    auto check = [&](int line, const std::string& command, const std::string& text) {
-        auto c = std::make_unique<BusCheck>(line, command + " " + text);
-        report->checks[line] = c.get();
-        circuit.checks.push_back(std::move(c));
-    };
-    for (const I2cMasterLine& m : bench.all<I2cMasterLine>()) {
-        for (const I2cTransaction& t : m.transactions) check(t.line, ".i2c", t.text);
-        circuit.elements.push_back(std::make_unique<I2cMaster>(kernel, m, net(m.sda), net(m.scl), *report));
-    }
-    for (const SpiMasterLine& m : bench.all<SpiMasterLine>()) {
-        for (const SpiTransfer& t : m.transfers) {
-            if (!t.miso.empty()) check(t.line, ".spi", t.text);
-        }
-        circuit.elements.push_back(
-            std::make_unique<SpiMaster>(kernel, m, net(m.cs), net(m.sck), net(m.mosi), net(m.miso), *report));
-    }
-    for (const UartPortLine& p : bench.all<UartPortLine>()) {
-        for (const UartExpect& e : p.expects) check(e.line, ".uart", e.text);
-        const NetId tx = p.tx.empty() ? -1 : net(p.tx);
-        const NetId rx = p.rx.empty() ? -1 : net(p.rx);
-        circuit.elements.push_back(std::make_unique<UartPort>(kernel, p, tx, rx, bench.stop, *report));
-    }
-    std::stable_sort(circuit.checks.begin(), circuit.checks.end(),
-                     [](const auto& a, const auto& b) { return a->line < b->line; });
-    circuit.busReport = std::move(report);
+namespace {
+
+// The masters' one report, made with the first of them.
+Report& reportOf(Placement& circuit) {
+    std::unique_ptr<BusReport>& report = circuit.circuit().busReport;
+    if (!report) report = std::make_unique<Report>(circuit.observer());
+    return static_cast<Report&>(*report);
+}
+
+void expect(Placement& circuit, int line, const std::string& command, const std::string& text) {
+    auto c = std::make_unique<BusCheck>(line, command + " " + text);
+    reportOf(circuit).checks[line] = c.get();
+    circuit.circuit().checks.push_back(std::move(c));
+}
+
+}  // namespace
+
+bool placeI2cMaster(const ParsedLine& line, Placement& circuit) {
+    const I2cMasterLine& m = recordOf<I2cMasterLine>(line);
+    for (const I2cTransaction& t : m.transactions) expect(circuit, t.line, ".i2c", t.text);
+    circuit.circuit().elements.push_back(
+        std::make_unique<I2cMaster>(circuit.kernel(), m, circuit.net(m.sda), circuit.net(m.scl), reportOf(circuit)));
+    return true;
+}
+
+bool placeSpiMaster(const ParsedLine& line, Placement& circuit) {
+    const SpiMasterLine& m = recordOf<SpiMasterLine>(line);
+    for (const SpiTransfer& t : m.transfers)
+        if (!t.miso.empty()) expect(circuit, t.line, ".spi", t.text);
+    circuit.circuit().elements.push_back(std::make_unique<SpiMaster>(circuit.kernel(), m, circuit.net(m.cs),
+                                                                     circuit.net(m.sck), circuit.net(m.mosi),
+                                                                     circuit.net(m.miso), reportOf(circuit)));
+    return true;
+}
+
+bool placeUartPort(const ParsedLine& line, Placement& circuit) {
+    const UartPortLine& p = recordOf<UartPortLine>(line);
+    for (const UartExpect& e : p.expects) expect(circuit, e.line, ".uart", e.text);
+    const NetId tx = p.tx.empty() ? -1 : circuit.net(p.tx);
+    const NetId rx = p.rx.empty() ? -1 : circuit.net(p.rx);
+    circuit.circuit().elements.push_back(
+        std::make_unique<UartPort>(circuit.kernel(), p, tx, rx, circuit.bench().stop, reportOf(circuit)));
+    return true;
 }
 
 }  // namespace velmo::testbench

@@ -4,19 +4,16 @@
 // UART expect line.
 #pragma once
 
-#include <functional>
-#include <string>
-
-#include "testbench/bench_circuit.h"
-#include "testbench/bench_file.h"
-#include "testbench/bench_part.h"
+#include "testbench/circuit/placement.h"
 
 namespace velmo::testbench {
 
-// `net` gives the net of a name, making it when the bench has none yet.
-// The masters log through `observer` (PartObserver::elementMessage); their
-// checks join the circuit's, in bench order.
-void placeBusMasters(const BenchFile& bench, const std::function<NetId(const std::string&)>& net,
-                     PartObserver& observer, BenchCircuit& circuit);
+// Each master's nets are made when the bench has none of that name yet.
+// The masters log through the circuit's observer
+// (PartObserver::elementMessage); their checks join the circuit's, which
+// are judged in bench order.
+bool placeI2cMaster(const ParsedLine& line, Placement& circuit);
+bool placeSpiMaster(const ParsedLine& line, Placement& circuit);
+bool placeUartPort(const ParsedLine& line, Placement& circuit);
 
 }  // namespace velmo::testbench

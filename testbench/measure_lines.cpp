@@ -1,4 +1,5 @@
 #include "testbench/measure_lines.h"
+#include "testbench/circuit/placement.h"
 
 #include "testbench/file/line_kinds.h"
 
@@ -201,9 +202,27 @@ int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector
     return failed;
 }
 
+namespace {
+
+// The measurements are attached together, with the first .meas line.
+bool placeMeasures(const ParsedLine& line, Placement& circuit) {
+    BenchCircuit& c = circuit.circuit();
+    if (c.measures) return true;
+    if (!c.analogue || circuit.bench().tranLine == 0)
+        return circuit.fail(line.line,
+                            ".meas tran measures the analogue transient; the bench has no analogue elements or no .tran",
+                            bench_code::kBadCheck);
+    c.measures = std::make_unique<BenchMeasures>();
+    return c.measures->attach(circuit.bench(), *c.analogue, circuit.error());
+}
+
+}  // namespace
+
 const LineKind measLine = {
     ".meas", ".meas TRAN NAME TRIG ... TARG ... / WHEN ... / FIND ... / AVG|RMS|MIN|MAX|PP|INTEG SIGNAL / PARAM='...'",
-    "A measurement of the transient, printed after the run as ngspice prints it.", readMeasure};
-const LineKind measureLine = {".measure", ".measure TRAN NAME ...", "The same as .meas.", readMeasure};
+    "A measurement of the transient, printed after the run as ngspice prints it.", readMeasure,
+    PlaceStage::Measures, placeMeasures};
+const LineKind measureLine = {".measure", ".measure TRAN NAME ...", "The same as .meas.", readMeasure,
+    PlaceStage::Measures, placeMeasures};
 
 }  // namespace velmo::testbench

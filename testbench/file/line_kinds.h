@@ -5,9 +5,12 @@
 //
 // Adding a kind of line:
 //   1. write its unit, testbench/lines/NAME_line.cpp, defining
-//        const LineKind nameLine = {".name", "how it is written", "what it does", readName};
-//      whose reader takes the line's words with the BenchLine readers and
-//      returns line.fail(...) on a mistake;
+//        const LineKind nameLine = {".name", "how it is written", "what it does", readName,
+//                                   PlaceStage::Checks, placeName};
+//      whose reader takes the line's words with the BenchLine readers,
+//      keeps its record with keep(line, bench, record) and returns
+//      line.fail(...) on a mistake, and whose placer puts the record in
+//      the circuit through testbench/circuit/placement.h;
 //   2. add KIND(nameLine) to VELMO_BENCH_LINE_KINDS below, where the docs
 //      should list it;
 //   3. run velmo_reference_tables docs/bench.md, and test it.
@@ -22,9 +25,22 @@
 
 namespace velmo::testbench {
 
+class Placement;   // testbench/circuit/placement.h
+
+// The order in which kinds of line are placed in the circuit, each stage's
+// lines in the order written: later stages find what earlier ones made
+// (parts find the buses, checks every net), and nets are listed in the
+// order first named.
+enum class PlaceStage {
+    None, AnalogueElements, Buses, PinModes, Parts, Controls, Stimuli, Pulls, Bridges, Measures, Checks,
+    I2cMasters, SpiMasters, UartPorts,
+};
+
 // Reads one line (its first word already taken for a dot-command, not for
 // an element, whose name is its first word) into the bench.
 using LineReader = bool (*)(BenchLine& line, BenchFile& bench);
+// Places one line's record in the circuit; false having failed at the line.
+using LinePlacer = bool (*)(const ParsedLine& line, Placement& circuit);
 
 struct LineKind {
     std::string_view word;     // lower case: "x" for an element letter, ".clock" for a command
@@ -32,6 +48,11 @@ struct LineKind {
     std::string_view text;     // what it does, one sentence
     // Null for the lines the file stage takes itself (.param, .end).
     LineReader read;
+    // Null for a line that places nothing itself: a setting of the run
+    // (.tran), or one its kin read when they are placed (.opendrain, with
+    // the part).
+    PlaceStage stage = PlaceStage::None;
+    LinePlacer place = nullptr;
     bool isElement() const { return word.size() == 1; }
 };
 

@@ -1,4 +1,5 @@
 #include "testbench/file/line_kinds.h"
+#include "testbench/circuit/placement.h"
 
 namespace velmo::testbench {
 
@@ -33,9 +34,18 @@ bool readBus(BenchLine& line, BenchFile& bench) {
     return true;
 }
 
+bool placeBus(const ParsedLine& line, Placement& circuit) {
+    const BusLine& bus = recordOf<BusLine>(line);
+    std::vector<NetId> nets;
+    for (const std::string& n : bus.nets) nets.push_back(circuit.net(n));
+    circuit.addBus(bus.name, std::move(nets));
+    return true;
+}
+
 }  // namespace
 
 const LineKind busLine = {".bus", ".bus NAME[MSB:LSB] / .bus NAME NET...",
-                          "Names nets as one bus, most significant first.", readBus};
+                          "Names nets as one bus, most significant first.", readBus,
+    PlaceStage::Buses, placeBus};
 
 }  // namespace velmo::testbench

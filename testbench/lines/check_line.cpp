@@ -1,4 +1,5 @@
 #include "testbench/lines/check_line.h"
+#include "testbench/lines/check_placement.h"
 
 #include "testbench/analogue_lines.h"
 #include "testbench/file/line_kinds.h"
@@ -123,6 +124,7 @@ const LineKind checkLine = {
     ".check",
     ".check at TIME NET=VALUE... / .check defined / .check noconflict / .check edges / .check log / .check nolog / "
     ".check period / freq / duty / width / delay / setup / hold / .check min / max / cross / .check meas",
-    "A check, judged after the run; a failed one makes the bench fail.", readCheck};
+    "A check, judged after the run; a failed one makes the bench fail.", readCheck,
+    PlaceStage::Checks, placeCheck};
 
 }  // namespace velmo::testbench

@@ -1,4 +1,5 @@
 #include "testbench/file/line_kinds.h"
+#include "testbench/lines/stimulus_placement.h"
 
 #include <cmath>
 
@@ -54,6 +55,7 @@ bool readClock(BenchLine& line, BenchFile& bench) {
 }  // namespace
 
 const LineKind clockLine = {".clock", ".clock NET PERIOD [DUTY=0.5] [DELAY=0] [COUNT=n] [INIT=0]",
-                            "A clock of the given period.", readClock};
+                            "A clock of the given period.", readClock,
+    PlaceStage::Stimuli, placeStimulusLine};
 
 }  // namespace velmo::testbench

@@ -1,4 +1,5 @@
 #include "testbench/file/line_kinds.h"
+#include "testbench/lines/part_placement.h"
 
 namespace velmo::testbench {
 
@@ -25,6 +26,7 @@ bool readControl(BenchLine& line, BenchFile& bench) {
 }  // namespace
 
 const LineKind controlLine = {".control", ".control PART NAME VALUE [AT TIME]",
-                              "Sets a CONTROL of a part as its buttons would.", readControl};
+                              "Sets a CONTROL of a part as its buttons would.", readControl,
+    PlaceStage::Controls, placeControlLine};
 
 }  // namespace velmo::testbench

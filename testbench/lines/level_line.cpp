@@ -1,4 +1,5 @@
 #include "testbench/file/line_kinds.h"
+#include "testbench/lines/stimulus_placement.h"
 
 #include "testbench/lines/stimulus_words.h"
 
@@ -23,6 +24,7 @@ bool readLevel(BenchLine& line, BenchFile& bench) {
 
 }  // namespace
 
-const LineKind levelLine = {".level", ".level NET|BUS VALUE", "A constant from time 0.", readLevel};
+const LineKind levelLine = {".level", ".level NET|BUS VALUE", "A constant from time 0.", readLevel,
+    PlaceStage::Stimuli, placeStimulusLine};
 
 }  // namespace velmo::testbench

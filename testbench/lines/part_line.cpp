@@ -1,4 +1,5 @@
 #include "testbench/file/line_kinds.h"
+#include "testbench/lines/part_placement.h"
 
 namespace velmo::testbench {
 
@@ -80,6 +81,7 @@ bool readPart(BenchLine& line, BenchFile& bench) {
 
 const LineKind partLine = {"x", "Xname [SCRIPT] PIN=NET ... [PARAMS: NAME=VALUE ...]",
                            "Places a part running SCRIPT, its pins connected to nets, its properties after PARAMS:.",
-                           readPart};
+                           readPart,
+    PlaceStage::Parts, placePartLine};
 
 }  // namespace velmo::testbench

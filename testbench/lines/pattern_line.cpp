@@ -1,4 +1,5 @@
 #include "testbench/file/line_kinds.h"
+#include "testbench/lines/stimulus_placement.h"
 
 #include "testbench/lines/stimulus_words.h"
 
@@ -33,6 +34,7 @@ bool readPattern(BenchLine& line, BenchFile& bench) {
 }  // namespace
 
 const LineKind patternLine = {".pattern", ".pattern NET|BUS T1 V1 [T2 V2]...",
-                              "The net takes V1 at T1, V2 at T2, and so on.", readPattern};
+                              "The net takes V1 at T1, V2 at T2, and so on.", readPattern,
+    PlaceStage::Stimuli, placeStimulusLine};
 
 }  // namespace velmo::testbench

@@ -1,4 +1,5 @@
 #include "testbench/file/line_kinds.h"
+#include "testbench/lines/part_placement.h"
 
 namespace velmo::testbench {
 
@@ -38,8 +39,10 @@ bool readOpenSource(BenchLine& line, BenchFile& bench) { return readPinMode(line
 }  // namespace
 
 const LineKind openDrainLine = {".opendrain", ".opendrain PART PIN...",
-                                "The part's pins drive 0 strongly and release for 1.", readOpenDrain};
+                                "The part's pins drive 0 strongly and release for 1.", readOpenDrain,
+    PlaceStage::PinModes, placePinMode};
 const LineKind openSourceLine = {".opensource", ".opensource PART PIN...",
-                                 "The part's pins drive 1 strongly and release for 0.", readOpenSource};
+                                 "The part's pins drive 1 strongly and release for 0.", readOpenSource,
+    PlaceStage::PinModes, placePinMode};
 
 }  // namespace velmo::testbench

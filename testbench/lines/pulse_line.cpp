@@ -1,4 +1,5 @@
 #include "testbench/file/line_kinds.h"
+#include "testbench/lines/stimulus_placement.h"
 
 #include "testbench/lines/stimulus_words.h"
 
@@ -39,6 +40,7 @@ bool readPulse(BenchLine& line, BenchFile& bench) {
 }  // namespace
 
 const LineKind pulseLine = {".pulse", ".pulse NET START WIDTH [LEVEL=1]",
-                            "LEVEL from START for WIDTH, its opposite before and after.", readPulse};
+                            "LEVEL from START for WIDTH, its opposite before and after.", readPulse,
+    PlaceStage::Stimuli, placeStimulusLine};
 
 }  // namespace velmo::testbench
