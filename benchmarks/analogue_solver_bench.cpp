@@ -27,9 +27,9 @@
 
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
-#include "testbench/bench_circuit.h"
-#include "testbench/bench_parser.h"
-#include "testbench/model_library.h"
+#include "testbench/circuit/bench_circuit.h"
+#include "testbench/file/bench_parser.h"
+#include "testbench/circuit/model_library.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "benchmarks/tool_runs.h"
-#include "testbench/bench_circuit.h"
-#include "testbench/bench_parser.h"
+#include "testbench/circuit/bench_circuit.h"
+#include "testbench/file/bench_parser.h"
 
 namespace {
 

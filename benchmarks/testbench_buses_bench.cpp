@@ -25,9 +25,9 @@
 
 #include "benchmarks/i2c_workload.h"
 #include "model/script_source.h"
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/model_library.h"
+#include "testbench/circuit/model_library.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 

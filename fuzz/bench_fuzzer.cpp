@@ -13,9 +13,9 @@
 #include <streambuf>
 #include <string>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/model_library.h"
+#include "testbench/circuit/model_library.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "testbench/bench_check.h"
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/file/line_kinds.h"
 #include "velmo/script_analysis.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/text_file.h"
+#include "testbench/file/text_file.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
 #include "tools/part_interface.h"

@@ -17,11 +17,11 @@
 #define VELMO_HAS_THREADS 1
 #endif
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_codes.h"
 #include "testbench/bench_run.h"
-#include "testbench/report_folder.h"
-#include "testbench/step_lines.h"
+#include "testbench/report/report_folder.h"
+#include "testbench/lines/step_lines.h"
 #include "tools/bench_search.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"

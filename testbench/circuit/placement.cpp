@@ -1,6 +1,6 @@
 #include "testbench/circuit/placement.h"
 
-#include "testbench/nearest_name.h"
+#include "testbench/file/nearest_name.h"
 
 namespace velmo::testbench {
 

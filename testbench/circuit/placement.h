@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "testbench/bench_circuit.h"
+#include "testbench/circuit/bench_circuit.h"
 #include "testbench/bench_codes.h"
-#include "testbench/checks.h"
+#include "testbench/report/checks.h"
 #include "testbench/file/line_kinds.h"
 #include "velmo/diagnostic.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testbench/bench_file.h"
+#include "testbench/file/bench_file.h"
 #include "velmo/diagnostic.h"
 
 namespace velmo::testbench {

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "testbench/bench_file.h"
+#include "testbench/file/bench_file.h"
 #include "testbench/file/bench_line.h"
 
 namespace velmo::testbench {

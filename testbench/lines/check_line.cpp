@@ -1,10 +1,10 @@
 #include "testbench/lines/check_line.h"
 #include "testbench/lines/check_placement.h"
 
-#include "testbench/analogue_lines.h"
+#include "testbench/lines/analogue_lines.h"
 #include "testbench/file/line_kinds.h"
-#include "testbench/measure_lines.h"
-#include "testbench/timing_checks.h"
+#include "testbench/lines/measure_lines.h"
+#include "testbench/lines/timing_checks.h"
 
 namespace velmo::testbench {
 

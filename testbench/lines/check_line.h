@@ -1,7 +1,7 @@
 // What the kinds of .check share.
 #pragma once
 
-#include "testbench/bench_file.h"
+#include "testbench/file/bench_file.h"
 #include "testbench/file/bench_line.h"
 
 namespace velmo::testbench {

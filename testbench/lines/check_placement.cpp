@@ -1,7 +1,7 @@
 #include "testbench/lines/check_placement.h"
 
-#include "testbench/bench_run.h"
-#include "testbench/timing_checks.h"
+#include "testbench/report/time_text.h"
+#include "testbench/lines/timing_checks.h"
 
 namespace velmo::testbench {
 

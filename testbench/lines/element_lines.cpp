@@ -1,5 +1,5 @@
 #include "testbench/analogue/element_card.h"
-#include "testbench/analogue_lines.h"
+#include "testbench/lines/analogue_lines.h"
 #include "testbench/circuit/placement.h"
 #include "testbench/file/line_kinds.h"
 

@@ -6,10 +6,10 @@
 
 #include "program/number.h"
 #include "program/value.h"
-#include "testbench/bench_part.h"
-#include "testbench/nearest_name.h"
-#include "testbench/part_script.h"
-#include "testbench/stimuli.h"
+#include "testbench/circuit/bench_part.h"
+#include "testbench/file/nearest_name.h"
+#include "testbench/circuit/part_script.h"
+#include "testbench/circuit/stimuli.h"
 
 namespace velmo::testbench {
 

@@ -1,6 +1,6 @@
 #include "testbench/lines/stimulus_placement.h"
 
-#include "testbench/stimuli.h"
+#include "testbench/circuit/stimuli.h"
 
 namespace velmo::testbench {
 

@@ -1,6 +1,6 @@
 #include "testbench/file/line_kinds.h"
 
-#include "testbench/vcd_writer.h"
+#include "testbench/report/vcd_writer.h"
 
 namespace velmo::testbench {
 

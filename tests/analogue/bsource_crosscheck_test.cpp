@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "tests/analogue/spice_deck.h"
 

@@ -13,7 +13,7 @@
 
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 
 namespace velmo::testing {
 

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/model_library.h"
+#include "testbench/circuit/model_library.h"
 
 namespace velmo::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/file/line_kinds.h"
 
 namespace {

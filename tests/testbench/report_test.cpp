@@ -7,7 +7,7 @@
 
 #include "bench_fixture.h"
 #include "testbench/report/wave_file.h"
-#include "testbench/report_folder.h"
+#include "testbench/report/report_folder.h"
 
 namespace velmo::testing {
 namespace {
