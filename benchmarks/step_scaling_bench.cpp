@@ -19,10 +19,10 @@
 #include <string>
 #include <thread>
 
-#include "testbench/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/model_library.h"
-#include "testbench/step_lines.h"
+#include "testbench/circuit/model_library.h"
+#include "testbench/file/bench_parser.h"
+#include "testbench/lines/step_lines.h"
 
 namespace {
 
@@ -71,8 +71,12 @@ int main(int argc, char** argv) {
     ModelLibrary library;
     BenchFile bench;
     std::string error;
-    if (!library.open(VELMO_MODEL_LIBRARY, error) || !readBench(path, bench, error)) {
+    if (!library.open(VELMO_MODEL_LIBRARY, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (velmo::Diagnostic problem; !readBench(path, bench, problem)) {
+        std::fprintf(stderr, "%s\n", velmo::compilerLine(problem).c_str());
         return 1;
     }
     double one = 1e300, eight = 1e300;

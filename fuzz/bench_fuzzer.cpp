@@ -13,9 +13,9 @@
 #include <streambuf>
 #include <string>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/model_library.h"
+#include "testbench/circuit/model_library.h"
 
 namespace {
 
@@ -48,17 +48,17 @@ const testbench::ModelLibrary& library() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     testbench::BenchFile bench;
-    velmo::Diagnostic error;
+    Diagnostic error;
     const std::string path = VELMO_EXAMPLES_DIR "/fuzz.cir";
     if (!testbench::parseBench(path, text, bench, error)) {
-        // A refused bench says why and where: in the bench, or in a file
-        // it includes, the include chain leading back to the bench.
+        // A refused bench says why, at a line of it or of none: in the
+        // bench, or in a file it includes, the include chain leading back.
         const bool placed = error.file == path || (!error.notes.empty() && error.notes.back().file == path);
-        if (error.text.empty() || !placed) std::abort();
+        if (!placed || error.text.empty() || error.line < -1 || error.line == 0) std::abort();
         return 0;
     }
     if (bench.stop > kRunFor) bench.stop = kRunFor;
-    for (testbench::StimulusLine& s : bench.stimuli)
+    for (testbench::StimulusLine& s : bench.all<testbench::StimulusLine>())
         if (s.kind == testbench::StimulusLine::Kind::Clock && (s.count < 0 || s.count > kClockPeriods))
             s.count = kClockPeriods;
     testbench::BenchOptions options;

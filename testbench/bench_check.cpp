@@ -1,9 +1,16 @@
 #include "testbench/bench_check.h"
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
+#include "testbench/file/line_kinds.h"
 #include "velmo/script_analysis.h"
 
 namespace velmo::testbench {
+
+std::vector<BenchLineReference> benchLineReference() {
+    std::vector<BenchLineReference> rows;
+    for (const LineKind* kind : lineKinds()) rows.push_back({kind->word, kind->written, kind->text});
+    return rows;
+}
 
 BenchCheck checkBenchText(const std::string& path, const std::string& text, const ScriptText& scriptText) {
     BenchCheck check;
@@ -23,7 +30,7 @@ BenchCheck checkBenchText(const std::string& path, const std::string& text, cons
         check.diagnostics.push_back(std::move(error));
         return check;
     }
-    for (const PartLine& part : bench.parts) {
+    for (const PartLine& part : bench.all<PartLine>()) {
         check.parts.push_back({part.name, part.line, part.script.empty() ? std::string() : part.scriptPath});
         if (part.script.empty()) continue;
         const std::optional<std::string> script = scriptText(part.scriptPath);

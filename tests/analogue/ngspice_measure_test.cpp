@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "testbench/analogue/spice_value.h"
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/model_library.h"
-#include "testbench/step_lines.h"
+#include "testbench/circuit/model_library.h"
+#include "testbench/lines/step_lines.h"
 #include "tests/analogue/measure_decks.h"
 
 namespace velmo::testing {
@@ -101,8 +101,9 @@ TEST_P(NgspiceMeasures, AgreeWithNgspice) {
     const std::vector<Result> theirs = results(readFile(log));
 
     testbench::BenchFile bench;
+    Diagnostic problem;
+    ASSERT_TRUE(testbench::readBench(deck, bench, problem)) << compilerLine(problem);
     std::string error;
-    ASSERT_TRUE(testbench::readBench(deck, bench, error)) << error;
     const std::string text = readFile(deck);
     bench.sweep = sweepOf(text);
     testbench::ModelLibrary library;

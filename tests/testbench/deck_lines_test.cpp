@@ -19,6 +19,13 @@ protected:
         if (testbench::readBench(path("b.cir"), bench, error)) return "read";
         return shorten(compilerLine(error));
     }
+    // The records of one kind of line, in the order written.
+    template <class Record>
+    static std::vector<Record> records(const testbench::BenchFile& bench) {
+        std::vector<Record> out;
+        for (const Record& r : bench.all<Record>()) out.push_back(r);
+        return out;
+    }
     std::string notes(const testbench::BenchFile& bench) {
         std::string out;
         for (const Diagnostic& n : bench.notes) out += shorten(compilerLine(n)) + "\n";
@@ -33,12 +40,13 @@ TEST_F(DeckLines, IncludedLinesAreReadWhereTheyAreAndMistakesNameTheWay) {
     write("lib/corners.lib", ".lib fast\n.param tpd=1n\n.endl\n.lib slow\n.param tpd=9n\n.endl slow\n");
     write("b.cir", ".tran 100n\n.include lib/stimuli.inc\n.pulse rst {tpd} 5n\n");
     testbench::BenchFile bench;
-    std::string error;
-    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    Diagnostic error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << compilerLine(error);
     EXPECT_DOUBLE_EQ(bench.parameters.at("tpd"), 9e-9);   // the slow section only
-    ASSERT_EQ(bench.stimuli.size(), 3u);
-    ASSERT_EQ(bench.stimuli[2].steps.size(), 3u);
-    EXPECT_EQ(bench.stimuli[2].steps[1].first, 9000);
+    const auto stimuli = records<testbench::StimulusLine>(bench);
+    ASSERT_EQ(stimuli.size(), 3u);
+    ASSERT_EQ(stimuli[2].steps.size(), 3u);
+    EXPECT_EQ(stimuli[2].steps[1].first, 9000);
 
     // A mistake three files down names each line on the way.
     write("lib/corners.lib", ".lib slow\n.param tpd=9n\n.clock clk2 fast\n.endl\n");
@@ -118,10 +126,11 @@ TEST_F(DeckLines, AnNgspiceDeckReadsWithItsTitleAndWithoutItsControlBlock) {
           ".end\n"
           "this is not read\n");
     testbench::BenchFile bench;
-    std::string error;
-    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
-    EXPECT_EQ(bench.analogue.size(), 3u);
-    EXPECT_EQ(bench.analogue[0].card.find("input"), std::string::npos) << bench.analogue[0].card;
+    Diagnostic error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << compilerLine(error);
+    const auto elements = records<testbench::AnalogueLine>(bench);
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[0].card.find("input"), std::string::npos) << elements[0].card;
     EXPECT_EQ(notes(bench),
               "b.cir:1: note: 'RC lowpass, as ngspice runs it' is taken as the deck's title, as SPICE takes a "
               "first line\n"
@@ -134,9 +143,9 @@ TEST_F(DeckLines, AnNgspiceDeckReadsWithItsTitleAndWithoutItsControlBlock) {
 TEST_F(DeckLines, AFirstLineIsATitleOnlyWhenTheBenchCannotReadIt) {
     write("b.cir", "R1 a 0 1k\n.tran 1u\n");
     testbench::BenchFile bench;
-    std::string error;
-    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
-    EXPECT_EQ(bench.analogue.size(), 1u);
+    Diagnostic error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << compilerLine(error);
+    EXPECT_EQ(records<testbench::AnalogueLine>(bench).size(), 1u);
     EXPECT_EQ(notes(bench), "");
 
     write("b.cir", ".tran fast\n");
@@ -145,19 +154,20 @@ TEST_F(DeckLines, AFirstLineIsATitleOnlyWhenTheBenchCannotReadIt) {
     // A source with nothing but its nodes reads as a title, as SPICE
     // reads every first line.
     write("b.cir", "Vdd ripple test\n.tran 1u\nR1 a 0 1k\n");
-    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
-    EXPECT_EQ(bench.analogue.size(), 1u);
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << compilerLine(error);
+    EXPECT_EQ(records<testbench::AnalogueLine>(bench).size(), 1u);
     EXPECT_NE(notes(bench).find("'Vdd ripple test' is taken as the deck's title"), std::string::npos);
 }
 
 TEST_F(DeckLines, ADollarStartsACommentOnlyStandingAlone) {
     write("b.cir", ".tran 1u\n.level $end 1 $ a net named like a VCD keyword\n.level a$b 0 $\n");
     testbench::BenchFile bench;
-    std::string error;
-    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
-    ASSERT_EQ(bench.stimuli.size(), 2u);
-    EXPECT_EQ(bench.stimuli[0].target, "$end");
-    EXPECT_EQ(bench.stimuli[1].target, "a$b");
+    Diagnostic error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << compilerLine(error);
+    const auto stimuli = records<testbench::StimulusLine>(bench);
+    ASSERT_EQ(stimuli.size(), 2u);
+    EXPECT_EQ(stimuli[0].target, "$end");
+    EXPECT_EQ(stimuli[1].target, "a$b");
 }
 
 // ngspice's quoted expressions stand where a value does; a .meas line's
@@ -166,11 +176,13 @@ TEST_F(DeckLines, QuotedExpressionsAreValues) {
     write("b.cir", ".param r=1k\n.tran 1u\nR1 in out 'r*2'\nC1 out 0 PAR('r/1meg')\nV1 in 0 1\n"
                    ".meas tran x PARAM='r*3'\n.check log \"it's 'r'\" before 1n\n");
     testbench::BenchFile bench;
-    std::string error;
-    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
-    EXPECT_EQ(bench.analogue[0].card, "R1 in out 2000");
-    EXPECT_EQ(bench.analogue[1].card, "C1 out 0 0.001");
-    EXPECT_EQ(bench.checks[0].logText, "it's 'r'");
+    Diagnostic error;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << compilerLine(error);
+    const auto elements = records<testbench::AnalogueLine>(bench);
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[0].card, "R1 in out 2000");
+    EXPECT_EQ(elements[1].card, "C1 out 0 0.001");
+    EXPECT_EQ(records<testbench::CheckLine>(bench).at(0).logText, "it's 'r'");
 
     write("b.cir", ".tran 1u\nR1 in out 'r*2\n");
     EXPECT_EQ(mistake(), "b.cir:2: error: the expression 'r*2 has no closing '");
