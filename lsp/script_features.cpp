@@ -128,7 +128,7 @@ Json lineRange(const Document& doc, int32_t line) {
 
 Json scriptDiagnostics(const Document& doc) {
     Json out = Json::array();
-    const std::vector<Diagnostic>& all = doc.analysis().diagnostics;
+    const std::vector<Diagnostic>& all = doc.outline().diagnostics;
     for (const Diagnostic& d : all) {
         // A note is shown with the error it explains.
         if (d.id == DiagnosticId::OpenConstruct) continue;
@@ -161,7 +161,7 @@ Json scriptHover(const Document& doc, Position at) {
 }
 
 Json scriptCompletion(const Document& doc, Position at) {
-    const ScriptAnalysis& a = doc.analysis();
+    const ScriptAnalysis& a = doc.outline();
     const std::string line = doc.lineText(at.line);
     std::vector<std::string> before = wordsBefore(line, doc.columnOf(at));
     // The word being typed is not context.
@@ -260,7 +260,7 @@ Json scriptRename(const Document& doc, Position at, const std::string& newName) 
 
 Json scriptSymbols(const Document& doc) {
     Json out = Json::array();
-    for (const Declaration& d : doc.analysis().declarations) {
+    for (const Declaration& d : doc.outline().declarations) {
         Json range = rangeOf(doc, d.at);
         if (d.endLine > d.at.line)
             range["end"] = positionJson(
@@ -276,7 +276,7 @@ Json scriptSymbols(const Document& doc) {
 
 Json scriptFolding(const Document& doc) {
     Json out = Json::array();
-    for (const FoldingBlock& f : doc.analysis().folds)
+    for (const FoldingBlock& f : doc.outline().folds)
         out.push_back({{"startLine", f.line - 1}, {"endLine", f.endLine - 1}});
     return out;
 }
