@@ -247,5 +247,58 @@ TEST(Bench, CompletionHoverAndDefinitionOnAPartLine) {
     EXPECT_EQ(answer("textDocument/hover", 3, 42)["contents"]["value"], "```velmo\nPIN Q[0..3]\n```\npin, line 13, driven");
 }
 
+// From a net anywhere in the bench to the lines that drive it: a part pin
+// its script drives, a stimulus; a pin the script only reads is no driver.
+TEST(Bench, ANetLeadsToItsDrivers) {
+    const std::string bench = readExample("counter4.cir");
+    const struct {
+        int line, character;
+        const char* drivers;  // line:start-end of each, in bench order
+    } cases[] = {
+        {10, 15, "3:48-49"},  // q in .check at 100n q=0: XU1's Q[3:0]=q
+        {3, 23, "5:7-10"},    // clk on the part line: the .clock
+        {19, 13, "3:53-55"},  // co in .check edges: XU1's CO=co
+        {3, 38, "7:9-11"},    // en: the .pattern, not XU1's input EN
+    };
+    for (const auto& c : cases) {
+        const Json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/definition"},
+                           {"params", {{"position", {{"line", c.line}, {"character", c.character}}}}}};
+        std::string found;
+        for (const Json& m : benchSession(bench, nullptr, request)) {
+            if (m.value("id", -1) != 1) continue;
+            for (const Json& l : m["result"]) {
+                EXPECT_TRUE(l["uri"].get<std::string>().ends_with("/t.cir"));
+                const Json& r = l["range"];
+                // Appended piece by piece: GCC 12 warns falsely about the
+                // temporaries of one long concatenation.
+                if (!found.empty()) found += ' ';
+                found.append(std::to_string(r["start"]["line"].get<int>())).append(":");
+                found.append(std::to_string(r["start"]["character"].get<int>())).append("-");
+                found.append(std::to_string(r["end"]["character"].get<int>()));
+            }
+        }
+        EXPECT_EQ(found, c.drivers) << c.line << ":" << c.character;
+    }
+}
+
+// .param names inside an open {expression} and on a .step line.
+TEST(Bench, ParametersAreCompletedWhereAValueIsWritten) {
+    const std::string bench = ".param tpd=5n vdd=3.3\n.clock clk {t\n.step param \n.clock clk 1u {tpd} \n";
+    const struct {
+        int line, character;
+        bool parameters;
+    } cases[] = {{1, 13, true}, {2, 12, true}, {3, 20, false}};
+    for (const auto& c : cases) {
+        const Json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/completion"},
+                           {"params", {{"position", {{"line", c.line}, {"character", c.character}}}}}};
+        std::set<std::string> labels;
+        for (const Json& m : benchSession(bench, nullptr, request))
+            if (m.value("id", -1) == 1)
+                for (const Json& item : m["result"]["items"]) labels.insert(item["label"]);
+        EXPECT_EQ(labels.contains("tpd") && labels.contains("vdd"), c.parameters) << c.line;
+        EXPECT_EQ(labels.contains("clk"), !c.parameters) << c.line;
+    }
+}
+
 }  // namespace
 }  // namespace velmo::lsp
