@@ -147,7 +147,8 @@ Json benchDiagnostics(const Document& doc, const Server& server) {
         path, doc.text(), [&server](const std::string& script) { return scriptText(script, server); });
     Json out = Json::array();
     for (const Diagnostic& d : check.diagnostics) {
-        Json item{{"range", lineRange(doc, d.line)}, {"severity", 1}, {"source", "velmo"}, {"message", d.text}};
+        Json item{{"severity", severityNumber(d.id)}, {"source", "velmo"}, {"message", d.text}};
+        item["range"] = d.column > 0 ? rangeOf(doc, {d.line, d.column, d.endColumn}) : lineRange(doc, d.line);
         if (!d.code.empty()) item["code"] = d.code;
         Json related = Json::array();
         for (const DiagnosticNote& note : d.notes) {

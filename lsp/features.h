@@ -18,6 +18,9 @@ Json lineRange(const Document& doc, int32_t line);
 // A 0-based position as the protocol writes it.
 Json positionJson(const Position& p);
 
+// The protocol's DiagnosticSeverity of a diagnostic.
+int severityNumber(DiagnosticId id);
+
 // How a declaration reads in a hover: its declaration and what the
 // script does with it.
 std::string describeDeclaration(const Declaration& d);

@@ -29,16 +29,6 @@ std::string wordAt(const std::string& line, int32_t column) {
     return upper(line.substr(start, end - start));
 }
 
-int severityNumber(DiagnosticId id) {
-    switch (id) {
-        case DiagnosticId::CompileError:
-        case DiagnosticId::RunError: return kError;
-        case DiagnosticId::CompileWarning: return kWarning;
-        case DiagnosticId::OpenConstruct: return kInformation;
-    }
-    return kError;
-}
-
 int symbolKindNumber(SymbolKind kind) {
     switch (kind) {
         case SymbolKind::Pin:
@@ -56,6 +46,16 @@ int symbolKindNumber(SymbolKind kind) {
 }
 
 }  // namespace
+
+int severityNumber(DiagnosticId id) {
+    switch (id) {
+        case DiagnosticId::CompileError:
+        case DiagnosticId::RunError: return kError;
+        case DiagnosticId::CompileWarning: return kWarning;
+        case DiagnosticId::OpenConstruct: return kInformation;
+    }
+    return kError;
+}
 
 std::string describeDeclaration(const Declaration& d) {
     std::string head = d.type.empty() ? std::string(symbolKindWord(d.kind)) : d.type;
