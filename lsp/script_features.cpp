@@ -1,6 +1,8 @@
 // Answers about a script, from its analysis and the reference table.
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <string_view>
 
 #include "lsp/features.h"
 #include "lsp/reference.h"
@@ -184,13 +186,20 @@ Json scriptCompletion(const Document& doc, Position at) {
             items.push_back(completionItem(d.name, kind, d.type + ", line " + std::to_string(d.at.line)));
         }
     };
-    auto rows = [&](ReferenceTable table, int kind) {
+    // A row's words that go on a statement another word starts: at a
+    // statement's start they would not compile.
+    static const std::set<std::string_view> kInsideStatement = {"THEN", "AFTER", "AT",   "TO",   "STEP",
+                                                                "EVERY", "BOOT", "EVENT", "LIVE", "SENSE",
+                                                                "UNIT", "ADDRESS", "REGISTERS", "BAUD"};
+    auto rows = [&](ReferenceTable table, int kind, bool statementStart = false) {
         for (const ReferenceRow& row : referenceRows()) {
             if (row.table != table) continue;
             std::string_view words = row.words;
             while (!words.empty()) {
                 const size_t blank = words.find(' ');
-                items.push_back(completionItem(std::string(words.substr(0, blank)), kind, std::string(row.written)));
+                const std::string_view word = words.substr(0, blank);
+                if (!statementStart || !kInsideStatement.contains(word))
+                    items.push_back(completionItem(std::string(word), kind, std::string(row.written)));
                 if (blank == std::string_view::npos) break;
                 words.remove_prefix(blank + 1);
             }
@@ -204,8 +213,8 @@ Json scriptCompletion(const Document& doc, Position at) {
         rows(ReferenceTable::Events, 23);
     } else if (before.empty() || last == "THEN" || last == "ELSE") {
         // A statement starts here.
-        rows(ReferenceTable::Statements, 14);
-        rows(ReferenceTable::Declarations, 14);
+        rows(ReferenceTable::Statements, 14, true);
+        rows(ReferenceTable::Declarations, 14, true);
         declared(SymbolKind::Variable, true);
     } else {
         rows(ReferenceTable::Functions, 3);

@@ -110,6 +110,9 @@ TEST(ScriptCompletion, OffersWhatFitsWhereTheCursorIs) {
         {"PIN A\nON EVENT \n", 1, 9, {"EI_INPUT", "EI_UARTRX"}, {"A", "ABS"}},
         {"PIN A\nA = \n", 1, 4, {"A", "ABS", "SUBSTR", "PI", "EI_INPUT", "AND"}, {"WHILE", "PIN"}},
         {"PIN A\nWH\n", 1, 2, {"WHILE", "PIN", "A"}, {"ABS"}},
+        // A statement starts with the first word of its form, or with a
+        // word that closes or goes on a block.
+        {"PIN A\n\n", 1, 0, {"IF", "ENDIF", "NEXT", "UNTIL", "INTEGER"}, {"THEN", "AFTER", "TO", "STEP", "BOOT", "UNIT"}},
     };
     for (const auto& c : cases) {
         const Json r = ask(c.text, "textDocument/completion", at(c.line, c.character));
