@@ -307,6 +307,14 @@ Json benchSymbols(const Document& doc) {
         const Json range = lineRange(doc, static_cast<int32_t>(l + 1));
         out.push_back({{"name", name}, {"kind", kind}, {"range", range}, {"selectionRange", range}});
     }
+    // Each net once, where the bench first names it (Variable 13).
+    std::set<std::string> named;
+    for (const NetMention& m : netMentions(doc)) {
+        const std::string net = netBase(m.net);
+        if (!named.insert(net).second) continue;
+        const Json range = locationOf(doc, m.line, m.start, m.length)["range"];
+        out.push_back({{"name", net}, {"detail", "net"}, {"kind", 13}, {"range", range}, {"selectionRange", range}});
+    }
     return out;
 }
 

@@ -284,6 +284,20 @@ TEST(Bench, ANetLeadsToItsDrivers) {
     }
 }
 
+// A bench's outline: its lines, then each net once where it is first named.
+TEST(Bench, SymbolsAreTheLinesAndTheNets) {
+    const Json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/documentSymbol"}, {"params", Json::object()}};
+    std::vector<std::string> symbols;
+    for (const Json& m : benchSession(".tran 1u\nXU1 counter4.velmo CLK=clk Q[3:0]=q\n.clock clk 10n\n.check at 5n q=1\n",
+                                      nullptr, request))
+        if (m.value("id", -1) == 1)
+            for (const Json& s : m["result"])
+                symbols.push_back(s["name"].get<std::string>() + "@" + std::to_string(s["selectionRange"]["start"]["line"].get<int>()) +
+                                  ":" + std::to_string(s["selectionRange"]["start"]["character"].get<int>()));
+    EXPECT_EQ(symbols, (std::vector<std::string>{".tran 1u@0:0", "XU1@1:0", ".clock clk@2:0", ".check at@3:0", "clk@1:23",
+                                                 "q@1:34"}));
+}
+
 // .param names inside an open {expression} and on a .step line.
 TEST(Bench, ParametersAreCompletedWhereAValueIsWritten) {
     const std::string bench = ".param tpd=5n vdd=3.3\n.clock clk {t\n.step param \n.clock clk 1u {tpd} \n";
