@@ -562,11 +562,17 @@ StagedScriptAnalysis::~StagedScriptAnalysis() = default;
 const ScriptAnalysis& StagedScriptAnalysis::outline() const { return steps_->analysis; }
 
 const ScriptAnalysis& StagedScriptAnalysis::complete() {
-    if (steps_->analyzer) {
-        steps_->analyzer->placeEverything();
-        steps_->analyzer.reset();
-        steps_->text = std::string();
-    }
+    if (!steps_->analyzer) return steps_->analysis;
+    // The analyzer goes even when placing runs out of memory: a second
+    // try would place the tokens before the failure twice.
+    struct Done {
+        Steps& steps;
+        ~Done() {
+            steps.analyzer.reset();
+            steps.text = std::string();
+        }
+    } done{*steps_};
+    steps_->analyzer->placeEverything();
     return steps_->analysis;
 }
 
