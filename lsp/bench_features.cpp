@@ -293,6 +293,19 @@ Json benchDefinition(const Document& doc, Position at, const Server& server) {
     return {{"uri", uriOfPath(part.path)}, {"range", {{"start", from}, {"end", to}}}};
 }
 
+Json benchReferences(const Document& doc, Position at) {
+    const std::vector<Word> words = wordsOf(doc.lineText(at.line));
+    const size_t offset = static_cast<size_t>(doc.columnOf(at) - 1);
+    const int index = wordIndexAt(words, offset);
+    Json out = Json::array();
+    if (index < 1) return out;
+    const std::vector<NetMention> mentions = netMentions(doc);
+    const std::string net = netUnder(words, index, offset, mentions);
+    for (const NetMention& m : mentions)
+        if (!net.empty() && netBase(m.net) == net) out.push_back(locationOf(doc, m.line, m.start, m.length));
+    return out;
+}
+
 Json benchSymbols(const Document& doc) {
     // LSP SymbolKind: Object 19 for parts, Event 24 for stimuli and checks,
     // Module 2 for the rest.

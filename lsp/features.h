@@ -42,6 +42,8 @@ Json benchDiagnostics(const Document& doc, const Server& server);
 Json benchHover(const Document& doc, Position at, const Server& server);
 Json benchCompletion(const Document& doc, Position at, const Server& server);
 Json benchDefinition(const Document& doc, Position at, const Server& server);
+// The lines that name the net under the cursor.
+Json benchReferences(const Document& doc, Position at);
 Json benchSymbols(const Document& doc);
 
 }  // namespace velmo::lsp

@@ -252,6 +252,7 @@ TEST(Bench, CompletionHoverAndDefinitionOnAPartLine) {
 
 // From a net anywhere in the bench to the lines that drive it: a part pin
 // its script drives, a stimulus; a pin the script only reads is no driver.
+// Its references are every line that names it.
 TEST(Bench, ANetLeadsToItsDrivers) {
     const std::string bench = readExample("counter4.cir");
     const struct {
@@ -282,6 +283,14 @@ TEST(Bench, ANetLeadsToItsDrivers) {
         }
         EXPECT_EQ(found, c.drivers) << c.line << ":" << c.character;
     }
+    // The references of a net are every line that names it.
+    const Json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/references"},
+                       {"params", {{"position", {{"line", 3}, {"character", 38}}}, {"context", {{"includeDeclaration", true}}}}}};
+    std::vector<int> lines;
+    for (const Json& m : benchSession(bench, nullptr, request))
+        if (m.value("id", -1) == 1)
+            for (const Json& l : m["result"]) lines.push_back(l["range"]["start"]["line"]);
+    EXPECT_EQ(lines, (std::vector<int>{3, 7}));
 }
 
 // A bench's outline: its lines, then each net once where it is first named.
