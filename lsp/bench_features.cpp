@@ -134,6 +134,7 @@ std::string netUnder(const std::vector<Word>& words, int index, size_t offset, c
     else if (offset > w.start + eq) name = w.text.substr(eq + 1);
     else if (!isPartLine(words)) name = w.text.substr(0, eq);
     name = netBase(name);
+    if (name.empty()) return "";
     for (const NetMention& m : mentions)
         if (netBase(m.net) == name) return name;
     return "";
