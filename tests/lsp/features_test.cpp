@@ -221,6 +221,24 @@ TEST(Bench, PartScriptErrorsShowAtTheirXLineAndOpenBuffersWin) {
     }
 }
 
+// The bench reader's own error stands at its line, with its code; one
+// about the whole file at the first line.
+TEST(Bench, TheReadersErrorStandsAtItsLine) {
+    const struct {
+        const char* bench;
+        int line;
+    } cases[] = {{".tran 1u\n\n.clock clk fast\n", 2}, {".clock clk 1u\n", 0}};
+    for (const auto& c : cases) {
+        Json found;
+        for (const Json& m : benchSession(c.bench, nullptr, nullptr))
+            if (m.value("method", "") == "textDocument/publishDiagnostics") found = m["params"]["diagnostics"];
+        ASSERT_EQ(found.size(), 1u) << c.bench;
+        EXPECT_EQ(found[0]["range"]["start"].dump(), Json({{"character", 0}, {"line", c.line}}).dump()) << c.bench;
+        EXPECT_EQ(found[0]["code"], "bad-bench-line") << c.bench;
+        EXPECT_EQ(found[0]["severity"], 1) << c.bench;
+    }
+}
+
 TEST(Bench, CompletionHoverAndDefinitionOnAPartLine) {
     const std::string bench = readExample("counter4.cir");
     const auto answer = [&](const char* method, int line, int character) {
