@@ -1,48 +1,35 @@
 #include "lsp/bench_nets.h"
 
+#include <optional>
 #include <string_view>
 
 #include "lsp/bench_words.h"
+#include "testbench/bench_check.h"
 
 namespace velmo::lsp {
 
 namespace {
 
-// A line kind's nets: `positional` has a letter per word without '=' after
-// the first one, D for a net it drives, R for one it reads, - for another
-// word, and a final * repeats the letter before it to the end of the line;
-// `keyed` names the NAME=NET words, each with its letter.
+// The bench's own word for which words of each kind of line name nets
+// (testbench's LineKind::nets): positional letters, then NAME:LETTER items.
 struct LineNets {
-    std::string_view first;
     std::string_view positional;
-    std::string_view keyed;  // "tx:D rx:R"
+    std::string_view keyed;
 };
 
-constexpr LineNets kLineNets[] = {
-    {".level", "D", ""},
-    {".clock", "D", ""},
-    {".pattern", "D", ""},
-    {".pulse", "D", ""},
-    {".pullup", "D*", ""},
-    {".pulldown", "D*", ""},
-    {".bus", "-R*", ""},
-    {".dac", "RD", ""},         // NET, then the NODE it drives
-    {".adc", "RD", ""},         // NODE, then the NET it drives
-    {".i2cmaster", "-DD", ""},  // SDA and SCL, open drain
-    {".spimaster", "-DDDR", ""},
-    {".uartport", "", "tx:D rx:R"},
-    {"r", "RR", ""},
-    {"c", "RR", ""},
-    {"l", "RR", ""},
-    {"v", "DR", ""},
-    {"i", "DR", ""},
-};
-
-const LineNets* lineNets(const std::string& first) {
+std::optional<LineNets> lineNets(const std::string& first) {
     const std::string key = first.starts_with('.') ? first : first.substr(0, 1);
-    for (const LineNets& row : kLineNets)
-        if (row.first == key) return &row;
-    return nullptr;
+    static const std::vector<testbench::BenchLineReference> kinds = testbench::benchLineReference();
+    for (const testbench::BenchLineReference& kind : kinds) {
+        if (kind.word != key || kind.nets.empty()) continue;
+        // The positional letters come first, unless the first item is keyed.
+        const std::string_view nets = kind.nets;
+        const size_t blank = nets.find(' ');
+        const std::string_view head = nets.substr(0, blank);
+        if (head.find(':') != std::string_view::npos) return LineNets{"", nets};
+        return LineNets{head, blank == std::string_view::npos ? std::string_view() : nets.substr(blank + 1)};
+    }
+    return std::nullopt;
 }
 
 NetRole roleOf(char letter) { return letter == 'D' ? NetRole::Drives : NetRole::Reads; }
@@ -65,7 +52,8 @@ void lineOfKind(int64_t line, const std::vector<Word>& words, const LineNets& ro
         const size_t eq = w.text.find('=');
         if (eq != std::string::npos) {
             const std::string key = lower(w.text.substr(0, eq)) + ":";
-            const size_t at = row.keyed.find(key);
+            size_t at = row.keyed.find(key);
+            while (at != std::string_view::npos && at > 0 && row.keyed[at - 1] != ' ') at = row.keyed.find(key, at + 1);
             if (at != std::string_view::npos && eq + 1 < w.text.size())
                 out.push_back({line, w.start + eq + 1, w.text.size() - eq - 1, w.text.substr(eq + 1),
                                roleOf(row.keyed[at + key.size()]), ""});
@@ -90,7 +78,7 @@ std::vector<NetMention> netMentions(const Document& doc) {
         if (first == ".end") break;
         if (isPartLine(words)) {
             partPins(l, words, out);
-        } else if (const LineNets* row = lineNets(first)) {
+        } else if (const std::optional<LineNets> row = lineNets(first)) {
             lineOfKind(l, words, *row, out);
         }
     }

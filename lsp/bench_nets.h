@@ -1,7 +1,8 @@
 // Where a bench names its nets and nodes, and which of its lines drive
-// them: the stimuli, the bridges, the bus masters and the sources drive
-// what their table row says; a part's pin drives its net when the part's
-// script drives the pin, which only the script can tell.
+// them: each kind of line says so in the bench's table of line kinds (the
+// stimuli, the bridges, the bus masters and the sources drive theirs); a
+// part's pin drives its net when the part's script drives the pin, which
+// only the script can tell.
 #pragma once
 
 #include <string>

@@ -273,20 +273,24 @@ TEST(Bench, CompletionHoverAndDefinitionOnAPartLine) {
 // Its references are every line that names it.
 TEST(Bench, ANetLeadsToItsDrivers) {
     const std::string bench = readExample("counter4.cir");
+    const std::string buses = ".tran 1u\n.pullup a b\n.uartport u TX=b RX=c\n.i2cmaster m a b\n.check at 1u c=1\n";
     const struct {
+        const std::string* bench;
         int line, character;
         const char* drivers;  // line:start-end of each, in bench order
     } cases[] = {
-        {10, 15, "3:48-49"},  // q in .check at 100n q=0: XU1's Q[3:0]=q
-        {3, 23, "5:7-10"},    // clk on the part line: the .clock
-        {19, 13, "3:53-55"},  // co in .check edges: XU1's CO=co
-        {3, 38, "7:9-11"},    // en: the .pattern, not XU1's input EN
+        {&bench, 10, 15, "3:48-49"},  // q in .check at 100n q=0: XU1's Q[3:0]=q
+        {&bench, 3, 23, "5:7-10"},    // clk on the part line: the .clock
+        {&bench, 19, 13, "3:53-55"},  // co in .check edges: XU1's CO=co
+        {&bench, 3, 38, "7:9-11"},    // en: the .pattern, not XU1's input EN
+        {&buses, 1, 10, "1:10-11 2:15-16 3:15-16"},  // b: the pull-up, the UART's TX, the I2C master
+        {&buses, 4, 13, ""},                          // c: the UART only reads it
     };
     for (const auto& c : cases) {
         const Json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/definition"},
                            {"params", {{"position", {{"line", c.line}, {"character", c.character}}}}}};
         std::string found;
-        for (const Json& m : benchSession(bench, nullptr, request)) {
+        for (const Json& m : benchSession(*c.bench, nullptr, request)) {
             if (m.value("id", -1) != 1) continue;
             for (const Json& l : m["result"]) {
                 EXPECT_TRUE(l["uri"].get<std::string>().ends_with("/t.cir"));
