@@ -17,6 +17,7 @@ bool readGlobal(BenchLine& line, BenchFile&) {
 }  // namespace
 
 const LineKind globalLine = {".global", ".global NODE...",
-                             "ngspice's global nodes; every node of a bench is global already.", readGlobal};
+                             "ngspice's global nodes; every node of a bench is global already.", readGlobal,
+                             PlaceStage::None, nullptr, "R*"};
 
 }  // namespace velmo::testbench
