@@ -195,7 +195,7 @@ bool Compiler::parseCaseSections(int32_t head, bool textLabels) {
         if (isWord(Keyword::CASE)) {
             if (textLabels) {
                 // Only the first word after CASE counts, in upper case.
-                std::string label(caseLabelOf(script, *source, current()));
+                std::string label(current().caseLabel);
                 for (char& c : label)
                     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
                 advance();

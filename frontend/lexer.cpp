@@ -93,18 +93,6 @@ ColumnSpan columnsOf(const std::string& source, TokenPlace place) {
     return {column, column + static_cast<int32_t>(std::max<size_t>(place.length, 1))};
 }
 
-std::string_view caseLabelOf(const TokenList& list, const std::string& source, const Token& caseWord) {
-    if (caseWord.kind != TokenKind::Word || caseWord.keyword != Keyword::CASE) return {};
-    // The word sits in TokenList::text where its spelling sits in the script.
-    size_t start = static_cast<size_t>(caseWord.text.data() - list.text.get()) + caseWord.text.size();
-    while (start < source.size() && (source[start] == ' ' || source[start] == '\t')) ++start;
-    size_t end = start;
-    while (end < source.size() && source[end] != ' ' && source[end] != '\t' && source[end] != ':' &&
-           source[end] != '\r' && source[end] != '\n')
-        ++end;
-    return std::string_view(source).substr(start, end - start);
-}
-
 std::span<const std::string_view> keywordTable() { return std::span(kKeywordText).subspan(1); }
 
 bool isKeyword(std::string_view word) { return keywordOf(word) != Keyword::None; }
@@ -232,6 +220,7 @@ void Lexer::readWord() {
     add(TokenKind::Word, word);
     out.back().keyword = keyword;
     if (keyword == Keyword::ALIAS) readAliasText();
+    else if (keyword == Keyword::CASE) readCaseLabel();
 }
 
 // ALIAS takes the rest of the line raw (up to `//`), so that pin names with
@@ -244,6 +233,18 @@ void Lexer::readAliasText() {
     while (last > pos && (src[last - 1] == '\r' || src[last - 1] == ' ' || src[last - 1] == '\t')) --last;
     add(TokenKind::String, std::string_view(src).substr(pos, last - pos));
     pos = end;
+}
+
+// MAP ON sections match CASE labels by their raw text; the same characters
+// are lexed again as ordinary tokens for SWITCH.
+void Lexer::readCaseLabel() {
+    size_t start = pos;
+    while (start < src.size() && (src[start] == ' ' || src[start] == '\t')) ++start;
+    size_t end = start;
+    while (end < src.size() && src[end] != ' ' && src[end] != '\t' && src[end] != ':' && src[end] != '\r' &&
+           src[end] != '\n')
+        ++end;
+    out.back().caseLabel = std::string_view(src).substr(start, end - start);
 }
 
 // The decoded text goes where the quoted text is, in TokenList::text.

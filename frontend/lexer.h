@@ -27,12 +27,6 @@ struct TokenPlace {
 };
 TokenPlace placeOf(const TokenList& list, const std::string& source, size_t index);
 
-// The raw text of the label after a CASE word, case kept, up to a blank, a
-// ':' or the line end: MAP ON sections match their labels by it, while the
-// same characters are lexed as ordinary tokens for SWITCH. Empty for any
-// other token. Read from the script when asked, since few tokens need it.
-std::string_view caseLabelOf(const TokenList& list, const std::string& source, const Token& caseWord);
-
 // 1-based columns of a place in `source`: the first byte and the one after
 // the last; -1, -1 when the place is unknown.
 struct ColumnSpan {
@@ -59,6 +53,7 @@ private:
     void endLine();
     void readWord();
     void readAliasText();
+    void readCaseLabel();
     bool readString(Diagnostic& error);
     bool readOperator();
 

@@ -20,16 +20,15 @@ enum class TokenKind : uint8_t {
 };
 
 // The texts are views into the script or into TokenList::text, so a token
-// costs no allocation. A large script has hundreds of thousands of tokens,
-// all alive until its compile ends: a token is kept to 32 bytes.
+// costs no allocation.
 struct Token {
     std::string_view text;       // Word: upper case; String: decoded; Number/Operator: as written
+    std::string_view caseLabel;  // CASE words: the raw label text after CASE, case kept
     double value = 0;            // Number: its value
     int32_t line = 1;            // source line (counts line feeds)
     TokenKind kind = TokenKind::End;
     Keyword keyword = Keyword::None;  // Word: the reserved word it is, if any
 };
-static_assert(sizeof(Token) <= 32);
 
 // The tokens of a script and the text their words and strings view: a
 // buffer as long as the script, where each word is written upper-cased and

@@ -120,14 +120,14 @@ TEST(Lexer, CaseKeepsTheRawLabelAndLexesItAgain) {
     ASSERT_TRUE(Lexer::tokenize(source, list, message));
     const std::vector<Token>& tokens = list.tokens;
     EXPECT_EQ(tokens[0].text, "CASE");
-    EXPECT_EQ(caseLabelOf(list, source, tokens[0]), "Idle");
+    EXPECT_EQ(tokens[0].caseLabel, "Idle");
     EXPECT_EQ(tokens[1].text, "IDLE");
     EXPECT_EQ(tokens[2].text, ":");
-    EXPECT_EQ(caseLabelOf(list, source, tokens[7]), "\"a");
+    EXPECT_EQ(tokens[7].caseLabel, "\"a");
     EXPECT_EQ(tokens[8].text, "a b");
     EXPECT_EQ(tokens[10].text, "CASE");
-    EXPECT_EQ(caseLabelOf(list, source, tokens[10]), "");
-    EXPECT_EQ(caseLabelOf(list, source, tokens[1]), "");
+    EXPECT_EQ(tokens[10].caseLabel, "");
+    EXPECT_EQ(tokens[1].caseLabel, "");
 }
 
 TEST(Lexer, StringLinesAndEscapedLineFeeds) {
