@@ -8,9 +8,9 @@ namespace velmo {
 ExprPtr ExprArena::make(Expr::Kind kind, int32_t line) {
     if (used_ == blockNodes_) {
         blockNodes_ = blocks_.empty() ? kFirstBlock : std::min(2 * blockNodes_, kLargestBlock);
-        // new[] of bytes is aligned for any ordinary type, an Expr included.
-        static_assert(alignof(Expr) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(blockNodes_ * sizeof(Expr)));
+        static_assert(alignof(Expr) <= static_cast<size_t>(kBlockAlignment));
+        blocks_.emplace_back(
+            static_cast<std::byte*>(::operator new[](blockNodes_ * sizeof(Expr), kBlockAlignment)));
         used_ = 0;
     }
     Expr* node = ::new (blocks_.back().get() + used_ * sizeof(Expr)) Expr;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "program/expr.h"
@@ -32,7 +33,13 @@ private:
     static constexpr size_t kFirstBlock = 32;
     static constexpr size_t kLargestBlock = 2048;
 
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    // Blocks start on a cache line: a node of 128 bytes then spans two lines,
+    // not three (the interpreter walks some trees at run time).
+    static constexpr std::align_val_t kBlockAlignment{64};
+    struct FreeBlock {
+        void operator()(std::byte* block) const noexcept { ::operator delete[](block, kBlockAlignment); }
+    };
+    std::vector<std::unique_ptr<std::byte[], FreeBlock>> blocks_;
     size_t blockNodes_ = 0;   // nodes the last block holds
     size_t used_ = 0;         // nodes of the last block handed out
 };
