@@ -256,17 +256,34 @@ AnalogueBench::AnalogueBench(Kernel& kernel) : kernel_(kernel) {}
 AnalogueBench::~AnalogueBench() = default;
 
 bool AnalogueBench::addElements(const BenchFile& bench, Diagnostic& error) {
-    for (const AnalogueLine& line : bench.analogue) {
-        std::string why;
-        if (!analogue::addElementCard(line.card, circuit_, why)) {
-            error = Diagnostic{};
-            error.file = bench.path;
-            error.line = line.line;
-            error.text = why;
-            error.code = bench_code::kBadElement;
-            return false;
-        }
+    auto fail = [&](int line, const std::string& why) {
+        error = Diagnostic{};
+        error.file = bench.path;
+        error.line = line;
+        error.text = why;
+        error.code = bench_code::kBadElement;
+        return false;
+    };
+    std::string why;
+    for (const ModelLine& line : bench.models) {
+        analogue::ModelCard card;
+        if (!analogue::readModelCard(line.card, card, why) || !circuit_.addModel(std::move(card), why))
+            return fail(line.line, why);
     }
+    for (const AnalogueLine& line : bench.analogue)
+        if (!analogue::addElementCard(line.card, circuit_, why)) return fail(line.line, why);
+    // What a card names (its model, its controlling source) may come after it.
+    for (const AnalogueLine& line : bench.analogue) {
+        analogue::Element* element = circuit_.findElement(line.name);
+        if (element != nullptr && !element->bind(circuit_, why)) return fail(line.line, why);
+    }
+    initial_.clear();
+    for (const InitialConditionLine& ic : bench.initialConditions) {
+        const int node = circuit_.findNode(ic.node);
+        if (node <= 0) return fail(ic.line, ".ic: no analogue node named " + ic.node);
+        initial_.push_back({node, ic.volts});
+    }
+    options_ = bench.options;
     return true;
 }
 
@@ -357,7 +374,17 @@ void AnalogueBench::setupParts() {
     if (solver_) return;   // an earlier analysis of the same run did
     analogue::SolverOptions options;
     options.tick = 1e-12;   // the kernel's picosecond
+    const auto given = [](double value, auto& target) {
+        if (!std::isnan(value)) target = static_cast<std::remove_reference_t<decltype(target)>>(value);
+    };
+    given(options_.reltol, options.reltol);
+    given(options_.abstol, options.abstol);
+    given(options_.vntol, options.vntol);
+    given(options_.gmin, options.gmin);
+    given(options_.itl1, options.dcIterations);
+    given(options_.itl4, options.stepIterations);
     solver_ = std::make_unique<analogue::Solver>(circuit_, options);
+    solver_->setInitialConditions(initial_);
     for (auto& part : parts_) {
         part->useSolver(solver_->stamps());
         circuit_.addDevice(part.get());
@@ -404,7 +431,8 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
     };
     const double stop = secondsAt(bench.stop);
     const double step = bench.step > 0 ? secondsAt(bench.step) : stop / 1000;
-    if (!solver_->startTransient({step, stop, bench.maxStep > 0 ? secondsAt(bench.maxStep) : 0}, error))
+    if (!solver_->startTransient({step, stop, bench.maxStep > 0 ? secondsAt(bench.maxStep) : 0, bench.useInitialConditions},
+                                 error))
         return fail(error);
     for (Picoseconds t : timepoints_)
         if (t > 0 && t < bench.stop) solver_->stamps().requestTimepoint(secondsAt(t));

@@ -70,7 +70,9 @@ public:
     ~AnalogueBench();
 
     analogue::Circuit& circuit() { return circuit_; }
-    // Adds the bench's element cards; false with "FILE:LINE: error: ...".
+    // Adds the bench's element cards and models, binds the cards to what
+    // they name, and takes the .ic and .options lines; false with
+    // "FILE:LINE: error: ...".
     bool addElements(const BenchFile& bench, Diagnostic& error);
     // A node for a part's NODE pin.
     int node(const std::string& name) { return circuit_.node(name); }
@@ -127,6 +129,8 @@ private:
     std::unordered_map<std::string, int> probeOf_;        // signal text -> probe
     std::map<std::string, std::pair<int, int>> senses_;   // lower-case PART.A -> nodes
     std::vector<Picoseconds> timepoints_;
+    std::vector<analogue::InitialCondition> initial_;   // .ic, by node
+    OptionsLine options_;                              // .options
     std::vector<int> columns_;        // --csv columns (probes)
     size_t vcdFirst_ = 0;
     struct Observer {

@@ -35,6 +35,15 @@ public:
 
     bool build() {
         c_.kernel.observeFights(&c_.fights);
+        for (const OptionsLine::Unhonoured& option : bench_.options.unhonoured) {
+            Diagnostic w;
+            w.id = DiagnosticId::CompileWarning;
+            w.file = bench_.path;
+            w.line = option.line;
+            w.code = bench_code::kUnhonouredOption;
+            w.text = option.text;
+            c_.warnings.push_back(std::move(w));
+        }
         if (!bench_.analogue.empty() || !bench_.bridges.empty() || bench_.opLine != 0 || bench_.ac.line != 0)
             if (!analogue().addElements(bench_, error_)) return false;
         for (const BusLine& bus : bench_.buses) {

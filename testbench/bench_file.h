@@ -180,6 +180,37 @@ struct BridgeLine {
     double rout = 0.001;
 };
 
+// .model NAME TYPE(PARAMETER=VALUE ...): read by the analogue solver's
+// own reader (testbench/analogue/model_card.h), as the element cards are.
+struct ModelLine {
+    int line = 0;
+    std::string name;
+    std::string card;                    // the whole line, continuations joined
+};
+
+// .ic V(node)=value ...: one per node.
+struct InitialConditionLine {
+    int line = 0;
+    std::string node;
+    double volts = 0;
+};
+
+// .options: what the analogue solver honours, NaN where not given, and
+// the options it does not, each a warning before the run.
+struct OptionsLine {
+    double reltol = std::numeric_limits<double>::quiet_NaN();
+    double abstol = std::numeric_limits<double>::quiet_NaN();
+    double vntol = std::numeric_limits<double>::quiet_NaN();
+    double gmin = std::numeric_limits<double>::quiet_NaN();
+    double itl1 = std::numeric_limits<double>::quiet_NaN();
+    double itl4 = std::numeric_limits<double>::quiet_NaN();
+    struct Unhonoured {
+        int line;
+        std::string text;                // why, for the warning
+    };
+    std::vector<Unhonoured> unhonoured;
+};
+
 // .ac DEC|OCT|LIN POINTS FSTART FSTOP
 struct AcLine {
     int line = 0;
@@ -230,6 +261,10 @@ struct BenchFile {
     std::vector<CheckLine> checks;
     std::vector<AnalogueLine> analogue;
     std::unordered_map<std::string, int> analogueLineOf;   // lower-case element name -> its line
+    std::vector<ModelLine> models;
+    std::vector<InitialConditionLine> initialConditions;
+    OptionsLine options;
+    bool useInitialConditions = false;   // UIC on .tran
     std::vector<BridgeLine> bridges;
     Picoseconds maxStep = 0;             // .tran's TMAX, 0 when not given
     int opLine = 0;                      // .op

@@ -5,6 +5,7 @@
 
 #include "program/number.h"
 #include "testbench/analogue_lines.h"
+#include "testbench/solver_lines.h"
 #include "testbench/bus_parser.h"
 #include "testbench/file/parameters.h"
 #include "testbench/measure_lines.h"
@@ -46,6 +47,8 @@ const ElementRule kElements[] = {
     {'X', readElementPart},
     {'R', readAnalogueElement}, {'C', readAnalogueElement}, {'L', readAnalogueElement},
     {'V', readAnalogueElement}, {'I', readAnalogueElement},
+    {'E', readAnalogueElement}, {'G', readAnalogueElement}, {'F', readAnalogueElement},
+    {'H', readAnalogueElement}, {'S', readAnalogueElement}, {'D', readAnalogueElement},
 };
 
 // Dot-commands by name (lower case, without the dot).
@@ -64,6 +67,8 @@ const CommandRule kCommands[] = {
     {"i2cmaster", readI2cMaster},   {"i2c", readI2cTransaction}, {"spimaster", readSpiMaster},
     {"spi", readSpiTransfer},       {"uartport", readUartPort},  {"uart", readUartLine},
     {"meas", readMeasure},          {"measure", readMeasure},   {"step", readStep},
+    {"model", readModel},           {"ic", readInitialConditions}, {"options", readOptions},
+    {"option", readOptions},
 };
 
 // "q[3:0]" -> stem "q", 3, 0. False when the text is no range.
@@ -204,19 +209,21 @@ bool readElementPart(BenchLine& line, BenchFile& bench) {
 
 // ---- dot-commands ------------------------------------------------------------------
 
-// .tran TSTOP  or  .tran TSTEP TSTOP
+// .tran TSTOP  or  .tran TSTEP TSTOP [TSTART [TMAX]], either with UIC at the end
 bool readTran(BenchLine& line, BenchFile& bench) {
     if (bench.tranLine != 0)
         return line.fail(".tran is already given on line " + std::to_string(bench.tranLine));
     Picoseconds first = 0, second = 0;
-    if (line.atEnd()) return line.fail("missing the stop time");
+    // The times end where the line does, or at a last word UIC.
+    const auto timesDone = [&] { return line.atEnd() || (line.peek().is("uic") && line.peekAhead(1) == nullptr); };
+    if (timesDone()) return line.fail("missing the stop time");
     const std::string firstText = line.take().text;
-    if (line.atEnd()) {
+    if (timesDone()) {
         if (!line.timeText(firstText, first, "the stop time")) return false;
         bench.stop = first;
     } else {
         if (!line.timeText(firstText, first, "the time step (TSTEP)")) return false;
-        const std::string stopText = line.atEnd() ? "" : line.peek().text;
+        const std::string stopText = timesDone() ? "" : line.peek().text;
         if (!line.time(second, "the stop time")) return false;
         // A step longer than the run is TSTOP TSTEP swapped, which would run
         // for the step's time only.
@@ -227,10 +234,14 @@ bool readTran(BenchLine& line, BenchFile& bench) {
         bench.stop = second;
         // SPICE's TSTART (only 0 here: the bench shows every instant) and TMAX.
         Picoseconds start = 0;
-        if (!line.atEnd() && !line.time(start, "the start time")) return false;
+        if (!timesDone() && !line.time(start, "the start time")) return false;
         if (start != 0) return line.fail(".tran's TSTART must be 0: the bench runs and shows the circuit from 0");
-        if (!line.atEnd() && !line.time(bench.maxStep, "the largest analogue step (TMAX)")) return false;
-        if (!line.atEnd()) return line.fail(".tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]]");
+        if (!timesDone() && !line.time(bench.maxStep, "the largest analogue step (TMAX)")) return false;
+        if (!timesDone()) return line.fail(".tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]], and UIC last");
+    }
+    if (!line.atEnd()) {
+        line.take();
+        bench.useInitialConditions = true;
     }
     if (bench.stop == 0) return line.fail(".tran's stop time must be more than 0");
     bench.tranLine = line.lineNumber();
@@ -662,7 +673,7 @@ bool dispatch(BenchLine& line, BenchFile& bench) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(head[0])));
     for (const ElementRule& rule : kElements)
         if (letter == rule.letter) return rule.read(line, bench);
-    return line.fail("unknown element '" + head + "': elements are X (a part) and R, C, L, V, I; "
+    return line.fail("unknown element '" + head + "': elements are X (a part) and R, C, L, V, I, E, G, F, H, S, D; "
                      "digital stimuli and checks are dot-commands such as .clock and .check");
 }
 

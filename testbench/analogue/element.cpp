@@ -42,24 +42,29 @@ void ReactiveElement::startIntegration(const double* solution) {
     i_ = 0;
 }
 
+double storedTruncationStep(const StepHistory& h, double q, double i, const double (&history)[3], double lastDerivative) {
+    if (h.points < h.order + 1) return std::numeric_limits<double>::infinity();
+    // Divided differences of q over the new point and order + 1 accepted ones.
+    double t[4] = {h.now, h.times[0], h.times[1], h.times[2]};
+    double d[4] = {q, history[0], history[1], history[2]};
+    const int points = h.order + 2;
+    for (int level = 1; level < points; ++level)
+        for (int k = 0; k + level < points; ++k) d[k] = (d[k] - d[k + 1]) / (t[k] - t[k + level]);
+    const double factor = h.order == 1 ? 0.5 : 1.0 / 12;
+    const double currentTol = h.abstol + h.reltol * std::max(std::fabs(i), std::fabs(lastDerivative));
+    const double chargeTol = h.reltol * std::max({std::fabs(q), std::fabs(history[0]), h.chgtol}) / h.step;
+    const double tol = std::max(currentTol, chargeTol);
+    double del = h.trtol * tol / std::max(h.abstol, factor * std::fabs(d[0]));
+    if (h.order == 2) del = std::sqrt(del);
+    return del;
+}
+
 double ReactiveElement::truncationStep(const StepHistory& h, const double* solution) const {
     if (h.points < h.order + 1) return std::numeric_limits<double>::infinity();
     const double q = stored(solution);
     // The derivative the step integrated to (current, or voltage).
     const double i = h.order == 1 ? (q - q_[0]) / h.step : 2 * (q - q_[0]) / h.step - i_;
-    // Divided differences of q over the new point and order + 1 accepted ones.
-    double t[4] = {h.now, h.times[0], h.times[1], h.times[2]};
-    double d[4] = {q, q_[0], q_[1], q_[2]};
-    const int points = h.order + 2;
-    for (int level = 1; level < points; ++level)
-        for (int k = 0; k + level < points; ++k) d[k] = (d[k] - d[k + 1]) / (t[k] - t[k + level]);
-    const double factor = h.order == 1 ? 0.5 : 1.0 / 12;
-    const double currentTol = h.abstol + h.reltol * std::max(std::fabs(i), std::fabs(i_));
-    const double chargeTol = h.reltol * std::max({std::fabs(q), std::fabs(q_[0]), h.chgtol}) / h.step;
-    const double tol = std::max(currentTol, chargeTol);
-    double del = h.trtol * tol / std::max(h.abstol, factor * std::fabs(d[0]));
-    if (h.order == 2) del = std::sqrt(del);
-    return del;
+    return storedTruncationStep(h, q, i, q_, i_);
 }
 
 void ReactiveElement::acceptIntegration(int order, double step, const double* solution) {
