@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -11,6 +12,8 @@ namespace velmo::analogue {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// A residual this small is rounding, whichever way it moves.
+constexpr double settledResidual = 1e-9;
 
 std::string secondsText(double seconds) {
     char text[40];
@@ -95,6 +98,44 @@ void Solver::load(double time) {
         }
 }
 
+double Solver::searchBetween(double time) {
+    // Golden-section search of the residual along the step from from_ to
+    // x_ (t from 0 to 1): the residual of a clamp is least, and 0, where
+    // the step crosses its linear range, however narrow a high gain makes
+    // that. Each probe is one load.
+    direction_.resize(x_.size());
+    for (size_t row = 0; row < x_.size(); ++row) direction_[row] = x_[row] - from_[row];
+    const auto probe = [&](double t) {
+        for (int row = 1; row <= rows_; ++row) x_[row] = from_[row] + t * direction_[row];
+        ++stats_.backtracks;
+        load(time);
+        return residual();
+    };
+    constexpr double golden = 0.6180339887498949;
+    constexpr int probes = 48;   // narrows the step to 1e-10 of itself
+    double a = 0, b = 1;
+    double c = b - golden * (b - a), d = a + golden * (b - a);
+    double rc = probe(c), rd = probe(d);
+    for (int k = 0; k < probes && std::min(rc, rd) > settledResidual; ++k) {
+        if (rc < rd) {
+            b = d;
+            d = c;
+            rd = rc;
+            c = b - golden * (b - a);
+            rc = probe(c);
+        } else {
+            a = c;
+            c = d;
+            rc = rd;
+            d = a + golden * (b - a);
+            rd = probe(d);
+        }
+    }
+    // The system is left loaded at the best point found.
+    if (rc < rd) return probe(c);
+    return rd;
+}
+
 double Solver::residual() {
     matrix_.multiply(x_, product_);
     double sum = 0;
@@ -113,16 +154,14 @@ bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) 
     lastRhs.clear();
     singular_ = false;
     moving_.clear();
-    // Newton damped as a line search: an iterate that leaves the system
-    // further from solved than the one it came from (an output clamped at
-    // a rail, whose linearisation points at the other rail) is pulled
-    // halfway back, again and again, until it does better. Loads at a
+    // Newton damped by a line search: an iterate that leaves the system no
+    // nearer solved than the one it came from (an output clamped at a
+    // rail, whose linearisation points at the other rail) is replaced by
+    // the point between them where the residual is least. Loads at a
     // limited junction voltage say nothing of the residual at the iterate,
     // and are taken as they are.
-    constexpr int mostBacktracks = 40;
     double fromResidual = infinity;
     bool fromLimited = true;
-    int backtracks = 0;
     for (int iteration = 1; iteration <= iterations; ++iteration) {
         ++stats_.newtonIterations;
         load(time);
@@ -134,18 +173,13 @@ bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) 
             return true;
         }
         if (!linear) {
-            const double r = residual();
-            if (iteration > 1 && !limited_ && !fromLimited && r > fromResidual && backtracks < mostBacktracks) {
-                for (int row = 1; row <= rows_; ++row) x_[row] = 0.5 * (x_[row] + from_[row]);
+            double r = residual();
+            if (iteration > 1 && !limited_ && !fromLimited && r >= fromResidual && r > settledResidual) {
+                r = searchBetween(time);
                 lastRhs.clear();
-                ++backtracks;
-                ++stats_.backtracks;
-                --iteration;
-                continue;
             }
             fromResidual = r;
             fromLimited = limited_;
-            backtracks = 0;
             from_ = x_;
         }
         if (!matrix_.factor()) {

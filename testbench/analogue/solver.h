@@ -73,7 +73,7 @@ struct SolverStats {
     int64_t rejectedByError = 0;   // steps the truncation error turned down
     int64_t rejectedByNewton = 0;  // steps halved because Newton did not converge
     int64_t newtonIterations = 0;
-    int64_t backtracks = 0;        // iterates pulled back halfway because they made the residual worse
+    int64_t backtracks = 0;        // loads of line searches, for iterates that left the residual no better
     int64_t factorisations = 0;
     int64_t analyses = 0;          // symbolic analyses of the matrix pattern
 };
@@ -143,6 +143,9 @@ private:
     void load(double time);
     // |M x - rhs| of the system just loaded: how far x_ is from solving it.
     double residual();
+    // x_ moved to the point of least residual between from_ and x_, the
+    // system loaded there; its residual.
+    double searchBetween(double time);
     bool solveOperatingPoint(std::string& error);
     bool gminStepping();
     bool sourceStepping();
@@ -168,6 +171,7 @@ private:
     std::vector<Device*> integrating_;    // those with a state to integrate
     std::vector<char> voltageRow_;        // by row: a node voltage (else a branch current)
     std::vector<double> from_, product_;  // the iterate a Newton step started from; M x
+    std::vector<double> direction_;       // the step a line search searches along
     bool linearElements_ = true;
     bool limited_ = false;                // a device limited its voltage in this load
     double diagonalGmin_ = 0;             // gmin stepping's conductance on every node
