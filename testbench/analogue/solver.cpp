@@ -154,14 +154,16 @@ bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) 
     lastRhs.clear();
     singular_ = false;
     moving_.clear();
-    // Newton damped by a line search: an iterate that leaves the system no
-    // nearer solved than the one it came from (an output clamped at a
-    // rail, whose linearisation points at the other rail) is replaced by
-    // the point between them where the residual is least. Loads at a
+    // Newton damped by a line search: when two iterates in a row leave the
+    // system no nearer solved than the ones they came from (an output
+    // clamped at a rail, whose linearisation points at the other rail, and
+    // back), the second is replaced by the point between it and the one
+    // before where the residual is least. Loads at a
     // limited junction voltage say nothing of the residual at the iterate,
     // and are taken as they are.
     double fromResidual = infinity;
     bool fromLimited = true;
+    int stalledSteps = 0;
     for (int iteration = 1; iteration <= iterations; ++iteration) {
         ++stats_.newtonIterations;
         load(time);
@@ -174,9 +176,16 @@ bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) 
         }
         if (!linear) {
             double r = residual();
-            if (iteration > 1 && !limited_ && !fromLimited && r >= fromResidual && r > settledResidual) {
+            const bool stalled =
+                iteration > 1 && !limited_ && !fromLimited && r >= fromResidual && r > settledResidual;
+            // One such step is let be: the next linearisation, where the
+            // inputs have already moved, often lands at once (an output of
+            // a steep curve, far out on its flat).
+            stalledSteps = stalled ? stalledSteps + 1 : 0;
+            if (stalledSteps >= 2) {
                 r = searchBetween(time);
                 lastRhs.clear();
+                stalledSteps = 0;
             }
             fromResidual = r;
             fromLimited = limited_;
