@@ -177,6 +177,7 @@ private:
     double diagonalGmin_ = 0;             // gmin stepping's conductance on every node
     std::vector<InitialCondition> initial_;
     bool holdInitial_ = false;            // the .ic hold the nodes in this load
+    std::vector<Device*> breaking_;       // those with breakpoints of their own
     LoadState loadState_;
 
     // Transient state.
