@@ -1,5 +1,5 @@
-// The bench's analogue half: the circuit of the bench's R, C, L, V and I
-// lines, the parts' NODE pins on it (each part's ISPICEMODEL side, played
+// The bench's analogue half: the circuit of the bench's element lines and
+// .model lines, the parts' NODE pins on it (each part's ISPICEMODEL side, played
 // through an AnalogCircuit of the bench's), the .dac and .adc bridges to
 // the digital nets, and the run that interleaves the solver's timepoints
 // with the kernel's events.

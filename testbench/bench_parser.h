@@ -24,9 +24,9 @@
 //      top of bench_parser.cpp;
 //   4. place it in the circuit in testbench/bench_circuit.cpp, and
 //      document it in docs/bench.md.
-// The analogue elements R, C, L, V and I are read by the analogue solver's
-// own card reader (testbench/analogue/element_card.h) into
-// BenchFile::analogue.
+// The analogue elements R, C, L, V, I, E, G, F, H, S and D are read by the
+// analogue solver's own card reader (testbench/analogue/element_card.h)
+// into BenchFile::analogue, and .model by its model reader.
 #pragma once
 
 #include <map>
