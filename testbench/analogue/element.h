@@ -41,6 +41,10 @@ public:
     // The current from a through the element to b at the accepted
     // solution, at `time`.
     virtual double current(const double* solution, double time) const = 0;
+    // Whether the element is told of accepted timepoints and asked for the
+    // times it changes state (accept, eventTime): a switch, not the many
+    // elements that have no state to change.
+    virtual bool watchesTimepoints() const { return false; }
     // Whether I(NAME) reads the element.
     virtual bool readsCurrent() const { return true; }
     bool linear() const override { return true; }

@@ -30,12 +30,14 @@ void Solver::assignRows() {
     elementLoads_.clear();
     integrating_.clear();
     breaking_.clear();
+    watching_.clear();
     // Elements without a state load first, in the circuit's order, then
     // those that integrate one.
     for (const auto& e : circuit_.elements()) {
         if (e->hasBranch()) e->branch = ++rows_;
         if (!e->integrates()) elementLoads_.push_back(e.get());
         if (e->hasBreakpoints()) breaking_.push_back(e.get());
+        if (e->watchesTimepoints()) watching_.push_back(e.get());
     }
     for (const auto& e : circuit_.elements())
         if (e->integrates()) {
@@ -109,7 +111,7 @@ double Solver::searchBetween(double time) {
     for (size_t row = 0; row < x_.size(); ++row) direction_[row] = x_[row] - from_[row];
     const auto probe = [&](double t) {
         for (int row = 1; row <= rows_; ++row) x_[row] = from_[row] + t * direction_[row];
-        ++stats_.backtracks;
+        ++stats_.lineSearchLoads;
         load(time);
         return residual();
     };
@@ -255,7 +257,7 @@ bool Solver::operatingPoint(std::string& error) {
 }
 
 void Solver::acceptOperatingPoint() {
-    for (Device* element : elementLoads_) element->accept(0, x_.data());
+    for (Device* element : watching_) element->accept(0, x_.data());
     for (Device* device : circuit_.devices()) device->accept(0, x_.data());
 }
 
@@ -407,7 +409,7 @@ void Solver::acceptStep(double time, double step) {
     previous_ = x_;
     time_ = time;
     ++stats_.accepted;
-    for (Device* element : elementLoads_) element->accept(time, x_.data());
+    for (Device* element : watching_) element->accept(time, x_.data());
     for (Device* device : circuit_.devices()) device->accept(time, x_.data());
 }
 
@@ -474,7 +476,7 @@ bool Solver::advance(double limit, std::string& error) {
         // after that instant (a picosecond, the digital side's resolution),
         // so the change is seen where it happens.
         double event = infinity;
-        for (Device* element : elementLoads_) event = std::min(event, element->eventTime(time_, next, x_.data()));
+        for (Device* element : watching_) event = std::min(event, element->eventTime(time_, next, x_.data()));
         for (Device* device : circuit_.devices()) event = std::min(event, device->eventTime(time_, next, x_.data()));
         // A change right at the step's start (the voltage met the
         // threshold exactly at the last timepoint) lands a tick after it,

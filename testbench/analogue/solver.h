@@ -8,8 +8,10 @@
 // iteration clears the system, stamps the elements and calls each device's
 // load with the iterate, factors and solves; it has converged when no
 // unknown moved by more than SPICE's tolerance (reltol of the value, plus
-// vntol for voltages or abstol for currents). A linear circuit (no devices)
-// is solved once per timepoint.
+// vntol for voltages or abstol for currents) and no device limited its
+// step. A linear circuit is solved once per timepoint. Two iterates in a
+// row that leave the residual no smaller start a line search between the
+// last two (a clamped output that swings from rail to rail).
 //
 // The transient integrates with the trapezoidal rule, and with backward
 // Euler on the first step after a breakpoint (a source corner, a time a
@@ -73,7 +75,7 @@ struct SolverStats {
     int64_t rejectedByError = 0;   // steps the truncation error turned down
     int64_t rejectedByNewton = 0;  // steps halved because Newton did not converge
     int64_t newtonIterations = 0;
-    int64_t backtracks = 0;        // loads of line searches, for iterates that left the residual no better
+    int64_t lineSearchLoads = 0;   // loads of line searches, for iterates that left the residual no smaller
     int64_t factorisations = 0;
     int64_t analyses = 0;          // symbolic analyses of the matrix pattern
 };
@@ -178,6 +180,7 @@ private:
     std::vector<InitialCondition> initial_;
     bool holdInitial_ = false;            // the .ic hold the nodes in this load
     std::vector<Device*> breaking_;       // those with breakpoints of their own
+    std::vector<Device*> watching_;       // those told of accepted timepoints
     LoadState loadState_;
 
     // Transient state.

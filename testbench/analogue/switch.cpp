@@ -49,6 +49,7 @@ public:
         return true;
     }
     bool linear() const override { return false; }
+    bool watchesTimepoints() const override { return true; }
 
     void load(double, double* x, Stamps& stamps) override {
         const bool on = stateAt(control(x));
