@@ -14,6 +14,9 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 // A residual this small is rounding, whichever way it moves.
 constexpr double settledResidual = 1e-9;
+// Gmin or source stepping that creeps (each step solved slowly, the next
+// made smaller) gives up after this many solves rather than for hours.
+constexpr int mostSteppingSolves = 1000;
 
 std::string secondsText(double seconds) {
     char text[40];
@@ -284,7 +287,11 @@ bool Solver::gminStepping() {
     constexpr double fastest = 10;
     double factor = fastest, last = 1e-2;
     diagonalGmin_ = last / factor;
-    for (;;) {
+    for (int solves = 0;; ++solves) {
+        if (solves == mostSteppingSolves) {
+            diagonalGmin_ = 0;
+            return false;
+        }
         const int64_t before = stats_.newtonIterations;
         if (newton(0, Mode::Dc, options_.dcIterations, 1.0)) {
             if (diagonalGmin_ <= target) break;
@@ -319,7 +326,8 @@ bool Solver::sourceStepping() {
     std::fill(x_.begin(), x_.end(), 0.0);
     std::vector<double> good = x_;
     double scale = 0, rise = 0.1;
-    while (scale < 1) {
+    for (int solves = 0; scale < 1; ++solves) {
+        if (solves == mostSteppingSolves) return false;
         const double target = std::min(1.0, scale + rise);
         if (newton(0, Mode::Dc, options_.dcIterations, target)) {
             scale = target;
