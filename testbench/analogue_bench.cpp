@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #include "program/value.h"
 #include "testbench/analogue/element_card.h"
