@@ -77,16 +77,16 @@ public:
     }
 
     void startIntegration(const double* x) override {
-        std::fill(std::begin(q_), std::end(q_), charge(across(x), 0));
+        std::fill(std::begin(q_), std::end(q_), charge(across(x)));
         i_ = 0;
     }
     double truncationStep(const StepHistory& h, const double* x) const override {
-        const double q = charge(across(x), 0);
+        const double q = charge(across(x));
         const double i = h.order == 1 ? (q - q_[0]) / h.step : 2 * (q - q_[0]) / h.step - i_;
         return storedTruncationStep(h, q, i, q_, i_);
     }
     void acceptIntegration(int order, double step, const double* x) override {
-        const double q = charge(across(x), 0);
+        const double q = charge(across(x));
         i_ = order == 1 ? (q - q_[0]) / step : 2 * (q - q_[0]) / step - i_;
         q_[2] = q_[1];
         q_[1] = q_[0];
@@ -101,7 +101,7 @@ private:
     double across(const double* x) const { return x[anode()] - x[b]; }
     Junction junctionCurrent(double v, double gmin) const;
     // The stored charge at v; `capacitance` gets dq/dv.
-    double charge(double v, double gmin, double* capacitance = nullptr) const;
+    double charge(double v, double* capacitance = nullptr) const;
     double limit(double v, double last) const;
 
     const std::string model_;
@@ -162,8 +162,9 @@ Diode::Junction Diode::junctionCurrent(double v, double gmin) const {
     return {-is_ * e + gmin * v, is_ * e / vte_ + gmin};
 }
 
-double Diode::charge(double v, double gmin, double* capacitance) const {
-    const Junction j = junctionCurrent(v, gmin);
+double Diode::charge(double v, double* capacitance) const {
+    // TT times the junction's own current, without GMIN.
+    const Junction j = junctionCurrent(v, 0);
     double q = tt_ * j.current, c = tt_ * j.conductance;
     if (cjo_ > 0) {
         const double corner = depletionFraction * vj_;
@@ -226,7 +227,7 @@ void Diode::load(double, double* x, Stamps& stamps) {
     gd_ = j.conductance;
     if (charged_) {
         double c = 0;
-        const double q = charge(vd, 0, &c);
+        const double q = charge(vd, &c);
         cd_ = c;
         // The charge's companion, as a capacitor's (open at the operating
         // point, its cells asked for all the same).

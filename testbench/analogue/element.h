@@ -13,6 +13,8 @@
 
 namespace velmo::analogue {
 
+class Circuit;
+
 class Element : public Device {
 public:
     Element(std::string elementName, int nodeA, int nodeB) : name(std::move(elementName)), a(nodeA), b(nodeB) {}
@@ -32,7 +34,7 @@ public:
     // Once every card is read: finds what the element refers to by name
     // (its .model, the source whose current controls it). False, and why,
     // for a name the circuit does not have.
-    virtual bool bind(const class Circuit& circuit, std::string& error) {
+    virtual bool bind(const Circuit& circuit, std::string& error) {
         (void)circuit, (void)error;
         return true;
     }

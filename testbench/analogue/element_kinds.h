@@ -6,6 +6,7 @@
 // once every card is read (Element::bind).
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,8 +78,8 @@ bool checkDiodeModel(const ModelCard& card, std::string& error);
 bool checkSwitchModel(const ModelCard& card, std::string& error);
 
 inline constexpr ModelKind kModelKinds[] = {
-    {"d", kDiodeParameters, 9, checkDiodeModel},
-    {"sw", kSwitchParameters, 4, checkSwitchModel},
+    {"d", kDiodeParameters, std::size(kDiodeParameters), checkDiodeModel},
+    {"sw", kSwitchParameters, std::size(kSwitchParameters), checkSwitchModel},
 };
 
 // R, C and L: exactly one value after the nodes.

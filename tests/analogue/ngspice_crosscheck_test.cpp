@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "tests/analogue/spice_deck.h"
 
@@ -58,7 +61,9 @@ TEST_P(NgspiceCrossCheck, AgreesWithNgspice) {
     GTEST_SKIP() << "ngspice was not found when this was built (VELMO_REQUIRE_PEERS=ON makes that an error)";
 #else
     const CrossCheck& check = GetParam();
-    const std::string raw = ::testing::TempDir() + "/" + check.deck + ".raw";
+    // The process's own name for the raw file: other runs of the suite on
+    // the machine write theirs beside it.
+    const std::string raw = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + check.deck + ".raw";
     std::filesystem::remove(raw);
     const std::string command = std::string("SPICE_ASCIIRAWFILE=1 ") + VELMO_NGSPICE + " -b -r " + raw + " " +
                                 deckPath(check.deck) + " > " + raw + ".log 2>&1";
