@@ -70,6 +70,21 @@ TEST_F(SolverLines, UnhonouredOptionsAreWarnings) {
               "1 passed, 0 failed\n");
 }
 
+// What .options sets is what the solver does: GMIN across a diode held
+// off by -10 V through 1 Mohm takes as much current as the resistor at
+// 1 uS, and one Newton iteration never confirms an operating point.
+TEST_F(SolverLines, OptionsReachTheSolver) {
+    const std::string circuit = "V1 in 0 -10\nR1 in k 1MEG\nD1 k 0 DX\n.model DX D(IS=1e-14)\n";
+    const Run gmin = run("", ".tran 1u 10u\n" + circuit + ".options GMIN=1u\n.check at 0 V(k) -5 TOL=1m\n");
+    EXPECT_EQ(gmin.exitCode, 0) << gmin.out;
+    const Run once = run("", ".tran 1u 10u\n" + circuit + ".options ITL1=1\n.check at 0 V(k) -10\n");
+    EXPECT_EQ(once.exitCode, 1) << once.out;
+    EXPECT_EQ(once.out.substr(0, once.out.find('\n')),
+              "b.cir: error: the analogue solver gave up: operating point: no convergence at t = 0 s: V(in), V(k), I(V1) did "
+              "not settle")
+        << once.out;
+}
+
 // .ic holds a node through the operating point and lets it go; with UIC
 // there is no operating point and the capacitor starts at the .ic value.
 TEST_F(SolverLines, InitialConditionsStartTheTransient) {
