@@ -18,7 +18,7 @@
 
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 
 namespace {
 
@@ -59,16 +59,17 @@ struct Figures {
 
 Figures runBench(const Deck& deck) {
     velmo::testbench::BenchFile bench;
+    velmo::Diagnostic unread;
+    if (!velmo::testbench::parseBench("deck.cir", std::string("* ") + deck.name + "\n" + deck.text, bench, unread))
+        fail(velmo::compilerLine(unread));
     std::string error;
-    if (!velmo::testbench::parseBench("deck.cir", std::string("* ") + deck.name + "\n" + deck.text, bench, error))
-        fail(error);
     velmo::analogue::Circuit circuit;
-    for (const auto& line : bench.models) {
+    for (const auto& line : bench.all<velmo::testbench::ModelLine>()) {
         velmo::analogue::ModelCard model;
         if (!velmo::analogue::readModelCard(line.card, model, error) || !circuit.addModel(std::move(model), error))
             fail(error);
     }
-    for (const auto& line : bench.analogue)
+    for (const auto& line : bench.all<velmo::testbench::AnalogueLine>())
         if (!velmo::analogue::addElementCard(line.card, circuit, error)) fail(error);
     if (!circuit.bind(error)) fail(error);
     velmo::analogue::Solver solver(circuit);

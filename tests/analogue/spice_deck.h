@@ -13,7 +13,7 @@
 
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 
 namespace velmo::testing {
 
@@ -38,16 +38,20 @@ inline std::vector<std::string> words(const std::string& line) {
 // '*' comment, which ngspice takes as the title).
 inline bool readDeck(const std::string& path, Deck& deck, std::string& error) {
     testbench::BenchFile bench;
-    if (!testbench::readBench(path, bench, error)) return false;
-    for (const testbench::ModelLine& line : bench.models) {
+    Diagnostic unread;
+    if (!testbench::readBench(path, bench, unread)) {
+        error = compilerLine(unread);
+        return false;
+    }
+    for (const testbench::ModelLine& line : bench.all<testbench::ModelLine>()) {
         analogue::ModelCard card;
         if (!analogue::readModelCard(line.card, card, error) || !deck.circuit.addModel(std::move(card), error))
             return false;
     }
-    for (const testbench::AnalogueLine& line : bench.analogue)
+    for (const testbench::AnalogueLine& line : bench.all<testbench::AnalogueLine>())
         if (!analogue::addElementCard(line.card, deck.circuit, error)) return false;
     if (!deck.circuit.bind(error)) return false;
-    for (const testbench::InitialConditionLine& ic : bench.initialConditions)
+    for (const testbench::InitialConditionLine& ic : bench.all<testbench::InitialConditionLine>())
         deck.initial.push_back({deck.circuit.findNode(ic.node), ic.volts});
     if (bench.tranLine != 0) {
         deck.analysis = Deck::Analysis::Tran;
