@@ -165,9 +165,9 @@ struct CheckLine {
     double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
 };
 
-// R, C, L, V, I, E, G, F, H, S, D as SPICE writes them. The card is read by the analogue
-// solver's own reader (testbench/analogue/element_card.h), so that it means
-// to the bench what it means to ngspice.
+// R, C, L, V, I, E, G, F, H, S, D as SPICE writes them. The card is read
+// by the analogue solver's own reader (testbench/analogue/element_card.h),
+// so that it means to the bench what it means to ngspice.
 struct AnalogueLine {
     int line = 0;
     std::string name;
