@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <ranges>
+#include <type_traits>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -250,6 +250,39 @@ struct ParsedLine {
     std::any record;
 };
 
+// The records of one kind among a bench's lines, in the order written, for
+// a range-for. Written out rather than as a filter view over the lines:
+// clang 14 cannot instantiate libstdc++ 12's views over them.
+template <class Record, class Line>
+class RecordsOf {
+public:
+    class iterator {
+    public:
+        iterator(Line* at, Line* end) : at_(at), end_(end) { skipOthers(); }
+        Record& operator*() const { return *std::any_cast<std::remove_const_t<Record>>(&at_->record); }
+        iterator& operator++() {
+            ++at_;
+            skipOthers();
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        void skipOthers() {
+            while (at_ != end_ && at_->record.type() != typeid(Record)) ++at_;
+        }
+        Line* at_;
+        Line* end_;
+    };
+    RecordsOf(Line* begin, Line* end) : begin_(begin), end_(end) {}
+    iterator begin() const { return {begin_, end_}; }
+    iterator end() const { return {end_, end_}; }
+
+private:
+    Line* begin_;
+    Line* end_;
+};
+
 // What one bench may hold, so that no file of a few bytes (Q[65535:0]=q
 // written many times) asks for gigabytes.
 constexpr size_t kMaxParts = 10000;
@@ -284,18 +317,16 @@ struct BenchFile {
 
     // The records of one kind, in the order written: all<PartLine>().
     template <class Record>
-    auto all() const {
-        return lines | std::views::filter([](const ParsedLine& l) { return l.record.type() == typeid(Record); }) |
-               std::views::transform([](const ParsedLine& l) -> const Record& { return *std::any_cast<Record>(&l.record); });
+    RecordsOf<const Record, const ParsedLine> all() const {
+        return {lines.data(), lines.data() + lines.size()};
     }
     template <class Record>
-    auto all() {
-        return lines | std::views::filter([](const ParsedLine& l) { return l.record.type() == typeid(Record); }) |
-               std::views::transform([](ParsedLine& l) -> Record& { return *std::any_cast<Record>(&l.record); });
+    RecordsOf<Record, ParsedLine> all() {
+        return {lines.data(), lines.data() + lines.size()};
     }
     template <class Record>
     bool has() const {
-        return std::ranges::any_of(lines, [](const ParsedLine& l) { return l.record.type() == typeid(Record); });
+        return std::any_of(lines.begin(), lines.end(), [](const ParsedLine& l) { return l.record.type() == typeid(Record); });
     }
 };
 
