@@ -6,8 +6,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "program/number.h"
-#include "program/value.h"
 #include "testbench/bench_codes.h"
 #include "testbench/bench_run.h"
 #include "testbench/bus_masters.h"
@@ -16,6 +14,7 @@
 #include "testbench/timing_checks.h"
 #include "testbench/part_script.h"
 #include "testbench/stimuli.h"
+#include "velmo/script_text.h"
 
 namespace velmo::testbench {
 
@@ -117,9 +116,9 @@ private:
             const auto found = properties.find(upper(name));
             if (found == properties.end() || found->second.empty() || found->second[0] == '<') continue;
             double value = 0;
-            if (!parsePropertyNumber(found->second, kPropertyVariable, value))
+            if (!readPropertyNumber(found->second, PropertyNumber::Variable, value))
                 return fail(line.line,
-                            line.name + ": property " + name + " has a bad value '" + printableText(found->second) + "'",
+                            line.name + ": property " + name + " has a bad value '" + logSafeText(found->second) + "'",
                             bench_code::kBadProperty);
         }
         return true;
@@ -216,9 +215,9 @@ private:
         loaded.properties = std::make_shared<const PartProperties>(loaded.script.properties);
         for (const std::string& n : loaded.script.nodes) loaded.nodes.insert(canonicalPinName(n));
         for (const std::string& p : loaded.script.pins) loaded.pins.insert(canonicalPinName(p));
-        for (const ControlRecord& control : loaded.script.controls)
+        for (const ScriptInterface::Control& control : loaded.script.controls)
             for (int i = 0; i < control.pinCount; ++i)
-                loaded.controlPins.insert(std::string("CTL") + control.letter + std::to_string(i));
+                loaded.controlPins.insert(std::string("CTL") + control.bus + std::to_string(i));
         return &scripts_.emplace(std::move(key), std::move(loaded)).first->second;
     }
 
@@ -330,29 +329,29 @@ private:
             std::string owner;
         };
         std::vector<ControlBus> controlBuses;
-        for (const ControlRecord& control : script.controls) {
+        for (const ScriptInterface::Control& control : script.controls) {
             ControlBus bus;
-            bus.owner = line.name + "." + control.pinName;
+            bus.owner = line.name + "." + control.name;
             for (int i = 0; i < control.pinCount; ++i) {
-                const std::string pin = std::string("CTL") + control.letter + std::to_string(i);
+                const std::string pin = std::string("CTL") + control.bus + std::to_string(i);
                 const NetId id = c_.kernel.addNet(line.name + "." + pin);
                 bus.bits.push_back(id);
                 setup.pins.push_back({pin, id, PinDrive::PushPull});
             }
-            auto code = [&](double v) { return controlCode(v, control.min, control.max, control.pinCount); };
+            auto code = [&](double v) { return controlCode(v, control.minValue, control.maxValue, control.pinCount); };
             bool setAtZero = false;
             std::vector<const ControlLine*> lines;
             for (const ControlLine* c : controlsOf_[lower(line.name)])
-                if (sameName(c->control, control.pinName)) lines.push_back(c);
+                if (sameName(c->control, control.name)) lines.push_back(c);
             for (const ControlLine* c : lines) {
-                if (c->value < std::min(control.min, control.max) || c->value > std::max(control.min, control.max))
-                    return fail(c->line, line.name + " " + control.pinName + " = " + formatNumber(c->value) +
-                                             " is outside MIN " + formatNumber(control.min) + " .. MAX " +
-                                             formatNumber(control.max));
+                if (c->value < std::min(control.minValue, control.maxValue) ||
+                    c->value > std::max(control.minValue, control.maxValue))
+                    return fail(c->line, line.name + " " + control.name + " = " + scriptNumberText(c->value) +
+                                             " is outside MIN " + control.min + " .. MAX " + control.max);
                 setAtZero = setAtZero || c->at == 0;
             }
             // The start value the script declares, unless the bench sets one at 0.
-            if (!setAtZero) bus.settings.push_back({0, code(control.start)});
+            if (!setAtZero) bus.settings.push_back({0, code(control.startValue)});
             std::vector<const ControlLine*> ordered = lines;
             std::stable_sort(ordered.begin(), ordered.end(),
                              [](const ControlLine* a, const ControlLine* b) { return a->at < b->at; });
@@ -364,12 +363,12 @@ private:
         for (const ControlLine* setting : settings == controlsOf_.end() ? none : settings->second) {
             const ControlLine& c = *setting;
             controlsSeen_.insert(&c);
-            const bool declared = std::any_of(script.controls.begin(), script.controls.end(), [&](const ControlRecord& r) {
-                return sameName(r.pinName, c.control);
-            });
+            const bool declared =
+                std::any_of(script.controls.begin(), script.controls.end(),
+                            [&](const ScriptInterface::Control& r) { return sameName(r.name, c.control); });
             if (!declared) {
                 std::vector<std::string> names;
-                for (const ControlRecord& r : script.controls) names.push_back(r.pinName);
+                for (const ScriptInterface::Control& r : script.controls) names.push_back(r.name);
                 return fail(c.line, line.name + " has no CONTROL " + c.control +
                                         (names.empty() ? std::string(" (its script declares none)")
                                                        : " (its CONTROLs: " + joined(names) + ")"));

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 
-#include "program/number.h"
 #include "testbench/analogue_lines.h"
 #include "testbench/bus_parser.h"
 #include "testbench/file/parameters.h"
@@ -13,6 +12,7 @@
 #include "testbench/nearest_name.h"
 #include "testbench/vcd_writer.h"
 #include "testbench/text_file.h"
+#include "velmo/script_text.h"
 
 namespace velmo::testbench {
 
@@ -713,7 +713,7 @@ bool BenchLine::numberText(const std::string& text, double& out, const char* wha
         start = 1;
     }
     double v = 0;
-    const size_t n = text.size() > start ? parseNumber(text.c_str() + start, v) : 0;
+    const size_t n = text.size() > start ? readScriptNumber(text.c_str() + start, v) : 0;
     if (n == 0 || start + n != text.size() || !std::isfinite(v))
         return fail(std::string(what) + " wants a number, not '" + text + "'");
     out = sign * v;

@@ -59,13 +59,9 @@ public:
     const std::vector<int>& analogInputs() const;
     const std::vector<SensePair>& senses() const;
 
-    // The compiled program and the state it runs with, for tools and tests
-    // that inspect them.
-    const Program& program() const;
-    const Runtime& runtime() const { return *runtime_; }
-    Runtime& runtime() { return *runtime_; }
-
 private:
+    friend struct EngineInternals;   // the tests' view of the program and its run state
+
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<PartState> part_;   // what the scheduler keeps beside the run state
 };

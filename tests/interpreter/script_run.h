@@ -12,6 +12,7 @@
 #include "program/runtime.h"
 #include "tests/interpreter/tree_walk.h"
 #include "tests/support/cells.h"
+#include "tests/support/engine_internals.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
@@ -24,7 +25,7 @@ struct ScriptRun {
     bool compiled = false;
     bool ok = false;     // compiled and booted without a run error
 
-    Runtime& rt() { return engine.runtime(); }
+    Runtime& rt() { return runtimeOf(engine); }
     std::vector<std::string> log() const { return host.logTexts(); }
 };
 

@@ -138,23 +138,7 @@ void checkFile(const fs::path& root, const std::string& file, std::vector<Violat
 // number reading belongs behind it). A debt paid is removed from here: the
 // test fails on an entry that no longer matches an include.
 const std::vector<KnownDebt> kKnownDebts = {
-    {"model/analogue_side.cpp", "program/number.h"},
-    {"model/hdl_model.cpp", "program/numeric.h"},
-    {"model/host_services.cpp", "program/numeric.h"},
-    {"testbench/analogue_bench.cpp", "program/value.h"},
-    {"testbench/analogue_lines.cpp", "program/number.h"},
-    {"testbench/bench_circuit.cpp", "program/number.h"},
-    {"testbench/bench_circuit.cpp", "program/value.h"},
-    {"testbench/bench_parser.cpp", "program/number.h"},
-    {"testbench/bench_run.cpp", "program/value.h"},
     {"testbench/part_script.cpp", "model/script_source.h"},
-    {"testbench/part_script.cpp", "program/program.h"},
-    {"testbench/part_script.h", "program/variable.h"},
-    {"tools/run_command.cpp", "program/number.h"},
-    {"tools/run_command.cpp", "program/numeric.h"},
-    {"tools/run_command.cpp", "program/program.h"},
-    {"tools/run_command.cpp", "program/runtime.h"},
-    {"tools/run_command.cpp", "program/value.h"},
 };
 
 std::string Violation::text() const {
