@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/script_source.h"
+#include "model/script_properties.h"
 #include "testbench/bench_codes.h"
 #include "testbench/text_file.h"
 
