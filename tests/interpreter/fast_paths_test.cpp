@@ -105,7 +105,7 @@ bool expectSameBothWays(const std::string& script, const std::string& name, int 
     Part fast, plain;
     std::string fastError;
     if (!fast.engine.compile(script, fastError)) return false;
-    plain.engine.load(treeWalkProgram(script));
+    loadProgram(plain.engine, treeWalkProgram(script));
     drive(fast, events);
     drive(plain, events);
     EXPECT_EQ(fast.trace.size(), plain.trace.size()) << name;

@@ -40,7 +40,7 @@ inline void runScript(ScriptRun& run, const std::string& script,
     run.ok = run.engine.boot(run.host, run.error);
 
     ScriptRun plain;
-    plain.engine.load(treeWalkProgram(script));
+    loadProgram(plain.engine, treeWalkProgram(script));
     if (prepare) prepare(plain.host);
     plain.ok = plain.engine.boot(plain.host, plain.error);
     EXPECT_EQ(run.ok, plain.ok) << script;
