@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "program/number.h"
 #include "model/hdl_model.h"
+#include "velmo/script_text.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ void HdlModel::setup(PartInstance* part, AnalogCircuit* circuit) {
         std::string text;
         double value = 0;
         rout = 0.001;
-        if (getProperty("ROUT", text) && velmo::parsePropertyNumber(text, velmo::kRoutProperty, value) && value > 0) rout = value;
+        if (getProperty("ROUT", text) && velmo::readPropertyNumber(text, velmo::PropertyNumber::Rout, value) && value > 0) rout = value;
         acmag = 0;
-        if (getProperty("ACMAG", text) && velmo::parsePropertyNumber(text, velmo::kAcmagProperty, value)) acmag = value;
+        if (getProperty("ACMAG", text) && velmo::readPropertyNumber(text, velmo::PropertyNumber::Acmag, value)) acmag = value;
     });
 }
 

@@ -9,11 +9,11 @@
 #include <numbers>
 #include <type_traits>
 
-#include "program/value.h"
 #include "testbench/analogue/element_card.h"
 #include "testbench/bench_codes.h"
 #include "testbench/report/time_text.h"
 #include "testbench/report/vcd_writer.h"
+#include "velmo/script_text.h"
 
 namespace velmo::testbench {
 
@@ -479,7 +479,7 @@ bool AnalogueBench::runOperatingPoint(const BenchFile& bench, std::FILE* csv, st
     // What the parts and bridges drove from it is the instant 0 the
     // checks see (a transient's first timepoint does this itself).
     if (bench.tranLine == 0 && kernel_.run(0) == RunEnd::Unsettled) return false;
-    for (int k : columns_) out << "op: " << probes_[k].signal.text() << " = " << formatNumber(probeValue(probes_[k])) << '\n';
+    for (int k : columns_) out << "op: " << probes_[k].signal.text() << " = " << scriptNumberText(probeValue(probes_[k])) << '\n';
     writeCsvHeader(csv);
     record(csv, nullptr, 0);
     return true;
@@ -524,8 +524,8 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
         return false;
     }
     if (bench.tranLine == 0 && bench.opLine == 0 && kernel_.run(0) == RunEnd::Unsettled) return false;
-    out << "ac: " << points << " frequencies from " << formatNumber(frequencies.front()) << " Hz to "
-        << formatNumber(frequencies.back()) << " Hz\n";
+    out << "ac: " << points << " frequencies from " << scriptNumberText(frequencies.front()) << " Hz to "
+        << scriptNumberText(frequencies.back()) << " Hz\n";
     return true;
 }
 
@@ -601,10 +601,10 @@ public:
             const double tol = check_.tolerance >= 0 ? check_.tolerance : check_.signal.kind == 'I' ? 1e-6 : 1e-3;
             const double rel = check_.relativeTolerance >= 0 ? check_.relativeTolerance : 1e-3;
             const double allowed = tol + rel * std::fabs(check_.level);
-            v.expected = formatNumber(check_.level) + " +- " + formatNumber(allowed);
+            v.expected = scriptNumberText(check_.level) + " +- " + scriptNumberText(allowed);
             if (reached < check_.at || !seen_) return notReached(v, reached);
             const double got = found_ ? value_ : lastV_;
-            v.actual = formatNumber(got);
+            v.actual = scriptNumberText(got);
             v.passed = std::fabs(got - check_.level) <= allowed;
             return v;
         }
@@ -614,9 +614,9 @@ public:
             const Picoseconds to = std::min(check_.to, reached);
             v.what = std::string(minimum ? "min" : "max") + " of " + signal + " from " + formatTime(check_.from) +
                      " to " + formatTime(to);
-            v.expected = std::string(minimum ? ">= " : "<= ") + formatNumber(check_.level);
+            v.expected = std::string(minimum ? ">= " : "<= ") + scriptNumberText(check_.level);
             if (!found_) return notReached(v, reached);
-            v.actual = formatNumber(value_) + " at " + formatTime(picosecondsOf(when_));
+            v.actual = scriptNumberText(value_) + " at " + formatTime(picosecondsOf(when_));
             v.passed = minimum ? value_ >= check_.level : value_ <= check_.level;
             return v;
         }
@@ -624,7 +624,7 @@ public:
             const char* edge = check_.edge == CheckLine::Edge::Rising    ? " rising"
                                : check_.edge == CheckLine::Edge::Falling ? " falling"
                                                                          : "";
-            v.what = signal + " crossing " + formatNumber(check_.level) + edge;
+            v.what = signal + " crossing " + scriptNumberText(check_.level) + edge;
             v.expected = "at " + formatTime(check_.at) + " +- " + formatTime(check_.timeTolerance);
             if (!found_) {
                 v.actual = "no crossing up to " + formatTime(reached);
