@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "model/script_source.h"
-#include "program/numeric.h"
 #include "velmo/library_log.h"
+#include "velmo/script_text.h"
 
 namespace {
 
@@ -104,5 +104,5 @@ void HdlModel::setTime(int64_t timePs) {
 
 void HdlModel::setTime(double seconds) {
     nowSeconds = seconds;
-    nowPs = velmo::toInt64(seconds / 1e-12);
+    nowPs = velmo::saturatedInt64(seconds / 1e-12);
 }
