@@ -10,6 +10,17 @@
 
 namespace velmo::analogue {
 
+// Why a text is no value.
+enum class SpiceValueFault {
+    NotANumber,   // no digits, or words after the number and its units
+    TooLarge,     // beyond what a double holds
+    CapitalM,     // a scale of a lone capital M, which a script would read as mega
+};
+
+bool parseSpiceValue(const std::string& text, double& value, SpiceValueFault& fault);
+// The message for a fault of `text`.
+std::string spiceValueMessage(const std::string& text, SpiceValueFault fault);
+// Both at once, for a reader that only passes the message on.
 bool parseSpiceValue(const std::string& text, double& value, std::string& error);
 
 }  // namespace velmo::analogue

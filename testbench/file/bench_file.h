@@ -109,12 +109,14 @@ struct PullLine {
     Level level = Level::High;
 };
 
-// .control PART NAME VALUE [AT T]
+// .control PART NAME VALUE [AT T]. The value is handed to the part as
+// written, and read by its script's rules (where M is mega) when the part
+// is placed.
 struct ControlLine {
     int line = 0;
     std::string part;
     std::string control;
-    double value = 0;
+    std::string value;
     Picoseconds at = 0;
 };
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "program/number.h"
+#include "testbench/analogue/spice_value.h"
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
 
@@ -15,12 +15,13 @@ namespace velmo::testbench {
 
 namespace {
 
-// A word that reads as a number (with a sign), as the line's readers read it.
+// A word that reads as a number (with a sign), as the line's readers read it;
+// 1M is one, to be refused as the number it was meant to be.
 bool isNumber(const BenchWord* w) {
     if (w == nullptr || w->quoted || w->text.empty()) return false;
-    const size_t start = w->text[0] == '-' || w->text[0] == '+' ? 1 : 0;
     double value = 0;
-    return start < w->text.size() && velmo::parseNumber(w->text.c_str() + start, value) == w->text.size() - start;
+    analogue::SpiceValueFault fault = analogue::SpiceValueFault::NotANumber;
+    return analogue::parseSpiceValue(w->text, value, fault) || fault == analogue::SpiceValueFault::CapitalM;
 }
 
 // SIGNAL: V node [node], I source. A second node is a word that is no

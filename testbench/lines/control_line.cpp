@@ -10,7 +10,7 @@ bool readControl(BenchLine& line, BenchFile& bench) {
     ControlLine c;
     c.line = line.lineNumber();
     if (!line.name(c.part, "the part") || !line.name(c.control, "the CONTROL's name") ||
-        !line.number(c.value, "the CONTROL's value"))
+        !line.word(c.value, "the CONTROL's value"))
         return false;
     if (!line.atEnd()) {
         if (!line.peek().is("at")) return line.fail("after the value comes AT TIME or nothing");

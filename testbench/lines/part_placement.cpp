@@ -1,6 +1,7 @@
 #include "testbench/lines/part_placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -14,6 +15,10 @@
 namespace velmo::testbench {
 
 namespace {
+
+// A CONTROL's setting as its script would read the number: one word, of
+// either sign.
+constexpr PropertyNumberRule kControlValue{false, true};
 
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
@@ -233,9 +238,13 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
         std::vector<const ControlLine*> lines;
         for (const ControlLine* c : kept.controlsOf[lower(line.name)])
             if (sameName(c->control, control.pinName)) lines.push_back(c);
+        std::map<const ControlLine*, double> valueOf;
         for (const ControlLine* c : lines) {
-            if (c->value < std::min(control.min, control.max) || c->value > std::max(control.min, control.max))
-                return circuit.fail(c->line, line.name + " " + control.pinName + " = " + formatNumber(c->value) +
+            double& value = valueOf[c];
+            if (!parsePropertyNumber(c->value, kControlValue, value) || !std::isfinite(value))
+                return circuit.fail(c->line, "the CONTROL's value wants a number, not '" + c->value + "'");
+            if (value < std::min(control.min, control.max) || value > std::max(control.min, control.max))
+                return circuit.fail(c->line, line.name + " " + control.pinName + " = " + formatNumber(value) +
                                                  " is outside MIN " + formatNumber(control.min) + " .. MAX " +
                                                  formatNumber(control.max));
             setAtZero = setAtZero || c->at == 0;
@@ -245,7 +254,7 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
         std::vector<const ControlLine*> ordered = lines;
         std::stable_sort(ordered.begin(), ordered.end(),
                          [](const ControlLine* a, const ControlLine* b) { return a->at < b->at; });
-        for (const ControlLine* c : ordered) bus.settings.push_back({c->at, code(c->value)});
+        for (const ControlLine* c : ordered) bus.settings.push_back({c->at, code(valueOf[c])});
         controlBuses.push_back(std::move(bus));
     }
     static const std::vector<const ControlLine*> none;

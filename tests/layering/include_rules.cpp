@@ -146,8 +146,6 @@ const std::vector<KnownDebt> kKnownDebts = {
     {"testbench/circuit/part_script.cpp", "model/script_source.h"},
     {"testbench/circuit/part_script.cpp", "program/program.h"},
     {"testbench/circuit/part_script.h", "program/variable.h"},
-    {"testbench/file/bench_line.cpp", "program/number.h"},
-    {"testbench/lines/analogue_lines.cpp", "program/number.h"},
     {"testbench/lines/part_placement.cpp", "program/number.h"},
     {"testbench/lines/part_placement.cpp", "program/value.h"},
     {"testbench/report/time_text.cpp", "program/value.h"},

@@ -33,11 +33,20 @@ bool readName(BenchLine& line, BenchFile& bench, std::string& name) {
     return true;
 }
 
-// A whole number from `low` to `high`.
+// A whole number from `low` to `high`: an address or a count as a bus
+// value (0x50, 0b1010) or as a number (8, 1k).
 bool wholeText(BenchLine& line, const std::string& text, int64_t low, int64_t high, int64_t& out,
                const std::string& what) {
     double value = 0;
-    if (!line.numberText(text, value, what.c_str())) return false;
+    const bool radix = text.size() > 2 && text[0] == '0' && (std::tolower(static_cast<unsigned char>(text[1])) == 'x' ||
+                                                             std::tolower(static_cast<unsigned char>(text[1])) == 'b');
+    if (radix) {
+        LevelValue bits;
+        if (!line.valueText(text, bits, what.c_str())) return false;
+        value = static_cast<double>(bits.bits);
+    } else if (!line.numberText(text, value, what.c_str())) {
+        return false;
+    }
     if (value != std::floor(value) || value < static_cast<double>(low) || value > static_cast<double>(high)) {
         return line.fail(what + " is a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
                          ", not " + text);
