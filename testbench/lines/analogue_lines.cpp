@@ -1,15 +1,14 @@
 #include "testbench/lines/analogue_lines.h"
-#include "testbench/circuit/placement.h"
-#include "testbench/lines/check_line.h"
-
-#include "testbench/file/line_kinds.h"
 
 #include <cctype>
 #include <cmath>
 
-#include "testbench/analogue/spice_value.h"
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
+#include "testbench/analogue/spice_value.h"
+#include "testbench/circuit/placement.h"
+#include "testbench/file/line_kinds.h"
+#include "testbench/lines/check_line.h"
 
 namespace velmo::testbench {
 
@@ -80,9 +79,10 @@ bool readAnalogueElement(BenchLine& line, BenchFile& bench) {
     const auto [other, added] = bench.analogueLineOf.try_emplace(lower(element.name), element.line);
     if (!added) return line.fail(element.name + " is already defined on line " + std::to_string(other->second));
     while (!line.atEnd()) line.take();
-    keep(line, bench, std::move(element));
-    return true;
+    return keep(line, bench, std::move(element));
 }
+
+namespace {
 
 bool readOp(BenchLine& line, BenchFile& bench) {
     bench.opLine = line.lineNumber();
@@ -124,8 +124,7 @@ bool readPrint(BenchLine& line, BenchFile& bench) {
         if (!readSignal(line, print.signals.back())) return false;
     }
     if (print.signals.empty()) return line.fail(".print wants the signals to write, e.g. .print tran V(out)");
-    keep(line, bench, std::move(print));
-    return true;
+    return keep(line, bench, std::move(print));
 }
 
 bool readDac(BenchLine& line, BenchFile& bench) {
@@ -142,8 +141,7 @@ bool readDac(BenchLine& line, BenchFile& bench) {
         if (!line.numberText(value, *target, "the option's value")) return false;
     }
     if (!(bridge.rout > 0)) return line.fail("ROUT must be greater than 0");
-    keep(line, bench, std::move(bridge));
-    return true;
+    return keep(line, bench, std::move(bridge));
 }
 
 bool readAdc(BenchLine& line, BenchFile& bench) {
@@ -174,9 +172,20 @@ bool readAdc(BenchLine& line, BenchFile& bench) {
     if (threshold == (low || high) || low != high)
         return line.fail(".adc wants THRESHOLD=V, or LOW=V and HIGH=V for hysteresis");
     if (bridge.low > bridge.high) return line.fail("the LOW threshold is above the HIGH one");
-    keep(line, bench, std::move(bridge));
+    return keep(line, bench, std::move(bridge));
+}
+
+bool placeBridge(const ParsedLine& line, Placement& circuit) {
+    const BridgeLine& b = recordOf<BridgeLine>(line);
+    const NetId n = circuit.net(b.net);
+    const std::string owner = ".adc on line " + std::to_string(b.line);
+    if (!b.toAnalogue) circuit.benchLineDrives(n, b.line, owner, Strength::Strong, Level::Undefined);
+    const DriverId driver = b.toAnalogue ? -1 : circuit.kernel().addDriver(n, owner);
+    circuit.analogue().addBridge(b, n, driver);
     return true;
 }
+
+}  // namespace
 
 bool atAnalogueSignal(const BenchLine& line) {
     return !line.atEnd() && (line.peek().is("v") || line.peek().is("i"));
@@ -205,28 +214,12 @@ bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& chec
     return readTolerances(line, check, true);
 }
 
-namespace {
-
-bool placeBridge(const ParsedLine& line, Placement& circuit) {
-    const BridgeLine& b = recordOf<BridgeLine>(line);
-    const NetId n = circuit.net(b.net);
-    const std::string owner = ".adc on line " + std::to_string(b.line);
-    if (!b.toAnalogue) circuit.benchLineDrives(n, b.line, owner, Strength::Strong, Level::Undefined);
-    const DriverId driver = b.toAnalogue ? -1 : circuit.kernel().addDriver(n, owner);
-    circuit.analogue().addBridge(b, n, driver);
-    return true;
-}
-
-}  // namespace
-
 const LineKind opLine = {".op", ".op", "The analogue operating point.", readOp};
 const LineKind acLine = {".ac", ".ac DEC|OCT|LIN POINTS FSTART FSTOP", "An analogue small-signal sweep.", readAc};
 const LineKind printLine = {".print", ".print [TRAN|AC|OP|DC] SIGNAL...", "The analogue signals to print.", readPrint};
 const LineKind dacLine = {".dac", ".dac NET NODE [LOW=V] [HIGH=V] [ROUT=R]",
-                          "A bridge from a digital net to an analogue node.", readDac,
-    PlaceStage::Bridges, placeBridge};
+    "A bridge from a digital net to an analogue node.", readDac, PlaceStage::Bridges, placeBridge};
 const LineKind adcLine = {".adc", ".adc NODE NET THRESHOLD=V / .adc NODE NET LOW=V HIGH=V",
-                          "A bridge from an analogue node to a digital net.", readAdc,
-    PlaceStage::Bridges, placeBridge};
+    "A bridge from an analogue node to a digital net.", readAdc, PlaceStage::Bridges, placeBridge};
 
 }  // namespace velmo::testbench

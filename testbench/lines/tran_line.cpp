@@ -40,6 +40,6 @@ bool readTran(BenchLine& line, BenchFile& bench) {
 }  // namespace
 
 const LineKind tranLine = {".tran", ".tran TSTOP / .tran TSTEP TSTOP [0 [TMAX]]",
-                           "Runs the circuit from 0 up to and including TSTOP.", readTran};
+    "Runs the circuit from 0 up to and including TSTOP.", readTran};
 
 }  // namespace velmo::testbench

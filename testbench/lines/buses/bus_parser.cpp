@@ -1,11 +1,20 @@
-#include "testbench/lines/buses/bus_parser.h"
-#include "testbench/lines/buses/bus_masters.h"
-
-#include "testbench/file/line_kinds.h"
-
+// The bus master lines of a bench file, each a kind of line:
+//   .i2cmaster NAME SDA SCL [RATE=100k] [TIMEOUT=1m]
+//   .i2c       NAME TIME write|read ADDR ... [write|read ADDR ...]...
+//   .spimaster NAME CS SCK MOSI MISO [MODE=0] [BITS=8] [RATE=1MEG]
+//              [ORDER=MSB|LSB] [CS=LOW|HIGH]
+//   .spi       NAME TIME MOSI [HEX...] [MISO [HEX...]]
+//   .uartport  NAME [TX=NET] [RX=NET] [BAUD=9600] [BITS=8] [PARITY=N|E|O]
+//              [STOP=1|2]
+//   .uart      NAME TIME "text" | [HEX...] ...
+//   .uart      NAME EXPECT "text" | [HEX...] ... [FROM=T] [TO=T]
+// docs/bench.md describes each one.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+
+#include "testbench/file/line_kinds.h"
+#include "testbench/lines/buses/bus_masters.h"
 
 namespace velmo::testbench {
 
@@ -21,10 +30,11 @@ Line* findMaster(BenchFile& bench, const std::string& name) {
 bool nameTaken(BenchFile& bench, const std::string& name) { return bench.busMasters.count(lower(name)) != 0; }
 
 template <class Line>
-void keepMaster(BenchLine& line, BenchFile& bench, Line master) {
+bool keepMaster(BenchLine& line, BenchFile& bench, Line master) {
     const std::string name = lower(master.name);
     keep(line, bench, std::move(master));
     bench.busMasters.emplace(name, bench.lines.size() - 1);
+    return true;
 }
 
 bool readName(BenchLine& line, BenchFile& bench, std::string& name) {
@@ -218,7 +228,6 @@ bool readSegment(BenchLine& line, I2cSegment& s) {
     return true;
 }
 
-}  // namespace
 
 bool readI2cMaster(BenchLine& line, BenchFile& bench) {
     I2cMasterLine m;
@@ -240,8 +249,7 @@ bool readI2cMaster(BenchLine& line, BenchFile& bench) {
         }
     }
     if (!line.endOfLine()) return false;
-    keepMaster(line, bench, std::move(m));
-    return true;
+    return keepMaster(line, bench, std::move(m));
 }
 
 bool readI2cTransaction(BenchLine& line, BenchFile& bench) {
@@ -299,8 +307,7 @@ bool readSpiMaster(BenchLine& line, BenchFile& bench) {
         }
     }
     if (!line.endOfLine()) return false;
-    keepMaster(line, bench, std::move(m));
-    return true;
+    return keepMaster(line, bench, std::move(m));
 }
 
 bool readSpiTransfer(BenchLine& line, BenchFile& bench) {
@@ -357,8 +364,7 @@ bool readUartPort(BenchLine& line, BenchFile& bench) {
     }
     if (!line.endOfLine()) return false;
     if (p.tx.empty() && p.rx.empty()) return line.fail("a UART port needs TX= or RX=, or both");
-    keepMaster(line, bench, std::move(p));
-    return true;
+    return keepMaster(line, bench, std::move(p));
 }
 
 bool readUartLine(BenchLine& line, BenchFile& bench) {
@@ -400,21 +406,21 @@ bool readUartLine(BenchLine& line, BenchFile& bench) {
     return true;
 }
 
+}  // namespace
+
 const LineKind i2cMasterLine = {".i2cmaster", ".i2cmaster NAME SDA SCL [RATE=100k] [TIMEOUT=1m]",
-                                "An I2C master on two nets.", readI2cMaster,
-    PlaceStage::I2cMasters, placeI2cMaster};
-const LineKind i2cLine = {".i2c", ".i2c NAME TIME SEGMENT...", "One I2C transaction, START to STOP.", readI2cTransaction};
-const LineKind spiMasterLine = {
-    ".spimaster", ".spimaster NAME CS SCK MOSI MISO [MODE=0] [BITS=8] [RATE=1MEG] [ORDER=MSB|LSB] [CS=LOW|HIGH]",
-    "An SPI master on four nets.", readSpiMaster,
-    PlaceStage::SpiMasters, placeSpiMaster};
+    "An I2C master on two nets.", readI2cMaster, PlaceStage::I2cMasters, placeI2cMaster};
+const LineKind i2cLine = {".i2c", ".i2c NAME TIME SEGMENT...", "One I2C transaction, START to STOP.",
+    readI2cTransaction};
+const LineKind spiMasterLine = {".spimaster",
+    ".spimaster NAME CS SCK MOSI MISO [MODE=0] [BITS=8] [RATE=1MEG] [ORDER=MSB|LSB] [CS=LOW|HIGH]",
+    "An SPI master on four nets.", readSpiMaster, PlaceStage::SpiMasters, placeSpiMaster};
 const LineKind spiLine = {".spi", ".spi NAME TIME mosi [WORDS] [miso [WORDS]]",
-                          "One selection: words out, and the words expected back.", readSpiTransfer};
+    "One selection: words out, and the words expected back.", readSpiTransfer};
 const LineKind uartPortLine = {".uartport",
-                               ".uartport NAME [TX=NET] [RX=NET] [BAUD=9600] [BITS=8] [PARITY=N|E|O] [STOP=1|2]",
-                               "The bench's end of a UART.", readUartPort,
-    PlaceStage::UartPorts, placeUartPort};
+    ".uartport NAME [TX=NET] [RX=NET] [BAUD=9600] [BITS=8] [PARITY=N|E|O] [STOP=1|2]", "The bench's end of a UART.",
+    readUartPort, PlaceStage::UartPorts, placeUartPort};
 const LineKind uartLine = {".uart", ".uart NAME TIME \"text\" | [BYTES]... / .uart NAME expect ...",
-                           "Characters sent on TX, or expected on RX.", readUartLine};
+    "Characters sent on TX, or expected on RX.", readUartLine};
 
 }  // namespace velmo::testbench
