@@ -44,6 +44,6 @@ bool placeBus(const ParsedLine& line, Placement& circuit) {
 }  // namespace
 
 const LineKind busLine = {".bus", ".bus NAME[MSB:LSB] / .bus NAME NET...",
-    "Names nets as one bus, most significant first.", readBus, PlaceStage::Buses, placeBus};
+    "Names nets as one bus, most significant first.", readBus, PlaceStage::Buses, placeBus, "-R*"};
 
 }  // namespace velmo::testbench

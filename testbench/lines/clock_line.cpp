@@ -50,6 +50,6 @@ bool readClock(BenchLine& line, BenchFile& bench) {
 }  // namespace
 
 const LineKind clockLine = {".clock", ".clock NET PERIOD [DUTY=0.5] [DELAY=0] [COUNT=n] [INIT=0]",
-    "A clock of the given period.", readClock, PlaceStage::Stimuli, placeStimulusLine};
+    "A clock of the given period.", readClock, PlaceStage::Stimuli, placeStimulusLine, "D"};
 
 }  // namespace velmo::testbench

@@ -35,6 +35,6 @@ bool readPulse(BenchLine& line, BenchFile& bench) {
 }  // namespace
 
 const LineKind pulseLine = {".pulse", ".pulse NET START WIDTH [LEVEL=1]",
-    "LEVEL from START for WIDTH, its opposite before and after.", readPulse, PlaceStage::Stimuli, placeStimulusLine};
+    "LEVEL from START for WIDTH, its opposite before and after.", readPulse, PlaceStage::Stimuli, placeStimulusLine, "D"};
 
 }  // namespace velmo::testbench
