@@ -19,6 +19,15 @@ bool startsWithNoCase(const std::string& text, size_t at, const char* word) {
 
 }  // namespace
 
+size_t afterExponent(std::string_view text, size_t at) {
+    if (at >= text.size() || (text[at] != 'e' && text[at] != 'E')) return at;
+    size_t e = at + 1;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+    if (e >= text.size() || !std::isdigit(static_cast<unsigned char>(text[e]))) return at;
+    while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
+    return e;
+}
+
 bool parseSpiceValue(const std::string& text, double& value, SpiceValueFault& fault) {
     // [sign] digits [. digits] [e [sign] digits]
     size_t at = 0;
@@ -34,14 +43,7 @@ bool parseSpiceValue(const std::string& text, double& value, SpiceValueFault& fa
         fault = SpiceValueFault::NotANumber;
         return false;
     }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        size_t e = at + 1;
-        if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
-        if (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) {
-            while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
-            at = e;
-        }
-    }
+    at = afterExponent(text, at);
     double mantissa = 0;
     const char* first = text.data() + (text[0] == '+' ? 1 : 0);
     const auto [end, ec] = std::from_chars(first, text.data() + at, mantissa);

@@ -6,9 +6,15 @@
 // refused: scripts read it as mega and SPICE as milli.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace velmo::analogue {
+
+// Where an exponent (e or E, a sign, digits) that may start at `at` ends:
+// `at` when there is none there.
+size_t afterExponent(std::string_view text, size_t at);
 
 // Why a text is no value.
 enum class SpiceValueFault {

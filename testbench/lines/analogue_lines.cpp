@@ -127,11 +127,18 @@ bool readPrint(BenchLine& line, BenchFile& bench) {
     return keep(line, bench, std::move(print));
 }
 
+// A bridge's record begun with its net and node, in the order its line
+// names them: .dac NET NODE, .adc NODE NET.
+bool readBridgeEnds(BenchLine& line, bool toAnalogue, BridgeLine& bridge) {
+    bridge.line = line.lineNumber();
+    bridge.toAnalogue = toAnalogue;
+    if (toAnalogue) return line.name(bridge.net, "the digital net") && line.name(bridge.node, "the analogue node");
+    return line.name(bridge.node, "the analogue node") && line.name(bridge.net, "the digital net");
+}
+
 bool readDac(BenchLine& line, BenchFile& bench) {
     BridgeLine bridge;
-    bridge.line = line.lineNumber();
-    bridge.toAnalogue = true;
-    if (!line.name(bridge.net, "the digital net") || !line.name(bridge.node, "the analogue node")) return false;
+    if (!readBridgeEnds(line, true, bridge)) return false;
     while (!line.atEnd()) {
         std::string key, value;
         if (!line.keyValue(key, value)) return line.fail("unexpected '" + line.peek().text + "'");
@@ -146,9 +153,7 @@ bool readDac(BenchLine& line, BenchFile& bench) {
 
 bool readAdc(BenchLine& line, BenchFile& bench) {
     BridgeLine bridge;
-    bridge.line = line.lineNumber();
-    bridge.toAnalogue = false;
-    if (!line.name(bridge.node, "the analogue node") || !line.name(bridge.net, "the digital net")) return false;
+    if (!readBridgeEnds(line, false, bridge)) return false;
     bool low = false, high = false, threshold = false;
     while (!line.atEnd()) {
         std::string key, value;

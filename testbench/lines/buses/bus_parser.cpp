@@ -27,10 +27,26 @@ Line* findMaster(BenchFile& bench, const std::string& name) {
     return found == bench.busMasters.end() ? nullptr : std::any_cast<Line>(&bench.lines[found->second].record);
 }
 
+// The master a transaction line names, the transaction's record begun;
+// null, having failed, for a name that is no such master.
+template <class Master, class Transaction>
+Master* transactionOf(BenchLine& line, BenchFile& bench, Transaction& t, const std::string& bus,
+                      const char* declaration) {
+    t.line = line.lineNumber();
+    t.text = line.text();
+    std::string name;
+    if (!line.name(name, ("the " + bus + " master").c_str())) return nullptr;
+    Master* master = findMaster<Master>(bench, name);
+    if (!master) line.fail("no " + bus + " master " + name + " (declare it above with " + declaration + ")");
+    return master;
+}
+
 bool nameTaken(BenchFile& bench, const std::string& name) { return bench.busMasters.count(lower(name)) != 0; }
 
+// The master's record kept, once nothing is left on its line.
 template <class Line>
 bool keepMaster(BenchLine& line, BenchFile& bench, Line master) {
+    if (!line.endOfLine()) return false;
     const std::string name = lower(master.name);
     keep(line, bench, std::move(master));
     bench.busMasters.emplace(name, bench.lines.size() - 1);
@@ -248,19 +264,13 @@ bool readI2cMaster(BenchLine& line, BenchFile& bench) {
             return line.fail("RATE= or TIMEOUT= expected, found " + key + "=");
         }
     }
-    if (!line.endOfLine()) return false;
     return keepMaster(line, bench, std::move(m));
 }
 
 bool readI2cTransaction(BenchLine& line, BenchFile& bench) {
     I2cTransaction t;
-    t.line = line.lineNumber();
-    t.text = line.text();
-    std::string name;
-    if (!line.name(name, "the I2C master")) return false;
-    I2cMasterLine* master = findMaster<I2cMasterLine>(bench, name);
-    if (!master) return line.fail("no I2C master " + name + " (declare it above with .i2cmaster)");
-    if (!line.time(t.at, "the start time")) return false;
+    I2cMasterLine* master = transactionOf<I2cMasterLine>(line, bench, t, "I2C", ".i2cmaster");
+    if (master == nullptr || !line.time(t.at, "the start time")) return false;
     do {
         if (!t.segments.empty() && upper(line.peek().text) == "RECOVERS" && !line.peek().quoted) {
             line.take();
@@ -306,18 +316,14 @@ bool readSpiMaster(BenchLine& line, BenchFile& bench) {
             return line.fail("MODE=, BITS=, RATE=, ORDER= or CS= expected, found " + key + "=");
         }
     }
-    if (!line.endOfLine()) return false;
     return keepMaster(line, bench, std::move(m));
 }
 
 bool readSpiTransfer(BenchLine& line, BenchFile& bench) {
+    std::string word;
     SpiTransfer t;
-    t.line = line.lineNumber();
-    t.text = line.text();
-    std::string name, word;
-    if (!line.name(name, "the SPI master")) return false;
-    SpiMasterLine* master = findMaster<SpiMasterLine>(bench, name);
-    if (!master) return line.fail("no SPI master " + name + " (declare it above with .spimaster)");
+    SpiMasterLine* master = transactionOf<SpiMasterLine>(line, bench, t, "SPI", ".spimaster");
+    if (!master) return false;
     if (!line.time(t.at, "the start time") || !line.word(word, "mosi")) return false;
     if (upper(word) != "MOSI") return line.fail("mosi [words] expected, found " + word);
     if (!nextStartsList(line)) return line.fail("[words] expected after mosi");
