@@ -5,14 +5,12 @@
 // to case. Times are picoseconds.
 #pragma once
 
-#include <algorithm>
 #include <any>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <ranges>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -224,6 +222,41 @@ struct ParsedLine {
     std::any record;
 };
 
+// The records of one kind among a bench's lines, in order, for a range for.
+// `Lines` is the vector of lines, const or not, and so are the records.
+template <class Record, class Lines>
+class RecordsOf {
+public:
+    explicit RecordsOf(Lines& lines) : lines_(lines) {}
+
+    class iterator {
+    public:
+        iterator(Lines& lines, size_t at) : lines_(&lines), at_(at) { skipOthers(); }
+        auto& operator*() const { return *std::any_cast<Record>(&(*lines_)[at_].record); }
+        iterator& operator++() {
+            ++at_;
+            skipOthers();
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        void skipOthers() {
+            while (at_ < lines_->size() && (*lines_)[at_].record.type() != typeid(Record)) ++at_;
+        }
+        Lines* lines_;
+        size_t at_;
+    };
+
+    iterator begin() const { return iterator(lines_, 0); }
+    iterator end() const { return iterator(lines_, lines_.size()); }
+    bool empty() const { return begin() == end(); }
+
+private:
+    Lines& lines_;
+};
+
 // What one bench may hold, so that no file of a few bytes (Q[65535:0]=q
 // written many times) asks for gigabytes.
 constexpr size_t kMaxParts = 10000;
@@ -257,19 +290,11 @@ struct BenchFile {
 
     // The records of one kind, in the order written: all<PartLine>().
     template <class Record>
-    auto all() const {
-        return lines | std::views::filter([](const ParsedLine& l) { return l.record.type() == typeid(Record); }) |
-               std::views::transform([](const ParsedLine& l) -> const Record& { return *std::any_cast<Record>(&l.record); });
-    }
+    auto all() const { return RecordsOf<Record, const std::vector<ParsedLine>>(lines); }
     template <class Record>
-    auto all() {
-        return lines | std::views::filter([](const ParsedLine& l) { return l.record.type() == typeid(Record); }) |
-               std::views::transform([](ParsedLine& l) -> Record& { return *std::any_cast<Record>(&l.record); });
-    }
+    auto all() { return RecordsOf<Record, std::vector<ParsedLine>>(lines); }
     template <class Record>
-    bool has() const {
-        return std::ranges::any_of(lines, [](const ParsedLine& l) { return l.record.type() == typeid(Record); });
-    }
+    bool has() const { return !all<Record>().empty(); }
 };
 
 }  // namespace velmo::testbench
