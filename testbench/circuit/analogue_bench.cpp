@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #include "program/value.h"
 #include "testbench/analogue/element_card.h"
@@ -255,6 +256,47 @@ private:
 AnalogueBench::AnalogueBench(Kernel& kernel) : kernel_(kernel) {}
 AnalogueBench::~AnalogueBench() = default;
 
+bool AnalogueBench::setUp(const BenchFile& bench, Diagnostic& error) {
+    auto fail = [&](int line, const std::string& why) {
+        error = Diagnostic{};
+        error.file = bench.path;
+        error.line = line;
+        error.text = why;
+        error.code = bench_code::kBadElement;
+        return false;
+    };
+    std::string why;
+    for (const ModelLine& line : bench.all<ModelLine>()) {
+        analogue::ModelCard card;
+        if (!analogue::readModelCard(line.card, card, why) || !circuit_.addModel(std::move(card), why))
+            return fail(line.line, why);
+    }
+    // What a card names (its model, its controlling source) may come after it.
+    for (const AnalogueLine& line : bench.all<AnalogueLine>()) {
+        analogue::Element* element = circuit_.findElement(line.name);
+        if (element != nullptr && !element->bind(circuit_, why)) return fail(line.line, why);
+    }
+    initial_.clear();
+    for (const InitialConditionLine& ic : bench.all<InitialConditionLine>()) {
+        const int node = circuit_.findNode(ic.node);
+        if (node <= 0) return fail(ic.line, ".ic: no analogue node named " + ic.node);
+        initial_.push_back({node, ic.volts});
+    }
+    // Each .options line in turn; a later value wins.
+    const auto given = [](double value, auto& target) {
+        if (!std::isnan(value)) target = static_cast<std::remove_reference_t<decltype(target)>>(value);
+    };
+    for (const OptionsLine& o : bench.all<OptionsLine>()) {
+        given(o.reltol, options_.reltol);
+        given(o.abstol, options_.abstol);
+        given(o.vntol, options_.vntol);
+        given(o.gmin, options_.gmin);
+        given(o.itl1, options_.dcIterations);
+        given(o.itl4, options_.stepIterations);
+    }
+    return true;
+}
+
 void AnalogueBench::addPart(BenchPart& part) {
     parts_.push_back(std::make_unique<PartSide>(part));
 }
@@ -340,9 +382,10 @@ bool AnalogueBench::startAtZero() {
 
 void AnalogueBench::setupParts() {
     if (solver_) return;   // an earlier analysis of the same run did
-    analogue::SolverOptions options;
+    analogue::SolverOptions options = options_;
     options.tick = 1e-12;   // the kernel's picosecond
     solver_ = std::make_unique<analogue::Solver>(circuit_, options);
+    solver_->setInitialConditions(initial_);
     for (auto& part : parts_) {
         part->useSolver(solver_->stamps());
         circuit_.addDevice(part.get());
@@ -389,7 +432,8 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
     };
     const double stop = secondsAt(bench.stop);
     const double step = bench.step > 0 ? secondsAt(bench.step) : stop / 1000;
-    if (!solver_->startTransient({step, stop, bench.maxStep > 0 ? secondsAt(bench.maxStep) : 0}, error))
+    if (!solver_->startTransient({step, stop, bench.maxStep > 0 ? secondsAt(bench.maxStep) : 0, bench.useInitialConditions},
+                                 error))
         return fail(error);
     for (Picoseconds t : timepoints_)
         if (t > 0 && t < bench.stop) solver_->stamps().requestTimepoint(secondsAt(t));

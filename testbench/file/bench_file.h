@@ -165,9 +165,9 @@ struct CheckLine {
     double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
 };
 
-// R, C, L, V, I as SPICE writes them. The card is read by the analogue
-// solver's own reader (testbench/analogue/element_card.h), so that it means
-// to the bench what it means to ngspice.
+// R, C, L, V, I, E, G, F, H, S, D as SPICE writes them. The card is read
+// by the analogue solver's own reader (testbench/analogue/element_card.h),
+// so that it means to the bench what it means to ngspice.
 struct AnalogueLine {
     int line = 0;
     std::string name;
@@ -184,6 +184,34 @@ struct BridgeLine {
     std::string net, node;
     double low = 0, high = 5;            // .dac: the voltages; .adc: the thresholds
     double rout = 0.001;
+};
+
+// .model NAME TYPE(PARAMETER=VALUE ...): read by the analogue solver's
+// own reader (testbench/analogue/model_card.h), as the element cards are.
+struct ModelLine {
+    int line = 0;
+    std::string name;
+    std::string card;                    // the whole line, continuations joined
+};
+
+// .ic V(node)=value ...: one record per node.
+struct InitialConditionLine {
+    int line = 0;
+    std::string node;
+    double volts = 0;
+};
+
+// .options: what the analogue solver honours, NaN where the line does not
+// give it, and the options it does not, each a warning before the run.
+struct OptionsLine {
+    int line = 0;
+    double reltol = std::numeric_limits<double>::quiet_NaN();
+    double abstol = std::numeric_limits<double>::quiet_NaN();
+    double vntol = std::numeric_limits<double>::quiet_NaN();
+    double gmin = std::numeric_limits<double>::quiet_NaN();
+    double itl1 = std::numeric_limits<double>::quiet_NaN();
+    double itl4 = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::string> unhonoured;   // why, for each warning
 };
 
 // .ac DEC|OCT|LIN POINTS FSTART FSTOP
@@ -279,6 +307,7 @@ struct BenchFile {
     std::unordered_map<std::string, int> analogueLineOf;   // lower-case element name -> its line
     std::unordered_map<std::string, int> busLines;         // lower-case bus name -> its line
     std::unordered_map<std::string, size_t> busMasters;    // lower-case name -> its place in `lines`
+    bool useInitialConditions = false;   // UIC on .tran
     Picoseconds maxStep = 0;             // .tran's TMAX, 0 when not given
     int opLine = 0;                      // .op
     AcLine ac;                           // .ac, when ac.line != 0
