@@ -48,7 +48,7 @@ const testbench::ModelLibrary& library() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     testbench::BenchFile bench;
-    Diagnostic error;
+    velmo::Diagnostic error;
     if (!testbench::parseBench(VELMO_EXAMPLES_DIR "/fuzz.cir", text, bench, error)) {
         // A refused bench says why, in the bench file, at a line of it or of none.
         if (error.file != VELMO_EXAMPLES_DIR "/fuzz.cir" || error.text.empty() || error.line < -1 || error.line == 0)

@@ -12,7 +12,7 @@ namespace velmo::testbench {
 
 // Taken by the file stage below, before any other line is read.
 const LineKind paramLine = {".param", ".param NAME=VALUE ...",
-                            "Parameters, each of those before it; {expression} stands for a value anywhere.", nullptr};
+    "Parameters, each of those before it; {expression} stands for a value anywhere.", nullptr};
 const LineKind endLine = {".end", ".end", "The end: lines after it are not read.", nullptr};
 
 namespace {

@@ -1,7 +1,4 @@
 #include "testbench/lines/measure_lines.h"
-#include "testbench/circuit/placement.h"
-
-#include "testbench/file/line_kinds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +6,10 @@
 #include <cstdio>
 #include <map>
 
-#include "testbench/circuit/analogue_bench.h"
 #include "testbench/bench_codes.h"
+#include "testbench/circuit/analogue_bench.h"
+#include "testbench/circuit/placement.h"
+#include "testbench/file/line_kinds.h"
 
 namespace velmo::testbench {
 
@@ -218,10 +217,10 @@ bool placeMeasures(const ParsedLine& line, Placement& circuit) {
 
 }  // namespace
 
-const LineKind measLine = {
-    ".meas", ".meas TRAN NAME TRIG ... TARG ... / WHEN ... / FIND ... / AVG|RMS|MIN|MAX|PP|INTEG SIGNAL / PARAM='...'",
-    "A measurement of the transient, printed after the run as ngspice prints it.", readMeasure,
-    PlaceStage::Measures, placeMeasures};
+const LineKind measLine = {".meas",
+    ".meas TRAN NAME TRIG ... TARG ... / WHEN ... / FIND ... / AVG|RMS|MIN|MAX|PP|INTEG SIGNAL / PARAM='...'",
+    "A measurement of the transient, printed after the run as ngspice prints it.", readMeasure, PlaceStage::Measures,
+    placeMeasures};
 const LineKind measureLine = {".measure", ".measure TRAN NAME ...", "The same as .meas.", readMeasure,
     PlaceStage::Measures, placeMeasures};
 

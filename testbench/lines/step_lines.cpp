@@ -182,6 +182,6 @@ BenchOutcome runSteps(const BenchFile& bench, const std::map<std::string, double
 }
 
 const LineKind stepLine = {".step", ".step [DEC|OCT] [PARAM] NAME LIST V... / START STOP INCREMENT|POINTS",
-                           "One run of the bench per value of a .param.", readStep};
+    "One run of the bench per value of a .param.", readStep};
 
 }  // namespace velmo::testbench

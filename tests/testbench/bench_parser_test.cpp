@@ -96,6 +96,27 @@ TEST(BenchParser, ReadsAnalogueElements) {
     EXPECT_EQ(elements[4].nodes, (std::vector<std::string>{"out"}));
 }
 
+// One file, one number grammar, SPICE's: scale factors in any case, units
+// after them ignored, m milli and MEG mega, so that a value means on a
+// .tran or a .check what it means on an element card.
+TEST(BenchParser, ReadsNumbersAsTheElementCardsDo) {
+    const BenchFile b = parsed(
+        ".tran 10N 2.5U\n"
+        ".clock clk 100ns\n"
+        ".pulse rst 1m 1MEG\n"
+        ".level bus 0x0F\n"
+        ".i2cmaster m sda scl RATE=400K\n");
+    EXPECT_EQ(b.step, 10000);
+    EXPECT_EQ(b.stop, 2500000);
+    const auto stimuli = recordsOf<StimulusLine>(b);
+    ASSERT_EQ(stimuli.size(), 3u);
+    EXPECT_EQ(stimuli[0].period, 100000);
+    EXPECT_EQ(stimuli[1].steps[1].first, 1000000000);               // 1 ms
+    EXPECT_EQ(stimuli[1].steps[2].first, 1000000000 + 1000000000000000000);   // and 10^6 s after it
+    EXPECT_EQ(stimuli[2].steps[0].second.bits, 15u);
+    EXPECT_EQ(recordsOf<I2cMasterLine>(b).at(0).rate, 400000);
+}
+
 // The bench is its lines in the order written, each with its kind: a line
 // of several nets leaves a record for each, at its one line.
 TEST(BenchParser, KeepsTheLinesInTheOrderWritten) {
@@ -124,8 +145,12 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 1u 2u 3u\n", "b.cir:1: error: .tran's TSTART must be 0: the bench runs and shows the circuit from 0"},
         {".tran 1u 2u 0 1n 5\n", "b.cir:1: error: .tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]], and UIC last"},
         {".tran fast\n", "b.cir:1: error: the stop time wants a number, not 'fast'"},
-        {".tran 10N 100u\n", "b.cir:1: error: the time step (TSTEP) wants a number, not '10N'"},
-        {".tran 10n 100U\n", "b.cir:1: error: the stop time wants a number, not '100U'"},
+        {".tran 1M\n", "b.cir:1: error: '1M': a capital M is milli in SPICE but mega in scripts; write m or MEG"},
+        {".tran 1u\nR1 in out 1M\n",
+         "b.cir:2: error: '1M': a capital M is milli in SPICE but mega in scripts; write m or MEG"},
+        {".tran 1u\n.clock clk 2M\n",
+         "b.cir:2: error: '2M': a capital M is milli in SPICE but mega in scripts; write m or MEG"},
+        {".tran 0x10\n", "b.cir:1: error: the stop time wants a number, not '0x10'"},
         {".tran 100u 10n\n", "b.cir:1: error: .tran's time step 100u is longer than its stop time 10n: write .tran "
                               "TSTEP TSTOP, e.g. .tran 10n 100u"},
         {".tran 0\n", "b.cir:1: error: .tran's stop time must be more than 0"},
