@@ -122,6 +122,7 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
     {                                                                \
         steps += q->first + q->fusedJump;                            \
         if (steps > kMaxStatementsPerRun) [[unlikely]] goto overLimit; \
+        if constexpr (Covering) countHits(rt, q);                    \
     }
 // On to the next quick statement of a block.
 #define VELMO_NEXT(next)                           \
@@ -172,11 +173,21 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
 
 namespace {
 
-// The loop, made four times: with every store journaled for an analogue
+// Coverage: the statements `q` stands for have run once more. Only the
+// loop that counts each statement calls it, so that a run without
+// coverage never pays for it.
+inline void countHits(Runtime& rt, const QuickStatement* q) {
+    uint64_t* const hits = rt.statementHits.data();
+    if (q->first) ++hits[q->instr];
+    if (q->fusedJump) ++hits[jump(q, q->via)->instr];
+}
+
+// The loop, made six times: with every store journaled for an analogue
 // evaluation, and without, so that no store asks which; counting blocks,
-// and counting each statement. It starts at `q`, the first of a
-// statement's quick statements, with `steps` statements run before it.
-template <bool Journaling, bool Exact>
+// and counting each statement; and, counting each statement, also
+// counting how often each ran (coverage). It starts at `q`, the first of
+// a statement's quick statements, with `steps` statements run before it.
+template <bool Journaling, bool Exact, bool Covering = false>
 int runQuick(Runtime& rt, const QuickStatement* q, int32_t steps) {
 #if defined(__GNUC__)
     static const void* const kQuickDispatch[] = {
@@ -492,7 +503,7 @@ overLimit:
         rt.pc = q->instr;
         goto failed;
     } else {
-        return runQuick<Journaling, true>(rt, q, steps);
+        return runQuick<Journaling, true, Covering>(rt, q, steps);
     }
 failedIn:
     steps = VELMO_COUNT;
@@ -522,6 +533,9 @@ int runProgram(Runtime& rt) {
     const Program& program = rt.program;
     if (static_cast<uint32_t>(rt.pc) > program.code.size()) return 0;
     const QuickStatement* start = program.quick.data() + program.quickEntry[rt.pc];
+    if (!rt.statementHits.empty()) [[unlikely]]
+        return rt.journaling ? runQuick<true, true, true>(rt, start, rt.stepCount)
+                             : runQuick<false, true, true>(rt, start, rt.stepCount);
     return rt.journaling ? runQuick<true, false>(rt, start, rt.stepCount)
                          : runQuick<false, false>(rt, start, rt.stepCount);
 }

@@ -106,6 +106,10 @@ struct Runtime {
     Checkpoint script;                  // the checkpointed state as it stands
     DelayedDrives delayedDrives;               // callback id -> drive waiting for its delay
     std::vector<std::string> messageQueue;     // PRINT lines of an uncommitted analogue evaluation
+    // Coverage: how often each statement ran (one more for the end of the
+    // program). Empty, as it is unless coverage is asked for, the runs
+    // count nothing.
+    std::vector<uint64_t> statementHits;
 
     std::shared_ptr<const Program> shared;   // keeps the program alive while this part runs it
 

@@ -156,14 +156,14 @@ bool writeGtkwSave(const std::string& vcdPath, Picoseconds stop, const std::vect
 }
 
 bool writeReportFolder(const std::string& dir, const std::vector<report::BenchReport>& benches,
-                       const std::string& title, std::string& error) {
+                       const std::vector<report::ScriptView>& scripts, const std::string& title, std::string& error) {
     const std::string page = (std::filesystem::path(dir) / "index.html").string();
     std::ofstream out(page, std::ios::binary);
     if (!out) {
         error = page + ": cannot write the report";
         return false;
     }
-    report::writeHtmlReport(out, benches, title);
+    report::writeHtmlReport(out, benches, scripts, title);
     out.close();
     if (!out) {
         error = page + ": writing the report failed";

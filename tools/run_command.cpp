@@ -363,7 +363,7 @@ int runBenchFile(const RunOptions& options) {
         testbench::completeReport(report, bench, outcome,
                                   std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
                                   run.vcdPath);
-        if (!testbench::writeReportFolder(options.report, {report}, "velmo run " + options.file, error)) {
+        if (!testbench::writeReportFolder(options.report, {report}, {}, "velmo run " + options.file, error)) {
             std::cerr << "velmo run: " << error << '\n';
             return 2;
         }

@@ -40,6 +40,15 @@ struct BenchReport {
     std::vector<std::string> radix;      // per wave signal: "d", "h" or "b" for a vector's values
 };
 
+// A script as the report shows its coverage: each line, marked where it
+// has statements by how often they ran.
+struct ScriptView {
+    std::string file;
+    std::vector<std::string> text;                  // its lines
+    std::vector<std::pair<int32_t, uint64_t>> hits; // line -> times run, lines with statements only
+    std::vector<std::pair<int32_t, std::string>> unentered;   // handlers never entered: head line, head
+};
+
 // Log lines kept per bench for the report; the rest are counted.
 constexpr size_t kMaxLogMarks = 2000;
 
@@ -57,6 +66,8 @@ std::string markupEscaped(const std::string& text);
 // Writes one self-contained page: the summary of every bench, then each
 // bench with its checks, log and waveforms. No file or address outside the
 // page is used, so it works from file:// and as a CI artifact.
-void writeHtmlReport(std::ostream& out, const std::vector<BenchReport>& benches, const std::string& title);
+// `scripts`, when counted, are shown after the benches.
+void writeHtmlReport(std::ostream& out, const std::vector<BenchReport>& benches,
+                     const std::vector<ScriptView>& scripts, const std::string& title);
 
 }  // namespace velmo::testbench::report

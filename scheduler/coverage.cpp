@@ -1,0 +1,44 @@
+// Coverage: a part's statement counts as lines and handlers.
+#include <algorithm>
+#include <map>
+
+#include "program/runtime.h"
+#include "velmo/engine.h"
+
+namespace velmo {
+
+void Engine::countCoverage() { runtime_->statementHits.assign(runtime_->program.code.size() + 1, 0); }
+
+ScriptCoverage Engine::coverage() const {
+    const Program& program = runtime_->program;
+    const std::vector<uint64_t>& hits = runtime_->statementHits;
+    ScriptCoverage result;
+    if (hits.size() != program.code.size() + 1) return result;
+    // A line ran as often as the statement on it that ran most: the first
+    // of `A = 1 : B = 2` and the test of a one-line IF run every time the
+    // line is reached, the rest at most as often.
+    std::map<int32_t, uint64_t> lines;
+    for (size_t k = 0; k < program.code.size(); ++k) {
+        uint64_t& line = lines[program.code[k].line];
+        line = std::max(line, hits[k]);
+    }
+    for (const auto& [line, count] : lines) result.lines.push_back({line, count});
+    // A handler is entered where its head falls through into its body: the
+    // body's first statement, less the times a jump of the body's own
+    // (a loop's back edge) came to it.
+    for (size_t k = 0; k + 1 < program.code.size(); ++k) {
+        const Instr& head = program.code[k];
+        if (head.kind != Instr::Kind::OnEvent) continue;
+        const auto body = static_cast<int32_t>(k + 1);
+        uint64_t entries = head.jumpTo == body ? 0 : hits[k + 1];
+        for (size_t j = k + 1; j < program.code.size() && entries > 0; ++j) {
+            const Instr& s = program.code[j];
+            if (s.jumpTo != body) continue;
+            if (s.kind == Instr::Kind::Jump) entries -= std::min(entries, hits[j]);
+        }
+        result.handlers.push_back({head.line, entries, {}});
+    }
+    return result;
+}
+
+}  // namespace velmo

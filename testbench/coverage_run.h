@@ -1,0 +1,42 @@
+// A run of benches that counts script coverage: the model library is told
+// where to write its counts before it is loaded, and once it is unloaded
+// they are read back beside the script files the benches named.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testbench/bench_file.h"
+#include "testbench/report/bench_report.h"
+#include "testbench/script_coverage.h"
+
+namespace velmo::testbench {
+
+class CoverageRun {
+public:
+    // Before the library is loaded: `countsFile` (left over from an earlier
+    // run or not) is removed and named in the environment for the library.
+    bool start(const std::string& countsFile, std::string& error);
+    bool started() const { return !countsFile_.empty(); }
+    // Script files benches named (scriptFiles), for finish().
+    void addScripts(const std::vector<std::string>& files) { scripts_.insert(files.begin(), files.end()); }
+    // After the library is unloaded: the counts of the scripts the benches
+    // named; the counts file is removed.
+    bool finish(std::vector<CoveredScript>& scripts, std::string& error);
+
+private:
+    std::string countsFile_;
+    std::set<std::string> scripts_;
+};
+
+// The script files `bench` names: its parts' scripts and HDLFILE properties.
+std::vector<std::string> scriptFiles(const BenchFile& bench);
+
+// The scripts as the report shows them, with their text.
+std::vector<report::ScriptView> coverageViews(const std::vector<CoveredScript>& scripts);
+
+// Writes `scripts` as an lcov tracefile at `path`.
+bool writeLcovFile(const std::string& path, const std::vector<CoveredScript>& scripts, std::string& error);
+
+}  // namespace velmo::testbench
