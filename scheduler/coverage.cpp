@@ -16,13 +16,25 @@ ScriptCoverage Engine::coverage() const {
     if (hits.size() != program.code.size() + 1) return result;
     // A line ran as often as the statement on it that ran most: the first
     // of `A = 1 : B = 2` and the test of a one-line IF run every time the
-    // line is reached, the rest at most as often.
-    std::map<int32_t, uint64_t> lines;
+    // line is reached, the rest at most as often. The jump a line ends
+    // with counts only on a line of jumps alone (GOTO, ELSE): an ELIF's
+    // line ran as often as its test, not as often as the branch above it
+    // jumped past it.
+    struct Count {
+        uint64_t statements = 0, jumps = 0;
+        bool onlyJumps = true;
+    };
+    std::map<int32_t, Count> lines;
     for (size_t k = 0; k < program.code.size(); ++k) {
-        uint64_t& line = lines[program.code[k].line];
-        line = std::max(line, hits[k]);
+        Count& line = lines[program.code[k].line];
+        if (program.code[k].kind == Instr::Kind::Jump) {
+            line.jumps = std::max(line.jumps, hits[k]);
+        } else {
+            line.statements = std::max(line.statements, hits[k]);
+            line.onlyJumps = false;
+        }
     }
-    for (const auto& [line, count] : lines) result.lines.push_back({line, count});
+    for (const auto& [line, count] : lines) result.lines.push_back({line, count.onlyJumps ? count.jumps : count.statements});
     // A handler is entered where its head falls through into its body: the
     // body's first statement, less the times a jump of the body's own
     // (a loop's back edge) came to it.
