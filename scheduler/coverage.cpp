@@ -24,8 +24,20 @@ ScriptCoverage Engine::coverage() const {
         uint64_t statements = 0, jumps = 0;
         bool onlyJumps = true;
     };
+    // The jump that ends a branch of an IF sits on the next ELSE's line,
+    // and the test above jumps just past it: it is the branch's, not the
+    // ELSE's, so an ELSE line, like an ENDIF, has no statement of its own.
+    std::vector<bool> endsBranch(program.code.size() + 1, false);
+    for (size_t j = 0; j < program.code.size(); ++j) {
+        const Instr& test = program.code[j];
+        if (test.kind == Instr::Kind::JumpIfFalse && test.jumpTo > static_cast<int32_t>(j) + 1 &&
+            test.jumpTo <= static_cast<int32_t>(program.code.size()) &&
+            program.code[test.jumpTo - 1].kind == Instr::Kind::Jump)
+            endsBranch[test.jumpTo - 1] = true;
+    }
     std::map<int32_t, Count> lines;
     for (size_t k = 0; k < program.code.size(); ++k) {
+        if (endsBranch[k]) continue;
         Count& line = lines[program.code[k].line];
         if (program.code[k].kind == Instr::Kind::Jump) {
             line.jumps = std::max(line.jumps, hits[k]);
