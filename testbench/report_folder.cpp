@@ -19,6 +19,15 @@ namespace {
 // more nets shows those its checks read first.
 constexpr size_t kMaxRows = 48;
 
+// A bus is shown in the radix its first .check of a value writes it in
+// (0x..., 0b...); in decimal when none does.
+std::string writtenRadix(const BenchFile& bench, const std::string& name) {
+    for (const CheckLine& check : bench.checks)
+        for (const auto& [signal, value] : check.values)
+            if (sameName(signal, name)) return value.radix == 16 ? "h" : value.radix == 2 ? "b" : "d";
+    return "d";
+}
+
 }  // namespace
 
 std::string reportVcdPath(const std::string& dir, const std::string& benchPath, size_t index) {
@@ -71,7 +80,8 @@ bool loadReportWaves(report::BenchReport& report, const BenchFile& bench, const 
                 report.waves.signals.push_back(std::move(s));
                 break;
             }
-    report.radix.assign(report.waves.signals.size(), "d");
+    report.radix.clear();
+    for (const report::WaveSignal& s : report.waves.signals) report.radix.push_back(writtenRadix(bench, s.name));
     return true;
 }
 
