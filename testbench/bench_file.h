@@ -71,6 +71,13 @@ struct PinModeLine {
     bool openSource = false;
 };
 
+// .probe / .save NAME...: signals the report shows (testbench/probe_lines.h)
+struct ProbeLine {
+    int line = 0;
+    std::vector<std::string> written;   // as on the line
+    std::vector<std::string> signals;   // as the VCD names them: "bench.q", "analogue.out"
+};
+
 // .bus NAME[MSB:LSB]  or  .bus NAME NET... (most significant first)
 struct BusLine {
     int line = 0;
@@ -228,6 +235,7 @@ struct BenchFile {
     std::vector<PullLine> pulls;
     std::vector<ControlLine> controls;
     std::vector<CheckLine> checks;
+    std::vector<ProbeLine> probes;
     std::vector<AnalogueLine> analogue;
     std::unordered_map<std::string, int> analogueLineOf;   // lower-case element name -> its line
     std::vector<BridgeLine> bridges;

@@ -8,6 +8,7 @@
 #include "testbench/bus_parser.h"
 #include "testbench/file/parameters.h"
 #include "testbench/measure_lines.h"
+#include "testbench/probe_lines.h"
 #include "testbench/step_lines.h"
 #include "testbench/timing_checks.h"
 #include "testbench/nearest_name.h"
@@ -64,6 +65,7 @@ const CommandRule kCommands[] = {
     {"i2cmaster", readI2cMaster},   {"i2c", readI2cTransaction}, {"spimaster", readSpiMaster},
     {"spi", readSpiTransfer},       {"uartport", readUartPort},  {"uart", readUartLine},
     {"meas", readMeasure},          {"measure", readMeasure},   {"step", readStep},
+    {"probe", readProbe},           {"save", readProbe},
 };
 
 // "q[3:0]" -> stem "q", 3, 0. False when the text is no range.

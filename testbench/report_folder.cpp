@@ -63,6 +63,12 @@ bool loadReportWaves(report::BenchReport& report, const BenchFile& bench, const 
         chosen.push_back(vcdName);
     }
     if (only.empty()) chosen = reportSignals(bench, names, kMaxRows);
+    // A .probe of a name the run has no waveform of is said, not dropped.
+    for (const ProbeLine& p : bench.probes)
+        for (size_t i = 0; i < p.signals.size(); ++i)
+            if (std::find(names.begin(), names.end(), p.signals[i]) == names.end())
+                report.errors.push_back(bench.path + ":" + std::to_string(p.line) + ": error: no net, bus or node " +
+                                        p.written[i] + " to show");
     std::ifstream in(vcdPath, std::ios::binary);
     report::WaveFile waves;
     if (!in || !report::readWaveFile(in, chosen, windows.empty() ? report::reportWindows(report) : windows, waves,
