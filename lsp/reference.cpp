@@ -152,6 +152,8 @@ constexpr ReferenceRow kRows[] = {
     {BenchLines, ".param", ".param NAME=VALUE ...", "Parameters, each of those before it; {expression} stands for a value anywhere."},
     {BenchLines, ".step", ".step [DEC|OCT] [PARAM] NAME LIST V... / START STOP INCREMENT|POINTS",
      "One run of the bench per value of a .param."},
+    {BenchLines, ".probe", ".probe NET|BUS|V(NODE)...", "Also shows these signals in the report's waveforms and --plot."},
+    {BenchLines, ".save", ".save NET|BUS|V(NODE)...", "The same as .probe, as SPICE writes it."},
     {BenchLines, ".meas", ".meas TRAN NAME TRIG ... TARG ... / WHEN ... / FIND ... / AVG|RMS|MIN|MAX|PP|INTEG SIGNAL / PARAM='...'",
      "A measurement of the transient, printed after the run as ngspice prints it."},
     {BenchLines, ".measure", ".measure TRAN NAME ...", "The same as .meas."},
