@@ -36,6 +36,7 @@ struct BenchReport {
     std::vector<LogMark> log;            // the first kMaxLogMarks lines
     size_t logLines = 0;                 // how many there were
     std::vector<std::string> errors;     // messages that stopped the bench, as printed
+    std::vector<std::string> untoggled;  // part pins whose nets never toggled: "XU1.EN (en)"
     WaveFile waves;
     std::vector<std::string> radix;      // per wave signal: "d", "h" or "b" for a vector's values
 };

@@ -55,6 +55,7 @@ json benchJson(const BenchReport& b) {
     j["seconds"] = b.seconds;
     j["stop"] = b.stop;
     j["errors"] = b.errors;
+    j["untoggled"] = b.untoggled;
     json checks = json::array();
     for (const CheckMark& c : b.checks) {
         json k;

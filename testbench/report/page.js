@@ -425,6 +425,8 @@
     h.appendChild(html('span', {}, b.path));
     sec.appendChild(h);
     if (b.errors.length > 0) sec.appendChild(html('div', { class: 'errors' }, b.errors.join('\n')));
+    if (b.untoggled.length > 0)
+      sec.appendChild(html('div', { class: 'untoggled' }, 'pins that never toggled: ' + b.untoggled.join(', ')));
     const list = html('ul', { class: 'checks' });
     let view = null;
     for (const c of b.checks) {

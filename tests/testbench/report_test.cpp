@@ -152,6 +152,17 @@ TEST_F(BenchTest, TheReportPlacesEachCheckAtItsTimeOnItsSignals) {
     EXPECT_EQ(report.waves.signals[0].tracks[1].to, 22000);
 }
 
+// A pin whose net holds still after the first instant is listed; the
+// level it settles to at 0 is no toggle.
+TEST_F(BenchTest, TheReportListsThePinsThatNeverToggled) {
+    testbench::report::BenchReport report;
+    testbench::BenchOptions options;
+    options.report = &report;
+    run("PIN A, B, Y, Z\nY = A AFTER 1n\nZ = B\n",
+        ".tran 20n\nXU1 s.velmo A=a B=b Y=y Z=z\n.pattern a 0 0 10n 1\n.level b 1\n", options);
+    EXPECT_EQ(report.untoggled, (std::vector<std::string>{"XU1.B (b)", "XU1.Z (z)"}));
+}
+
 // A bus is drawn in the radix its checks write it in.
 TEST_F(BenchTest, TheReportShowsABusInTheRadixTheBenchWrote) {
     testbench::report::BenchReport report;
