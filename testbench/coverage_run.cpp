@@ -9,7 +9,9 @@
 
 namespace velmo::testbench {
 
-bool CoverageRun::start(const std::string& countsFile, std::string& error) {
+bool CoverageRun::start(const std::string& lcovPath, const std::string& reportDir, std::string& error) {
+    if (lcovPath.empty() && reportDir.empty()) return true;
+    const std::string countsFile = (!lcovPath.empty() ? lcovPath : reportDir + "/index.html") + ".counts";
     std::error_code failed;
     std::filesystem::remove(countsFile, failed);
 #if defined(_WIN32)
@@ -21,6 +23,7 @@ bool CoverageRun::start(const std::string& countsFile, std::string& error) {
         error = "cannot prepare the coverage counts file " + countsFile;
         return false;
     }
+    lcovPath_ = lcovPath;
     countsFile_ = countsFile;
     return true;
 }
@@ -35,15 +38,7 @@ std::vector<std::string> scriptFiles(const BenchFile& bench) {
     return files;
 }
 
-bool CoverageRun::finish(std::vector<CoveredScript>& scripts, std::string& error) {
-    std::map<uint64_t, CoveredScript> counts;
-    const bool read = readCoverageCounts(countsFile_, counts, error);
-    std::error_code failed;
-    std::filesystem::remove(countsFile_, failed);
-    if (!read) return false;
-    scripts = coveredFiles(std::move(counts), scripts_);
-    return true;
-}
+namespace {
 
 bool writeLcovFile(const std::string& path, const std::vector<CoveredScript>& scripts, std::string& error) {
     const std::string text = lcovText(scripts);
@@ -52,6 +47,20 @@ bool writeLcovFile(const std::string& path, const std::vector<CoveredScript>& sc
     if (f != nullptr) ok = std::fclose(f) == 0 && ok;
     if (!ok) error = "cannot write " + path;
     return ok;
+}
+
+}  // namespace
+
+bool CoverageRun::finish(ModelLibrary& library, std::vector<CoveredScript>& scripts, std::string& error) {
+    if (!started()) return true;
+    library.close();
+    std::map<uint64_t, CoveredScript> counts;
+    const bool read = readCoverageCounts(countsFile_, counts, error);
+    std::error_code failed;
+    std::filesystem::remove(countsFile_, failed);
+    if (!read) return false;
+    scripts = coveredFiles(std::move(counts), scripts_);
+    return lcovPath_.empty() || writeLcovFile(lcovPath_, scripts, error);
 }
 
 }  // namespace velmo::testbench

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testbench/bench_file.h"
+#include "testbench/model_library.h"
 #include "testbench/report/bench_report.h"
 #include "testbench/script_coverage.h"
 
@@ -15,17 +16,22 @@ namespace velmo::testbench {
 
 class CoverageRun {
 public:
-    // Before the library is loaded: `countsFile` (left over from an earlier
-    // run or not) is removed and named in the environment for the library.
-    bool start(const std::string& countsFile, std::string& error);
+    // Before the library is loaded: counts are kept for the tracefile
+    // `lcovPath` (--coverage) or the report in `reportDir`, when either is
+    // given. Their counts file (left over from an earlier run or not) is
+    // removed and named in the environment for the library.
+    bool start(const std::string& lcovPath, const std::string& reportDir, std::string& error);
     bool started() const { return !countsFile_.empty(); }
     // Script files benches named (scriptFiles), for finish().
     void addScripts(const std::vector<std::string>& files) { scripts_.insert(files.begin(), files.end()); }
-    // After the library is unloaded: the counts of the scripts the benches
-    // named; the counts file is removed.
-    bool finish(std::vector<CoveredScript>& scripts, std::string& error);
+    // Once every part is gone: unloads `library`, so that it writes its
+    // counts, and reads them back for the scripts the benches named, into
+    // `scripts` and the tracefile. The counts file is removed. Nothing
+    // when not started.
+    bool finish(ModelLibrary& library, std::vector<CoveredScript>& scripts, std::string& error);
 
 private:
+    std::string lcovPath_;
     std::string countsFile_;
     std::set<std::string> scripts_;
 };
@@ -36,7 +42,5 @@ std::vector<std::string> scriptFiles(const BenchFile& bench);
 // The scripts as the report shows them, with their text.
 std::vector<report::ScriptView> coverageViews(const std::vector<CoveredScript>& scripts);
 
-// Writes `scripts` as an lcov tracefile at `path`.
-bool writeLcovFile(const std::string& path, const std::vector<CoveredScript>& scripts, std::string& error);
 
 }  // namespace velmo::testbench

@@ -277,9 +277,7 @@ int runTests(const TestOptions& options) {
     // The library counts coverage for --coverage, and for the report's
     // view of each script; it is told so before it is loaded.
     testbench::CoverageRun coverage;
-    if ((!options.coverage.empty() || !options.report.empty()) &&
-        !coverage.start((!options.coverage.empty() ? options.coverage : options.report + "/index.html") + ".counts",
-                        error)) {
+    if (!coverage.start(options.coverage, options.report, error)) {
         std::cerr << "velmo test: " << error << '\n';
         return 2;
     }
@@ -387,6 +385,11 @@ int runTests(const TestOptions& options) {
     for (const BenchResult& r : results) passed += r.outcome.status == testbench::BenchOutcome::Status::Passed;
     const int failed = static_cast<int>(results.size()) - passed;
     std::cout << passed << " passed, " << failed << " failed\n";
+    std::vector<testbench::CoveredScript> covered;
+    if (!coverage.finish(library, covered, error)) {
+        std::cerr << "velmo test: " << error << '\n';
+        return 2;
+    }
     if (spoolFailed) {
         std::cerr << "velmo test: cannot make a temporary file for a bench's output\n";
         return 2;
@@ -394,15 +397,6 @@ int runTests(const TestOptions& options) {
     if (junit && !junit->write(options.junit, total)) {
         std::cerr << "velmo test: cannot write " << options.junit << '\n';
         return 2;
-    }
-    std::vector<testbench::CoveredScript> covered;
-    if (coverage.started()) {
-        library.close();
-        if (!coverage.finish(covered, error) ||
-            (!options.coverage.empty() && !testbench::writeLcovFile(options.coverage, covered, error))) {
-            std::cerr << "velmo test: " << error << '\n';
-            return 2;
-        }
     }
     if (!options.report.empty() &&
         !testbench::writeReportFolder(options.report, reports, testbench::coverageViews(covered), "velmo test", error)) {

@@ -103,6 +103,12 @@ TEST_F(Coverage, AddsUpOverBenchesAndStepPoints) {
     ASSERT_EQ(velmo({"test", ".", "--coverage", "run.info"}).status, 0);
     const std::string dir = std::filesystem::canonical(dir_).string();
     EXPECT_EQ(lineCounts(read("run.info"), dir + "/boot.velmo").at(3), 1 + 2 + 3);
+    // velmo run counts a stepped bench's points alike.
+    ASSERT_EQ(velmo({"run", "stepped.cir", "--coverage", "step.info"}).status, 0);
+    EXPECT_EQ(lineCounts(read("step.info"), dir + "/boot.velmo").at(3), 3);
+    const ToolResult unwritable = velmo({"test", "one.cir", "--coverage", "nowhere/run.info"});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.err, "velmo test: cannot write nowhere/run.info\n");
     // Without the option nothing is written, and no counts file is left.
     ASSERT_EQ(velmo({"test", "one.cir"}).status, 0);
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
