@@ -2,18 +2,23 @@
 #include <algorithm>
 #include <map>
 
+#include "interpreter/statement_hits.h"
 #include "program/runtime.h"
 #include "velmo/engine.h"
 
 namespace velmo {
 
-void Engine::countCoverage() { runtime_->statementHits.assign(runtime_->program.code.size() + 1, 0); }
+void Engine::countCoverage() {
+    const size_t quick = runtime_->program.quick.size();
+    runtime_->coverage.entered.assign(quick, 0);
+    runtime_->coverage.left.assign(quick, 0);
+}
 
 ScriptCoverage Engine::coverage() const {
     const Program& program = runtime_->program;
-    const std::vector<uint64_t>& hits = runtime_->statementHits;
     ScriptCoverage result;
-    if (hits.size() != program.code.size() + 1) return result;
+    if (runtime_->coverage.entered.empty()) return result;
+    const std::vector<uint64_t> hits = statementHits(program, runtime_->coverage);
     // A line ran as often as the statement on it that ran most: the first
     // of `A = 1 : B = 2` and the test of a one-line IF run every time the
     // line is reached, the rest at most as often. The jump a line ends
