@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
     std::ofstream(dir / "counter.cir") << ".tran " << periods * 10 << "n\n"
                                        << "XU1 counter4.velmo CLK=clk RST=rst EN=en Q[3:0]=q CO=co PARAMS: TPD=2n\n"
                                        << ".clock clk 10n\n.pulse rst 0 15n\n.level en 1\n";
-    // A tenth of the periods: each edge is some thousand statements.
-    std::ofstream(dir / "busy.cir") << ".tran " << periods << "n\nXU1 busy.velmo CLK=clk Q[7:0]=q\n.clock clk 10n\n";
+    // Half the periods: each rising edge is some thousand statements.
+    std::ofstream(dir / "busy.cir") << ".tran " << periods * 5 << "n\nXU1 busy.velmo CLK=clk Q[7:0]=q\n.clock clk 10n\n";
     velmo::benchmarks::pinToThisCore();
     const std::string velmo = VELMO_TOOL;
     const std::string info = (dir / "run.info").string();
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         std::printf("%-34s %10.3f %10.3f %8.3f\n", bench, best.plain, best.covered, best.covered / best.plain);
     }
     // In process: the statement loop alone, counting and not.
-    const long edges = periods / 5;
+    const long edges = periods;
     double plain = 1e30, counted = 1e30;
     for (int k = 0; k < 5; ++k) {
         plain = std::min(plain, engineSeconds(false, edges));
