@@ -15,12 +15,12 @@
 #endif
 
 #include "program/value.h"
-#include "testbench/bench_circuit.h"
+#include "testbench/circuit/bench_circuit.h"
 #include "testbench/bench_codes.h"
 #include "testbench/report/gtkw_file.h"
-#include "testbench/pin_toggles.h"
-#include "testbench/report_folder.h"
-#include "testbench/report_marks.h"
+#include "testbench/report/pin_toggles.h"
+#include "testbench/report/report_folder.h"
+#include "testbench/report/report_marks.h"
 #include "velmo/library_log.h"
 
 namespace velmo::testbench {
@@ -158,14 +158,6 @@ std::string problemLine(const Diagnostic& problem) {
         return problem.file + (problem.line >= 0 ? ":" + std::to_string(problem.line) : std::string()) + ": FAIL: " +
                problem.text;
     return compilerLine(problem);
-}
-
-std::string formatTime(Picoseconds ps) {
-    static const std::pair<double, const char*> units[] = {{1e12, "s"}, {1e9, "ms"}, {1e6, "us"}, {1e3, "ns"}};
-    if (ps == 0) return "0s";
-    for (const auto& [size, unit] : units)
-        if (ps >= size || -ps >= size) return formatNumber(static_cast<double>(ps) / size) + unit;
-    return std::to_string(ps) + "ps";
 }
 
 BenchOutcome checkBench(const BenchFile& bench, const ModelLibrary& library, std::ostream& out) {
@@ -325,7 +317,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         }
     }
     std::unordered_map<int, const CheckLine*> checkLines;
-    for (const CheckLine& c : bench.checks) checkLines.emplace(c.line, &c);
+    for (const CheckLine& c : bench.all<CheckLine>()) checkLines.emplace(c.line, &c);
     std::vector<report::CheckMark> marks;
     for (const auto& check : circuit.checks) {
         const CheckVerdict v = check->verdict(reached);

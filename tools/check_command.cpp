@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/text_file.h"
+#include "testbench/file/text_file.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
 #include "tools/part_interface.h"
@@ -37,8 +37,9 @@ struct CheckOptions {
 int checkBenchFile(const std::string& file, const CheckOptions& options) {
     testbench::BenchFile bench;
     std::string error;
-    if (!testbench::readBench(file, bench, error)) {
-        std::cout << error << '\n';
+    Diagnostic unread;
+    if (!testbench::readBench(file, bench, unread)) {
+        std::cout << compilerLine(unread) << '\n';
         return 2;
     }
     testbench::ModelLibrary library;

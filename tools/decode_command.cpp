@@ -6,7 +6,7 @@
 #include <map>
 
 #include "model/script_source.h"
-#include "testbench/text_file.h"
+#include "testbench/file/text_file.h"
 #include "tools/commands.h"
 
 namespace velmo::tool {

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "model/script_source.h"
-#include "testbench/text_file.h"
+#include "testbench/file/text_file.h"
 #include "tools/commands.h"
 
 namespace velmo::tool {

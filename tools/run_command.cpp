@@ -27,18 +27,18 @@
 #include "program/runtime.h"
 #include "program/value.h"
 #include "program/program.h"
-#include "testbench/analogue_bench.h"
-#include "testbench/bench_parser.h"
+#include "testbench/circuit/analogue_bench.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/file/expression.h"
-#include "testbench/part_script.h"
+#include "testbench/circuit/part_script.h"
 #include "testbench/report/gtkw_file.h"
-#include "testbench/coverage_run.h"
-#include "testbench/report_folder.h"
-#include "testbench/step_lines.h"
-#include "testbench/stimuli.h"
-#include "testbench/text_file.h"
-#include "testbench/vcd_writer.h"
+#include "testbench/report/coverage_run.h"
+#include "testbench/report/report_folder.h"
+#include "testbench/lines/step_lines.h"
+#include "testbench/circuit/stimuli.h"
+#include "testbench/file/text_file.h"
+#include "testbench/report/vcd_writer.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
 #include "velmo/engine.h"
@@ -309,8 +309,9 @@ int runBenchFile(const RunOptions& options) {
         }
         overrides[set.substr(0, equals)] = value;
     }
-    if (!testbench::readBench(options.file, bench, error, overrides)) {
-        std::cerr << error << '\n';
+    Diagnostic unread;
+    if (!testbench::readBench(options.file, bench, unread, overrides)) {
+        std::cerr << compilerLine(unread) << '\n';
         return 2;
     }
     testbench::BenchOptions run;

@@ -17,12 +17,12 @@
 #define VELMO_HAS_THREADS 1
 #endif
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_codes.h"
-#include "testbench/coverage_run.h"
+#include "testbench/report/coverage_run.h"
 #include "testbench/bench_run.h"
-#include "testbench/report_folder.h"
-#include "testbench/step_lines.h"
+#include "testbench/report/report_folder.h"
+#include "testbench/lines/step_lines.h"
 #include "tools/bench_search.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
@@ -89,8 +89,9 @@ void runOne(BenchResult& r, const testbench::ModelLibrary& library, const TestOp
         run.timescale = testbench::kReportTimescale;
     }
     try {
-        std::string error;
-        if (!testbench::readBench(r.path, bench, error)) {
+        Diagnostic unread;
+        if (!testbench::readBench(r.path, bench, unread)) {
+            const std::string error = compilerLine(unread);
             out << error << '\n';
             r.readError = error;
             r.report.errors.push_back(error);

@@ -13,7 +13,7 @@
 
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 
 namespace velmo::testing {
 
@@ -37,8 +37,12 @@ inline std::vector<std::string> words(const std::string& line) {
 // '*' comment, which ngspice takes as the title).
 inline bool readDeck(const std::string& path, Deck& deck, std::string& error) {
     testbench::BenchFile bench;
-    if (!testbench::readBench(path, bench, error)) return false;
-    for (const testbench::AnalogueLine& line : bench.analogue)
+    Diagnostic unread;
+    if (!testbench::readBench(path, bench, unread)) {
+        error = compilerLine(unread);
+        return false;
+    }
+    for (const testbench::AnalogueLine& line : bench.all<testbench::AnalogueLine>())
         if (!analogue::addElementCard(line.card, deck.circuit, error)) return false;
     if (bench.tranLine != 0) {
         deck.analysis = Deck::Analysis::Tran;

@@ -49,13 +49,13 @@ TEST(Layering, IncludesAreResolvedAsTheCompilerFindsThem) {
         {"buses/uart.cpp", "#include \"../interpreter/rounding.h\"", true},
         {"buses/i2c.cpp", "#include \"scheduler/run_cycle.h\"", false},
         {"scheduler/run_cycle.cpp", "#include \"velmo/engine.h\"", true},
-        {"model/hdl_model.cpp", "#include \"testbench/kernel.h\"", false},
+        {"model/hdl_model.cpp", "#include \"testbench/circuit/kernel.h\"", false},
         {"model/host.cpp", "#include \"scheduler/run_cycle.h\"", false},
         {"testbench/analogue/solver.cpp", "#include \"../../program/value.h\"", false},
-        {"testbench/analogue/circuit.cpp", "#include \"testbench/kernel.h\"", true},
-        {"testbench/kernel.cpp", "#include \"model/simulator_interfaces.h\"", true},
+        {"testbench/analogue/circuit.cpp", "#include \"testbench/circuit/kernel.h\"", true},
+        {"testbench/circuit/kernel.cpp", "#include \"model/simulator_interfaces.h\"", true},
         {"testbench/part.cpp", "#include \"model/hdl_model.h\"", false},
-        {"tools/run.cpp", "#include \"testbench/kernel.h\"", true},
+        {"tools/run.cpp", "#include \"testbench/circuit/kernel.h\"", true},
         {"tools/check.cpp", "#include \"interpreter/rounding.h\"", false},
         {"interpreter/assign.cpp", "#include <vector>", true},
         {"interpreter/eval.cpp", "#include HEADER_OF(eval)", false},
@@ -64,7 +64,7 @@ TEST(Layering, IncludesAreResolvedAsTheCompilerFindsThem) {
     const fs::path root = fs::path(::testing::TempDir()) / "layering_tree";
     fs::remove_all(root);
     for (const char* header : {"scheduler/run_cycle.h", "interpreter/rounding.h", "include/velmo/engine.h",
-                               "include/velmo/host.h", "frontend/lexer.h", "testbench/kernel.h",
+                               "include/velmo/host.h", "frontend/lexer.h", "testbench/circuit/kernel.h",
                                "model/simulator_interfaces.h", "model/hdl_model.h", "program/value.h",
                                "tests/support/test_host.h"}) {
         fs::create_directories((root / header).parent_path());

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/testbench/bench_fixture.h"
-#include "testbench/vcd_writer.h"
+#include "testbench/report/vcd_writer.h"
 
 namespace {
 

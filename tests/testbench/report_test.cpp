@@ -8,7 +8,7 @@
 
 #include "bench_fixture.h"
 #include "testbench/report/wave_file.h"
-#include "testbench/report_folder.h"
+#include "testbench/report/report_folder.h"
 
 namespace velmo::testing {
 namespace {
@@ -133,8 +133,8 @@ TEST_F(BenchTest, TheReportPlacesEachCheckAtItsTimeOnItsSignals) {
     EXPECT_EQ(report.checks[0].actual, "1");
 
     testbench::BenchFile bench;
-    std::string error;
-    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    Diagnostic unread;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, unread)) << compilerLine(unread);
     testbench::BenchOutcome outcome;
     outcome.status = testbench::BenchOutcome::Status::Failed;
     testbench::completeReport(report, bench, outcome, 0.5, path("b.vcd"));
@@ -174,8 +174,8 @@ TEST_F(BenchTest, TheReportShowsABusInTheRadixTheBenchWrote) {
         ".pattern a 0 0 10n 12\n.check at 15n y=0xC\n.check at 15n z=0b1100 a=12\n",
         options);
     testbench::BenchFile bench;
-    std::string error;
-    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    Diagnostic unread;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, unread)) << compilerLine(unread);
     testbench::BenchOutcome outcome;
     testbench::completeReport(report, bench, outcome, 0.5, path("b.vcd"));
     std::map<std::string, std::string> radix;
