@@ -192,8 +192,9 @@ struct CoverageSlots {
 
 // The loop, made eight times: with every store journaled for an analogue
 // evaluation, and without, so that no store asks which; counting blocks,
-// and counting each statement; keeping coverage counts, and not. It starts at `q`, the first of
-// a statement's quick statements, with `steps` statements run before it.
+// and counting each statement; keeping coverage counts, and not. It
+// starts at `q`, the first of a statement's quick statements, with `steps`
+// statements run before it.
 template <bool Journaling, bool Exact, bool Covering = false>
 int runQuick(Runtime& rt, const QuickStatement* q, int32_t steps) {
 #if defined(__GNUC__)
@@ -212,10 +213,9 @@ int runQuick(Runtime& rt, const QuickStatement* q, int32_t steps) {
     const Program& program = rt.program;
     // No run adds or removes cells.
     Value* const cells = rt.cells.data();
-    const QuickStatement* const quickStart = program.quick.data();
-    const CoverageSlots coverage = Covering ? CoverageSlots{rt.coverage.entered.data(), rt.coverage.left.data()}
-                                            : CoverageSlots{};
-    (void)quickStart;
+    [[maybe_unused]] const QuickStatement* const quickStart = program.quick.data();
+    [[maybe_unused]] const CoverageSlots coverage =
+        Covering ? CoverageSlots{rt.coverage.entered.data(), rt.coverage.left.data()} : CoverageSlots{};
     // The statement count lives in `steps` while the loop runs, and goes
     // back to the Runtime before anything else can look at it.
     int result = 0;
