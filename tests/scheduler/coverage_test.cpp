@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "tests/scheduler/timeline_cases.h"
@@ -33,16 +32,19 @@ TEST_P(Coverage, CountsEachLineAsOftenAsItRan) {
     std::map<int32_t, uint64_t> hits;
     for (const LineHits& line : tl.engine.coverage().lines) hits[line.line] = line.hits;
     std::istringstream text(c.script);
-    const std::regex counter(R"(\s*(N\d+) = \1 \+ 1\s*)");
-    std::smatch m;
     int counted = 0;
     std::string line;
     for (int32_t number = 1; std::getline(text, line); ++number) {
-        if (!std::regex_match(line, m, counter)) continue;
+        // "  Nk = Nk + 1"
+        std::istringstream words(line);
+        std::string name, equals, again, plus, one, more;
+        if (!(words >> name >> equals >> again >> plus >> one) || (words >> more) || name[0] != 'N' ||
+            equals != "=" || again != name || plus != "+" || one != "1")
+            continue;
         ++counted;
         SCOPED_TRACE("line " + std::to_string(number) + ": " + line);
         ASSERT_EQ(hits.count(number), 1u);
-        EXPECT_EQ(hits[number], static_cast<uint64_t>(cellNamed(tl.engine.runtime(), m[1]).number));
+        EXPECT_EQ(hits[number], static_cast<uint64_t>(cellNamed(tl.engine.runtime(), name).number));
     }
     EXPECT_GT(counted, 0);
 }

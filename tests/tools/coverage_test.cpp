@@ -1,7 +1,7 @@
 // velmo test --coverage: which script lines ran, exactly, as lcov reads
 // them; counts added up over benches and .step points.
+#include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "tests/tools/velmo_tool.h"
@@ -14,11 +14,12 @@ std::map<int, long> lineCounts(const std::string& info, const std::string& file)
     std::map<int, long> lines;
     const size_t start = info.find("SF:" + file + "\n");
     if (start == std::string::npos) return lines;
-    const std::regex da("DA:(\\d+),(\\d+)");
-    const size_t end = info.find("end_of_record", start);
-    const std::string record = info.substr(start, end - start);
-    for (std::sregex_iterator it(record.begin(), record.end(), da), last; it != last; ++it)
-        lines[std::stoi((*it)[1])] = std::stol((*it)[2]);
+    std::istringstream record(info.substr(start, info.find("end_of_record", start) - start));
+    for (std::string line; std::getline(record, line);) {
+        int number = 0;
+        long hits = 0;
+        if (std::sscanf(line.c_str(), "DA:%d,%ld", &number, &hits) == 2) lines[number] = hits;
+    }
     return lines;
 }
 
