@@ -8,7 +8,7 @@ namespace velmo::testbench {
 
 std::vector<BenchLineReference> benchLineReference() {
     std::vector<BenchLineReference> rows;
-    for (const LineKind* kind : lineKinds()) rows.push_back({kind->word, kind->written, kind->text});
+    for (const LineKind* kind : lineKinds()) rows.push_back({kind->word, kind->written, kind->text, kind->nets});
     return rows;
 }
 

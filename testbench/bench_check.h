@@ -35,6 +35,7 @@ struct BenchLineReference {
     std::string_view word;     // lower case: "x", ".clock"
     std::string_view written;
     std::string_view text;
+    std::string_view nets;     // where it names nets, as LineKind::nets
 };
 std::vector<BenchLineReference> benchLineReference();
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,27 @@ struct ScriptAnalysis {
 // Never throws for any text; a script the lexer refuses has its error and
 // no tokens.
 ScriptAnalysis analyzeScript(const std::string& text);
+
+// The same analysis in two steps, for an editor that publishes the
+// diagnostics of every change but asks for the uses of names and the
+// classes of tokens only now and then: the constructor compiles and fills
+// everything but `references` and `tokens`; complete() adds those, once,
+// from the same compile. The completed analysis is analyzeScript's.
+class StagedScriptAnalysis {
+public:
+    explicit StagedScriptAnalysis(std::string text);
+    ~StagedScriptAnalysis();
+    StagedScriptAnalysis(const StagedScriptAnalysis&) = delete;
+    StagedScriptAnalysis& operator=(const StagedScriptAnalysis&) = delete;
+
+    // compiled, interface, diagnostics, declarations and folds.
+    const ScriptAnalysis& outline() const;
+    const ScriptAnalysis& complete();
+
+private:
+    struct Steps;
+    std::unique_ptr<Steps> steps_;
+};
 
 // The declaration whose name or use covers line:column, -1 for none.
 int32_t declarationAt(const ScriptAnalysis& analysis, int32_t line, int32_t column);

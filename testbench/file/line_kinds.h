@@ -53,6 +53,13 @@ struct LineKind {
     // the part).
     PlaceStage stage = PlaceStage::None;
     LinePlacer place = nullptr;
+    // The words that name nets or nodes, for an editor: a letter for each
+    // word after the first that has no '=', D for a net the line drives, R
+    // for one it only reads or names, - for another word, a final * for
+    // the letter before it to the end of the line; NAME:D or NAME:R for a
+    // NAME=NET word. Empty for a line that names none the same way each
+    // time; an X line's pins drive as its script says.
+    std::string_view nets = {};
     bool isElement() const { return word.size() == 1; }
 };
 

@@ -223,9 +223,9 @@ const LineKind acLine = {".ac", ".ac DEC|OCT|LIN POINTS FSTART FSTOP", "An analo
 const LineKind printLine = {".print", ".print [TRAN|AC|OP|DC] SIGNAL...", "The analogue signals to print.", readPrint};
 const LineKind dacLine = {".dac", ".dac NET NODE [LOW=V] [HIGH=V] [ROUT=R]",
                           "A bridge from a digital net to an analogue node.", readDac,
-    PlaceStage::Bridges, placeBridge};
+    PlaceStage::Bridges, placeBridge, "RD"};
 const LineKind adcLine = {".adc", ".adc NODE NET THRESHOLD=V / .adc NODE NET LOW=V HIGH=V",
                           "A bridge from an analogue node to a digital net.", readAdc,
-    PlaceStage::Bridges, placeBridge};
+    PlaceStage::Bridges, placeBridge, "RD"};
 
 }  // namespace velmo::testbench

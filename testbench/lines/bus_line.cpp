@@ -46,6 +46,6 @@ bool placeBus(const ParsedLine& line, Placement& circuit) {
 
 const LineKind busLine = {".bus", ".bus NAME[MSB:LSB] / .bus NAME NET...",
                           "Names nets as one bus, most significant first.", readBus,
-    PlaceStage::Buses, placeBus};
+    PlaceStage::Buses, placeBus, "-R*"};
 
 }  // namespace velmo::testbench

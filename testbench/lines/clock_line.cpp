@@ -56,6 +56,6 @@ bool readClock(BenchLine& line, BenchFile& bench) {
 
 const LineKind clockLine = {".clock", ".clock NET PERIOD [DUTY=0.5] [DELAY=0] [COUNT=n] [INIT=0]",
                             "A clock of the given period.", readClock,
-    PlaceStage::Stimuli, placeStimulusLine};
+    PlaceStage::Stimuli, placeStimulusLine, "D"};
 
 }  // namespace velmo::testbench

@@ -20,19 +20,19 @@ bool placeElement(const ParsedLine& line, Placement& circuit) {
 }  // namespace
 
 const LineKind resistorLine = {"r", "Rname N1 N2 VALUE", "A resistor between two analogue nodes.", readAnalogueElement,
-    PlaceStage::AnalogueElements, placeElement};
+    PlaceStage::AnalogueElements, placeElement, "RR"};
 const LineKind capacitorLine = {"c", "Cname N1 N2 VALUE", "A capacitor between two analogue nodes.",
                                 readAnalogueElement,
-    PlaceStage::AnalogueElements, placeElement};
+    PlaceStage::AnalogueElements, placeElement, "RR"};
 const LineKind inductorLine = {"l", "Lname N1 N2 VALUE", "An inductor between two analogue nodes.", readAnalogueElement,
-    PlaceStage::AnalogueElements, placeElement};
+    PlaceStage::AnalogueElements, placeElement, "RR"};
 const LineKind voltageSourceLine = {
     "v", "Vname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
     "A voltage source, its current counted from N+ through the source to N-.", readAnalogueElement,
-    PlaceStage::AnalogueElements, placeElement};
+    PlaceStage::AnalogueElements, placeElement, "DR"};
 const LineKind currentSourceLine = {
     "i", "Iname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
     "A current source, driving its current out of N+ and into N-.", readAnalogueElement,
-    PlaceStage::AnalogueElements, placeElement};
+    PlaceStage::AnalogueElements, placeElement, "DR"};
 
 }  // namespace velmo::testbench

@@ -25,6 +25,6 @@ bool readLevel(BenchLine& line, BenchFile& bench) {
 }  // namespace
 
 const LineKind levelLine = {".level", ".level NET|BUS VALUE", "A constant from time 0.", readLevel,
-    PlaceStage::Stimuli, placeStimulusLine};
+    PlaceStage::Stimuli, placeStimulusLine, "D"};
 
 }  // namespace velmo::testbench

@@ -35,6 +35,6 @@ bool readPattern(BenchLine& line, BenchFile& bench) {
 
 const LineKind patternLine = {".pattern", ".pattern NET|BUS T1 V1 [T2 V2]...",
                               "The net takes V1 at T1, V2 at T2, and so on.", readPattern,
-    PlaceStage::Stimuli, placeStimulusLine};
+    PlaceStage::Stimuli, placeStimulusLine, "D"};
 
 }  // namespace velmo::testbench

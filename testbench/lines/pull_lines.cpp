@@ -32,8 +32,8 @@ bool placePull(const ParsedLine& line, Placement& circuit) {
 }  // namespace
 
 const LineKind pullUpLine = {".pullup", ".pullup NET...", "A weak high on each net from time 0.", readPullUp,
-    PlaceStage::Pulls, placePull};
+    PlaceStage::Pulls, placePull, "D*"};
 const LineKind pullDownLine = {".pulldown", ".pulldown NET...", "A weak low on each net from time 0.", readPullDown,
-    PlaceStage::Pulls, placePull};
+    PlaceStage::Pulls, placePull, "D*"};
 
 }  // namespace velmo::testbench

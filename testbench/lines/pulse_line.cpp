@@ -41,6 +41,6 @@ bool readPulse(BenchLine& line, BenchFile& bench) {
 
 const LineKind pulseLine = {".pulse", ".pulse NET START WIDTH [LEVEL=1]",
                             "LEVEL from START for WIDTH, its opposite before and after.", readPulse,
-    PlaceStage::Stimuli, placeStimulusLine};
+    PlaceStage::Stimuli, placeStimulusLine, "D"};
 
 }  // namespace velmo::testbench

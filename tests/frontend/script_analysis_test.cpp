@@ -169,6 +169,55 @@ TEST(ScriptAnalysis, ExamplesCompileAsTheLibraryCompilesThem) {
     EXPECT_GT(scripts, 0);
 }
 
+// What an analysis holds, one line per item, for comparing two of them.
+std::vector<std::string> rendered(const ScriptAnalysis& a) {
+    std::vector<std::string> out;
+    const auto at = [](const SourceSpan& s) {
+        return std::to_string(s.line) + ":" + std::to_string(s.column) + "-" + std::to_string(s.endColumn);
+    };
+    for (const Diagnostic& d : a.diagnostics)
+        out.push_back("diagnostic " + d.code + " " + at({d.line, d.column, d.endColumn}) + " " + messageText(d));
+    for (const Declaration& d : a.declarations)
+        out.push_back("declaration " + d.name + " " + at(d.at) + " reads=" + std::to_string(d.reads));
+    for (const Reference& r : a.references) out.push_back("reference " + std::to_string(r.declaration) + " " + at(r.at));
+    for (const ClassifiedToken& t : a.tokens) out.push_back("token " + std::to_string(static_cast<int>(t.cls)) + " " + at(t.at));
+    for (const FoldingBlock& f : a.folds) out.push_back("fold " + std::to_string(f.line) + "-" + std::to_string(f.endLine));
+    out.push_back("interface pins=" + std::to_string(a.interface.pins.size()));
+    return out;
+}
+
+// The editor publishes the outline's diagnostics after each change and
+// completes the analysis only when asked: both steps together are the
+// whole analysis, and the outline alone already has its diagnostics,
+// declarations and folds.
+TEST(ScriptAnalysis, TheStagedAnalysisIsTheWholeOne) {
+    std::vector<std::string> scripts = {
+        "PIN Q\nWHILE Q\n  Q = 0\n",              // an error with a note
+        "PIN Q\nX = 1 # 2\n",                      // refused by the lexer
+        "PIN A, B\nINT N\nlbl:\nALIAS M=N\nON EVENT EI_I2CSTART\nENDON\n",  // warnings
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(VELMO_EXAMPLES)) {
+        if (entry.path().extension() != ".velmo") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        scripts.push_back(text.str());
+    }
+    for (const std::string& script : scripts) {
+        const ScriptAnalysis whole = analyzeScript(script);
+        StagedScriptAnalysis staged(script);
+        const ScriptAnalysis& outline = staged.outline();
+        EXPECT_TRUE(outline.references.empty()) << script;
+        EXPECT_TRUE(outline.tokens.empty()) << script;
+        ScriptAnalysis expected = whole;
+        expected.references.clear();
+        expected.tokens.clear();
+        EXPECT_EQ(rendered(outline), rendered(expected)) << script;
+        EXPECT_EQ(rendered(staged.complete()), rendered(whole)) << script;
+        EXPECT_EQ(rendered(staged.complete()), rendered(whole)) << script;  // once only
+    }
+}
+
 // An editor matches a message by its code: no two messages share one, and
 // each is a lower-case, hyphenated name.
 TEST(CompileMessages, CodesAreDistinctNames) {

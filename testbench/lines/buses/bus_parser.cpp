@@ -393,18 +393,18 @@ bool readUartLine(BenchLine& line, BenchFile& bench) {
 
 const LineKind i2cMasterLine = {".i2cmaster", ".i2cmaster NAME SDA SCL [RATE=100k] [TIMEOUT=1m]",
                                 "An I2C master on two nets.", readI2cMaster,
-    PlaceStage::I2cMasters, placeI2cMaster};
+    PlaceStage::I2cMasters, placeI2cMaster, "-DD"};
 const LineKind i2cLine = {".i2c", ".i2c NAME TIME SEGMENT...", "One I2C transaction, START to STOP.", readI2cTransaction};
 const LineKind spiMasterLine = {
     ".spimaster", ".spimaster NAME CS SCK MOSI MISO [MODE=0] [BITS=8] [RATE=1MEG] [ORDER=MSB|LSB] [CS=LOW|HIGH]",
     "An SPI master on four nets.", readSpiMaster,
-    PlaceStage::SpiMasters, placeSpiMaster};
+    PlaceStage::SpiMasters, placeSpiMaster, "-DDDR"};
 const LineKind spiLine = {".spi", ".spi NAME TIME mosi [WORDS] [miso [WORDS]]",
                           "One selection: words out, and the words expected back.", readSpiTransfer};
 const LineKind uartPortLine = {".uartport",
                                ".uartport NAME [TX=NET] [RX=NET] [BAUD=9600] [BITS=8] [PARITY=N|E|O] [STOP=1|2]",
                                "The bench's end of a UART.", readUartPort,
-    PlaceStage::UartPorts, placeUartPort};
+    PlaceStage::UartPorts, placeUartPort, "tx:D rx:R"};
 const LineKind uartLine = {".uart", ".uart NAME TIME \"text\" | [BYTES]... / .uart NAME expect ...",
                            "Characters sent on TX, or expected on RX.", readUartLine};
 
