@@ -6,8 +6,8 @@
 
 #include "model/coverage_counts.h"
 #include "model/script_source.h"
-#include "program/numeric.h"
 #include "velmo/library_log.h"
+#include "velmo/script_text.h"
 
 namespace {
 
@@ -114,5 +114,5 @@ void HdlModel::setTime(int64_t timePs) {
 
 void HdlModel::setTime(double seconds) {
     nowSeconds = seconds;
-    nowPs = velmo::toInt64(seconds / 1e-12);
+    nowPs = velmo::saturatedInt64(seconds / 1e-12);
 }

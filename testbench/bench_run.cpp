@@ -14,7 +14,6 @@
 #define velmoIsTerminal(fd) isatty(fd)
 #endif
 
-#include "program/value.h"
 #include "testbench/circuit/bench_circuit.h"
 #include "testbench/bench_codes.h"
 #include "testbench/report/gtkw_file.h"
@@ -22,6 +21,7 @@
 #include "testbench/report/report_folder.h"
 #include "testbench/report/report_marks.h"
 #include "velmo/library_log.h"
+#include "velmo/script_text.h"
 
 namespace velmo::testbench {
 
@@ -39,7 +39,7 @@ public:
         : out_(out), kernel_(kernel), benchPath_(benchPath), report_(report) {}
 
     void partMessage(const BenchPart& part, Kind kind, const std::string& text) override {
-        print(kernel_.now(), formatTime(kernel_.now()) + ": " + part.name() + ": " + printableText(text));
+        print(kernel_.now(), formatTime(kernel_.now()) + ": " + part.name() + ": " + logSafeText(text));
         hear({kernel_.now(), part.name(), text});
         if (kind == Kind::Warning) ++warnings;
     }
@@ -57,13 +57,13 @@ public:
             e.file = part.scriptFile();
             e.text += when;
         }
-        print(kernel_.now(), printableText(compilerLine(e)));
+        print(kernel_.now(), logSafeText(compilerLine(e)));
         // Log checks read the simulator's log, where the line is the library's.
         hear({kernel_.now(), part.name(), libraryErrorLine(error)});
         errors.push_back(std::move(e));
     }
     void partTrace(const BenchPart& part, const std::string& call) override {
-        print(kernel_.now(), formatTime(kernel_.now()) + ": trace " + part.name() + ": " + printableText(call));
+        print(kernel_.now(), formatTime(kernel_.now()) + ": trace " + part.name() + ": " + logSafeText(call));
     }
     void elementOpen(Picoseconds at, const std::string& element) override { open_[element] = at; }
     void elementIdle(const std::string& element) override {

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <map>
 
-#include "model/script_source.h"
+#include "model/script_properties.h"
 #include "testbench/file/text_file.h"
 #include "tools/commands.h"
 

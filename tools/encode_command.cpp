@@ -3,7 +3,7 @@
 // part's properties.
 #include <iostream>
 
-#include "model/script_source.h"
+#include "model/script_properties.h"
 #include "testbench/file/text_file.h"
 #include "tools/commands.h"
 

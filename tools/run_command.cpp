@@ -22,11 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "program/number.h"
-#include "program/numeric.h"
-#include "program/runtime.h"
-#include "program/value.h"
-#include "program/program.h"
 #include "testbench/circuit/analogue_bench.h"
 #include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
@@ -43,6 +38,8 @@
 #include "tools/model_library_option.h"
 #include "velmo/engine.h"
 #include "velmo/library_log.h"
+#include "velmo/script_analysis.h"
+#include "velmo/script_text.h"
 
 namespace velmo::tool {
 
@@ -72,22 +69,23 @@ struct RunOptions {
 
 using testbench::formatTime;
 
-int64_t toPicoseconds(double seconds) { return toInt64(seconds / 1e-12); }
+int64_t toPicoseconds(double seconds) { return saturatedInt64(seconds / 1e-12); }
 // A time the user gave, to the nearest picosecond.
-int64_t roundToPicoseconds(double seconds) { return toInt64(std::round(seconds * 1e12)); }
+int64_t roundToPicoseconds(double seconds) { return saturatedInt64(std::round(seconds * 1e12)); }
 
 // The part with nothing connected to it, and the simulator's clock.
 class UnconnectedPart : public Host {
 public:
-    UnconnectedPart(const Engine& engine, std::map<std::string, std::string> properties, bool showDrives)
-        : engine_(engine), properties_(std::move(properties)), showDrives_(showDrives) {}
+    UnconnectedPart(const Engine& engine, const ScriptInterface& interface,
+                    std::map<std::string, std::string> properties, bool showDrives)
+        : engine_(engine), interface_(interface), properties_(std::move(properties)), showDrives_(showDrives) {}
 
     // Nothing is connected, but a CONTROL's bus shows its start value, as
     // the part's buttons would before anyone presses them.
     int readPin(int pin, int& previous) override {
-        for (const ControlRecord& c : engine_.program().controls) {
+        for (const ScriptInterface::Control& c : interface_.controls) {
             if (pin < c.firstPin || pin >= c.firstPin + c.pinCount) continue;
-            const uint64_t code = testbench::controlCode(c.start, c.min, c.max, c.pinCount);
+            const uint64_t code = testbench::controlCode(c.startValue, c.minValue, c.maxValue, c.pinCount);
             return previous = static_cast<int>((code >> (pin - c.firstPin)) & 1);
         }
         previous = -1;
@@ -115,7 +113,7 @@ public:
     // Control characters escaped, as the bench shows a part's lines: no
     // line a script prints can pass for one of velmo's own.
     void logMessage(const std::string& text) override {
-        std::cout << formatTime(nowPs) << ": " << printableText(text) << '\n';
+        std::cout << formatTime(nowPs) << ": " << logSafeText(text) << '\n';
     }
 
     void setTime(int64_t ps) { setTime(ps, static_cast<double>(ps) * 1e-12); }
@@ -133,13 +131,14 @@ public:
 
 private:
     const Engine& engine_;
+    const ScriptInterface& interface_;
     std::map<std::string, std::string> properties_;
     bool showDrives_;
 };
 
 bool parseTime(const std::string& text, double& seconds) {
     double value = 0;
-    if (text.empty() || parseNumber(text.c_str(), value) != text.size()) return false;
+    if (text.empty() || readScriptNumber(text.c_str(), value) != text.size()) return false;
     seconds = value;
     return true;
 }
@@ -167,18 +166,16 @@ enum class Delivery { Done, RuntimeError, ClockStandsStill, TooManyEvents, TooMa
 // variable reading that property. The values are read here as the boot
 // reads them, in the order it does, so the note is found from the script
 // and the properties, not from the message.
-std::string badPropertyNote(const Program& program, const std::map<std::string, std::string>& properties) {
-    for (int32_t index : program.declarations) {
-        const Variable& v = program.variables[index];
-        if (!v.isProperty) continue;
-        const std::string property = v.pinName.empty() ? v.name : v.pinName;
-        const auto found = properties.find(property);
+std::string badPropertyNote(const ScriptInterface& interface, const std::map<std::string, std::string>& properties) {
+    for (const ScriptInterface::Property& p : interface.properties) {
+        if (p.variable.empty()) continue;
+        const auto found = properties.find(p.name);
         double value = 0;
         if (found == properties.end() || found->second.empty() || found->second[0] == '<' ||
-            parsePropertyNumber(found->second, kPropertyVariable, value))
+            readPropertyNumber(found->second, PropertyNumber::Variable, value))
             continue;
-        return "note: line " + std::to_string(v.line) + ": " + v.name + " is declared here and reads property " +
-               property;
+        return "note: line " + std::to_string(p.line) + ": " + p.variable + " is declared here and reads property " +
+               p.name;
     }
     return {};
 }
@@ -250,13 +247,17 @@ int runScript(const RunOptions& options) {
     }
     for (const auto& warning : engine.warnings()) std::cout << libraryLine(warning) << '\n';
 
-    const std::vector<std::string> read = testbench::propertiesReadBy(engine.program());
-    for (const auto& [name, value] : properties)
-        if (std::find(read.begin(), read.end(), name) == read.end() && !testbench::isModelProperty(name))
+    // What the part asks of its host, from the same compile.
+    const ScriptInterface interface = analyzeScript(source).interface;
+    for (const auto& [name, value] : properties) {
+        const bool read = std::any_of(interface.properties.begin(), interface.properties.end(),
+                                      [&](const ScriptInterface::Property& p) { return p.name == name; });
+        if (!read && !testbench::isModelProperty(name))
             std::cerr << "velmo run: warning: the script reads no property " << name << '\n';
+    }
 
-    const std::string propertyNote = badPropertyNote(engine.program(), properties);
-    UnconnectedPart part(engine, std::move(properties), options.drives);
+    const std::string propertyNote = badPropertyNote(interface, properties);
+    UnconnectedPart part(engine, interface, std::move(properties), options.drives);
     std::string error;
     // Inclusive, and to the nearest picosecond: --until 30u runs the
     // callbacks due at 30 us.

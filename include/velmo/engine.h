@@ -31,9 +31,6 @@ public:
     // Compiles the script; on failure `message` holds "line N: ...". Parts
     // whose scripts are the same text share one compiled program.
     bool compile(const std::string& text, std::string& message);
-    // Runs `program`, compiled already (compile() loads the program of its
-    // text this way), from a fresh state.
-    void load(std::shared_ptr<const Program> program);
     // The compile's warnings as the simulation log shows them, "line N: ...".
     std::vector<std::string> warnings() const;
     // Everything the compile found, in order: the warnings, then (when it
@@ -67,13 +64,13 @@ public:
     void countCoverage();
     ScriptCoverage coverage() const;
 
-    // The compiled program and the state it runs with, for tools and tests
-    // that inspect them.
-    const Program& program() const;
-    const Runtime& runtime() const { return *runtime_; }
-    Runtime& runtime() { return *runtime_; }
-
 private:
+    friend struct EngineInternals;   // the tests' view of the program and its run state
+
+    // Runs `program`, compiled already (compile() loads the program of its
+    // text this way), from a fresh state.
+    void load(std::shared_ptr<const Program> program);
+
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<PartState> part_;   // what the scheduler keeps beside the run state
 };

@@ -104,11 +104,20 @@ struct ScriptInterface {
         std::vector<std::string> roles;  // "input", "live input", "V output", "sense (+)", ...
     };
     std::vector<Node> nodes;             // by node number
+    // A NODE SENSE(A, B) item: the element is A; `minus` is empty for ground.
+    struct Sense {
+        std::string plus, minus;
+    };
+    std::vector<Sense> senses;           // in the order of the script
     std::vector<std::string> powerPins;
     struct Property {
         std::string name;                // as the part names it
         std::vector<std::string> uses;   // "value" (a property variable), "MAP ON"
         std::string defaultText;         // a property variable's default as written
+        // The first property variable reading it, where the script declares
+        // it: a bad value in the property stops the part's boot there.
+        std::string variable;            // empty for a MAP ON selector only
+        int32_t line = -1;
     };
     std::vector<Property> properties;    // in the order the script first names them
     struct Control {
@@ -117,6 +126,8 @@ struct ScriptInterface {
         int32_t pinCount = 0;
         std::string start, min, max, step;  // as the script language prints numbers
         std::string unit;
+        double startValue = 0, minValue = 0, maxValue = 100;
+        int32_t firstPin = -1;           // the part pin number of CTL<bus>0
     };
     std::vector<Control> controls;
     struct I2c {

@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
-#include "program/value.h"
 #include "testbench/analogue/element_card.h"
 #include "testbench/bench_codes.h"
 #include "testbench/report/time_text.h"
 #include "testbench/report/vcd_writer.h"
+#include "velmo/script_text.h"
 
 namespace velmo::testbench {
 
@@ -255,6 +256,47 @@ private:
 AnalogueBench::AnalogueBench(Kernel& kernel) : kernel_(kernel) {}
 AnalogueBench::~AnalogueBench() = default;
 
+bool AnalogueBench::setUp(const BenchFile& bench, Diagnostic& error) {
+    auto fail = [&](int line, const std::string& why) {
+        error = Diagnostic{};
+        error.file = bench.path;
+        error.line = line;
+        error.text = why;
+        error.code = bench_code::kBadElement;
+        return false;
+    };
+    std::string why;
+    for (const ModelLine& line : bench.all<ModelLine>()) {
+        analogue::ModelCard card;
+        if (!analogue::readModelCard(line.card, card, why) || !circuit_.addModel(std::move(card), why))
+            return fail(line.line, why);
+    }
+    // What a card names (its model, its controlling source) may come after it.
+    for (const AnalogueLine& line : bench.all<AnalogueLine>()) {
+        analogue::Element* element = circuit_.findElement(line.name);
+        if (element != nullptr && !element->bind(circuit_, why)) return fail(line.line, why);
+    }
+    initial_.clear();
+    for (const InitialConditionLine& ic : bench.all<InitialConditionLine>()) {
+        const int node = circuit_.findNode(ic.node);
+        if (node <= 0) return fail(ic.line, ".ic: no analogue node named " + ic.node);
+        initial_.push_back({node, ic.volts});
+    }
+    // Each .options line in turn; a later value wins.
+    const auto given = [](double value, auto& target) {
+        if (!std::isnan(value)) target = static_cast<std::remove_reference_t<decltype(target)>>(value);
+    };
+    for (const OptionsLine& o : bench.all<OptionsLine>()) {
+        given(o.reltol, options_.reltol);
+        given(o.abstol, options_.abstol);
+        given(o.vntol, options_.vntol);
+        given(o.gmin, options_.gmin);
+        given(o.itl1, options_.dcIterations);
+        given(o.itl4, options_.stepIterations);
+    }
+    return true;
+}
+
 void AnalogueBench::addPart(BenchPart& part) {
     parts_.push_back(std::make_unique<PartSide>(part));
 }
@@ -340,9 +382,10 @@ bool AnalogueBench::startAtZero() {
 
 void AnalogueBench::setupParts() {
     if (solver_) return;   // an earlier analysis of the same run did
-    analogue::SolverOptions options;
+    analogue::SolverOptions options = options_;
     options.tick = 1e-12;   // the kernel's picosecond
     solver_ = std::make_unique<analogue::Solver>(circuit_, options);
+    solver_->setInitialConditions(initial_);
     for (auto& part : parts_) {
         part->useSolver(solver_->stamps());
         circuit_.addDevice(part.get());
@@ -389,7 +432,8 @@ RunEnd AnalogueBench::runTransient(const BenchFile& bench, VcdWriter* vcd, std::
     };
     const double stop = secondsAt(bench.stop);
     const double step = bench.step > 0 ? secondsAt(bench.step) : stop / 1000;
-    if (!solver_->startTransient({step, stop, bench.maxStep > 0 ? secondsAt(bench.maxStep) : 0}, error))
+    if (!solver_->startTransient({step, stop, bench.maxStep > 0 ? secondsAt(bench.maxStep) : 0, bench.useInitialConditions},
+                                 error))
         return fail(error);
     for (Picoseconds t : timepoints_)
         if (t > 0 && t < bench.stop) solver_->stamps().requestTimepoint(secondsAt(t));
@@ -435,7 +479,7 @@ bool AnalogueBench::runOperatingPoint(const BenchFile& bench, std::FILE* csv, st
     // What the parts and bridges drove from it is the instant 0 the
     // checks see (a transient's first timepoint does this itself).
     if (bench.tranLine == 0 && kernel_.run(0) == RunEnd::Unsettled) return false;
-    for (int k : columns_) out << "op: " << probes_[k].signal.text() << " = " << formatNumber(probeValue(probes_[k])) << '\n';
+    for (int k : columns_) out << "op: " << probes_[k].signal.text() << " = " << scriptNumberText(probeValue(probes_[k])) << '\n';
     writeCsvHeader(csv);
     record(csv, nullptr, 0);
     return true;
@@ -480,8 +524,8 @@ bool AnalogueBench::runAc(const BenchFile& bench, std::FILE* csv, std::ostream& 
         return false;
     }
     if (bench.tranLine == 0 && bench.opLine == 0 && kernel_.run(0) == RunEnd::Unsettled) return false;
-    out << "ac: " << points << " frequencies from " << formatNumber(frequencies.front()) << " Hz to "
-        << formatNumber(frequencies.back()) << " Hz\n";
+    out << "ac: " << points << " frequencies from " << scriptNumberText(frequencies.front()) << " Hz to "
+        << scriptNumberText(frequencies.back()) << " Hz\n";
     return true;
 }
 
@@ -557,10 +601,10 @@ public:
             const double tol = check_.tolerance >= 0 ? check_.tolerance : check_.signal.kind == 'I' ? 1e-6 : 1e-3;
             const double rel = check_.relativeTolerance >= 0 ? check_.relativeTolerance : 1e-3;
             const double allowed = tol + rel * std::fabs(check_.level);
-            v.expected = formatNumber(check_.level) + " +- " + formatNumber(allowed);
+            v.expected = scriptNumberText(check_.level) + " +- " + scriptNumberText(allowed);
             if (reached < check_.at || !seen_) return notReached(v, reached);
             const double got = found_ ? value_ : lastV_;
-            v.actual = formatNumber(got);
+            v.actual = scriptNumberText(got);
             v.passed = std::fabs(got - check_.level) <= allowed;
             return v;
         }
@@ -570,9 +614,9 @@ public:
             const Picoseconds to = std::min(check_.to, reached);
             v.what = std::string(minimum ? "min" : "max") + " of " + signal + " from " + formatTime(check_.from) +
                      " to " + formatTime(to);
-            v.expected = std::string(minimum ? ">= " : "<= ") + formatNumber(check_.level);
+            v.expected = std::string(minimum ? ">= " : "<= ") + scriptNumberText(check_.level);
             if (!found_) return notReached(v, reached);
-            v.actual = formatNumber(value_) + " at " + formatTime(picosecondsOf(when_));
+            v.actual = scriptNumberText(value_) + " at " + formatTime(picosecondsOf(when_));
             v.passed = minimum ? value_ >= check_.level : value_ <= check_.level;
             return v;
         }
@@ -580,7 +624,7 @@ public:
             const char* edge = check_.edge == CheckLine::Edge::Rising    ? " rising"
                                : check_.edge == CheckLine::Edge::Falling ? " falling"
                                                                          : "";
-            v.what = signal + " crossing " + formatNumber(check_.level) + edge;
+            v.what = signal + " crossing " + scriptNumberText(check_.level) + edge;
             v.expected = "at " + formatTime(check_.at) + " +- " + formatTime(check_.timeTolerance);
             if (!found_) {
                 v.actual = "no crossing up to " + formatTime(reached);

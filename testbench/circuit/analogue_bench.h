@@ -1,5 +1,5 @@
-// The bench's analogue half: the circuit of the bench's R, C, L, V and I
-// lines, the parts' NODE pins on it (each part's ISPICEMODEL side, played
+// The bench's analogue half: the circuit of the bench's element lines and
+// .model lines, the parts' NODE pins on it (each part's ISPICEMODEL side, played
 // through an AnalogCircuit of the bench's), the .dac and .adc bridges to
 // the digital nets, and the run that interleaves the solver's timepoints
 // with the kernel's events.
@@ -70,6 +70,10 @@ public:
     ~AnalogueBench();
 
     analogue::Circuit& circuit() { return circuit_; }
+    // Once every element is placed: adds the .model lines, binds each
+    // element to what it names, and takes the .ic and .options lines;
+    // false with the line's error.
+    bool setUp(const BenchFile& bench, Diagnostic& error);
     // A node for a part's NODE pin.
     int node(const std::string& name) { return circuit_.node(name); }
     // `part` has analogue pins; its analogue setup is called when the run starts.
@@ -125,6 +129,8 @@ private:
     std::unordered_map<std::string, int> probeOf_;        // signal text -> probe
     std::map<std::string, std::pair<int, int>> senses_;   // lower-case PART.A -> nodes
     std::vector<Picoseconds> timepoints_;
+    std::vector<analogue::InitialCondition> initial_;   // .ic, by node
+    analogue::SolverOptions options_;                  // with .options
     std::vector<int> columns_;        // --csv columns (probes)
     size_t vcdFirst_ = 0;
     struct Observer {

@@ -50,9 +50,14 @@ bool buildCircuit(const BenchFile& bench, const ModelLibrary& library, PartObser
     circuit.kernel.observeFights(&circuit.fights);
     // An analysis has an analogue half even with nothing on it.
     if (bench.opLine != 0 || bench.ac.line != 0) placement.analogue();
-    for (const PlaceStage stage : kStages)
+    for (const PlaceStage stage : kStages) {
         for (const ParsedLine& line : bench.lines)
             if (line.kind->stage == stage && !line.kind->place(line, placement)) return false;
+        // What the elements name (models, controlling sources) and the
+        // solver's settings, once every element is in.
+        if (stage == PlaceStage::AnalogueElements && circuit.analogue && !circuit.analogue->setUp(bench, error))
+            return false;
+    }
     // Checks report in the order of their lines, whichever stage placed them.
     std::stable_sort(circuit.checks.begin(), circuit.checks.end(),
                      [](const auto& a, const auto& b) { return a->line < b->line; });

@@ -2,41 +2,16 @@
 
 #include <algorithm>
 
-#include "model/script_source.h"
-#include "program/program.h"
+#include "model/script_properties.h"
 #include "testbench/bench_codes.h"
 #include "testbench/file/text_file.h"
-#include "velmo/engine.h"
 
 namespace velmo::testbench {
-
-std::vector<std::string> propertiesReadBy(const Program& rt) {
-    std::vector<std::string> names;
-    auto add = [&](const std::string& name) {
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    };
-    for (int32_t index : rt.declarations) {
-        const Variable& v = rt.variables[index];
-        if (v.isProperty) add(v.pinName);
-    }
-    for (const Instr& s : rt.code)
-        if (s.kind == Instr::MapOn) add(s.propertyName);
-    return names;
-}
 
 bool isModelProperty(const std::string& name) {
     if (name == "HDL" || name == "HDLFILE" || name == "ROUT" || name == "ACMAG") return true;
     if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "HDL") != 0) return false;
     return std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::vector<std::string> numberPropertiesReadBy(const Program& rt) {
-    std::vector<std::string> names;
-    for (int32_t index : rt.declarations) {
-        const Variable& v = rt.variables[index];
-        if (v.isProperty) names.push_back(v.pinName.empty() ? v.name : v.pinName);
-    }
-    return names;
 }
 
 bool loadPartScript(const std::string& file, const std::map<std::string, std::string>& properties,
@@ -67,12 +42,11 @@ bool loadPartScript(const std::string& file, const std::map<std::string, std::st
                         "the part has no script: give a script file, or an HDL or HDLFILE property (" + why + ")");
     }
 
-    Engine engine;
-    std::string message;
-    if (!engine.compile(text, message)) {
+    const ScriptAnalysis analysis = analyzeScript(text);
+    if (!analysis.compiled) {
         // The first error, with the notes that explain it.
         error = Diagnostic{};
-        for (const Diagnostic& d : engine.diagnostics()) {
+        for (const Diagnostic& d : analysis.diagnostics) {
             if (d.id == DiagnosticId::CompileError && error.text.empty()) {
                 error = d;
                 error.code = bench_code::kScriptError;
@@ -84,20 +58,21 @@ bool loadPartScript(const std::string& file, const std::map<std::string, std::st
         }
         return false;
     }
-    const Program& rt = engine.program();
-    std::vector<bool> controlPin(rt.pinNames.size(), false);
-    for (const ControlRecord& c : rt.controls)
+    const ScriptInterface& part = analysis.interface;
+    std::vector<bool> controlPin(part.pins.size(), false);
+    for (const ScriptInterface::Control& c : part.controls)
         for (int i = 0; i < c.pinCount; ++i)
             if (c.firstPin + i >= 0 && static_cast<size_t>(c.firstPin + i) < controlPin.size())
                 controlPin[c.firstPin + i] = true;
-    for (size_t i = 0; i < rt.pinNames.size(); ++i)
-        if (!controlPin[i]) script.pins.push_back(rt.pinNames[i]);
-    script.controls = rt.controls;
-    script.nodes = rt.nodeNames;
-    auto nodeName = [&](int n) { return n >= 0 && static_cast<size_t>(n) < rt.nodeNames.size() ? rt.nodeNames[n] : ""; };
-    for (const SensePair& s : rt.senses) script.senses.emplace_back(nodeName(s.nodeA), nodeName(s.nodeB));
-    script.propertiesRead = propertiesReadBy(rt);
-    script.numberProperties = numberPropertiesReadBy(rt);
+    for (size_t i = 0; i < part.pins.size(); ++i)
+        if (!controlPin[i]) script.pins.push_back(part.pins[i]);
+    script.controls = part.controls;
+    for (const ScriptInterface::Node& n : part.nodes) script.nodes.push_back(n.name);
+    for (const ScriptInterface::Sense& s : part.senses) script.senses.emplace_back(s.plus, s.minus);
+    for (const ScriptInterface::Property& p : part.properties) {
+        script.propertiesRead.push_back(p.name);
+        if (!p.variable.empty()) script.numberProperties.push_back(p.name);
+    }
     return true;
 }
 

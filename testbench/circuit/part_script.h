@@ -1,19 +1,16 @@
 // A part's script as the bench needs to know it before the run: its text,
 // the properties that carry it to the model, and what it asks of the part
-// (pins, CONTROLs, properties, NODEs), learnt by compiling it here. The
-// run itself compiles it again inside the loaded library.
+// (pins, CONTROLs, properties, NODEs), learnt from the library's own compile
+// through the public script analysis. The run itself compiles it again
+// inside the loaded library.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "program/variable.h"
 #include "velmo/diagnostic.h"
-
-namespace velmo {
-struct Program;
-}
+#include "velmo/script_analysis.h"
 
 namespace velmo::testbench {
 
@@ -21,7 +18,7 @@ struct PartScript {
     std::string file;                       // the file it came from, for messages; "" for properties
     std::map<std::string, std::string> properties;   // HDL... carrying the script, and the part's own
     std::vector<std::string> pins;          // script pins, CONTROL bus pins excluded
-    std::vector<ControlRecord> controls;
+    std::vector<ScriptInterface::Control> controls;
     std::vector<std::string> propertiesRead;   // NPROP / IPROP / TPROP / MAP ON names
     std::vector<std::string> numberProperties;   // NPROP / IPROP / TPROP names, read as numbers at boot
     std::vector<std::string> nodes;
@@ -36,11 +33,6 @@ struct PartScript {
 // place on the part's line.
 bool loadPartScript(const std::string& file, const std::map<std::string, std::string>& properties,
                     PartScript& script, Diagnostic& error);
-
-// The part properties a compiled script reads: property variables under
-// the property they are bound to, then MAP ON selectors, in the order the
-// script first names them.
-std::vector<std::string> propertiesReadBy(const Program& program);
 
 // Properties the model itself reads, never reported as unused.
 bool isModelProperty(const std::string& upperName);

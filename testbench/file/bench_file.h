@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <ranges>
+#include <type_traits>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -172,9 +172,9 @@ struct CheckLine {
     double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
 };
 
-// R, C, L, V, I as SPICE writes them. The card is read by the analogue
-// solver's own reader (testbench/analogue/element_card.h), so that it means
-// to the bench what it means to ngspice.
+// R, C, L, V, I, E, G, F, H, S, D as SPICE writes them. The card is read
+// by the analogue solver's own reader (testbench/analogue/element_card.h),
+// so that it means to the bench what it means to ngspice.
 struct AnalogueLine {
     int line = 0;
     std::string name;
@@ -191,6 +191,34 @@ struct BridgeLine {
     std::string net, node;
     double low = 0, high = 5;            // .dac: the voltages; .adc: the thresholds
     double rout = 0.001;
+};
+
+// .model NAME TYPE(PARAMETER=VALUE ...): read by the analogue solver's
+// own reader (testbench/analogue/model_card.h), as the element cards are.
+struct ModelLine {
+    int line = 0;
+    std::string name;
+    std::string card;                    // the whole line, continuations joined
+};
+
+// .ic V(node)=value ...: one record per node.
+struct InitialConditionLine {
+    int line = 0;
+    std::string node;
+    double volts = 0;
+};
+
+// .options: what the analogue solver honours, NaN where the line does not
+// give it, and the options it does not, each a warning before the run.
+struct OptionsLine {
+    int line = 0;
+    double reltol = std::numeric_limits<double>::quiet_NaN();
+    double abstol = std::numeric_limits<double>::quiet_NaN();
+    double vntol = std::numeric_limits<double>::quiet_NaN();
+    double gmin = std::numeric_limits<double>::quiet_NaN();
+    double itl1 = std::numeric_limits<double>::quiet_NaN();
+    double itl4 = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::string> unhonoured;   // why, for each warning
 };
 
 // .ac DEC|OCT|LIN POINTS FSTART FSTOP
@@ -229,6 +257,39 @@ struct ParsedLine {
     std::any record;
 };
 
+// The records of one kind among a bench's lines, in the order written, for
+// a range-for. Written out rather than as a filter view over the lines:
+// clang 14 cannot instantiate libstdc++ 12's views over them.
+template <class Record, class Line>
+class RecordsOf {
+public:
+    class iterator {
+    public:
+        iterator(Line* at, Line* end) : at_(at), end_(end) { skipOthers(); }
+        Record& operator*() const { return *std::any_cast<std::remove_const_t<Record>>(&at_->record); }
+        iterator& operator++() {
+            ++at_;
+            skipOthers();
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        void skipOthers() {
+            while (at_ != end_ && at_->record.type() != typeid(Record)) ++at_;
+        }
+        Line* at_;
+        Line* end_;
+    };
+    RecordsOf(Line* begin, Line* end) : begin_(begin), end_(end) {}
+    iterator begin() const { return {begin_, end_}; }
+    iterator end() const { return {end_, end_}; }
+
+private:
+    Line* begin_;
+    Line* end_;
+};
+
 // What one bench may hold, so that no file of a few bytes (Q[65535:0]=q
 // written many times) asks for gigabytes.
 constexpr size_t kMaxParts = 10000;
@@ -251,6 +312,7 @@ struct BenchFile {
     std::unordered_map<std::string, int> analogueLineOf;   // lower-case element name -> its line
     std::unordered_map<std::string, int> busLines;         // lower-case bus name -> its line
     std::unordered_map<std::string, size_t> busMasters;    // lower-case name -> its place in `lines`
+    bool useInitialConditions = false;   // UIC on .tran
     Picoseconds maxStep = 0;             // .tran's TMAX, 0 when not given
     int opLine = 0;                      // .op
     AcLine ac;                           // .ac, when ac.line != 0
@@ -262,18 +324,16 @@ struct BenchFile {
 
     // The records of one kind, in the order written: all<PartLine>().
     template <class Record>
-    auto all() const {
-        return lines | std::views::filter([](const ParsedLine& l) { return l.record.type() == typeid(Record); }) |
-               std::views::transform([](const ParsedLine& l) -> const Record& { return *std::any_cast<Record>(&l.record); });
+    RecordsOf<const Record, const ParsedLine> all() const {
+        return {lines.data(), lines.data() + lines.size()};
     }
     template <class Record>
-    auto all() {
-        return lines | std::views::filter([](const ParsedLine& l) { return l.record.type() == typeid(Record); }) |
-               std::views::transform([](ParsedLine& l) -> Record& { return *std::any_cast<Record>(&l.record); });
+    RecordsOf<Record, ParsedLine> all() {
+        return {lines.data(), lines.data() + lines.size()};
     }
     template <class Record>
     bool has() const {
-        return std::ranges::any_of(lines, [](const ParsedLine& l) { return l.record.type() == typeid(Record); });
+        return std::any_of(lines.begin(), lines.end(), [](const ParsedLine& l) { return l.record.type() == typeid(Record); });
     }
 };
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "program/number.h"
 #include "testbench/bench_codes.h"
+#include "velmo/script_text.h"
 
 namespace velmo::testbench {
 
@@ -116,7 +116,7 @@ bool BenchLine::numberText(const std::string& text, double& out, const char* wha
         start = 1;
     }
     double v = 0;
-    const size_t n = text.size() > start ? parseNumber(text.c_str() + start, v) : 0;
+    const size_t n = text.size() > start ? readScriptNumber(text.c_str() + start, v) : 0;
     if (n == 0 || start + n != text.size() || !std::isfinite(v))
         return fail(std::string(what) + " wants a number, not '" + text + "'");
     out = sign * v;

@@ -104,8 +104,13 @@ bool dispatch(BenchLine& line, BenchFile& bench) {
             if (!k->isElement() && k->read != nullptr) names.emplace_back(k->word);
         return line.fail("unknown command " + head + didYouMean(head, names) + " (docs/bench.md lists every command)");
     }
-    return line.fail("unknown element '" + head + "': elements are X (a part) and R, C, L, V, I; "
-                     "digital stimuli and checks are dot-commands such as .clock and .check");
+    // The letters as the table has them, so that the list stays whole.
+    std::string letters;
+    for (const LineKind* k : lineKinds())
+        if (k->isElement() && k->word != "x")
+            letters += (letters.empty() ? "" : ", ") + upper(std::string(k->word));
+    return line.fail("unknown element '" + head + "': elements are X (a part) and " + letters +
+                     "; digital stimuli and checks are dot-commands such as .clock and .check");
 }
 
 Diagnostic benchError(const std::string& path, int line, const std::string& text) {

@@ -67,7 +67,9 @@ struct LineKind {
 #define VELMO_BENCH_LINE_KINDS(KIND)                                                          \
     KIND(partLine) KIND(resistorLine) KIND(capacitorLine) KIND(inductorLine)                  \
     KIND(voltageSourceLine) KIND(currentSourceLine)                                           \
+    KIND(vcvsLine) KIND(vccsLine) KIND(cccsLine) KIND(ccvsLine) KIND(switchLine) KIND(diodeLine) \
     KIND(tranLine) KIND(opLine) KIND(acLine) KIND(printLine)                                  \
+    KIND(modelLine) KIND(icLine) KIND(optionsLine) KIND(optionLine)                           \
     KIND(openDrainLine) KIND(openSourceLine) KIND(busLine)                                    \
     KIND(levelLine) KIND(clockLine) KIND(patternLine) KIND(pulseLine)                         \
     KIND(pullUpLine) KIND(pullDownLine) KIND(controlLine) KIND(checkLine)                     \

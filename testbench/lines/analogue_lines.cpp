@@ -7,9 +7,9 @@
 #include <cctype>
 #include <cmath>
 
-#include "program/number.h"
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
+#include "velmo/script_text.h"
 
 namespace velmo::testbench {
 
@@ -20,7 +20,7 @@ bool isNumber(const BenchWord* w) {
     if (w == nullptr || w->quoted || w->text.empty()) return false;
     const size_t start = w->text[0] == '-' || w->text[0] == '+' ? 1 : 0;
     double value = 0;
-    return start < w->text.size() && velmo::parseNumber(w->text.c_str() + start, value) == w->text.size() - start;
+    return start < w->text.size() && velmo::readScriptNumber(w->text.c_str() + start, value) == w->text.size() - start;
 }
 
 // SIGNAL: V node [node], I source. A second node is a word that is no

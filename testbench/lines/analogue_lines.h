@@ -1,6 +1,6 @@
 // The bench file's analogue lines, read into BenchFile:
 //
-//   Rname / Cname / Lname / Vname / Iname ...   SPICE element cards
+//   Rname / Cname / … / Sname / Dname ...       SPICE element cards
 //   .op                                         the operating point
 //   .ac DEC|OCT|LIN POINTS FSTART FSTOP         an AC sweep
 //   .print [TRAN|AC|OP] SIGNAL...               the columns of --csv

@@ -4,12 +4,11 @@
 #include <map>
 #include <set>
 
-#include "program/number.h"
-#include "program/value.h"
 #include "testbench/circuit/bench_part.h"
 #include "testbench/file/nearest_name.h"
 #include "testbench/circuit/part_script.h"
 #include "testbench/circuit/stimuli.h"
+#include "velmo/script_text.h"
 
 namespace velmo::testbench {
 
@@ -63,9 +62,9 @@ bool propertiesAreNumbers(Placement& circuit, const PartLine& line,
         const auto found = properties.find(upper(name));
         if (found == properties.end() || found->second.empty() || found->second[0] == '<') continue;
         double value = 0;
-        if (!parsePropertyNumber(found->second, kPropertyVariable, value))
+        if (!readPropertyNumber(found->second, PropertyNumber::Variable, value))
             return circuit.fail(
-                line.line, line.name + ": property " + name + " has a bad value '" + printableText(found->second) + "'",
+                line.line, line.name + ": property " + name + " has a bad value '" + logSafeText(found->second) + "'",
                 bench_code::kBadProperty);
     }
     return true;
@@ -98,9 +97,9 @@ const KnownScript* partScript(PartSettings& kept, const std::string& file,
     loaded.properties = std::make_shared<const PartProperties>(loaded.script.properties);
     for (const std::string& n : loaded.script.nodes) loaded.nodes.insert(canonicalPinName(n));
     for (const std::string& p : loaded.script.pins) loaded.pins.insert(canonicalPinName(p));
-    for (const ControlRecord& control : loaded.script.controls)
+    for (const ScriptInterface::Control& control : loaded.script.controls)
         for (int i = 0; i < control.pinCount; ++i)
-            loaded.controlPins.insert(std::string("CTL") + control.letter + std::to_string(i));
+            loaded.controlPins.insert(std::string("CTL") + control.bus + std::to_string(i));
     return &kept.script.emplace(std::move(key), std::move(loaded)).first->second;
 }
 
@@ -219,29 +218,29 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
         std::string owner;
     };
     std::vector<ControlBus> controlBuses;
-    for (const ControlRecord& control : script.controls) {
+    for (const ScriptInterface::Control& control : script.controls) {
         ControlBus bus;
-        bus.owner = line.name + "." + control.pinName;
+        bus.owner = line.name + "." + control.name;
         for (int i = 0; i < control.pinCount; ++i) {
-            const std::string pin = std::string("CTL") + control.letter + std::to_string(i);
+            const std::string pin = std::string("CTL") + control.bus + std::to_string(i);
             const NetId id = circuit.kernel().addNet(line.name + "." + pin);
             bus.bits.push_back(id);
             setup.pins.push_back({pin, id, PinDrive::PushPull});
         }
-        auto code = [&](double v) { return controlCode(v, control.min, control.max, control.pinCount); };
+        auto code = [&](double v) { return controlCode(v, control.minValue, control.maxValue, control.pinCount); };
         bool setAtZero = false;
         std::vector<const ControlLine*> lines;
         for (const ControlLine* c : kept.controlsOf[lower(line.name)])
-            if (sameName(c->control, control.pinName)) lines.push_back(c);
+            if (sameName(c->control, control.name)) lines.push_back(c);
         for (const ControlLine* c : lines) {
-            if (c->value < std::min(control.min, control.max) || c->value > std::max(control.min, control.max))
-                return circuit.fail(c->line, line.name + " " + control.pinName + " = " + formatNumber(c->value) +
-                                                 " is outside MIN " + formatNumber(control.min) + " .. MAX " +
-                                                 formatNumber(control.max));
+            if (c->value < std::min(control.minValue, control.maxValue) ||
+                c->value > std::max(control.minValue, control.maxValue))
+                return circuit.fail(c->line, line.name + " " + control.name + " = " + scriptNumberText(c->value) +
+                                                 " is outside MIN " + control.min + " .. MAX " + control.max);
             setAtZero = setAtZero || c->at == 0;
         }
         // The start value the script declares, unless the bench sets one at 0.
-        if (!setAtZero) bus.settings.push_back({0, code(control.start)});
+        if (!setAtZero) bus.settings.push_back({0, code(control.startValue)});
         std::vector<const ControlLine*> ordered = lines;
         std::stable_sort(ordered.begin(), ordered.end(),
                          [](const ControlLine* a, const ControlLine* b) { return a->at < b->at; });
@@ -253,11 +252,12 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
     for (const ControlLine* setting : settings == kept.controlsOf.end() ? none : settings->second) {
         const ControlLine& c = *setting;
         kept.controlsSeen.insert(&c);
-        const bool declared = std::any_of(script.controls.begin(), script.controls.end(),
-                                          [&](const ControlRecord& r) { return sameName(r.pinName, c.control); });
+        const bool declared =
+            std::any_of(script.controls.begin(), script.controls.end(),
+                        [&](const ScriptInterface::Control& r) { return sameName(r.name, c.control); });
         if (!declared) {
             std::vector<std::string> names;
-            for (const ControlRecord& r : script.controls) names.push_back(r.pinName);
+            for (const ScriptInterface::Control& r : script.controls) names.push_back(r.name);
             return circuit.fail(c.line, line.name + " has no CONTROL " + c.control +
                                             (names.empty() ? std::string(" (its script declares none)")
                                                            : " (its CONTROLs: " + joined(names) + ")"));

@@ -4,19 +4,21 @@ namespace velmo::testbench {
 
 namespace {
 
-// .tran TSTOP  or  .tran TSTEP TSTOP
+// .tran TSTOP  or  .tran TSTEP TSTOP [TSTART [TMAX]], either with UIC last
 bool readTran(BenchLine& line, BenchFile& bench) {
     if (bench.tranLine != 0)
         return line.fail(".tran is already given on line " + std::to_string(bench.tranLine));
     Picoseconds first = 0, second = 0;
-    if (line.atEnd()) return line.fail("missing the stop time");
+    // The times end where the line does, or at a last word UIC.
+    const auto timesDone = [&] { return line.atEnd() || (line.peek().is("uic") && line.peekAhead(1) == nullptr); };
+    if (timesDone()) return line.fail("missing the stop time");
     const std::string firstText = line.take().text;
-    if (line.atEnd()) {
+    if (timesDone()) {
         if (!line.timeText(firstText, first, "the stop time")) return false;
         bench.stop = first;
     } else {
         if (!line.timeText(firstText, first, "the time step (TSTEP)")) return false;
-        const std::string stopText = line.atEnd() ? "" : line.peek().text;
+        const std::string stopText = timesDone() ? "" : line.peek().text;
         if (!line.time(second, "the stop time")) return false;
         // A step longer than the run is TSTOP TSTEP swapped, which would run
         // for the step's time only.
@@ -27,10 +29,14 @@ bool readTran(BenchLine& line, BenchFile& bench) {
         bench.stop = second;
         // SPICE's TSTART (only 0 here: the bench shows every instant) and TMAX.
         Picoseconds start = 0;
-        if (!line.atEnd() && !line.time(start, "the start time")) return false;
+        if (!timesDone() && !line.time(start, "the start time")) return false;
         if (start != 0) return line.fail(".tran's TSTART must be 0: the bench runs and shows the circuit from 0");
-        if (!line.atEnd() && !line.time(bench.maxStep, "the largest analogue step (TMAX)")) return false;
-        if (!line.atEnd()) return line.fail(".tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]]");
+        if (!timesDone() && !line.time(bench.maxStep, "the largest analogue step (TMAX)")) return false;
+        if (!timesDone()) return line.fail(".tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]], and UIC last");
+    }
+    if (!line.atEnd()) {
+        line.take();
+        bench.useInitialConditions = true;
     }
     if (bench.stop == 0) return line.fail(".tran's stop time must be more than 0");
     bench.tranLine = line.lineNumber();
@@ -39,7 +45,7 @@ bool readTran(BenchLine& line, BenchFile& bench) {
 
 }  // namespace
 
-const LineKind tranLine = {".tran", ".tran TSTOP / .tran TSTEP TSTOP [0 [TMAX]]",
+const LineKind tranLine = {".tran", ".tran TSTOP / .tran TSTEP TSTOP [0 [TMAX]] [UIC]",
                            "Runs the circuit from 0 up to and including TSTOP.", readTran};
 
 }  // namespace velmo::testbench

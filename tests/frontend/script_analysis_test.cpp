@@ -145,6 +145,45 @@ TEST(ScriptAnalysis, DeclarationsCarryWhatAPartMustProvide) {
     EXPECT_EQ(a.folds[0].endLine, 11);
 }
 
+// What a host reads from the interface before it runs the part: which
+// property variable a bad property value stops at, the two NODEs of each
+// SENSE item and a CONTROL's numbers and bus pins.
+TEST(ScriptAnalysis, InterfaceTellsAHostWhatThePartReads) {
+    const ScriptAnalysis a = analyzeScript(
+        "PIN P\n"
+        "MAP ON MODE\n"
+        "ENDMAP\n"
+        "NPROP GAIN = 2, TPD = 1n\n"
+        "ALIAS SLOW=TPD\n"
+        "NPROP SLOW2 = 3\n"
+        "CONTROL VOL = -0.5, MIN = -1, MAX = 1\n"
+        "CONTROL TONE = 5\n"
+        "NODE SENSE(A, B), SENSE(C, A), V(B) = 1\n");
+    ASSERT_TRUE(a.compiled) << a.diagnostics.back().text;
+    std::vector<std::string> properties;
+    for (const auto& p : a.interface.properties)
+        properties.push_back(p.name + " " + p.variable + " " + std::to_string(p.line));
+    // Property variables first, in the order they are declared, then MAP ON
+    // selectors; a selector alone has no variable to blame.
+    EXPECT_EQ(properties, (std::vector<std::string>{"GAIN GAIN 4", "TPD TPD 4", "SLOW2 SLOW2 6", "MODE  -1"}));
+    ASSERT_EQ(a.interface.senses.size(), 2u);
+    EXPECT_EQ(a.interface.senses[0].plus, "A");
+    EXPECT_EQ(a.interface.senses[0].minus, "B");
+    EXPECT_EQ(a.interface.senses[1].plus, "C");
+    EXPECT_EQ(a.interface.senses[1].minus, "A");
+    ASSERT_EQ(a.interface.controls.size(), 2u);
+    const auto& vol = a.interface.controls[0];
+    EXPECT_EQ(vol.firstPin, 1);
+    EXPECT_EQ(vol.pinCount, 20);
+    EXPECT_EQ(vol.startValue, -0.5);
+    EXPECT_EQ(vol.minValue, -1);
+    EXPECT_EQ(vol.maxValue, 1);
+    EXPECT_EQ(vol.min, "-1");
+    EXPECT_EQ(a.interface.controls[1].firstPin, 21);
+    EXPECT_EQ(a.interface.controls[1].bus, 'B');
+    EXPECT_EQ(a.interface.pins.at(21), "CTLB0");
+}
+
 // The analysis compiles exactly as the library does: every example gives
 // the Engine's diagnostics, and comments are classed as comments.
 TEST(ScriptAnalysis, ExamplesCompileAsTheLibraryCompilesThem) {

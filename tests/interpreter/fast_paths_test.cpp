@@ -15,6 +15,7 @@
 
 #include "program/runtime.h"
 #include "tests/interpreter/tree_walk.h"
+#include "tests/support/engine_internals.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
@@ -30,7 +31,7 @@ struct Part {
 
     void note(const char* event, bool ok, const std::string& error) {
         std::ostringstream out;
-        const Runtime& rt = engine.runtime();
+        const Runtime& rt = runtimeOf(engine);
         out << event << (ok ? " ok" : " failed ") << (ok ? "" : error) << " steps " << rt.stepCount << " pc " << rt.pc;
         for (const Variable& var : rt.program.variables) {
             if (var.builtin || !isStoredClass(var.cls)) continue;
@@ -104,7 +105,7 @@ bool expectSameBothWays(const std::string& script, const std::string& name, int 
     Part fast, plain;
     std::string fastError;
     if (!fast.engine.compile(script, fastError)) return false;
-    plain.engine.load(treeWalkProgram(script));
+    loadProgram(plain.engine, treeWalkProgram(script));
     drive(fast, events);
     drive(plain, events);
     EXPECT_EQ(fast.trace.size(), plain.trace.size()) << name;

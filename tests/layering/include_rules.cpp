@@ -19,7 +19,8 @@ namespace {
 // or single headers its files may include: the engine flows one way,
 //   program <- frontend, interpreter <- buses <- scheduler,
 // and model, the bench and the tool reach it only through include/velmo/.
-// The bench sees the model only as the simulator does, through its slots;
+// The bench sees the model only as the simulator does: through its slots,
+// and the properties a part carries its script in;
 // the language server reads benches through one narrow door; the tool sits
 // on top of everything. A file belongs to the longest folder
 // that holds it; tests, benchmarks and fuzz harnesses are outside the rule.
@@ -36,7 +37,7 @@ const Layer kLayers[] = {
     {"buses/", {"buses/", "interpreter/", "program/", VELMO_BASE_HEADERS}},
     {"scheduler/", {"scheduler/", "buses/", "frontend/", "interpreter/", "program/", "include/velmo/"}},
     {"model/", {"model/", "include/velmo/"}},
-    {"testbench/", {"testbench/", "include/velmo/", "model/simulator_interfaces.h"}},
+    {"testbench/", {"testbench/", "include/velmo/", "model/simulator_interfaces.h", "model/script_properties.h"}},
     {"lsp/", {"lsp/", "include/velmo/", "testbench/bench_check.h"}},
     {"tools/", {"tools/", "lsp/", "testbench/", "model/", "include/velmo/"}},
 };
@@ -133,40 +134,10 @@ void checkFile(const fs::path& root, const std::string& file, std::vector<Violat
 
 }  // namespace
 
-// Includes that break the layers in today's sources, each a debt to remove
-// (the bench and the tool are moving onto the public API; the model's
-// number reading belongs behind it). A debt paid is removed from here: the
-// test fails on an entry that no longer matches an include.
-const std::vector<KnownDebt> kKnownDebts = {
-    {"model/analogue_side.cpp", "program/number.h"},
-    {"model/hdl_model.cpp", "program/numeric.h"},
-    {"model/host_services.cpp", "program/numeric.h"},
-    {"testbench/bench_run.cpp", "program/value.h"},
-    {"testbench/circuit/analogue_bench.cpp", "program/value.h"},
-    {"testbench/circuit/part_script.cpp", "model/script_source.h"},
-    {"testbench/circuit/part_script.cpp", "program/program.h"},
-    {"testbench/circuit/part_script.h", "program/variable.h"},
-    {"testbench/file/bench_line.cpp", "program/number.h"},
-    {"testbench/lines/analogue_lines.cpp", "program/number.h"},
-    {"testbench/lines/part_placement.cpp", "program/number.h"},
-    {"testbench/lines/part_placement.cpp", "program/value.h"},
-    {"testbench/report/time_text.cpp", "program/value.h"},
-    {"tools/run_command.cpp", "program/number.h"},
-    {"tools/run_command.cpp", "program/numeric.h"},
-    {"tools/run_command.cpp", "program/program.h"},
-    {"tools/run_command.cpp", "program/runtime.h"},
-    {"tools/run_command.cpp", "program/value.h"},
-};
-
 std::string Violation::text() const {
     std::string t = file + ":" + std::to_string(line) + ": includes \"" + written + "\"";
     if (!resolved.empty() && resolved != written) t += " (" + resolved + ")";
     return t + ": " + reason;
-}
-
-bool isKnownDebt(const Violation& v) {
-    return std::any_of(kKnownDebts.begin(), kKnownDebts.end(),
-                       [&](const KnownDebt& d) { return v.file == d.file && v.resolved == d.resolved; });
 }
 
 std::vector<Violation> findViolations(const fs::path& root) {

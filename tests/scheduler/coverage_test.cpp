@@ -8,6 +8,7 @@
 
 #include "tests/scheduler/timeline_cases.h"
 #include "tests/support/cells.h"
+#include "tests/support/engine_internals.h"
 
 namespace velmo::testing {
 namespace {
@@ -44,7 +45,7 @@ TEST_P(Coverage, CountsEachLineAsOftenAsItRan) {
         ++counted;
         SCOPED_TRACE("line " + std::to_string(number) + ": " + line);
         ASSERT_EQ(hits.count(number), 1u);
-        EXPECT_EQ(hits[number], static_cast<uint64_t>(cellNamed(tl.engine.runtime(), name).number));
+        EXPECT_EQ(hits[number], static_cast<uint64_t>(cellNamed(runtimeOf(tl.engine), name).number));
     }
     EXPECT_GT(counted, 0);
 }
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Coverage, ::testing::ValuesIn(kCases), CaseNam
 TEST(CoverageOff, ARunWithoutItCountsNothing) {
     Timeline tl("PIN CLK\nINT N\nON EVENT EI_INPUT\n  N = N + 1\nENDON\n");
     ASSERT_TRUE(tl.play(kEdges)) << tl.error();
-    EXPECT_TRUE(tl.engine.runtime().coverage.entered.empty());
+    EXPECT_TRUE(runtimeOf(tl.engine).coverage.entered.empty());
     EXPECT_TRUE(tl.engine.coverage().lines.empty());
 }
 

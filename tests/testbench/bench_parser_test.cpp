@@ -122,7 +122,7 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran -1u\n", "b.cir:1: error: the stop time must not be negative"},
         {".tran 1e10\n", "b.cir:1: error: the stop time is beyond the end of time"},
         {".tran 1u 2u 3u\n", "b.cir:1: error: .tran's TSTART must be 0: the bench runs and shows the circuit from 0"},
-        {".tran 1u 2u 0 1n 5\n", "b.cir:1: error: .tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]]"},
+        {".tran 1u 2u 0 1n 5\n", "b.cir:1: error: .tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]], and UIC last"},
         {".tran fast\n", "b.cir:1: error: the stop time wants a number, not 'fast'"},
         {".tran 10N 100u\n", "b.cir:1: error: the time step (TSTEP) wants a number, not '10N'"},
         {".tran 10n 100U\n", "b.cir:1: error: the stop time wants a number, not '100U'"},
@@ -135,7 +135,7 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tarn 1u\n", "b.cir:1: error: unknown command .tarn; did you mean .tran? (docs/bench.md lists every command)"},
         {".tran 1u\n.PULLUPP a\n",
          "b.cir:2: error: unknown command .PULLUPP; did you mean .pullup? (docs/bench.md lists every command)"},
-        {".tran 1u\nQ1 a b\n", "b.cir:2: error: unknown element 'Q1': elements are X (a part) and R, C, L, V, I; "
+        {".tran 1u\nQ1 a b\n", "b.cir:2: error: unknown element 'Q1': elements are X (a part) and R, C, L, V, I, E, G, F, H, S, D; "
                                "digital stimuli and checks are dot-commands such as .clock and .check"},
         {"+ continued\n", "b.cir:1: error: a '+' line continues nothing"},
         {".tran 1u\n.check log \"open\n", "b.cir:2: error: a quoted text has no closing \""},
