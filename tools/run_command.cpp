@@ -249,7 +249,8 @@ int runScript(const RunOptions& options) {
 
     // What the part asks of its host, from the same compile.
     const ScriptInterface interface = analyzeScript(source).interface;
-    for (const auto& [name, value] : properties) {
+    for (const auto& property : properties) {
+        const std::string& name = property.first;
         const bool read = std::any_of(interface.properties.begin(), interface.properties.end(),
                                       [&](const ScriptInterface::Property& p) { return p.name == name; });
         if (!read && !testbench::isModelProperty(name))
