@@ -75,6 +75,13 @@ struct PinModeLine {
     bool openSource = false;
 };
 
+// .probe / .save NAME...: signals the report shows (testbench/lines/probe_lines.cpp)
+struct ProbeLine {
+    int line = 0;
+    std::vector<std::string> written;   // as on the line
+    std::vector<std::string> signals;   // as the VCD names them: "bench.q", "analogue.out"
+};
+
 // .bus NAME[MSB:LSB]  or  .bus NAME NET... (most significant first)
 struct BusLine {
     int line = 0;

@@ -74,6 +74,7 @@ struct LineKind {
     KIND(levelLine) KIND(clockLine) KIND(patternLine) KIND(pulseLine)                         \
     KIND(pullUpLine) KIND(pullDownLine) KIND(controlLine) KIND(checkLine)                     \
     KIND(paramLine) KIND(stepLine) KIND(measLine) KIND(measureLine)                           \
+    KIND(probeLine) KIND(saveLine)                                                            \
     KIND(dacLine) KIND(adcLine)                                                               \
     KIND(i2cMasterLine) KIND(i2cLine) KIND(spiMasterLine) KIND(spiLine)                       \
     KIND(uartPortLine) KIND(uartLine)                                                         \

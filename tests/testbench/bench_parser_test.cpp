@@ -212,6 +212,8 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
          "b.cir:2: error: a control character (\\x00) in the line; a bench file is plain text"},
         {".tran 1u\n+ .level a\x1b[2J 1\n",
          "b.cir:1: error: a control character (\\x1b) in the line; a bench file is plain text"},
+        {".tran 1u\n.save i(vdd)\n", "b.cir:2: error: 'i(vdd)' is neither a net, a bus nor V(NODE) (no currents are kept)"},
+        {".tran 1u\n.probe\n", "b.cir:2: error: name the nets, buses or V(NODE)s to show"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -220,6 +222,15 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         EXPECT_FALSE(parseBench("b.cir", c.text, bench, error));
         EXPECT_EQ(compilerLine(error), c.error);
     }
+}
+
+// .probe and SPICE's .save name nets, buses and V(NODE)s as the VCD does.
+TEST(BenchParser, ProbesNameTheirSignalsAsTheWaveformsDo) {
+    const auto probes = recordsOf<ProbeLine>(parsed(".tran 1u\n.save v(out) q ; the output\n.PROBE V(In) sum\n"));
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0].signals, (std::vector<std::string>{"analogue.out", "bench.q"}));
+    EXPECT_EQ(probes[1].signals, (std::vector<std::string>{"analogue.In", "bench.sum"}));
+    EXPECT_EQ(probes[1].line, 3);
 }
 
 // A few bytes must not ask for gigabytes: ranges of pins written many
