@@ -48,7 +48,7 @@ const testbench::ModelLibrary& library() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     testbench::BenchFile bench;
-    Diagnostic error;
+    velmo::Diagnostic error;
     const std::string path = VELMO_EXAMPLES_DIR "/fuzz.cir";
     if (!testbench::parseBench(path, text, bench, error)) {
         // A refused bench says why, at a line of it or of none: in the

@@ -118,10 +118,20 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
 #define VELMO_QUICK(kind) case QuickStatement::kind:
 #define VELMO_GO continue
 #endif
+// Coverage counts where the statement count charges: the block the count
+// charges from `at` on is entered there, and where the count takes back
+// the rest of a block, the run left it after `at` (statementHits turns
+// both into each statement's runs).
+#define VELMO_ENTERED(at) \
+    if constexpr (Covering) ++coverage.entered[(at) - quickStart]
+#define VELMO_LEFT(at) \
+    if constexpr (Covering) ++coverage.left[(at) - quickStart]
 #define VELMO_COUNT_STATEMENT                                        \
     {                                                                \
         steps += q->first + q->fusedJump;                            \
         if (steps > kMaxStatementsPerRun) [[unlikely]] goto overLimit; \
+        VELMO_ENTERED(q);                                            \
+        VELMO_LEFT(q);                                               \
     }
 // On to the next quick statement of a block.
 #define VELMO_NEXT(next)                           \
@@ -140,6 +150,7 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
             if (steps + q->weight > kMaxStatementsPerRun) [[unlikely]]        \
                 goto overLimit;                                               \
             steps += q->weight;                                               \
+            VELMO_ENTERED(q);                                                 \
         }                                                                     \
         VELMO_GO;                                                             \
     }
@@ -157,6 +168,7 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
             }                                                \
             steps += 1 + to->weight;                         \
             q = to;                                          \
+            VELMO_ENTERED(q);                                \
             VELMO_GO;                                        \
         }                                                    \
     }
@@ -172,11 +184,18 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
 
 namespace {
 
-// The loop, made four times: with every store journaled for an analogue
+// Where a loop that keeps coverage counts writes them.
+struct CoverageSlots {
+    uint64_t* entered = nullptr;
+    uint64_t* left = nullptr;
+};
+
+// The loop, made eight times: with every store journaled for an analogue
 // evaluation, and without, so that no store asks which; counting blocks,
-// and counting each statement. It starts at `q`, the first of a
-// statement's quick statements, with `steps` statements run before it.
-template <bool Journaling, bool Exact>
+// and counting each statement; keeping coverage counts, and not. It
+// starts at `q`, the first of a statement's quick statements, with `steps`
+// statements run before it.
+template <bool Journaling, bool Exact, bool Covering = false>
 int runQuick(Runtime& rt, const QuickStatement* q, int32_t steps) {
 #if defined(__GNUC__)
     static const void* const kQuickDispatch[] = {
@@ -194,6 +213,9 @@ int runQuick(Runtime& rt, const QuickStatement* q, int32_t steps) {
     const Program& program = rt.program;
     // No run adds or removes cells.
     Value* const cells = rt.cells.data();
+    [[maybe_unused]] const QuickStatement* const quickStart = program.quick.data();
+    [[maybe_unused]] const CoverageSlots coverage =
+        Covering ? CoverageSlots{rt.coverage.entered.data(), rt.coverage.left.data()} : CoverageSlots{};
     // The statement count lives in `steps` while the loop runs, and goes
     // back to the Runtime before anything else can look at it.
     int result = 0;
@@ -206,6 +228,7 @@ enter:
         const int32_t block = q->first + q->after;
         if (steps + block > kMaxStatementsPerRun) [[unlikely]] goto overLimit;
         steps += block;
+        VELMO_ENTERED(q);
     }
     for (;;) {
         switch (q->kind) {
@@ -399,6 +422,7 @@ enter:
             // Bulk work is checked against the statement count last
             // stored: anything from here on may charge some, also when it
             // only evaluates an index or a limit.
+            if constexpr (!Exact) VELMO_LEFT(q);
             steps = VELMO_COUNT;
             rt.stepCount = steps;
             bool ok = true;
@@ -492,9 +516,10 @@ overLimit:
         rt.pc = q->instr;
         goto failed;
     } else {
-        return runQuick<Journaling, true>(rt, q, steps);
+        return runQuick<Journaling, true, Covering>(rt, q, steps);
     }
 failedIn:
+    if constexpr (!Exact) VELMO_LEFT(q);
     steps = VELMO_COUNT;
     rt.pc = q->instr + 1;
 failed:
@@ -507,6 +532,8 @@ done:
 
 #undef VELMO_QUICK
 #undef VELMO_GO
+#undef VELMO_ENTERED
+#undef VELMO_LEFT
 #undef VELMO_COUNT_STATEMENT
 #undef VELMO_NEXT
 #undef VELMO_JUMP
@@ -522,6 +549,9 @@ int runProgram(Runtime& rt) {
     const Program& program = rt.program;
     if (static_cast<uint32_t>(rt.pc) > program.code.size()) return 0;
     const QuickStatement* start = program.quick.data() + program.quickEntry[rt.pc];
+    if (!rt.coverage.entered.empty()) [[unlikely]]
+        return rt.journaling ? runQuick<true, false, true>(rt, start, rt.stepCount)
+                             : runQuick<false, false, true>(rt, start, rt.stepCount);
     return rt.journaling ? runQuick<true, false>(rt, start, rt.stepCount)
                          : runQuick<false, false>(rt, start, rt.stepCount);
 }

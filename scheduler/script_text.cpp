@@ -14,7 +14,8 @@ bool readPropertyNumber(const std::string& text, PropertyNumber kind, double& va
     switch (kind) {
         case PropertyNumber::Variable: return parsePropertyNumber(text, kPropertyVariable, value);
         case PropertyNumber::Rout: return parsePropertyNumber(text, kRoutProperty, value);
-        case PropertyNumber::Acmag: return parsePropertyNumber(text, kAcmagProperty, value);
+        case PropertyNumber::Acmag:
+        case PropertyNumber::Control: return parsePropertyNumber(text, kAcmagProperty, value);
     }
     return false;
 }

@@ -18,6 +18,7 @@
 #include "testbench/bench_codes.h"
 #include "testbench/report/measure_csv.h"
 #include "testbench/report/gtkw_file.h"
+#include "testbench/report/pin_toggles.h"
 #include "testbench/report/report_folder.h"
 #include "testbench/report/report_marks.h"
 #include "velmo/library_log.h"
@@ -237,6 +238,8 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
 
     for (auto& part : circuit.parts) part->setupDigital();
+    PinToggles toggles;
+    if (options.report != nullptr) toggles.watch(circuit.kernel, circuit.parts);
 
     Progress progress;
     progress.stop = bench.stop;
@@ -349,6 +352,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     if (options.report != nullptr) {
         options.report->stop = reached;
         options.report->checks = std::move(marks);
+        options.report->untoggled = toggles.untoggled(circuit.kernel, circuit.parts);
     }
     if (options.strict && reporter.warnings > 0) {
         problem(benchError(bench.path, bench_code::kCheckFailed,

@@ -28,6 +28,7 @@
 #include "testbench/file/expression.h"
 #include "testbench/circuit/part_script.h"
 #include "testbench/report/gtkw_file.h"
+#include "testbench/report/coverage_run.h"
 #include "testbench/report/report_folder.h"
 #include "testbench/lines/step_lines.h"
 #include "testbench/circuit/stimuli.h"
@@ -58,6 +59,7 @@ struct RunOptions {
     std::string timescale;
     std::string library;
     std::string report;
+    std::string coverage;                 // --coverage FILE: the lcov tracefile
     std::vector<std::string> sets;         // --set NAME=VALUE: bench parameters
     std::string plot;
     std::vector<std::string> plotNets;
@@ -331,6 +333,15 @@ int runBenchFile(const RunOptions& options) {
         }
         run.timescale = ps;
     }
+    // The library counts coverage for --coverage, and for the report's
+    // view of each script; it is told so before it is loaded.
+    testbench::CoverageRun coverage;
+    if (!coverage.start(options.coverage, options.report, error)) {
+        std::cerr << "velmo run: " << error << '\n';
+        return 2;
+    }
+    coverage.addScripts(testbench::scriptFiles(bench));
+    std::vector<testbench::CoveredScript> covered;
     testbench::ModelLibrary library;
     if (!openModelLibrary(options.library, library, error)) {
         std::cerr << "velmo run: " << error << '\n';
@@ -358,15 +369,23 @@ int runBenchFile(const RunOptions& options) {
     if (bench.sweep.line != 0) {
         const testbench::BenchOutcome outcome = testbench::runSteps(bench, overrides, library, run, std::cout, 0);
         std::cout.flush();
+        if (!coverage.finish(library, covered, error)) {
+            std::cerr << "velmo run: " << error << '\n';
+            return 2;
+        }
         return outcome.exitCode();
     }
     const testbench::BenchOutcome outcome = testbench::runBench(bench, library, run, std::cout);
     std::cout.flush();
+    if (!coverage.finish(library, covered, error)) {
+        std::cerr << "velmo run: " << error << '\n';
+        return 2;
+    }
     if (!options.report.empty()) {
         testbench::completeReport(report, bench, outcome,
                                   std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
                                   run.vcdPath);
-        if (!testbench::writeReportFolder(options.report, {report}, "velmo run " + options.file, error)) {
+        if (!testbench::writeReportFolder(options.report, {report}, testbench::coverageViews(covered), "velmo run " + options.file, error)) {
             std::cerr << "velmo run: " << error << '\n';
             return 2;
         }
@@ -390,7 +409,8 @@ int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
     static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives", "--max-events"};
     static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library",
-                                                       "--report", "--plot", "--plot-nets", "--set", "--strict"};
+                                                       "--report", "--plot", "--plot-nets", "--set", "--strict",
+                                                       "--coverage"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
             if (g != o) continue;
@@ -453,6 +473,9 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->add_option("--report", options->report,
                     "Bench: write an HTML report with the waveforms and checks to this folder (index.html)")
         ->type_name("DIR");
+    cmd->add_option("--coverage", options->coverage,
+                    "Bench: write which script lines ran, and how often, as an lcov tracefile (genhtml reads it)")
+        ->type_name("FILE");
     cmd->add_option("--set", options->sets, "Bench: give a .param parameter, or a part's PART.PROPERTY, this value, e.g. --set tpd=20n (repeatable)")
         ->type_name("NAME=VALUE");
     cmd->add_option("--plot", options->plot,
@@ -478,7 +501,7 @@ void addRunCommand(CLI::App& app, int& status) {
         std::vector<std::string> given;
         for (const char* o : {"--prop", "--until", "--step", "--drives", "--max-events", "--vcd", "--csv",
                               "--timescale", "--trace", "--library", "--report", "--plot", "--plot-nets", "--set",
-                              "--strict"})
+                              "--strict", "--coverage"})
             if (cmd->count(o) > 0) given.push_back(o);
         status = runFile(*options, given);
     });

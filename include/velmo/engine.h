@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "velmo/analogue.h"
+#include "velmo/coverage.h"
 #include "velmo/diagnostic.h"
 #include "velmo/host.h"
 
@@ -55,6 +56,13 @@ public:
     const std::vector<NodeOutput>& analogOutputs() const;
     const std::vector<int>& analogInputs() const;
     const std::vector<SensePair>& senses() const;
+
+    // Coverage: from here on the runs count how often each statement runs
+    // (a loaded program starts without). coverage() says, per line with
+    // statements and per handler, how often they ran since; its handlers'
+    // heads are left for the caller, who has the text.
+    void countCoverage();
+    ScriptCoverage coverage() const;
 
 private:
     friend struct EngineInternals;   // the tests' view of the program and its run state

@@ -23,6 +23,7 @@ enum class PropertyNumber {
     Variable,   // NPROP, IPROP, TPROP at boot: blanks around and a sign allowed
     Rout,       // ROUT: the whole text one unsigned number
     Acmag,      // ACMAG: the whole text one number of either sign
+    Control,    // a bench's .control setting: as ACMAG, one number of either sign
 };
 // The property's text as one number by its rule; false, with `value` left
 // alone, for anything else (only blanks, a lone sign, trailing junk).

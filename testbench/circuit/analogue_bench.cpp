@@ -19,13 +19,13 @@ namespace velmo::testbench {
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
 std::string number(double v) {
     char text[40];
     std::snprintf(text, sizeof text, "%.9g", v);
     return text;
 }
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // A recorded value as written out: below a picovolt (or picoampere) it is
 // the solver's rounding noise, which differs in its last bits between one

@@ -51,13 +51,18 @@ void ModelLibrary::destroy(IMIXEDMODEL* model) const {
     kept = nullptr;   // what failed as the part was taken down stops nothing
 }
 
-ModelLibrary::~ModelLibrary() {
+ModelLibrary::~ModelLibrary() { close(); }
+
+void ModelLibrary::close() {
     if (handle_ == nullptr) return;
 #if defined(_WIN32)
     FreeLibrary(static_cast<HMODULE>(handle_));
 #else
     dlclose(handle_);
 #endif
+    handle_ = nullptr;
+    create_ = nullptr;
+    destroy_ = nullptr;
 }
 
 bool ModelLibrary::open(const std::string& path, std::string& error) {

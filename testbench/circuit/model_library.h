@@ -22,6 +22,11 @@ public:
     // deletemixedmodel; false with the reason in `error`.
     bool open(const std::string& path, std::string& error);
 
+    // Unloads the library before the end of its owner, so that what it
+    // writes as it is unloaded (coverage counts) is there to read; every
+    // part must be gone.
+    void close();
+
     IMIXEDMODEL* create(const char* device) const { return create_(device, nullptr); }
     void destroy(IMIXEDMODEL* model) const;
     const std::string& path() const { return path_; }

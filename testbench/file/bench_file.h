@@ -5,14 +5,12 @@
 // to case. Times are picoseconds.
 #pragma once
 
-#include <algorithm>
 #include <any>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <type_traits>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -78,6 +76,13 @@ struct PinModeLine {
     bool openSource = false;
 };
 
+// .probe / .save NAME...: signals the report shows (testbench/lines/probe_lines.cpp)
+struct ProbeLine {
+    int line = 0;
+    std::vector<std::string> written;   // as on the line
+    std::vector<std::string> signals;   // as the VCD names them: "bench.q", "analogue.out"
+};
+
 // .bus NAME[MSB:LSB]  or  .bus NAME NET... (most significant first)
 struct BusLine {
     int line = 0;
@@ -110,12 +115,14 @@ struct PullLine {
     Level level = Level::High;
 };
 
-// .control PART NAME VALUE [AT T]
+// .control PART NAME VALUE [AT T]. The value is handed to the part as
+// written, and read by its script's rules (where M is mega) when the part
+// is placed.
 struct ControlLine {
     int line = 0;
     std::string part;
     std::string control;
-    double value = 0;
+    std::string value;
     Picoseconds at = 0;
 };
 
@@ -253,37 +260,39 @@ struct ParsedLine {
     std::any record;
 };
 
-// The records of one kind among a bench's lines, in the order written, for
-// a range-for. Written out rather than as a filter view over the lines:
-// clang 14 cannot instantiate libstdc++ 12's views over them.
-template <class Record, class Line>
+// The records of one kind among a bench's lines, in order, for a range for.
+// `Lines` is the vector of lines, const or not, and so are the records.
+template <class Record, class Lines>
 class RecordsOf {
 public:
+    explicit RecordsOf(Lines& lines) : lines_(lines) {}
+
     class iterator {
     public:
-        iterator(Line* at, Line* end) : at_(at), end_(end) { skipOthers(); }
-        Record& operator*() const { return *std::any_cast<std::remove_const_t<Record>>(&at_->record); }
+        iterator(Lines& lines, size_t at) : lines_(&lines), at_(at) { skipOthers(); }
+        auto& operator*() const { return *std::any_cast<Record>(&(*lines_)[at_].record); }
         iterator& operator++() {
             ++at_;
             skipOthers();
             return *this;
         }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
         bool operator!=(const iterator& other) const { return at_ != other.at_; }
 
     private:
         void skipOthers() {
-            while (at_ != end_ && at_->record.type() != typeid(Record)) ++at_;
+            while (at_ < lines_->size() && (*lines_)[at_].record.type() != typeid(Record)) ++at_;
         }
-        Line* at_;
-        Line* end_;
+        Lines* lines_;
+        size_t at_;
     };
-    RecordsOf(Line* begin, Line* end) : begin_(begin), end_(end) {}
-    iterator begin() const { return {begin_, end_}; }
-    iterator end() const { return {end_, end_}; }
+
+    iterator begin() const { return iterator(lines_, 0); }
+    iterator end() const { return iterator(lines_, lines_.size()); }
+    bool empty() const { return begin() == end(); }
 
 private:
-    Line* begin_;
-    Line* end_;
+    Lines& lines_;
 };
 
 // What one bench may hold, so that no file of a few bytes (Q[65535:0]=q
@@ -321,17 +330,11 @@ struct BenchFile {
 
     // The records of one kind, in the order written: all<PartLine>().
     template <class Record>
-    RecordsOf<const Record, const ParsedLine> all() const {
-        return {lines.data(), lines.data() + lines.size()};
-    }
+    auto all() const { return RecordsOf<Record, const std::vector<ParsedLine>>(lines); }
     template <class Record>
-    RecordsOf<Record, ParsedLine> all() {
-        return {lines.data(), lines.data() + lines.size()};
-    }
+    auto all() { return RecordsOf<Record, std::vector<ParsedLine>>(lines); }
     template <class Record>
-    bool has() const {
-        return std::any_of(lines.begin(), lines.end(), [](const ParsedLine& l) { return l.record.type() == typeid(Record); });
-    }
+    bool has() const { return !all<Record>().empty(); }
 };
 
 }  // namespace velmo::testbench

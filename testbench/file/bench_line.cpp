@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "testbench/analogue/spice_value.h"
 #include "testbench/bench_codes.h"
-#include "velmo/script_text.h"
 
 namespace velmo::testbench {
 
@@ -110,17 +110,15 @@ bool BenchLine::name(std::string& out, const char* what) {
 }
 
 bool BenchLine::numberText(const std::string& text, double& out, const char* what) {
-    size_t start = 0;
-    double sign = 1;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        sign = text[0] == '-' ? -1 : 1;
-        start = 1;
-    }
+    // SPICE's numbers, as the element cards of the same file read them.
     double v = 0;
-    const size_t n = text.size() > start ? readScriptNumber(text.c_str() + start, v) : 0;
-    if (n == 0 || start + n != text.size() || !std::isfinite(v))
+    analogue::SpiceValueFault fault = analogue::SpiceValueFault::NotANumber;
+    if (!analogue::parseSpiceValue(text, v, fault)) {
+        if (fault == analogue::SpiceValueFault::CapitalM) return fail(analogue::spiceValueMessage(text, fault));
         return fail(std::string(what) + " wants a number, not '" + text + "'");
-    out = sign * v;
+    }
+    if (!std::isfinite(v)) return fail(std::string(what) + " wants a number, not '" + text + "'");
+    out = v;
     return true;
 }
 

@@ -82,11 +82,12 @@ private:
 };
 
 
-// Adds a record of the line to the bench, after those before it.
+// Adds a record of the line to the bench, after those before it; true, for
+// the reader to return.
 template <class Record>
-Record& keep(BenchLine& line, BenchFile& bench, Record record) {
+bool keep(BenchLine& line, BenchFile& bench, Record record) {
     bench.lines.push_back({line.kind(), line.lineNumber(), std::move(record)});
-    return *std::any_cast<Record>(&bench.lines.back().record);
+    return true;
 }
 
 // Helpers the kinds of line share.

@@ -16,7 +16,7 @@ namespace velmo::testbench {
 // Taken by the file stage below, before any other line is read; the
 // lines that say where the text is, by its source lines (file/source_lines.h).
 const LineKind paramLine = {".param", ".param NAME=VALUE ...",
-                            "Parameters, each of those before it; {expression} stands for a value anywhere.", nullptr};
+    "Parameters, each of those before it; {expression} stands for a value anywhere.", nullptr};
 const LineKind endLine = {".end", ".end", "The end: lines after it are not read.", nullptr};
 const LineKind includeLine = {".include", ".include FILE", "The lines of FILE, found beside this file.", nullptr};
 const LineKind incLine = {".inc", ".inc FILE", "The same as .include.", nullptr};

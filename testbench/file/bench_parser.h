@@ -7,8 +7,8 @@
 //   .end                      the rest of the file is ignored
 //
 // Keywords, element letters, dot-commands and net names ignore case.
-// Numbers take the script language's engineering suffixes (10n, 1.5u, 2MEG,
-// 0x1F, 0b101). The first mistake stops the parse and is returned as a
+// Numbers are SPICE's on every line (10n, 1.5U, 2MEG, 100ns; a lone
+// capital M refused), bus values also 0x1F and 0b101. The first mistake stops the parse and is returned as a
 // Diagnostic at its line; compilerLine() prints it as "FILE:LINE: error: ...".
 //
 // Each kind of line is one unit under testbench/lines/, registered in

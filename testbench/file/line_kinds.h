@@ -75,6 +75,7 @@ struct LineKind {
     KIND(pullUpLine) KIND(pullDownLine) KIND(controlLine) KIND(checkLine)                     \
     KIND(paramLine) KIND(stepLine) KIND(measLine) KIND(measureLine)                           \
     KIND(includeLine) KIND(incLine) KIND(libLine) KIND(globalLine)                            \
+    KIND(probeLine) KIND(saveLine)                                                            \
     KIND(dacLine) KIND(adcLine)                                                               \
     KIND(i2cMasterLine) KIND(i2cLine) KIND(spiMasterLine) KIND(spiLine)                       \
     KIND(uartPortLine) KIND(uartLine)                                                         \

@@ -1,26 +1,26 @@
 #include "testbench/lines/analogue_lines.h"
-#include "testbench/circuit/placement.h"
-#include "testbench/lines/check_line.h"
-
-#include "testbench/file/line_kinds.h"
 
 #include <cctype>
 #include <cmath>
 
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
-#include "velmo/script_text.h"
+#include "testbench/analogue/spice_value.h"
+#include "testbench/circuit/placement.h"
+#include "testbench/file/line_kinds.h"
+#include "testbench/lines/check_line.h"
 
 namespace velmo::testbench {
 
 namespace {
 
-// A word that reads as a number (with a sign), as the line's readers read it.
+// A word that reads as a number (with a sign), as the line's readers read it;
+// 1M is one, to be refused as the number it was meant to be.
 bool isNumber(const BenchWord* w) {
     if (w == nullptr || w->quoted || w->text.empty()) return false;
-    const size_t start = w->text[0] == '-' || w->text[0] == '+' ? 1 : 0;
     double value = 0;
-    return start < w->text.size() && velmo::readScriptNumber(w->text.c_str() + start, value) == w->text.size() - start;
+    analogue::SpiceValueFault fault = analogue::SpiceValueFault::NotANumber;
+    return analogue::parseSpiceValue(w->text, value, fault) || fault == analogue::SpiceValueFault::CapitalM;
 }
 
 // SIGNAL: V node [node], I source. A second node is a word that is no
@@ -79,9 +79,10 @@ bool readAnalogueElement(BenchLine& line, BenchFile& bench) {
     const auto [other, added] = bench.analogueLineOf.try_emplace(lower(element.name), element.line);
     if (!added) return line.fail(element.name + " is already defined on line " + std::to_string(other->second));
     while (!line.atEnd()) line.take();
-    keep(line, bench, std::move(element));
-    return true;
+    return keep(line, bench, std::move(element));
 }
+
+namespace {
 
 bool readOp(BenchLine& line, BenchFile& bench) {
     bench.opLine = line.lineNumber();
@@ -123,15 +124,21 @@ bool readPrint(BenchLine& line, BenchFile& bench) {
         if (!readSignal(line, print.signals.back())) return false;
     }
     if (print.signals.empty()) return line.fail(".print wants the signals to write, e.g. .print tran V(out)");
-    keep(line, bench, std::move(print));
-    return true;
+    return keep(line, bench, std::move(print));
+}
+
+// A bridge's record begun with its net and node, in the order its line
+// names them: .dac NET NODE, .adc NODE NET.
+bool readBridgeEnds(BenchLine& line, bool toAnalogue, BridgeLine& bridge) {
+    bridge.line = line.lineNumber();
+    bridge.toAnalogue = toAnalogue;
+    if (toAnalogue) return line.name(bridge.net, "the digital net") && line.name(bridge.node, "the analogue node");
+    return line.name(bridge.node, "the analogue node") && line.name(bridge.net, "the digital net");
 }
 
 bool readDac(BenchLine& line, BenchFile& bench) {
     BridgeLine bridge;
-    bridge.line = line.lineNumber();
-    bridge.toAnalogue = true;
-    if (!line.name(bridge.net, "the digital net") || !line.name(bridge.node, "the analogue node")) return false;
+    if (!readBridgeEnds(line, true, bridge)) return false;
     while (!line.atEnd()) {
         std::string key, value;
         if (!line.keyValue(key, value)) return line.fail("unexpected '" + line.peek().text + "'");
@@ -141,15 +148,12 @@ bool readDac(BenchLine& line, BenchFile& bench) {
         if (!line.numberText(value, *target, "the option's value")) return false;
     }
     if (!(bridge.rout > 0)) return line.fail("ROUT must be greater than 0");
-    keep(line, bench, std::move(bridge));
-    return true;
+    return keep(line, bench, std::move(bridge));
 }
 
 bool readAdc(BenchLine& line, BenchFile& bench) {
     BridgeLine bridge;
-    bridge.line = line.lineNumber();
-    bridge.toAnalogue = false;
-    if (!line.name(bridge.node, "the analogue node") || !line.name(bridge.net, "the digital net")) return false;
+    if (!readBridgeEnds(line, false, bridge)) return false;
     bool low = false, high = false, threshold = false;
     while (!line.atEnd()) {
         std::string key, value;
@@ -173,9 +177,20 @@ bool readAdc(BenchLine& line, BenchFile& bench) {
     if (threshold == (low || high) || low != high)
         return line.fail(".adc wants THRESHOLD=V, or LOW=V and HIGH=V for hysteresis");
     if (bridge.low > bridge.high) return line.fail("the LOW threshold is above the HIGH one");
-    keep(line, bench, std::move(bridge));
+    return keep(line, bench, std::move(bridge));
+}
+
+bool placeBridge(const ParsedLine& line, Placement& circuit) {
+    const BridgeLine& b = recordOf<BridgeLine>(line);
+    const NetId n = circuit.net(b.net);
+    const std::string owner = ".adc on line " + std::to_string(b.line);
+    if (!b.toAnalogue) circuit.benchLineDrives(n, b.line, owner, Strength::Strong, Level::Undefined);
+    const DriverId driver = b.toAnalogue ? -1 : circuit.kernel().addDriver(n, owner);
+    circuit.analogue().addBridge(b, n, driver);
     return true;
 }
+
+}  // namespace
 
 bool atAnalogueSignal(const BenchLine& line) {
     return !line.atEnd() && (line.peek().is("v") || line.peek().is("i"));
@@ -204,28 +219,12 @@ bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& chec
     return readTolerances(line, check, true);
 }
 
-namespace {
-
-bool placeBridge(const ParsedLine& line, Placement& circuit) {
-    const BridgeLine& b = recordOf<BridgeLine>(line);
-    const NetId n = circuit.net(b.net);
-    const std::string owner = ".adc on line " + std::to_string(b.line);
-    if (!b.toAnalogue) circuit.benchLineDrives(n, b.line, owner, Strength::Strong, Level::Undefined);
-    const DriverId driver = b.toAnalogue ? -1 : circuit.kernel().addDriver(n, owner);
-    circuit.analogue().addBridge(b, n, driver);
-    return true;
-}
-
-}  // namespace
-
 const LineKind opLine = {".op", ".op", "The analogue operating point.", readOp};
 const LineKind acLine = {".ac", ".ac DEC|OCT|LIN POINTS FSTART FSTOP", "An analogue small-signal sweep.", readAc};
 const LineKind printLine = {".print", ".print [TRAN|AC|OP|DC] SIGNAL...", "The analogue signals to print.", readPrint};
 const LineKind dacLine = {".dac", ".dac NET NODE [LOW=V] [HIGH=V] [ROUT=R]",
-                          "A bridge from a digital net to an analogue node.", readDac,
-    PlaceStage::Bridges, placeBridge, "RD"};
+    "A bridge from a digital net to an analogue node.", readDac, PlaceStage::Bridges, placeBridge, "RD"};
 const LineKind adcLine = {".adc", ".adc NODE NET THRESHOLD=V / .adc NODE NET LOW=V HIGH=V",
-                          "A bridge from an analogue node to a digital net.", readAdc,
-    PlaceStage::Bridges, placeBridge, "RD"};
+    "A bridge from an analogue node to a digital net.", readAdc, PlaceStage::Bridges, placeBridge, "RD"};
 
 }  // namespace velmo::testbench

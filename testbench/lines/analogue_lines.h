@@ -10,8 +10,8 @@
 //   .check MIN|MAX SIGNAL VALUE [FROM T1] [TO T2]
 //   .check CROSS SIGNAL VALUE [RISING|FALLING] AT T [TOL=T]
 //
-// SIGNAL is V(node), V(node1,node2) or I(source). The parser's tables name
-// these readers; the checks hand over here after their first word.
+// SIGNAL is V(node), V(node1,node2) or I(source). The analogue checks
+// hand over here after their first word.
 #pragma once
 
 #include <string>
@@ -21,12 +21,8 @@
 
 namespace velmo::testbench {
 
+// An element card, for the element kinds (lines/element_lines.cpp).
 bool readAnalogueElement(BenchLine& line, BenchFile& bench);
-bool readOp(BenchLine& line, BenchFile& bench);
-bool readAc(BenchLine& line, BenchFile& bench);
-bool readPrint(BenchLine& line, BenchFile& bench);
-bool readDac(BenchLine& line, BenchFile& bench);
-bool readAdc(BenchLine& line, BenchFile& bench);
 
 // True when the next word starts a SIGNAL (a bare V or I).
 bool atAnalogueSignal(const BenchLine& line);

@@ -1,5 +1,5 @@
-#include "testbench/file/line_kinds.h"
 #include "testbench/circuit/placement.h"
+#include "testbench/file/line_kinds.h"
 
 namespace velmo::testbench {
 
@@ -30,8 +30,7 @@ bool readBus(BenchLine& line, BenchFile& bench) {
     if (bus.nets.size() > 64) return line.fail("a bus has at most 64 nets");
     const auto [declared, isNew] = bench.busLines.emplace(lower(bus.name), bus.line);
     if (!isNew) return line.fail("bus " + bus.name + " is already declared on line " + std::to_string(declared->second));
-    keep(line, bench, std::move(bus));
-    return true;
+    return keep(line, bench, std::move(bus));
 }
 
 bool placeBus(const ParsedLine& line, Placement& circuit) {
@@ -45,7 +44,6 @@ bool placeBus(const ParsedLine& line, Placement& circuit) {
 }  // namespace
 
 const LineKind busLine = {".bus", ".bus NAME[MSB:LSB] / .bus NAME NET...",
-                          "Names nets as one bus, most significant first.", readBus,
-    PlaceStage::Buses, placeBus, "-R*"};
+    "Names nets as one bus, most significant first.", readBus, PlaceStage::Buses, placeBus, "-R*"};
 
 }  // namespace velmo::testbench

@@ -1,8 +1,8 @@
 #include "testbench/lines/check_line.h"
-#include "testbench/lines/check_placement.h"
 
-#include "testbench/lines/analogue_lines.h"
 #include "testbench/file/line_kinds.h"
+#include "testbench/lines/analogue_lines.h"
+#include "testbench/lines/check_placement.h"
 #include "testbench/lines/measure_lines.h"
 #include "testbench/lines/timing_checks.h"
 
@@ -34,10 +34,10 @@ namespace {
 // .check LOG [MATCH] "TEXT" [AT|BEFORE|AFTER T]
 // .check AT T SIGNAL ..., .check MIN|MAX|CROSS SIGNAL ... (analogue_lines.h)
 bool readCheck(BenchLine& line, BenchFile& bench) {
+    std::string kind;
     CheckLine c;
     c.line = line.lineNumber();
     c.text = line.text();
-    std::string kind;
     if (!line.word(kind, "the kind of check (AT, DEFINED, NOCONFLICT, EDGES, LOG, NOLOG, MIN, MAX, CROSS, MEAS, PERIOD, FREQ, DUTY, WIDTH, DELAY, SETUP or HOLD)")) return false;
     kind = lower(kind);
     if (kind == "at") {
@@ -114,17 +114,14 @@ bool readCheck(BenchLine& line, BenchFile& bench) {
     } else {
         return line.fail("unknown check '" + kind + "'; a check is AT, DEFINED, NOCONFLICT, EDGES, LOG, NOLOG, MIN, MAX, CROSS, MEAS, PERIOD, FREQ, DUTY, WIDTH, DELAY, SETUP or HOLD");
     }
-    keep(line, bench, std::move(c));
-    return true;
+    return keep(line, bench, std::move(c));
 }
 
 }  // namespace
 
-const LineKind checkLine = {
-    ".check",
+const LineKind checkLine = {".check",
     ".check at TIME NET=VALUE... / .check defined / .check noconflict / .check edges / .check log / .check nolog / "
     ".check period / freq / duty / width / delay / setup / hold / .check min / max / cross / .check meas",
-    "A check, judged after the run; a failed one makes the bench fail.", readCheck,
-    PlaceStage::Checks, placeCheck};
+    "A check, judged after the run; a failed one makes the bench fail.", readCheck, PlaceStage::Checks, placeCheck};
 
 }  // namespace velmo::testbench

@@ -1,7 +1,7 @@
 #include "testbench/lines/check_placement.h"
 
-#include "testbench/report/time_text.h"
 #include "testbench/lines/timing_checks.h"
+#include "testbench/report/time_text.h"
 
 namespace velmo::testbench {
 
@@ -33,6 +33,19 @@ bool withinRun(Placement& circuit, const CheckLine& check) {
                         bench_code::kBadCheck);
 }
 
+// The check's nets and buses; `oneNet`, when given, refuses a bus with
+// why the check reads a net alone.
+bool netsOf(Placement& circuit, const CheckLine& check, const char* oneNet, std::vector<CheckTarget>& targets) {
+    for (const std::string& name : check.nets) {
+        CheckTarget t;
+        if (!circuit.target(check.line, name, t)) return false;
+        if (oneNet != nullptr && t.nets.size() != 1)
+            return circuit.fail(check.line, name + " is a bus; " + oneNet);
+        targets.push_back(std::move(t));
+    }
+    return true;
+}
+
 }  // namespace
 
 bool placeCheck(const ParsedLine& line, Placement& circuit) {
@@ -55,34 +68,21 @@ bool placeCheck(const ParsedLine& line, Placement& circuit) {
     }
     case CheckLine::Kind::Defined: {
         std::vector<CheckTarget> targets;
-        for (const std::string& name : check.nets) {
-            CheckTarget t;
-            if (!targetOf(name, t)) return false;
-            targets.push_back(std::move(t));
-        }
+        if (!netsOf(circuit, check, nullptr, targets)) return false;
         circuit.circuit().checks.push_back(
             makeDefinedCheck(circuit.kernel(), check, std::move(targets), circuit.bench().stop));
         return true;
     }
     case CheckLine::Kind::NoConflict: {
         std::vector<CheckTarget> targets;
-        for (const std::string& name : check.nets) {
-            CheckTarget t;
-            if (!targetOf(name, t)) return false;
-            targets.push_back(std::move(t));
-        }
+        if (!netsOf(circuit, check, nullptr, targets)) return false;
         circuit.circuit().checks.push_back(
             makeNoConflictCheck(circuit.kernel(), circuit.circuit().fights, check, std::move(targets)));
         return true;
     }
     case CheckLine::Kind::Timing: {
         std::vector<CheckTarget> targets;
-        for (const std::string& name : check.nets) {
-            CheckTarget t;
-            if (!targetOf(name, t)) return false;
-            if (t.nets.size() != 1) return circuit.fail(check.line, name + " is a bus; a timing check reads one net");
-            targets.push_back(std::move(t));
-        }
+        if (!netsOf(circuit, check, "a timing check reads one net", targets)) return false;
         circuit.circuit().checks.push_back(
             makeTimingCheck(circuit.kernel(), check, std::move(targets), circuit.bench().stop));
         return true;

@@ -1,8 +1,7 @@
-#include "testbench/file/line_kinds.h"
-#include "testbench/lines/stimulus_placement.h"
-
 #include <cmath>
 
+#include "testbench/file/line_kinds.h"
+#include "testbench/lines/stimulus_placement.h"
 #include "testbench/lines/stimulus_words.h"
 
 namespace velmo::testbench {
@@ -12,11 +11,9 @@ namespace {
 // .clock NET PERIOD [DUTY=0.5] [DELAY=0] [COUNT=n] [INIT=0]
 bool readClock(BenchLine& line, BenchFile& bench) {
     StimulusLine s;
-    s.line = line.lineNumber();
-    s.kind = StimulusLine::Kind::Clock;
     double duty = 0.5;
     std::vector<BenchWord> rest;
-    const bool ok = stimulusWords(line, s, rest, [&](const std::string& k, const std::string& v) {
+    const auto option = [&](const std::string& k, const std::string& v) {
         if (k == "duty") {
             std::string text = v;
             const bool percent = !text.empty() && text.back() == '%';
@@ -36,10 +33,9 @@ bool readClock(BenchLine& line, BenchFile& bench) {
         }
         if (k == "init") return levelOption(line, v, s.initial, "INIT");
         return false;
-    });
-    if (!ok) return false;
+    };
+    if (!readStimulus(line, StimulusLine::Kind::Clock, s, rest, option)) return false;
     if (rest.size() != 2) return line.fail(".clock wants a net and a period, e.g. .clock clk 100n");
-    s.target = rest[0].text;
     if (!line.timeText(rest[1].text, s.period, "the clock period")) return false;
     if (s.period < 2) return line.fail("the clock period must be at least 2ps");
     s.highTime = std::llround(static_cast<double>(s.period) * duty);
@@ -48,14 +44,12 @@ bool readClock(BenchLine& line, BenchFile& bench) {
     noteTime(bench, s.period);
     noteTime(bench, s.highTime);
     noteTime(bench, s.delay);
-    keep(line, bench, std::move(s));
-    return true;
+    return keep(line, bench, std::move(s));
 }
 
 }  // namespace
 
 const LineKind clockLine = {".clock", ".clock NET PERIOD [DUTY=0.5] [DELAY=0] [COUNT=n] [INIT=0]",
-                            "A clock of the given period.", readClock,
-    PlaceStage::Stimuli, placeStimulusLine, "D"};
+    "A clock of the given period.", readClock, PlaceStage::Stimuli, placeStimulusLine, "D"};
 
 }  // namespace velmo::testbench

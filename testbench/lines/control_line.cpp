@@ -1,5 +1,5 @@
 #include "testbench/file/line_kinds.h"
-#include "testbench/lines/part_placement.h"
+#include "testbench/lines/part_settings.h"
 
 namespace velmo::testbench {
 
@@ -10,7 +10,7 @@ bool readControl(BenchLine& line, BenchFile& bench) {
     ControlLine c;
     c.line = line.lineNumber();
     if (!line.name(c.part, "the part") || !line.name(c.control, "the CONTROL's name") ||
-        !line.number(c.value, "the CONTROL's value"))
+        !line.word(c.value, "the CONTROL's value"))
         return false;
     if (!line.atEnd()) {
         if (!line.peek().is("at")) return line.fail("after the value comes AT TIME or nothing");
@@ -19,14 +19,18 @@ bool readControl(BenchLine& line, BenchFile& bench) {
         noteTime(bench, c.at);
     }
     if (!line.endOfLine()) return false;
-    keep(line, bench, std::move(c));
+    return keep(line, bench, std::move(c));
+}
+
+bool placeControlLine(const ParsedLine& line, Placement& circuit) {
+    const ControlLine& control = recordOf<ControlLine>(line);
+    if (partSettings(circuit).controlsSeen.count(&control) == 0) return noPart(circuit, control.line, control.part);
     return true;
 }
 
 }  // namespace
 
 const LineKind controlLine = {".control", ".control PART NAME VALUE [AT TIME]",
-                              "Sets a CONTROL of a part as its buttons would.", readControl,
-    PlaceStage::Controls, placeControlLine};
+    "Sets a CONTROL of a part as its buttons would.", readControl, PlaceStage::Controls, placeControlLine};
 
 }  // namespace velmo::testbench

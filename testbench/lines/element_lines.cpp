@@ -23,12 +23,11 @@ bool placeElement(const ParsedLine& line, Placement& circuit) {
 const LineKind resistorLine = {"r", "Rname N1 N2 VALUE", "A resistor between two analogue nodes.", readAnalogueElement,
     PlaceStage::AnalogueElements, placeElement, "RR"};
 const LineKind capacitorLine = {"c", "Cname N1 N2 VALUE", "A capacitor between two analogue nodes.",
-                                readAnalogueElement,
-    PlaceStage::AnalogueElements, placeElement, "RR"};
+    readAnalogueElement, PlaceStage::AnalogueElements, placeElement, "RR"};
 const LineKind inductorLine = {"l", "Lname N1 N2 VALUE", "An inductor between two analogue nodes.", readAnalogueElement,
     PlaceStage::AnalogueElements, placeElement, "RR"};
-const LineKind voltageSourceLine = {
-    "v", "Vname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
+const LineKind voltageSourceLine = {"v",
+    "Vname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
     "A voltage source, its current counted from N+ through the source to N-.", readAnalogueElement,
     PlaceStage::AnalogueElements, placeElement, "DR"};
 const LineKind currentSourceLine = {

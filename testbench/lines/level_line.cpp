@@ -1,6 +1,5 @@
 #include "testbench/file/line_kinds.h"
 #include "testbench/lines/stimulus_placement.h"
-
 #include "testbench/lines/stimulus_words.h"
 
 namespace velmo::testbench {
@@ -9,22 +8,18 @@ namespace {
 
 bool readLevel(BenchLine& line, BenchFile& bench) {
     StimulusLine s;
-    s.line = line.lineNumber();
-    s.kind = StimulusLine::Kind::Level;
     std::vector<BenchWord> rest;
-    if (!stimulusWords(line, s, rest, [](const std::string&, const std::string&) { return false; })) return false;
-    if (rest.size() != 2) return line.fail(".level wants a net (or bus) and its value, e.g. .level en 1");
-    s.target = rest[0].text;
     LevelValue v;
+    if (!readStimulus(line, StimulusLine::Kind::Level, s, rest)) return false;
+    if (rest.size() != 2) return line.fail(".level wants a net (or bus) and its value, e.g. .level en 1");
     if (!line.valueText(rest[1].text, v, "the level")) return false;
     s.steps.emplace_back(0, v);
-    keep(line, bench, std::move(s));
-    return true;
+    return keep(line, bench, std::move(s));
 }
 
 }  // namespace
 
-const LineKind levelLine = {".level", ".level NET|BUS VALUE", "A constant from time 0.", readLevel,
-    PlaceStage::Stimuli, placeStimulusLine, "D"};
+const LineKind levelLine = {".level", ".level NET|BUS VALUE", "A constant from time 0.", readLevel, PlaceStage::Stimuli,
+    placeStimulusLine, "D"};
 
 }  // namespace velmo::testbench

@@ -1,7 +1,4 @@
 #include "testbench/lines/measure_lines.h"
-#include "testbench/circuit/placement.h"
-
-#include "testbench/file/line_kinds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +7,10 @@
 #include <cstdio>
 #include <map>
 
-#include "testbench/circuit/analogue_bench.h"
 #include "testbench/bench_codes.h"
+#include "testbench/circuit/analogue_bench.h"
+#include "testbench/circuit/placement.h"
+#include "testbench/file/line_kinds.h"
 
 namespace velmo::testbench {
 

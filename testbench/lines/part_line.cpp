@@ -73,15 +73,13 @@ bool readPart(BenchLine& line, BenchFile& bench) {
     for (auto& [key, value] : part.properties)
         if (sameName(key, "HDLFILE") && !value.empty()) value = besideBench(value);
     bench.partPins += part.pins.size();
-    keep(line, bench, std::move(part));
-    return true;
+    return keep(line, bench, std::move(part));
 }
 
 }  // namespace
 
 const LineKind partLine = {"x", "Xname [SCRIPT] PIN=NET ... [PARAMS: NAME=VALUE ...]",
-                           "Places a part running SCRIPT, its pins connected to nets, its properties after PARAMS:.",
-                           readPart,
+    "Places a part running SCRIPT, its pins connected to nets, its properties after PARAMS:.", readPart,
     PlaceStage::Parts, placePartLine};
 
 }  // namespace velmo::testbench

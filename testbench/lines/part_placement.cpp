@@ -1,13 +1,15 @@
 #include "testbench/lines/part_placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
 #include "testbench/circuit/bench_part.h"
-#include "testbench/file/nearest_name.h"
 #include "testbench/circuit/part_script.h"
 #include "testbench/circuit/stimuli.h"
+#include "testbench/file/nearest_name.h"
+#include "testbench/lines/part_settings.h"
 #include "velmo/script_text.h"
 
 namespace velmo::testbench {
@@ -20,39 +22,6 @@ std::string joined(const std::vector<std::string>& items) {
     return out;
 }
 
-// Parts of one script and the same properties share what the script
-// says: a bench of many such parts reads and compiles it once.
-struct KnownScript {
-    PartScript script;
-    std::shared_ptr<const PartProperties> properties;   // the script's, for every part of it
-    // Canonical names: NODEs, pins (CONTROL bus pins apart), CONTROL bus pins.
-    std::set<std::string> nodes, pins, controlPins;
-};
-// What the part lines keep while they are placed.
-struct PartSettings {
-    bool indexed = false;
-    std::map<std::string, std::set<std::string>> partPin;   // canonical pins by lower-case part
-    std::map<std::pair<std::string, std::string>, const PinModeLine*> pinMode;
-    std::map<std::string, std::vector<const ControlLine*>> controlsOf;
-    std::set<const ControlLine*> controlsSeen;
-    std::map<std::string, KnownScript> script;   // by file and properties
-};
-
-// By name, so a bench of many parts, pins and settings builds in time
-// proportional to its size; only the pin-drive lines ask for the pins.
-PartSettings& settingsOf(Placement& circuit) {
-    PartSettings& kept = circuit.state<PartSettings>();
-    if (kept.indexed) return kept;
-    kept.indexed = true;
-    const BenchFile& bench = circuit.bench();
-    if (bench.has<PinModeLine>())
-        for (const PartLine& part : bench.all<PartLine>()) {
-            std::set<std::string>& pins = kept.partPin[lower(part.name)];
-            for (const PartLine::Pin& q : part.pins) pins.insert(canonicalPinName(q.pin));
-        }
-    for (const ControlLine& c : bench.all<ControlLine>()) kept.controlsOf[lower(c.part)].push_back(&c);
-    return kept;
-}
 
 // The numbers the part reads at its boot, read here as it will read
 // them, so that a bad one stops the bench at its line, before the run.
@@ -70,21 +39,7 @@ bool propertiesAreNumbers(Placement& circuit, const PartLine& line,
     return true;
 }
 
-bool noPart(Placement& circuit, int line, const std::string& part) {
-    std::vector<std::string> names;
-    for (const PartLine& p : circuit.bench().all<PartLine>()) names.push_back(p.name);
-    return circuit.fail(line, "no part named " + part + didYouMean(part, names), bench_code::kUnknownName);
-}
 
-bool knownPin(Placement& circuit, PartSettings& kept, int line, const std::string& part, const std::string& pin) {
-    const auto p = kept.partPin.find(lower(part));
-    if (p == kept.partPin.end()) return noPart(circuit, line, part);
-    if (p->second.count(canonicalPinName(pin)) != 0) return true;
-    return circuit.fail(line,
-                        part + " has no pin " + pin + " on its part line" +
-                            didYouMean(canonicalPinName(pin), {p->second.begin(), p->second.end()}),
-                        bench_code::kUnknownName);
-}
 
 const KnownScript* partScript(PartSettings& kept, const std::string& file,
                               const std::map<std::string, std::string>& properties, Diagnostic& why) {
@@ -112,9 +67,31 @@ PinDrive pinMode(const PartSettings& kept, const PartLine& part, const std::stri
 }
 }  // namespace
 
+// By name, so a bench of many parts, pins and settings builds in time
+// proportional to its size; only the pin-drive lines ask for the pins.
+PartSettings& partSettings(Placement& circuit) {
+    PartSettings& kept = circuit.state<PartSettings>();
+    if (kept.indexed) return kept;
+    kept.indexed = true;
+    const BenchFile& bench = circuit.bench();
+    if (bench.has<PinModeLine>())
+        for (const PartLine& part : bench.all<PartLine>()) {
+            std::set<std::string>& pins = kept.partPin[lower(part.name)];
+            for (const PartLine::Pin& q : part.pins) pins.insert(canonicalPinName(q.pin));
+        }
+    for (const ControlLine& c : bench.all<ControlLine>()) kept.controlsOf[lower(c.part)].push_back(&c);
+    return kept;
+}
+
+bool noPart(Placement& circuit, int line, const std::string& part) {
+    std::vector<std::string> names;
+    for (const PartLine& p : circuit.bench().all<PartLine>()) names.push_back(p.name);
+    return circuit.fail(line, "no part named " + part + didYouMean(part, names), bench_code::kUnknownName);
+}
+
 bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
     const PartLine& line = recordOf<PartLine>(parsed);
-    PartSettings& kept = settingsOf(circuit);
+    PartSettings& kept = partSettings(circuit);
     std::map<std::string, std::string> properties;
     for (const auto& [key, value] : line.properties) properties[upper(key)] = value;
     Diagnostic why;
@@ -232,10 +209,14 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
         std::vector<const ControlLine*> lines;
         for (const ControlLine* c : kept.controlsOf[lower(line.name)])
             if (sameName(c->control, control.name)) lines.push_back(c);
+        std::map<const ControlLine*, double> valueOf;
         for (const ControlLine* c : lines) {
-            if (c->value < std::min(control.minValue, control.maxValue) ||
-                c->value > std::max(control.minValue, control.maxValue))
-                return circuit.fail(c->line, line.name + " " + control.name + " = " + scriptNumberText(c->value) +
+            double& value = valueOf[c];
+            if (!readPropertyNumber(c->value, PropertyNumber::Control, value) || !std::isfinite(value))
+                return circuit.fail(c->line, "the CONTROL's value wants a number, not '" + c->value + "'");
+            if (value < std::min(control.minValue, control.maxValue) ||
+                value > std::max(control.minValue, control.maxValue))
+                return circuit.fail(c->line, line.name + " " + control.name + " = " + scriptNumberText(value) +
                                                  " is outside MIN " + control.min + " .. MAX " + control.max);
             setAtZero = setAtZero || c->at == 0;
         }
@@ -244,7 +225,7 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
         std::vector<const ControlLine*> ordered = lines;
         std::stable_sort(ordered.begin(), ordered.end(),
                          [](const ControlLine* a, const ControlLine* b) { return a->at < b->at; });
-        for (const ControlLine* c : ordered) bus.settings.push_back({c->at, code(c->value)});
+        for (const ControlLine* c : ordered) bus.settings.push_back({c->at, code(valueOf[c])});
         controlBuses.push_back(std::move(bus));
     }
     static const std::vector<const ControlLine*> none;
@@ -284,18 +265,6 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
     return true;
 }
 
-bool placePinMode(const ParsedLine& line, Placement& circuit) {
-    const PinModeLine& m = recordOf<PinModeLine>(line);
-    PartSettings& kept = settingsOf(circuit);
-    if (!knownPin(circuit, kept, m.line, m.part, m.pin)) return false;
-    kept.pinMode.emplace(std::make_pair(lower(m.part), canonicalPinName(m.pin)), &m);
-    return true;
-}
 
-bool placeControlLine(const ParsedLine& line, Placement& circuit) {
-    const ControlLine& control = recordOf<ControlLine>(line);
-    if (settingsOf(circuit).controlsSeen.count(&control) == 0) return noPart(circuit, control.line, control.part);
-    return true;
-}
 
 }  // namespace velmo::testbench

@@ -1,6 +1,5 @@
 #include "testbench/file/line_kinds.h"
 #include "testbench/lines/stimulus_placement.h"
-
 #include "testbench/lines/stimulus_words.h"
 
 namespace velmo::testbench {
@@ -10,13 +9,10 @@ namespace {
 // .pattern NET|BUS T V [T V]...
 bool readPattern(BenchLine& line, BenchFile& bench) {
     StimulusLine s;
-    s.line = line.lineNumber();
-    s.kind = StimulusLine::Kind::Pattern;
     std::vector<BenchWord> rest;
-    if (!stimulusWords(line, s, rest, [](const std::string&, const std::string&) { return false; })) return false;
+    if (!readStimulus(line, StimulusLine::Kind::Pattern, s, rest)) return false;
     if (rest.size() < 3 || rest.size() % 2 == 0)
         return line.fail(".pattern wants a net or bus, then pairs of time and value, e.g. .pattern d 0 0 10n 1");
-    s.target = rest[0].text;
     for (size_t i = 1; i + 1 < rest.size(); i += 2) {
         Picoseconds t = 0;
         LevelValue v;
@@ -27,14 +23,12 @@ bool readPattern(BenchLine& line, BenchFile& bench) {
         s.steps.emplace_back(t, v);
         noteTime(bench, t);
     }
-    keep(line, bench, std::move(s));
-    return true;
+    return keep(line, bench, std::move(s));
 }
 
 }  // namespace
 
 const LineKind patternLine = {".pattern", ".pattern NET|BUS T1 V1 [T2 V2]...",
-                              "The net takes V1 at T1, V2 at T2, and so on.", readPattern,
-    PlaceStage::Stimuli, placeStimulusLine, "D"};
+    "The net takes V1 at T1, V2 at T2, and so on.", readPattern, PlaceStage::Stimuli, placeStimulusLine, "D"};
 
 }  // namespace velmo::testbench

@@ -1,6 +1,6 @@
-#include "testbench/file/line_kinds.h"
 #include "testbench/circuit/placement.h"
 #include "testbench/circuit/stimuli.h"
+#include "testbench/file/line_kinds.h"
 
 namespace velmo::testbench {
 

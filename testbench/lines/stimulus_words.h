@@ -29,4 +29,20 @@ bool stimulusWords(BenchLine& line, StimulusLine& s, std::vector<BenchWord>& res
     return true;
 }
 
+// A stimulus line's record of `kind` begun, its options taken by `handle`
+// and the words left in `rest`, the first of them its net or bus.
+template <class Handle>
+bool readStimulus(BenchLine& line, StimulusLine::Kind kind, StimulusLine& s, std::vector<BenchWord>& rest,
+                  Handle handle) {
+    s.line = line.lineNumber();
+    s.kind = kind;
+    if (!stimulusWords(line, s, rest, handle)) return false;
+    if (!rest.empty()) s.target = rest.front().text;
+    return true;
+}
+// One with no options but DRIVE=.
+inline bool readStimulus(BenchLine& line, StimulusLine::Kind kind, StimulusLine& s, std::vector<BenchWord>& rest) {
+    return readStimulus(line, kind, s, rest, [](const std::string&, const std::string&) { return false; });
+}
+
 }  // namespace velmo::testbench

@@ -1,6 +1,6 @@
-#include "testbench/file/line_kinds.h"
-
 #include <cmath>
+
+#include "testbench/file/line_kinds.h"
 
 namespace velmo::testbench {
 
@@ -17,6 +17,6 @@ bool readTdScale(BenchLine& line, BenchFile& bench) {
 }  // namespace
 
 const LineKind tdScaleLine = {".tdscale", ".tdscale VALUE", "The time-dilation value the parts read; default 1.",
-                              readTdScale};
+    readTdScale};
 
 }  // namespace velmo::testbench

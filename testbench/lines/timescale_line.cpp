@@ -1,5 +1,4 @@
 #include "testbench/file/line_kinds.h"
-
 #include "testbench/report/vcd_writer.h"
 
 namespace velmo::testbench {

@@ -1,12 +1,12 @@
 #include "testbench/lines/timing_checks.h"
-#include "testbench/lines/check_line.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "testbench/report/time_text.h"
+#include "testbench/lines/check_line.h"
 #include "testbench/report/log_pattern.h"
+#include "testbench/report/time_text.h"
 
 namespace velmo::testbench {
 

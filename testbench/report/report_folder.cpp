@@ -19,6 +19,15 @@ namespace {
 // more nets shows those its checks read first.
 constexpr size_t kMaxRows = 48;
 
+// A bus is shown in the radix its first .check of a value writes it in
+// (0x..., 0b...); in decimal when none does.
+std::string writtenRadix(const BenchFile& bench, const std::string& name) {
+    for (const CheckLine& check : bench.all<CheckLine>())
+        for (const auto& [signal, value] : check.values)
+            if (sameName(signal, name)) return value.radix == 16 ? "h" : value.radix == 2 ? "b" : "d";
+    return "d";
+}
+
 }  // namespace
 
 std::string reportVcdPath(const std::string& dir, const std::string& benchPath, size_t index) {
@@ -54,6 +63,12 @@ bool loadReportWaves(report::BenchReport& report, const BenchFile& bench, const 
         chosen.push_back(vcdName);
     }
     if (only.empty()) chosen = reportSignals(bench, names, kMaxRows);
+    // A .probe of a name the run has no waveform of is said, not dropped.
+    for (const ProbeLine& p : bench.all<ProbeLine>())
+        for (size_t i = 0; i < p.signals.size(); ++i)
+            if (std::find(names.begin(), names.end(), p.signals[i]) == names.end())
+                report.errors.push_back(bench.path + ":" + std::to_string(p.line) + ": error: no net, bus or node " +
+                                        p.written[i] + " to show");
     std::ifstream in(vcdPath, std::ios::binary);
     report::WaveFile waves;
     if (!in || !report::readWaveFile(in, chosen, windows.empty() ? report::reportWindows(report) : windows, waves,
@@ -71,7 +86,8 @@ bool loadReportWaves(report::BenchReport& report, const BenchFile& bench, const 
                 report.waves.signals.push_back(std::move(s));
                 break;
             }
-    report.radix.assign(report.waves.signals.size(), "d");
+    report.radix.clear();
+    for (const report::WaveSignal& s : report.waves.signals) report.radix.push_back(writtenRadix(bench, s.name));
     return true;
 }
 
@@ -156,14 +172,14 @@ bool writeGtkwSave(const std::string& vcdPath, Picoseconds stop, const std::vect
 }
 
 bool writeReportFolder(const std::string& dir, const std::vector<report::BenchReport>& benches,
-                       const std::string& title, std::string& error) {
+                       const std::vector<report::ScriptView>& scripts, const std::string& title, std::string& error) {
     const std::string page = (std::filesystem::path(dir) / "index.html").string();
     std::ofstream out(page, std::ios::binary);
     if (!out) {
         error = page + ": cannot write the report";
         return false;
     }
-    report::writeHtmlReport(out, benches, title);
+    report::writeHtmlReport(out, benches, scripts, title);
     out.close();
     if (!out) {
         error = page + ": writing the report failed";

@@ -45,8 +45,8 @@ bool writePlot(const std::string& file, report::BenchReport& report, const Bench
 // each failed check, zoomed to the run up to `stop`.
 bool writeGtkwSave(const std::string& vcdPath, Picoseconds stop, const std::vector<report::CheckMark>& checks);
 
-// Writes DIR/index.html.
+// Writes DIR/index.html, with the coverage of `scripts` when counted.
 bool writeReportFolder(const std::string& dir, const std::vector<report::BenchReport>& benches,
-                       const std::string& title, std::string& error);
+                       const std::vector<report::ScriptView>& scripts, const std::string& title, std::string& error);
 
 }  // namespace velmo::testbench

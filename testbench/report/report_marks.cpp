@@ -76,6 +76,8 @@ std::vector<std::string> reportSignals(const BenchFile& bench, const std::vector
     };
     for (const CheckLine& c : bench.all<CheckLine>())
         for (const std::string& name : signalsOf(c)) take(name);
+    for (const ProbeLine& p : bench.all<ProbeLine>())
+        for (const std::string& name : p.signals) take(name);
     for (const std::string& name : vcdNames)
         if (name.rfind("bench.", 0) == 0 || name.rfind("analogue.", 0) == 0) take(name);
     return chosen;

@@ -96,6 +96,27 @@ TEST(BenchParser, ReadsAnalogueElements) {
     EXPECT_EQ(elements[4].nodes, (std::vector<std::string>{"out"}));
 }
 
+// One file, one number grammar, SPICE's: scale factors in any case, units
+// after them ignored, m milli and MEG mega, so that a value means on a
+// .tran or a .check what it means on an element card.
+TEST(BenchParser, ReadsNumbersAsTheElementCardsDo) {
+    const BenchFile b = parsed(
+        ".tran 10N 2.5U\n"
+        ".clock clk 100ns\n"
+        ".pulse rst 1m 1MEG\n"
+        ".level bus 0x0F\n"
+        ".i2cmaster m sda scl RATE=400K\n");
+    EXPECT_EQ(b.step, 10000);
+    EXPECT_EQ(b.stop, 2500000);
+    const auto stimuli = recordsOf<StimulusLine>(b);
+    ASSERT_EQ(stimuli.size(), 3u);
+    EXPECT_EQ(stimuli[0].period, 100000);
+    EXPECT_EQ(stimuli[1].steps[1].first, 1000000000);               // 1 ms
+    EXPECT_EQ(stimuli[1].steps[2].first, 1000000000 + 1000000000000000000);   // and 10^6 s after it
+    EXPECT_EQ(stimuli[2].steps[0].second.bits, 15u);
+    EXPECT_EQ(recordsOf<I2cMasterLine>(b).at(0).rate, 400000);
+}
+
 // The bench is its lines in the order written, each with its kind: a line
 // of several nets leaves a record for each, at its one line.
 TEST(BenchParser, KeepsTheLinesInTheOrderWritten) {
@@ -124,8 +145,12 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran 1u 2u 3u\n", "b.cir:1: error: .tran's TSTART must be 0: the bench runs and shows the circuit from 0"},
         {".tran 1u 2u 0 1n 5\n", "b.cir:1: error: .tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]], and UIC last"},
         {".tran fast\n", "b.cir:1: error: the stop time wants a number, not 'fast'"},
-        {".tran 10N 100u\n", "b.cir:1: error: the time step (TSTEP) wants a number, not '10N'"},
-        {".tran 10n 100U\n", "b.cir:1: error: the stop time wants a number, not '100U'"},
+        {".tran 1M\n", "b.cir:1: error: '1M': a capital M is milli in SPICE but mega in scripts; write m or MEG"},
+        {".tran 1u\nR1 in out 1M\n",
+         "b.cir:2: error: '1M': a capital M is milli in SPICE but mega in scripts; write m or MEG"},
+        {".tran 1u\n.clock clk 2M\n",
+         "b.cir:2: error: '2M': a capital M is milli in SPICE but mega in scripts; write m or MEG"},
+        {".tran 0x10\n", "b.cir:1: error: the stop time wants a number, not '0x10'"},
         {".tran 100u 10n\n", "b.cir:1: error: .tran's time step 100u is longer than its stop time 10n: write .tran "
                               "TSTEP TSTOP, e.g. .tran 10n 100u"},
         {".tran 0\n", "b.cir:1: error: .tran's stop time must be more than 0"},
@@ -187,6 +212,8 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
          "b.cir:2: error: a control character (\\x00) in the line; a bench file is plain text"},
         {".tran 1u\n+ .level a\x1b[2J 1\n",
          "b.cir:1: error: a control character (\\x1b) in the line; a bench file is plain text"},
+        {".tran 1u\n.save i(vdd)\n", "b.cir:2: error: 'i(vdd)' is neither a net, a bus nor V(NODE) (no currents are kept)"},
+        {".tran 1u\n.probe\n", "b.cir:2: error: name the nets, buses or V(NODE)s to show"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -195,6 +222,15 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         EXPECT_FALSE(parseBench("b.cir", c.text, bench, error));
         EXPECT_EQ(compilerLine(error), c.error);
     }
+}
+
+// .probe and SPICE's .save name nets, buses and V(NODE)s as the VCD does.
+TEST(BenchParser, ProbesNameTheirSignalsAsTheWaveformsDo) {
+    const auto probes = recordsOf<ProbeLine>(parsed(".tran 1u\n.save v(out) q ; the output\n.PROBE V(In) sum\n"));
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0].signals, (std::vector<std::string>{"analogue.out", "bench.q"}));
+    EXPECT_EQ(probes[1].signals, (std::vector<std::string>{"analogue.In", "bench.sum"}));
+    EXPECT_EQ(probes[1].line, 3);
 }
 
 // A few bytes must not ask for gigabytes: ranges of pins written many

@@ -20,6 +20,14 @@ struct BusWord {
     bool operator==(const BusWord&) const = default;
 };
 
+// What every line of a master's traffic has: its line, the line as
+// written (for reports) and when it starts.
+struct BusTraffic {
+    int line = 0;
+    std::string text;
+    Picoseconds at = 0;
+};
+
 // One part of an I2C transaction, from its START (or repeated START).
 //   write ADDR [HEX...] [ack|nack...]   the responses expected of the
 //                                       slave: the address, then each byte
@@ -41,10 +49,7 @@ struct I2cSegment {
 // .i2c MASTER TIME SEGMENT... [recovers] : START, the segments joined by
 // repeated STARTs, STOP; `recovers` expects the part to hold SDA low where
 // the STOP is due and the master's clocks to free it.
-struct I2cTransaction {
-    int line = 0;
-    std::string text;                // as written, for reports
-    Picoseconds at = 0;
+struct I2cTransaction : BusTraffic {
     std::vector<I2cSegment> segments;
     bool expectRecovery = false;
 };
@@ -60,10 +65,7 @@ struct I2cMasterLine {
 };
 
 // .spi MASTER TIME mosi [HEX...] [miso [HEX...]] : one selection.
-struct SpiTransfer {
-    int line = 0;
-    std::string text;
-    Picoseconds at = 0;
+struct SpiTransfer : BusTraffic {
     std::vector<BusWord> mosi;
     std::vector<BusWord> miso;       // expected; empty when not checked
 };
@@ -83,10 +85,7 @@ struct SpiMasterLine {
 };
 
 // .uart PORT TIME "text" | [HEX...]
-struct UartSend {
-    int line = 0;
-    std::string text;
-    Picoseconds at = 0;
+struct UartSend : BusTraffic {
     std::vector<BusWord> bytes;
 };
 

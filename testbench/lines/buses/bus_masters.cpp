@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <map>
 
-#include "testbench/report/time_text.h"
 #include "testbench/lines/buses/bus_report.h"
 #include "testbench/lines/buses/i2c_master.h"
 #include "testbench/lines/buses/spi_master.h"
 #include "testbench/lines/buses/uart_port.h"
+#include "testbench/report/time_text.h"
 
 namespace velmo::testbench {
 

@@ -1,11 +1,20 @@
-#include "testbench/lines/buses/bus_parser.h"
-#include "testbench/lines/buses/bus_masters.h"
-
-#include "testbench/file/line_kinds.h"
-
+// The bus master lines of a bench file, each a kind of line:
+//   .i2cmaster NAME SDA SCL [RATE=100k] [TIMEOUT=1m]
+//   .i2c       NAME TIME write|read ADDR ... [write|read ADDR ...]...
+//   .spimaster NAME CS SCK MOSI MISO [MODE=0] [BITS=8] [RATE=1MEG]
+//              [ORDER=MSB|LSB] [CS=LOW|HIGH]
+//   .spi       NAME TIME MOSI [HEX...] [MISO [HEX...]]
+//   .uartport  NAME [TX=NET] [RX=NET] [BAUD=9600] [BITS=8] [PARITY=N|E|O]
+//              [STOP=1|2]
+//   .uart      NAME TIME "text" | [HEX...] ...
+//   .uart      NAME EXPECT "text" | [HEX...] ... [FROM=T] [TO=T]
+// docs/bench.md describes each one.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+
+#include "testbench/file/line_kinds.h"
+#include "testbench/lines/buses/bus_masters.h"
 
 namespace velmo::testbench {
 
@@ -18,13 +27,30 @@ Line* findMaster(BenchFile& bench, const std::string& name) {
     return found == bench.busMasters.end() ? nullptr : std::any_cast<Line>(&bench.lines[found->second].record);
 }
 
+// The master a transaction line names, the transaction's record begun;
+// null, having failed, for a name that is no such master.
+template <class Master, class Transaction>
+Master* transactionOf(BenchLine& line, BenchFile& bench, Transaction& t, const std::string& bus,
+                      const char* declaration) {
+    t.line = line.lineNumber();
+    t.text = line.text();
+    std::string name;
+    if (!line.name(name, ("the " + bus + " master").c_str())) return nullptr;
+    Master* master = findMaster<Master>(bench, name);
+    if (!master) line.fail("no " + bus + " master " + name + " (declare it above with " + declaration + ")");
+    return master;
+}
+
 bool nameTaken(BenchFile& bench, const std::string& name) { return bench.busMasters.count(lower(name)) != 0; }
 
+// The master's record kept, once nothing is left on its line.
 template <class Line>
-void keepMaster(BenchLine& line, BenchFile& bench, Line master) {
+bool keepMaster(BenchLine& line, BenchFile& bench, Line master) {
+    if (!line.endOfLine()) return false;
     const std::string name = lower(master.name);
     keep(line, bench, std::move(master));
     bench.busMasters.emplace(name, bench.lines.size() - 1);
+    return true;
 }
 
 bool readName(BenchLine& line, BenchFile& bench, std::string& name) {
@@ -33,11 +59,20 @@ bool readName(BenchLine& line, BenchFile& bench, std::string& name) {
     return true;
 }
 
-// A whole number from `low` to `high`.
+// A whole number from `low` to `high`: an address or a count as a bus
+// value (0x50, 0b1010) or as a number (8, 1k).
 bool wholeText(BenchLine& line, const std::string& text, int64_t low, int64_t high, int64_t& out,
                const std::string& what) {
     double value = 0;
-    if (!line.numberText(text, value, what.c_str())) return false;
+    const bool radix = text.size() > 2 && text[0] == '0' && (std::tolower(static_cast<unsigned char>(text[1])) == 'x' ||
+                                                             std::tolower(static_cast<unsigned char>(text[1])) == 'b');
+    if (radix) {
+        LevelValue bits;
+        if (!line.valueText(text, bits, what.c_str())) return false;
+        value = static_cast<double>(bits.bits);
+    } else if (!line.numberText(text, value, what.c_str())) {
+        return false;
+    }
     if (value != std::floor(value) || value < static_cast<double>(low) || value > static_cast<double>(high)) {
         return line.fail(what + " is a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
                          ", not " + text);
@@ -209,7 +244,6 @@ bool readSegment(BenchLine& line, I2cSegment& s) {
     return true;
 }
 
-}  // namespace
 
 bool readI2cMaster(BenchLine& line, BenchFile& bench) {
     I2cMasterLine m;
@@ -230,20 +264,13 @@ bool readI2cMaster(BenchLine& line, BenchFile& bench) {
             return line.fail("RATE= or TIMEOUT= expected, found " + key + "=");
         }
     }
-    if (!line.endOfLine()) return false;
-    keepMaster(line, bench, std::move(m));
-    return true;
+    return keepMaster(line, bench, std::move(m));
 }
 
 bool readI2cTransaction(BenchLine& line, BenchFile& bench) {
     I2cTransaction t;
-    t.line = line.lineNumber();
-    t.text = line.text();
-    std::string name;
-    if (!line.name(name, "the I2C master")) return false;
-    I2cMasterLine* master = findMaster<I2cMasterLine>(bench, name);
-    if (!master) return line.fail("no I2C master " + name + " (declare it above with .i2cmaster)");
-    if (!line.time(t.at, "the start time")) return false;
+    I2cMasterLine* master = transactionOf<I2cMasterLine>(line, bench, t, "I2C", ".i2cmaster");
+    if (master == nullptr || !line.time(t.at, "the start time")) return false;
     do {
         if (!t.segments.empty() && upper(line.peek().text) == "RECOVERS" && !line.peek().quoted) {
             line.take();
@@ -289,19 +316,14 @@ bool readSpiMaster(BenchLine& line, BenchFile& bench) {
             return line.fail("MODE=, BITS=, RATE=, ORDER= or CS= expected, found " + key + "=");
         }
     }
-    if (!line.endOfLine()) return false;
-    keepMaster(line, bench, std::move(m));
-    return true;
+    return keepMaster(line, bench, std::move(m));
 }
 
 bool readSpiTransfer(BenchLine& line, BenchFile& bench) {
+    std::string word;
     SpiTransfer t;
-    t.line = line.lineNumber();
-    t.text = line.text();
-    std::string name, word;
-    if (!line.name(name, "the SPI master")) return false;
-    SpiMasterLine* master = findMaster<SpiMasterLine>(bench, name);
-    if (!master) return line.fail("no SPI master " + name + " (declare it above with .spimaster)");
+    SpiMasterLine* master = transactionOf<SpiMasterLine>(line, bench, t, "SPI", ".spimaster");
+    if (!master) return false;
     if (!line.time(t.at, "the start time") || !line.word(word, "mosi")) return false;
     if (upper(word) != "MOSI") return line.fail("mosi [words] expected, found " + word);
     if (!nextStartsList(line)) return line.fail("[words] expected after mosi");
@@ -348,8 +370,7 @@ bool readUartPort(BenchLine& line, BenchFile& bench) {
     }
     if (!line.endOfLine()) return false;
     if (p.tx.empty() && p.rx.empty()) return line.fail("a UART port needs TX= or RX=, or both");
-    keepMaster(line, bench, std::move(p));
-    return true;
+    return keepMaster(line, bench, std::move(p));
 }
 
 bool readUartLine(BenchLine& line, BenchFile& bench) {
@@ -391,21 +412,21 @@ bool readUartLine(BenchLine& line, BenchFile& bench) {
     return true;
 }
 
+}  // namespace
+
 const LineKind i2cMasterLine = {".i2cmaster", ".i2cmaster NAME SDA SCL [RATE=100k] [TIMEOUT=1m]",
-                                "An I2C master on two nets.", readI2cMaster,
-    PlaceStage::I2cMasters, placeI2cMaster, "-DD"};
-const LineKind i2cLine = {".i2c", ".i2c NAME TIME SEGMENT...", "One I2C transaction, START to STOP.", readI2cTransaction};
-const LineKind spiMasterLine = {
-    ".spimaster", ".spimaster NAME CS SCK MOSI MISO [MODE=0] [BITS=8] [RATE=1MEG] [ORDER=MSB|LSB] [CS=LOW|HIGH]",
-    "An SPI master on four nets.", readSpiMaster,
-    PlaceStage::SpiMasters, placeSpiMaster, "-DDDR"};
+    "An I2C master on two nets.", readI2cMaster, PlaceStage::I2cMasters, placeI2cMaster, "-DD"};
+const LineKind i2cLine = {".i2c", ".i2c NAME TIME SEGMENT...", "One I2C transaction, START to STOP.",
+    readI2cTransaction};
+const LineKind spiMasterLine = {".spimaster",
+    ".spimaster NAME CS SCK MOSI MISO [MODE=0] [BITS=8] [RATE=1MEG] [ORDER=MSB|LSB] [CS=LOW|HIGH]",
+    "An SPI master on four nets.", readSpiMaster, PlaceStage::SpiMasters, placeSpiMaster, "-DDDR"};
 const LineKind spiLine = {".spi", ".spi NAME TIME mosi [WORDS] [miso [WORDS]]",
-                          "One selection: words out, and the words expected back.", readSpiTransfer};
+    "One selection: words out, and the words expected back.", readSpiTransfer};
 const LineKind uartPortLine = {".uartport",
-                               ".uartport NAME [TX=NET] [RX=NET] [BAUD=9600] [BITS=8] [PARITY=N|E|O] [STOP=1|2]",
-                               "The bench's end of a UART.", readUartPort,
-    PlaceStage::UartPorts, placeUartPort, "tx:D rx:R"};
+    ".uartport NAME [TX=NET] [RX=NET] [BAUD=9600] [BITS=8] [PARITY=N|E|O] [STOP=1|2]", "The bench's end of a UART.",
+    readUartPort, PlaceStage::UartPorts, placeUartPort, "tx:D rx:R"};
 const LineKind uartLine = {".uart", ".uart NAME TIME \"text\" | [BYTES]... / .uart NAME expect ...",
-                           "Characters sent on TX, or expected on RX.", readUartLine};
+    "Characters sent on TX, or expected on RX.", readUartLine};
 
 }  // namespace velmo::testbench

@@ -162,14 +162,10 @@ void I2cMaster::run(Kernel& kernel) {
             waitFor(kernel, now + step.time);
             return;
         case Act::SdaLow:
-            kernel.drive(sdaDriver_, kLow, now);
-            break;
         case Act::SdaRelease:
-            kernel.drive(sdaDriver_, kReleased, now);
+            kernel.drive(sdaDriver_, step.act == Act::SdaLow ? kLow : kReleased, now);
             break;
-        case Act::SclLow:
-            kernel.drive(sclDriver_, kLow, now);
-            break;
+        case Act::SclLow: kernel.drive(sclDriver_, kLow, now); break;
         case Act::SclRelease:
             kernel.drive(sclDriver_, kReleased, now);
             waitingForScl_ = true;
@@ -232,13 +228,7 @@ void I2cMaster::symbolDone(Kernel& kernel) {
         r.answered = true;
         r.addressAcked = sampled_ == 0;
         if (!s->read) r.acks.push_back(r.addressAcked);
-        if (!r.addressAcked) {
-            stage_ = Stage::Stopping;
-            play(kernel, Symbol::Stop);
-            return;
-        }
-        stage_ = Stage::Data;
-        nextByte(kernel);
+        afterAcknowledge(kernel, r.addressAcked);
         return;
     }
     case Stage::Data:
@@ -265,14 +255,9 @@ void I2cMaster::symbolDone(Kernel& kernel) {
         if (!s->read) {
             r.bytes.push_back({shift_ & 0xFF});
             r.acks.push_back(sampled_ == 0);
-            if (sampled_ != 0) {
-                stage_ = Stage::Stopping;
-                play(kernel, Symbol::Stop);
-                return;
-            }
         }
-        stage_ = Stage::Data;
-        nextByte(kernel);
+        // The master's own acknowledge of a read byte goes on with the next.
+        afterAcknowledge(kernel, s->read || sampled_ == 0);
         return;
     }
     case Stage::Stopping:
@@ -315,6 +300,16 @@ void I2cMaster::sdaStuck(Kernel& kernel) {
 
 // The next byte of the segment, or the segment's end: a repeated START
 // into the next one, or STOP.
+void I2cMaster::afterAcknowledge(Kernel& kernel, bool acknowledged) {
+    if (!acknowledged) {
+        stage_ = Stage::Stopping;
+        play(kernel, Symbol::Stop);
+        return;
+    }
+    stage_ = Stage::Data;
+    nextByte(kernel);
+}
+
 void I2cMaster::nextByte(Kernel& kernel) {
     const I2cTransaction& t = setup_.transactions[transaction_];
     const I2cSegment& s = t.segments[segment_];

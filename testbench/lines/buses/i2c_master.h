@@ -73,6 +73,8 @@ private:
     void run(Kernel& kernel);
     void symbolDone(Kernel& kernel);
     void nextByte(Kernel& kernel);
+    // After an acknowledge bit: the next byte, or the STOP a NACK asks for.
+    void afterAcknowledge(Kernel& kernel, bool acknowledged);
     void fail(Kernel& kernel, const std::string& why);
     void sdaStuck(Kernel& kernel);
     void finish(Kernel& kernel);
