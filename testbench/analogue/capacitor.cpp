@@ -1,6 +1,4 @@
 // Cname n1 n2 farads: q = C (v(n1) - v(n2)).
-#include <cmath>
-
 #include "testbench/analogue/element_kinds.h"
 
 namespace velmo::analogue {
@@ -11,17 +9,9 @@ class Capacitor final : public ReactiveElement {
 public:
     using ReactiveElement::ReactiveElement;
 
-    bool check(std::string& error) const override {
-        if (std::isfinite(value) && value >= 0) return true;
-        error = name + " needs a finite value of 0 or more";
-        return false;
-    }
     void acLoad(double omega, Stamps& stamps, double*, double*) override {
-        const std::complex<double> y(0, omega * value);
-        *stamps.complexMatrix(a, a) += y;
-        *stamps.complexMatrix(b, b) += y;
-        *stamps.complexMatrix(a, b) -= y;
-        *stamps.complexMatrix(b, a) -= y;
+        stampConductance([&](int r, int c) { return stamps.complexMatrix(r, c); }, a, b,
+                         std::complex<double>(0, omega * value));
     }
     double current(const double*, double) const override { return derivative(); }
     bool readsCurrent() const override { return false; }
@@ -29,10 +19,7 @@ public:
 private:
     double across(const double* x) const override { return x[a] - x[b]; }
     void stampCompanion(double g, double history, Stamps& stamps) override {
-        *stamps.matrix(a, a) += g;
-        *stamps.matrix(b, b) += g;
-        *stamps.matrix(a, b) -= g;
-        *stamps.matrix(b, a) -= g;
+        stampConductance([&](int r, int c) { return stamps.matrix(r, c); }, a, b, g);
         *stamps.rhs(a) += history;
         *stamps.rhs(b) -= history;
     }
@@ -40,10 +27,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Element> readCapacitor(const CardStart& card, std::string& error) {
-    double value = 0;
-    if (!readOneValue(card, value, error)) return nullptr;
-    return std::make_unique<Capacitor>(card.name, card.a, card.b, value);
-}
+const ElementKind capacitorKind = {'C', readValued<Capacitor>, "Cname N1 N2 VALUE",
+    "A capacitor between two analogue nodes.", "RR"};
 
 }  // namespace velmo::analogue

@@ -1,5 +1,5 @@
-// Iname n+ n- [source]: the source's current, out of n+ through the
-// circuit and into n-.
+// Iname n+ n- [source]: the source's current, from n+ through the source
+// to n-: taken out of the node n+ and driven into n-.
 #include "testbench/analogue/element_kinds.h"
 
 namespace velmo::analogue {
@@ -25,10 +25,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Element> readCurrentSource(const CardStart& card, std::string& error) {
-    Source source;
-    if (!readSource(card, source, error)) return nullptr;
-    return std::make_unique<CurrentSource>(card.name, card.a, card.b, std::move(source));
-}
+const ElementKind currentSourceKind = {'I', readSourced<CurrentSource>,
+    "Iname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
+    "A current source, driving its current out of N+ and into N-.", "DR"};
 
 }  // namespace velmo::analogue

@@ -240,38 +240,19 @@ void Diode::load(double, double* x, Stamps& stamps) {
     }
     const int p = anode();
     const double equivalent = current - conductance * vd;
-    *stamps.matrix(p, p) += conductance;
-    *stamps.matrix(b, b) += conductance;
-    *stamps.matrix(p, b) -= conductance;
-    *stamps.matrix(b, p) -= conductance;
+    auto cell = [&](int r, int c) { return stamps.matrix(r, c); };
+    stampConductance(cell, p, b, conductance);
     *stamps.rhs(p) -= equivalent;
     *stamps.rhs(b) += equivalent;
-    if (rs_ > 0) {
-        const double g = 1 / rs_;
-        *stamps.matrix(a, a) += g;
-        *stamps.matrix(p, p) += g;
-        *stamps.matrix(a, p) -= g;
-        *stamps.matrix(p, a) -= g;
-    }
+    if (rs_ > 0) stampConductance(cell, a, p, 1 / rs_);
 }
 
 void Diode::acLoad(double omega, Stamps& stamps, double*, double*) {
     const int p = anode();
-    const std::complex<double> y(gd_, omega * cd_);
-    *stamps.complexMatrix(p, p) += y;
-    *stamps.complexMatrix(b, b) += y;
-    *stamps.complexMatrix(p, b) -= y;
-    *stamps.complexMatrix(b, p) -= y;
-    if (rs_ > 0) {
-        const double g = 1 / rs_;
-        *stamps.complexMatrix(a, a) += g;
-        *stamps.complexMatrix(p, p) += g;
-        *stamps.complexMatrix(a, p) -= g;
-        *stamps.complexMatrix(p, a) -= g;
-    }
+    auto cell = [&](int r, int c) { return stamps.complexMatrix(r, c); };
+    stampConductance(cell, p, b, std::complex<double>(gd_, omega * cd_));
+    if (rs_ > 0) stampConductance(cell, a, p, 1 / rs_);
 }
-
-}  // namespace
 
 std::unique_ptr<Element> readDiode(const CardStart& card, std::string& error) {
     const auto& rest = card.rest;
@@ -286,5 +267,10 @@ std::unique_ptr<Element> readDiode(const CardStart& card, std::string& error) {
     }
     return std::make_unique<Diode>(card.name, card.a, card.b, rest[0], area);
 }
+
+}  // namespace
+
+const ElementKind diodeKind = {'D', readDiode, "Dname N+ N- MODEL [AREA]",
+    "A junction diode of a D model, its anode N+.", "RR"};
 
 }  // namespace velmo::analogue

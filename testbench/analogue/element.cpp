@@ -25,6 +25,12 @@ std::complex<double> SourceElement::excitation() const {
 
 // ---- integration ---------------------------------------------------------------
 
+bool ReactiveElement::check(std::string& error) const {
+    if (std::isfinite(value) && value >= 0) return true;
+    error = name + " needs a finite value of 0 or more";
+    return false;
+}
+
 void ReactiveElement::load(double, double*, Stamps& stamps) {
     const LoadState& s = stamps.state();
     // Open (or shorted) at the operating point; its cells are still asked

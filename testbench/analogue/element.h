@@ -50,7 +50,40 @@ public:
     // Whether I(NAME) reads the element.
     virtual bool readsCurrent() const { return true; }
     bool linear() const override { return true; }
+
+protected:
+    // For an element that sets the voltage between its ends (V, E, H):
+    // false, and why, when both ends are one node, which no current can
+    // satisfy. `described` is how the message names it ("voltage source V1").
+    bool apartEnds(const std::string& described, std::string& error) const {
+        if (a != b) return true;
+        error = described + " has both ends on one node";
+        return false;
+    }
 };
+
+// The cells every two-node element of one kind stamps, through `cell(row,
+// column)`: the transient system's or the small-signal one's.
+//
+// A conductance (or admittance) g between nodes a and b.
+template <class Cell, class Value>
+void stampConductance(Cell cell, int a, int b, Value g) {
+    *cell(a, a) += g;
+    *cell(b, b) += g;
+    *cell(a, b) -= g;
+    *cell(b, a) -= g;
+}
+// An element whose current is the unknown of row `branch` (a voltage
+// source's, an inductor's): that current leaves a and enters b, and the
+// branch's own row holds v(a) - v(b), to which the caller adds the rest
+// of the element's equation.
+template <class Cell>
+void stampBranch(Cell cell, int a, int b, int branch) {
+    *cell(a, branch) += 1;
+    *cell(b, branch) -= 1;
+    *cell(branch, a) += 1;
+    *cell(branch, b) -= 1;
+}
 
 // R, C and L: one value (ohms, farads, henries).
 class LumpedElement : public Element {
@@ -98,6 +131,7 @@ class ReactiveElement : public LumpedElement {
 public:
     using LumpedElement::LumpedElement;
 
+    bool check(std::string& error) const override;
     void load(double time, double* solution, Stamps& stamps) override;
     bool integrates() const override { return true; }
     void startIntegration(const double* solution) override;

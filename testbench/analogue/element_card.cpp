@@ -42,8 +42,8 @@ constexpr ShapeName shapes[] = {{"pulse", Waveform::Shape::Pulse},
 
 const ElementKind* kindOf(const std::string& card) {
     const char letter = kindLetter(card);
-    for (const ElementKind& kind : kElementKinds)
-        if (kind.letter == letter) return &kind;
+    for (const ElementKind* kind : elementKinds())
+        if (kind->letter == letter) return kind;
     return nullptr;
 }
 
@@ -166,8 +166,6 @@ const ModelCard* findModelOf(const Circuit& circuit, const std::string& element,
     }
     return card;
 }
-
-bool isElementCard(const std::string& card) { return kindOf(card) != nullptr; }
 
 bool addElementCard(const std::string& card, Circuit& circuit, std::string& error) {
     const std::vector<std::string> words = cardWords(card);

@@ -23,10 +23,6 @@
 
 namespace velmo::analogue {
 
-// True for the first letter of a card this parser takes (a letter of
-// element_kinds.h, any case).
-bool isElementCard(const std::string& card);
-
 // Adds the element of one card (continuation lines already joined) to the
 // circuit. False, with the reason, for a card that is not right. The
 // models and sources a card names are found later, by Circuit::bind.

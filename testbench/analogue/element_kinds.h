@@ -8,7 +8,9 @@
 
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testbench/analogue/element.h"
@@ -27,36 +29,35 @@ struct CardStart {
 
 using ElementReader = std::unique_ptr<Element> (*)(const CardStart& card, std::string& error);
 
+// A kind of element, defined in its own file beside its device: its
+// letter, its reader and its lines of reference, which docs/bench.md and
+// an editor's hover show for it. The bench makes its line kinds for
+// element letters from these rows (testbench/lines/element_lines.cpp).
 struct ElementKind {
-    char letter;
+    char letter;                // upper case
     ElementReader read;
+    std::string_view written;   // how a card is written
+    std::string_view text;      // what it does, one sentence
+    // The words after the name that name nodes, a letter each: D for a
+    // node the element drives, R for one it only reads (as the bench's
+    // LineKind::nets, for an editor).
+    std::string_view nets;
 };
 
-std::unique_ptr<Element> readResistor(const CardStart& card, std::string& error);
-std::unique_ptr<Element> readCapacitor(const CardStart& card, std::string& error);
-std::unique_ptr<Element> readInductor(const CardStart& card, std::string& error);
-std::unique_ptr<Element> readVoltageSource(const CardStart& card, std::string& error);
-std::unique_ptr<Element> readCurrentSource(const CardStart& card, std::string& error);
-std::unique_ptr<Element> readVoltageControlledVoltage(const CardStart& card, std::string& error);
-std::unique_ptr<Element> readVoltageControlledCurrent(const CardStart& card, std::string& error);
-std::unique_ptr<Element> readCurrentControlledCurrent(const CardStart& card, std::string& error);
-std::unique_ptr<Element> readCurrentControlledVoltage(const CardStart& card, std::string& error);
-std::unique_ptr<Element> readSwitch(const CardStart& card, std::string& error);
-std::unique_ptr<Element> readDiode(const CardStart& card, std::string& error);
+// Every kind of element, in the order the docs list them. Adding one:
+// its file NAME.cpp defines `const ElementKind nameKind = {...}`, and
+// KIND(nameKind) goes here; then regenerate docs/bench.md's tables
+// (velmo_reference_tables) and test it.
+#define VELMO_ELEMENT_KINDS(KIND)                                                                  \
+    KIND(resistorKind) KIND(capacitorKind) KIND(inductorKind) KIND(voltageSourceKind)              \
+    KIND(currentSourceKind) KIND(voltageControlledVoltageKind) KIND(voltageControlledCurrentKind)  \
+    KIND(currentControlledCurrentKind) KIND(currentControlledVoltageKind) KIND(switchKind) KIND(diodeKind)
 
-inline constexpr ElementKind kElementKinds[] = {
-    {'R', readResistor},
-    {'C', readCapacitor},
-    {'L', readInductor},
-    {'V', readVoltageSource},
-    {'I', readCurrentSource},
-    {'E', readVoltageControlledVoltage},
-    {'G', readVoltageControlledCurrent},
-    {'F', readCurrentControlledCurrent},
-    {'H', readCurrentControlledVoltage},
-    {'S', readSwitch},
-    {'D', readDiode},
-};
+#define VELMO_DECLARE_ELEMENT_KIND(kind) extern const ElementKind kind;
+VELMO_ELEMENT_KINDS(VELMO_DECLARE_ELEMENT_KIND)
+#undef VELMO_DECLARE_ELEMENT_KIND
+
+std::span<const ElementKind* const> elementKinds();
 
 // The parameters a kind of model takes, with their defaults: a model card
 // names only these, and an element reads the card's value or the default.
@@ -90,6 +91,21 @@ bool readSource(const CardStart& card, Source& source, std::string& error);
 bool readControlledByVoltage(const CardStart& card, int& plus, int& minus, double& gain, std::string& error);
 // F, H: the controlling voltage source and the gain, exactly.
 bool readControlledByCurrent(const CardStart& card, std::string& source, double& gain, std::string& error);
+
+// The readers of R, C, L (one value) and of V, I (a source): `E` is built
+// from the name, the two nodes and what was read.
+template <class E>
+std::unique_ptr<Element> readValued(const CardStart& card, std::string& error) {
+    double value = 0;
+    if (!readOneValue(card, value, error)) return nullptr;
+    return std::make_unique<E>(card.name, card.a, card.b, value);
+}
+template <class E>
+std::unique_ptr<Element> readSourced(const CardStart& card, std::string& error) {
+    Source source;
+    if (!readSource(card, source, error)) return nullptr;
+    return std::make_unique<E>(card.name, card.a, card.b, std::move(source));
+}
 // The model a D or S card names, of the type it needs, bound by `bind`.
 const ModelCard* findModelOf(const Circuit& circuit, const std::string& element, const std::string& model,
                              const char* type, std::string& error);

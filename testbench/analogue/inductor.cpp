@@ -1,6 +1,4 @@
 // Lname n1 n2 henries: v(n1) - v(n2) = d(L i)/dt, with i a branch row.
-#include <cmath>
-
 #include "testbench/analogue/element_kinds.h"
 
 namespace velmo::analogue {
@@ -11,18 +9,11 @@ class Inductor final : public ReactiveElement {
 public:
     using ReactiveElement::ReactiveElement;
 
-    bool check(std::string& error) const override {
-        if (std::isfinite(value) && value >= 0) return true;
-        error = name + " needs a finite value of 0 or more";
-        return false;
-    }
     bool hasBranch() const override { return true; }
     void acLoad(double omega, Stamps& stamps, double*, double*) override {
-        *stamps.complexMatrix(a, branch) += 1;
-        *stamps.complexMatrix(b, branch) -= 1;
-        *stamps.complexMatrix(branch, a) += 1;
-        *stamps.complexMatrix(branch, b) -= 1;
-        *stamps.complexMatrix(branch, branch) -= std::complex<double>(0, omega * value);
+        auto cell = [&](int r, int c) { return stamps.complexMatrix(r, c); };
+        stampBranch(cell, a, b, branch);
+        *cell(branch, branch) -= std::complex<double>(0, omega * value);
     }
     double current(const double* x, double) const override { return x[branch]; }
 
@@ -31,10 +22,7 @@ private:
     // Shorted at the operating point, where its own cell is asked for all
     // the same.
     void stampCompanion(double g, double history, Stamps& stamps) override {
-        *stamps.matrix(a, branch) += 1;
-        *stamps.matrix(b, branch) -= 1;
-        *stamps.matrix(branch, a) += 1;
-        *stamps.matrix(branch, b) -= 1;
+        stampBranch([&](int r, int c) { return stamps.matrix(r, c); }, a, b, branch);
         *stamps.matrix(branch, branch) -= g;
         *stamps.rhs(branch) -= history;
     }
@@ -42,10 +30,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Element> readInductor(const CardStart& card, std::string& error) {
-    double value = 0;
-    if (!readOneValue(card, value, error)) return nullptr;
-    return std::make_unique<Inductor>(card.name, card.a, card.b, value);
-}
+const ElementKind inductorKind = {'L', readValued<Inductor>, "Lname N1 N2 VALUE",
+    "An inductor between two analogue nodes.", "RR"};
 
 }  // namespace velmo::analogue

@@ -17,28 +17,18 @@ public:
         return false;
     }
     void load(double, double*, Stamps& stamps) override {
-        const double g = 1.0 / value;
-        *stamps.matrix(a, a) += g;
-        *stamps.matrix(b, b) += g;
-        *stamps.matrix(a, b) -= g;
-        *stamps.matrix(b, a) -= g;
+        stampConductance([&](int r, int c) { return stamps.matrix(r, c); }, a, b, 1.0 / value);
     }
     void acLoad(double, Stamps& stamps, double*, double*) override {
-        const std::complex<double> y = 1.0 / value;
-        *stamps.complexMatrix(a, a) += y;
-        *stamps.complexMatrix(b, b) += y;
-        *stamps.complexMatrix(a, b) -= y;
-        *stamps.complexMatrix(b, a) -= y;
+        stampConductance([&](int r, int c) { return stamps.complexMatrix(r, c); }, a, b,
+                         std::complex<double>(1.0 / value));
     }
     double current(const double* x, double) const override { return (x[a] - x[b]) / value; }
 };
 
 }  // namespace
 
-std::unique_ptr<Element> readResistor(const CardStart& card, std::string& error) {
-    double value = 0;
-    if (!readOneValue(card, value, error)) return nullptr;
-    return std::make_unique<Resistor>(card.name, card.a, card.b, value);
-}
+const ElementKind resistorKind = {'R', readValued<Resistor>, "Rname N1 N2 VALUE",
+    "A resistor between two analogue nodes.", "RR"};
 
 }  // namespace velmo::analogue

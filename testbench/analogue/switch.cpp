@@ -57,10 +57,10 @@ public:
         // it came from has not converged.
         if (on != loaded_) stamps.limitedIterate();
         loaded_ = on;
-        stamp(on ? gOn_ : gOff_, [&](int r, int c) { return stamps.matrix(r, c); });
+        stampConductance([&](int r, int c) { return stamps.matrix(r, c); }, a, b, on ? gOn_ : gOff_);
     }
     void acLoad(double, Stamps& stamps, double*, double*) override {
-        stamp(loaded_ ? gOn_ : gOff_, [&](int r, int c) { return stamps.complexMatrix(r, c); });
+        stampConductance([&](int r, int c) { return stamps.complexMatrix(r, c); }, a, b, loaded_ ? gOn_ : gOff_);
     }
     double eventTime(double from, double to, const double* x) override {
         const double v = control(x);
@@ -80,13 +80,6 @@ public:
 private:
     double control(const double* x) const { return x[plus_] - x[minus_]; }
     bool stateAt(double v) const { return v > on_ ? true : v < off_ ? false : accepted_; }
-    template <class Cell>
-    void stamp(double g, Cell cell) {
-        *cell(a, a) += g;
-        *cell(b, b) += g;
-        *cell(a, b) -= g;
-        *cell(b, a) -= g;
-    }
 
     const int plus_, minus_;
     const std::string model_;
@@ -94,8 +87,6 @@ private:
     bool accepted_, loaded_;        // the state at the last accepted timepoint, and at the last load
     double acceptedControl_ = 0;
 };
-
-}  // namespace
 
 std::unique_ptr<Element> readSwitch(const CardStart& card, std::string& error) {
     const auto& rest = card.rest;
@@ -116,5 +107,10 @@ std::unique_ptr<Element> readSwitch(const CardStart& card, std::string& error) {
     const int minus = card.circuit.node(rest[1]);
     return std::make_unique<Switch>(card.name, card.a, card.b, plus, minus, rest[2], on);
 }
+
+}  // namespace
+
+const ElementKind switchKind = {'S', readSwitch, "Sname N+ N- NC+ NC- MODEL [ON|OFF]",
+    "A switch of an SW model: on above VT + VH, off below VT - VH, as it was between.", "RRRR"};
 
 }  // namespace velmo::analogue

@@ -11,24 +11,15 @@ public:
     using SourceElement::SourceElement;
 
     bool check(std::string& error) const override {
-        if (!SourceElement::check(error)) return false;
-        if (a != b) return true;
-        error = "voltage source " + name + " has both ends on one node";
-        return false;
+        return SourceElement::check(error) && apartEnds("voltage source " + name, error);
     }
     bool hasBranch() const override { return true; }
     void load(double time, double*, Stamps& stamps) override {
-        *stamps.matrix(a, branch) += 1;
-        *stamps.matrix(b, branch) -= 1;
-        *stamps.matrix(branch, a) += 1;
-        *stamps.matrix(branch, b) -= 1;
+        stampBranch([&](int r, int c) { return stamps.matrix(r, c); }, a, b, branch);
         *stamps.rhs(branch) += valueFor(time, stamps.state());
     }
     void acLoad(double, Stamps& stamps, double*, double*) override {
-        *stamps.complexMatrix(a, branch) += 1;
-        *stamps.complexMatrix(b, branch) -= 1;
-        *stamps.complexMatrix(branch, a) += 1;
-        *stamps.complexMatrix(branch, b) -= 1;
+        stampBranch([&](int r, int c) { return stamps.complexMatrix(r, c); }, a, b, branch);
         *stamps.complexRhs(branch) += excitation();
     }
     double current(const double* x, double) const override { return x[branch]; }
@@ -36,10 +27,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Element> readVoltageSource(const CardStart& card, std::string& error) {
-    Source source;
-    if (!readSource(card, source, error)) return nullptr;
-    return std::make_unique<VoltageSource>(card.name, card.a, card.b, std::move(source));
-}
+const ElementKind voltageSourceKind = {'V', readSourced<VoltageSource>,
+    "Vname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
+    "A voltage source, its current counted from N+ through the source to N-.", "DR"};
 
 }  // namespace velmo::analogue

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "testbench/analogue/element_kinds.h"
 #include "testbench/file/bench_file.h"
 #include "testbench/file/bench_line.h"
 
@@ -63,11 +64,11 @@ struct LineKind {
     bool isElement() const { return word.size() == 1; }
 };
 
-// Every kind, in the order the docs list them. KIND(unit's LineKind)
+// Every kind, in the order the docs list them. KIND(unit's LineKind); the
+// analogue elements' kinds are made from their own table, each named as
+// its row there (testbench/lines/element_lines.cpp).
 #define VELMO_BENCH_LINE_KINDS(KIND)                                                          \
-    KIND(partLine) KIND(resistorLine) KIND(capacitorLine) KIND(inductorLine)                  \
-    KIND(voltageSourceLine) KIND(currentSourceLine)                                           \
-    KIND(vcvsLine) KIND(vccsLine) KIND(cccsLine) KIND(ccvsLine) KIND(switchLine) KIND(diodeLine) \
+    KIND(partLine) VELMO_ELEMENT_KINDS(KIND)                                                  \
     KIND(tranLine) KIND(opLine) KIND(acLine) KIND(printLine)                                  \
     KIND(modelLine) KIND(icLine) KIND(optionsLine) KIND(optionLine)                           \
     KIND(openDrainLine) KIND(openSourceLine) KIND(busLine)                                    \

@@ -3,9 +3,11 @@
 #include "testbench/circuit/placement.h"
 #include "testbench/file/line_kinds.h"
 
-// The analogue elements: each card is read by the analogue solver's own
-// reader (testbench/analogue/element_kinds.h), so that it means to the
-// bench what it means to ngspice. The models and sources a card names are
+// The analogue elements: a line kind for each kind of element the
+// analogue solver has (testbench/analogue/element_kinds.h), made from its
+// row there, so that a new element is its own file and that row. Each
+// card is read by the solver's own reader, so that it means to the bench
+// what it means to ngspice. The models and sources a card names are
 // found once every element is placed (AnalogueBench::setUp).
 namespace velmo::testbench {
 
@@ -18,36 +20,18 @@ bool placeElement(const ParsedLine& line, Placement& circuit) {
     return circuit.fail(element.line, why, bench_code::kBadElement);
 }
 
+// Where a line kind's word, the element's letter in lower case, lives.
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
+
+LineKind elementLine(const analogue::ElementKind& kind) {
+    const std::string_view word(&kLetters[kind.letter - 'A'], 1);
+    return {word, kind.written, kind.text, readAnalogueElement, PlaceStage::AnalogueElements, placeElement, kind.nets};
+}
+
 }  // namespace
 
-const LineKind resistorLine = {"r", "Rname N1 N2 VALUE", "A resistor between two analogue nodes.", readAnalogueElement,
-    PlaceStage::AnalogueElements, placeElement, "RR"};
-const LineKind capacitorLine = {"c", "Cname N1 N2 VALUE", "A capacitor between two analogue nodes.",
-    readAnalogueElement, PlaceStage::AnalogueElements, placeElement, "RR"};
-const LineKind inductorLine = {"l", "Lname N1 N2 VALUE", "An inductor between two analogue nodes.", readAnalogueElement,
-    PlaceStage::AnalogueElements, placeElement, "RR"};
-const LineKind voltageSourceLine = {"v",
-    "Vname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
-    "A voltage source, its current counted from N+ through the source to N-.", readAnalogueElement,
-    PlaceStage::AnalogueElements, placeElement, "DR"};
-const LineKind currentSourceLine = {
-    "i", "Iname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
-    "A current source, driving its current out of N+ and into N-.", readAnalogueElement,
-    PlaceStage::AnalogueElements, placeElement, "DR"};
-const LineKind vcvsLine = {"e", "Ename N+ N- NC+ NC- GAIN", "A voltage source of GAIN times the voltage from NC+ to NC-.",
-                           readAnalogueElement, PlaceStage::AnalogueElements, placeElement, "DRRR"};
-const LineKind vccsLine = {"g", "Gname N+ N- NC+ NC- GM",
-                           "A current of GM times the voltage from NC+ to NC-, from N+ through it to N-.",
-                           readAnalogueElement, PlaceStage::AnalogueElements, placeElement, "DRRR"};
-const LineKind cccsLine = {"f", "Fname N+ N- VNAME GAIN", "A current of GAIN times the current of the voltage source VNAME.",
-                           readAnalogueElement, PlaceStage::AnalogueElements, placeElement, "DR"};
-const LineKind ccvsLine = {"h", "Hname N+ N- VNAME R",
-                           "A voltage source of R times the current of the voltage source VNAME.", readAnalogueElement,
-                           PlaceStage::AnalogueElements, placeElement, "DR"};
-const LineKind switchLine = {"s", "Sname N+ N- NC+ NC- MODEL [ON|OFF]",
-                             "A switch of an SW model: on above VT + VH, off below VT - VH, as it was between.",
-                             readAnalogueElement, PlaceStage::AnalogueElements, placeElement, "RRRR"};
-const LineKind diodeLine = {"d", "Dname N+ N- MODEL [AREA]", "A junction diode of a D model, its anode N+.",
-                            readAnalogueElement, PlaceStage::AnalogueElements, placeElement, "RR"};
+#define VELMO_ELEMENT_LINE_KIND(kind) const LineKind kind = elementLine(analogue::kind);
+VELMO_ELEMENT_KINDS(VELMO_ELEMENT_LINE_KIND)
+#undef VELMO_ELEMENT_LINE_KIND
 
 }  // namespace velmo::testbench
