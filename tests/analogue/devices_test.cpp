@@ -33,6 +33,7 @@ TEST(Devices, RefuseWhatTheyCannotMean) {
         {{}, {"E1 a 0 b"}, "E1 wants the two controlling nodes and the gain: E1 n+ n- nc+ nc- value"},
         {{}, {"G1 a 0 b 0 1m 2"}, "G1 wants the two controlling nodes and the gain: G1 n+ n- nc+ nc- value"},
         {{}, {"E1 a a b 0 2"}, "E1 has both ends on one node"},
+        {{}, {"V1 b 0 1", "H1 a a V1 10"}, "H1 has both ends on one node"},
         {{}, {"G1 a 0 b 0 fast"}, "G1: 'fast' is not a number"},
         {{}, {"F1 a 0 V1"}, "F1 wants the controlling voltage source and the gain: F1 n+ n- Vname value"},
         {{}, {"R1 a 0 1k", "H1 a 0 R1 10"}, "H1: no voltage source named R1 to take the current of"},

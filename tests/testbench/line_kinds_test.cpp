@@ -34,4 +34,19 @@ TEST(LineKinds, EveryKindIsOneWordFoundAsWritten) {
     EXPECT_EQ(lineKindOf(""), nullptr);
 }
 
+// The line kinds of element letters are made from the analogue table:
+// each of its rows is the kind of its letter, with the row's reference.
+TEST(LineKinds, EachAnalogueElementIsTheKindOfItsLetter) {
+    for (const velmo::analogue::ElementKind* element : velmo::analogue::elementKinds()) {
+        SCOPED_TRACE(element->letter);
+        const LineKind* kind = lineKindOf(std::string(1, element->letter) + "1");
+        ASSERT_NE(kind, nullptr);
+        EXPECT_EQ(kind->word, std::string(1, static_cast<char>(std::tolower(element->letter))));
+        EXPECT_EQ(kind->written, element->written);
+        EXPECT_EQ(kind->text, element->text);
+        EXPECT_EQ(kind->nets, element->nets);
+        EXPECT_EQ(kind->stage, PlaceStage::AnalogueElements);
+    }
+}
+
 }  // namespace
