@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "interpreter/numeric_eval.h"
-#include "interpreter/rounding.h"
+#include "program/rounding.h"
 #include "program/runtime.h"
 
 namespace velmo {
@@ -76,12 +76,6 @@ inline bool evaluatePlainNumber(Runtime& rt, const Expr& node, NumberResult& x) 
 // Reports "index I outside NAME[LOW..HIGH]" for the computed index `x`;
 // always false.
 bool reportIndexOutside(Runtime& rt, const Variable& var, double x, int32_t line);
-
-// Whether element i = nearestIndex(x) lies outside `var`; a NaN index
-// names no element at all.
-inline bool indexOutside(const Variable& var, int32_t i, double x) {
-    return i < var.low || i > var.high || (i == kNanIndex && std::isnan(x));
-}
 
 // cellIndex for an index that is a plain number (evaluatePlainNumber): sets
 // `handled` and gives the cell; otherwise leaves `handled` false and

@@ -11,7 +11,7 @@
 #include "interpreter/numeric_eval.h"
 #include "interpreter/numeric_store.h"
 #include "interpreter/operators.h"
-#include "interpreter/rounding.h"
+#include "program/rounding.h"
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "interpreter/system_values.h"
@@ -40,10 +40,10 @@ inline bool stepForLoop(Runtime& rt, const Instr& s, bool& loops) {
     return true;
 }
 
-// The store of a quick statement into its INT or FLOAT scalar or partial
+// The store of an instruction into its INT or FLOAT scalar or partial
 // result; an analogue evaluation journals it.
 template <bool Journaling>
-inline void storeQuick(Runtime& rt, Value* cells, const QuickStatement& q, double x) {
+inline void storeResult(Runtime& rt, Value* cells, const Instruction& q, double x) {
     if constexpr (Journaling) rt.journalThenWrite(cellIndexAt(q.target), x);
     else numberAt(cells, q.target) = x;
 }
@@ -75,16 +75,16 @@ bool chargeTextTest(Runtime& rt, const Expr& condition, size_t characters) {
     return chargeWork(rt, characters, condition.line);
 }
 
-// The quick statement a jump of `q` goes to: its distance in bytes, which
-// takes no multiplication by the size of a quick statement.
-inline const QuickStatement* jump(const QuickStatement* q, int32_t distance) {
-    return reinterpret_cast<const QuickStatement*>(reinterpret_cast<const char*>(q) + distance);
+// The instruction a jump of `q` goes to: its distance in bytes, which
+// takes no multiplication by the size of an instruction.
+inline const Instruction* jump(const Instruction* q, int32_t distance) {
+    return reinterpret_cast<const Instruction*>(reinterpret_cast<const char*>(q) + distance);
 }
 
 // The element `index` selects of the array of a ReadElement or
 // StoreAtIndex, nearestIndex(index); false when it lies outside, as
 // indexOutside tells. A whole index is its own element.
-inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
+inline bool elementAt(const Instruction& q, double index, int32_t& i) {
     if (q.wholeIndex) {
         if (!(index >= q.low && index <= q.high)) return false;
         i = static_cast<int32_t>(index);
@@ -96,41 +96,46 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
 
 }  // namespace
 
-// Under GCC a quick statement ends by going straight on to the next one
+// Under GCC an instruction ends by going straight on to the next one
 // through a table of label addresses: each kind then has an indirect jump
 // of its own, which the processor predicts far better than the one shared
 // jump of a switch.
 //
 // The statement count is the only guard against a script that never
 // yields: the simulator call it runs in would otherwise never return. The
-// loop counts the statements of a straight line of quick statements (a
-// block: from where a jump lands to the next quick statement that may
+// loop counts the statements of a straight line of instructions (a
+// block: from where a jump lands to the next instruction that may
 // jump) at once, where it enters the block; within it, the count is exact
 // less the statements still ahead (`after`). When a block would pass the
 // limit, the rest of the run is counted statement by statement (Exact),
 // so that the run stops at the very statement the limit falls on.
 #if defined(__GNUC__)
-#define VELMO_QUICK(kind)      \
-    case QuickStatement::kind: \
-    kind##_quick:
-#define VELMO_GO goto* kQuickDispatch[q->kind]
+#define VELMO_CASE(kind)     \
+    case Instruction::kind: \
+    kind##_op:
+#define VELMO_GO goto* kDispatch[q->kind]
 #else
-#define VELMO_QUICK(kind) case QuickStatement::kind:
+#define VELMO_CASE(kind) case Instruction::kind:
 #define VELMO_GO continue
 #endif
+// An opcode that charges bulk work has the exact statement count stored
+// first, as the charge checks it.
+#define VELMO_OPCODE(kind) \
+    VELMO_CASE(kind)       \
+    if constexpr (chargesWork(Instruction::kind)) rt.stepCount = VELMO_COUNT;
 #define VELMO_COUNT_STATEMENT                                        \
     {                                                                \
         steps += q->first + q->fusedJump;                            \
         if (steps > kMaxStatementsPerRun) [[unlikely]] goto overLimit; \
     }
-// On to the next quick statement of a block.
+// On to the next instruction of a block.
 #define VELMO_NEXT(next)                           \
     {                                              \
         q = (next);                                \
         if constexpr (Exact) VELMO_COUNT_STATEMENT \
         VELMO_GO;                                  \
     }
-// On to where a quick statement that may jump goes: a block begins.
+// On to where an instruction that may jump goes: a block begins.
 #define VELMO_JUMP(next)                                                      \
     {                                                                         \
         q = (next);                                                           \
@@ -150,7 +155,7 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
         if constexpr (Exact) {                               \
             VELMO_JUMP(next)                                 \
         } else {                                             \
-            const QuickStatement* to = (next);               \
+            const Instruction* to = (next);               \
             if (steps + 1 + to->weight > kMaxStatementsPerRun) [[unlikely]] { \
                 q = jump(q, q->via);                         \
                 goto overLimit;                              \
@@ -163,11 +168,11 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
 // The exact count at `q`.
 #define VELMO_COUNT (Exact ? steps : steps - q->after)
 
-// A quick statement's value into its cell, truncated for an INT.
+// An instruction's value into its cell, truncated for an INT.
 #define VELMO_STORE(value)                                                \
     do {                                                                  \
         const double stored = (value);                                    \
-        storeQuick<Journaling>(rt, cells, *q, q->truncates ? truncate(stored) : stored); \
+        storeResult<Journaling>(rt, cells, *q, q->truncates ? truncate(stored) : stored); \
     } while (0)
 
 namespace {
@@ -175,22 +180,22 @@ namespace {
 // The loop, made four times: with every store journaled for an analogue
 // evaluation, and without, so that no store asks which; counting blocks,
 // and counting each statement. It starts at `q`, the first of a
-// statement's quick statements, with `steps` statements run before it.
+// statement's instructions, with `steps` statements run before it.
 template <bool Journaling, bool Exact>
-int runQuick(Runtime& rt, const QuickStatement* q, int32_t steps) {
+int runInstructions(Runtime& rt, const Instruction* q, int32_t steps) {
 #if defined(__GNUC__)
-    static const void* const kQuickDispatch[] = {
-#define VELMO_QUICK_LABEL(kind) &&kind##_quick,
-#define VELMO_QUICK_OPERATOR_LABELS(name, expression) VELMO_QUICK_OPERATOR_KINDS(VELMO_QUICK_LABEL, name)
-        VELMO_QUICK_KINDS(VELMO_QUICK_LABEL, VELMO_QUICK_OPERATOR_LABELS)
-#undef VELMO_QUICK_LABEL
-#undef VELMO_QUICK_OPERATOR_LABELS
+    static const void* const kDispatch[] = {
+#define VELMO_OPCODE_LABEL(kind, operands, flags, what) &&kind##_op,
+#define VELMO_FAMILY_LABELS(name, expression) VELMO_OPERATOR_OPCODES(VELMO_OPCODE_LABEL, name)
+        VELMO_OPCODES(VELMO_OPCODE_LABEL, VELMO_FAMILY_LABELS)
+#undef VELMO_OPCODE_LABEL
+#undef VELMO_FAMILY_LABELS
     };
-    static_assert(std::size(kQuickDispatch) == QuickStatement::KindCount);
+    static_assert(std::size(kDispatch) == Instruction::OpcodeCount);
 #endif
-    // Only the quick statement, the cells, the count and the Runtime stay
+    // Only the instruction, the cells, the count and the Runtime stay
     // in registers; everything else is read from the program where a rarer
-    // quick statement needs it (jumps are relative for that reason).
+    // instruction needs it (jumps are relative for that reason).
     const Program& program = rt.program;
     // No run adds or removes cells.
     Value* const cells = rt.cells.data();
@@ -209,144 +214,141 @@ enter:
     }
     for (;;) {
         switch (q->kind) {
-        VELMO_QUICK(Leave)
+        VELMO_OPCODE(Leave)
             rt.pc = static_cast<int32_t>(program.code.size());
             goto done;
-        VELMO_QUICK(Jump) VELMO_JUMP(jump(q, q->jumpTo));
-#define VELMO_QUICK_CASES(name, expression)                                              \
-    VELMO_QUICK(Test##name) {                                                            \
+        VELMO_OPCODE(Jump) VELMO_JUMP(jump(q, q->jumpTo));
+#define VELMO_OPERATOR_CASES(name, expression)                                              \
+    VELMO_OPCODE(Test##name) {                                                            \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
         VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
     }                                                                                    \
-    VELMO_QUICK(Test##name##Constant) {                                                  \
+    VELMO_OPCODE(Test##name##Constant) {                                                  \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
         VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
     }                                                                                    \
-    VELMO_QUICK(Loop##name) {                                                            \
+    VELMO_OPCODE(Loop##name) {                                                            \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
         VELMO_LOOP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
     }                                                                                    \
-    VELMO_QUICK(Loop##name##Constant) {                                                  \
+    VELMO_OPCODE(Loop##name##Constant) {                                                  \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
         VELMO_LOOP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
     }                                                                                    \
-    VELMO_QUICK(Store##name) {                                                           \
+    VELMO_OPCODE(Store##name) {                                                           \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
         VELMO_STORE(static_cast<double>(expression));                                    \
         VELMO_NEXT(q + 1);                                                               \
     }                                                                                    \
-    VELMO_QUICK(Store##name##Constant) {                                                 \
+    VELMO_OPCODE(Store##name##Constant) {                                                 \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
         VELMO_STORE(static_cast<double>(expression));                                    \
         VELMO_NEXT(q + 1);                                                               \
     }                                                                                    \
-    VELMO_QUICK(Store##name##ConstantLeft) {                                             \
+    VELMO_OPCODE(Store##name##ConstantLeft) {                                             \
         const double a = q->number;                                                      \
         const double b = numberAt(cells, q->right);                                      \
         VELMO_STORE(static_cast<double>(expression));                                    \
         VELMO_NEXT(q + 1);                                                               \
     }
-            VELMO_DOUBLE_OPERATORS(VELMO_QUICK_CASES)
-#undef VELMO_QUICK_CASES
-        VELMO_QUICK(Divide) {
+            VELMO_DOUBLE_OPERATORS(VELMO_OPERATOR_CASES)
+#undef VELMO_OPERATOR_CASES
+        VELMO_OPCODE(Divide) {
             const double b = numberAt(cells, q->right);
             if (b == 0) [[unlikely]] goto general;
             VELMO_STORE(numberAt(cells, q->left) / b);
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(DivideConstant) {
+        VELMO_OPCODE(DivideConstant) {
             if (q->number == 0) [[unlikely]] goto general;
             VELMO_STORE(numberAt(cells, q->left) / q->number);
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(DivideByCell) {
+        VELMO_OPCODE(DivideByCell) {
             const double b = numberAt(cells, q->right);
             if (b == 0) [[unlikely]] goto general;
             VELMO_STORE(q->number / b);
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Remainder) {
+        VELMO_OPCODE(Remainder) {
             const double a = numberAt(cells, q->left);
             if (!(std::fabs(a) < 2147483648.0)) [[unlikely]] goto general;
             VELMO_STORE(smallRemainder(a, q->magic, q->divisor));
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Unary) VELMO_STORE(applyUnary(q->op, numberAt(cells, q->left))); VELMO_NEXT(q + 1);
-        VELMO_QUICK(Length) VELMO_STORE(static_cast<double>(valueAt(cells, q->left).text.size())); VELMO_NEXT(q + 1);
-        VELMO_QUICK(ReadElement) {
+        VELMO_OPCODE(Unary) VELMO_STORE(applyUnary(q->op, numberAt(cells, q->left))); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(Length) VELMO_STORE(static_cast<double>(valueAt(cells, q->left).text.size())); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(ReadElement) {
             int32_t i = 0;
             if (!elementAt(*q, numberAt(cells, q->left), i)) [[unlikely]] goto general;
             VELMO_STORE(numberAt(cells, q->right + cellOffset(i)));
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(TestCode) {
+        VELMO_OPCODE(TestCode) {
             const NumberResult x = runNumericCode(rt, *q->code);
             if (!x.ok) goto failedIn;
             VELMO_JUMP(x.value == 0 ? jump(q, q->jumpTo) : q + 1);
         }
-        VELMO_QUICK(StoreCode) {
+        VELMO_OPCODE(StoreCode) {
             const NumberResult x = runNumericCode(rt, *q->code);
             if (!x.ok) goto failedIn;
             VELMO_STORE(x.value);
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(ElementStore) {
+        VELMO_OPCODE(ElementStore) {
             if (!runNumericCode(rt, *q->code).ok) goto failedIn;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Next) {
+        VELMO_OPCODE(Next) {
             const double limit = numberAt(cells, q->right);
             const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
-            storeQuick<Journaling>(rt, cells, *q, x);
+            storeResult<Journaling>(rt, cells, *q, x);
             VELMO_JUMP((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
         }
-        VELMO_QUICK(NextConstant) {
+        VELMO_OPCODE(NextConstant) {
             const double limit = q->number;
             const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
-            storeQuick<Journaling>(rt, cells, *q, x);
+            storeResult<Journaling>(rt, cells, *q, x);
             VELMO_JUMP((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
         }
-        VELMO_QUICK(NextUp) {
+        VELMO_OPCODE(NextUp) {
             const double x = q->by + numberAt(cells, q->target);
-            storeQuick<Journaling>(rt, cells, *q, x);
+            storeResult<Journaling>(rt, cells, *q, x);
             VELMO_JUMP(x <= numberAt(cells, q->right) ? jump(q, q->jumpTo) : q + 1);
         }
-        VELMO_QUICK(NextUpConstant) {
+        VELMO_OPCODE(NextUpConstant) {
             const double x = q->by + numberAt(cells, q->target);
-            storeQuick<Journaling>(rt, cells, *q, x);
+            storeResult<Journaling>(rt, cells, *q, x);
             VELMO_JUMP(x <= q->number ? jump(q, q->jumpTo) : q + 1);
         }
-        VELMO_QUICK(AppendText) {
+        VELMO_OPCODE(AppendText) {
             Operand x;
-            rt.stepCount = VELMO_COUNT;
-            if (!evaluateOperand(rt, *q->appended, x, scratch) || !appendOperand(rt, q->var, x, program.code[q->instr].line))
+            if (!evaluateOperand(rt, *q->expr, x, scratch) || !appendOperand(rt, q->var, x, program.code[q->instr].line))
                 goto failedIn;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Switch) VELMO_JUMP(jump(q, q->cases->target(numberAt(cells, q->left))));
-        VELMO_QUICK(PinCopy) {
+        VELMO_OPCODE(Switch) VELMO_JUMP(jump(q, q->cases->target(numberAt(cells, q->left))));
+        VELMO_OPCODE(PinCopy) {
             // As the assignment drives a pin from a pin reading: high when
             // the source reads high, else low, the one bit charged as the
             // bus rule charges it.
             const DriveCode drive = pinIsHigh(rt, q->sourcePin) ? DriveCode::High : DriveCode::Low;
             const int32_t line = program.code[q->instr].line;
-            rt.stepCount = VELMO_COUNT;
             if (!chargeWork(rt, 1, line) || !drivePin(rt, q->pin, drive, Timing{}, line)) goto failedIn;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(TestText) {
+        VELMO_OPCODE(TestText) {
             const std::string& left = q->leftText != nullptr ? *q->leftText : valueAt(cells, q->left).text;
             const std::string& right = q->rightText != nullptr ? *q->rightText : valueAt(cells, q->right).text;
-            rt.stepCount = VELMO_COUNT;
-            if (!chargeTextTest(rt, *q->appended, left.size() + right.size())) goto failedIn;
+            if (!chargeTextTest(rt, *q->expr, left.size() + right.size())) goto failedIn;
             // As the operators compare two strings: = and <> by the texts,
             // the others byte by byte as unsigned, a proper prefix first.
             const int order = std::string_view(left).compare(right);
@@ -354,14 +356,13 @@ enter:
                                : q->op == Op::Le ? order <= 0 : q->op == Op::Gt ? order > 0 : order >= 0;
             VELMO_JUMP(holds ? q + 1 : jump(q, q->jumpTo));
         }
-        VELMO_QUICK(AppendChar) {
+        VELMO_OPCODE(AppendChar) {
             // CHR: the low byte of the integer view.
             const auto character = static_cast<char>(toInt64(numberAt(cells, q->right)) & 0xFF);
-            rt.stepCount = VELMO_COUNT;
             if (!appendToText(rt, q->var, std::string_view(&character, 1), program.code[q->instr].line)) goto failedIn;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(StoreAtIndex) {
+        VELMO_OPCODE(StoreAtIndex) {
             int32_t i = 0;
             if (!elementAt(*q, numberAt(cells, q->left), i)) [[unlikely]] goto general;
             const double x = q->rightIsNumber ? q->number : numberAt(cells, q->right);
@@ -370,29 +371,28 @@ enter:
             else numberAt(cells, cell) = q->truncates ? truncate(x) : x;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Substring) {
+        VELMO_OPCODE(Substring) {
             // As SUBSTR makes the part (its characters charged) and the
             // assignment copies it (charged again).
             const std::string& text = valueAt(cells, q->left).text;
             const int64_t start = std::max<int64_t>(toInt64(q->rightIsNumber ? q->number : numberAt(cells, q->right)), 1);
             const int64_t count = !q->hasCount ? static_cast<int64_t>(text.size())
-                                               : toInt64(q->countIsNumber ? q->by : numberAt(cells, q->target));
+                                               : toInt64(q->countIsNumber ? q->count : numberAt(cells, q->countCell));
             std::string_view part;
             if (count > 0 && static_cast<int64_t>(text.size()) >= start)
                 part = std::string_view(text).substr(static_cast<size_t>(start - 1), static_cast<size_t>(count));
-            rt.stepCount = VELMO_COUNT;
-            if (!chargeWork(rt, part.size(), q->appended->line) ||
+            if (!chargeWork(rt, part.size(), q->expr->line) ||
                 !chargeWork(rt, part.size(), program.code[q->instr].line))
                 goto failedIn;
             rt.writeText(q->var, 0, part);
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(StoreNumber) storeQuick<Journaling>(rt, cells, *q, q->number); VELMO_NEXT(q + 1);
-        VELMO_QUICK(StoreVariable) VELMO_STORE(numberAt(cells, q->right)); VELMO_NEXT(q + 1);
-        VELMO_QUICK(General) {
+        VELMO_OPCODE(StoreNumber) storeResult<Journaling>(rt, cells, *q, q->number); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(StoreVariable) VELMO_STORE(numberAt(cells, q->right)); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(General) {
         general:
             // The statement from its Instr, counted already; also where a
-            // quick statement leaves one it cannot finish, having written
+            // instruction leaves one it cannot finish, having written
             // partial results alone.
             const Instr& s = program.code[q->instr];
             auto pc = static_cast<uint32_t>(q->instr + 1);
@@ -429,12 +429,12 @@ enter:
             case Instr::Kind::Assign: {
                 // S = S + CHR(X) whose number could not be had quickly still
                 // appends in place, as S = S + X does, and charges the same.
-                // (Only a quick statement left here can be one of its.)
-                const QuickStatement& last =
-                    q->kind == QuickStatement::General ? *q : program.quick[program.quickEntry[q->instr + 1] - 1];
-                if (last.kind == QuickStatement::AppendChar) {
+                // (Only an instruction left here can be one of its.)
+                const Instruction& last =
+                    q->kind == Instruction::General ? *q : program.instructions[program.statementStart[q->instr + 1] - 1];
+                if (last.kind == Instruction::AppendChar) {
                     Operand x;
-                    ok = evaluateOperand(rt, *last.appended, x, scratch) && appendOperand(rt, last.var, x, s.line);
+                    ok = evaluateOperand(rt, *last.expr, x, scratch) && appendOperand(rt, last.var, x, s.line);
                     break;
                 }
                 if (s.timing == TimingMode::None && storeNumericExpression(rt, *s.target, *s.expr1, ok)) break;
@@ -469,10 +469,10 @@ enter:
             rt.pc = static_cast<int32_t>(pc);
             if (!ok) goto failed;
             if (result != 0 || pc > program.code.size()) goto done;
-            q = program.quick.data() + program.quickEntry[pc];
+            q = program.instructions.data() + program.statementStart[pc];
             goto enter;
         }
-        case QuickStatement::KindCount: goto done;
+        case Instruction::OpcodeCount: goto done;
         }
     }
 overLimit:
@@ -492,7 +492,7 @@ overLimit:
         rt.pc = q->instr;
         goto failed;
     } else {
-        return runQuick<Journaling, true>(rt, q, steps);
+        return runInstructions<Journaling, true>(rt, q, steps);
     }
 failedIn:
     steps = VELMO_COUNT;
@@ -505,7 +505,8 @@ done:
     return result;
 }
 
-#undef VELMO_QUICK
+#undef VELMO_CASE
+#undef VELMO_OPCODE
 #undef VELMO_GO
 #undef VELMO_COUNT_STATEMENT
 #undef VELMO_NEXT
@@ -521,9 +522,9 @@ int runProgram(Runtime& rt) {
     // the program does; the unsigned view makes a negative one do the same.
     const Program& program = rt.program;
     if (static_cast<uint32_t>(rt.pc) > program.code.size()) return 0;
-    const QuickStatement* start = program.quick.data() + program.quickEntry[rt.pc];
-    return rt.journaling ? runQuick<true, false>(rt, start, rt.stepCount)
-                         : runQuick<false, false>(rt, start, rt.stepCount);
+    const Instruction* start = program.instructions.data() + program.statementStart[rt.pc];
+    return rt.journaling ? runInstructions<true, false>(rt, start, rt.stepCount)
+                         : runInstructions<false, false>(rt, start, rt.stepCount);
 }
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {

@@ -1,18 +1,14 @@
 // The numeric evaluator: expression subtrees whose every node yields a
-// plain number (the bulk of an analogue script) get numeric code before
-// the first run, and run it into a double instead of walking the tree.
+// plain number (the bulk of an analogue script) get numeric code when the
+// program is lowered, and run it into a double instead of walking the tree.
 #pragma once
 
-#include "interpreter/numeric_code.h"
+#include "program/numeric_code.h"
 #include "program/numeric.h"
 #include "program/program.h"
 #include "program/runtime.h"
 
 namespace velmo {
-
-// Gives numeric code to the largest numeric subtrees of every expression of
-// the program; once, when it is compiled.
-void prepareNumericCode(Program& program);
 
 // The outcome of a numeric evaluation, returned in registers.
 struct NumberResult {

@@ -11,7 +11,7 @@
 
 namespace velmo {
 
-struct NumericCode;  // interpreter/numeric_code.h
+struct NumericCode;  // program/numeric_code.h
 
 struct Expr {
     enum class Kind : int32_t {

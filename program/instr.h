@@ -11,7 +11,7 @@
 
 namespace velmo {
 
-struct NumericCode;  // interpreter/numeric_code.h
+struct NumericCode;  // program/numeric_code.h
 
 // The statement kinds. STATEMENT(name, code):
 //   Assign       target = expr1 [AFTER/AT expr2 [, expr3]]

@@ -4,8 +4,7 @@
 #include <unordered_map>
 
 #include "frontend/compile.h"
-#include "interpreter/numeric_eval.h"
-#include "interpreter/quick_statements.h"
+#include "lowering/lowering.h"
 
 namespace velmo {
 
@@ -73,7 +72,7 @@ std::shared_ptr<const Program> compiledProgram(const std::string& text) {
         return failed;
     }
     prepareNumericCode(*compiled);
-    prepareQuickStatements(*compiled);
+    lowerStatements(*compiled);
     std::shared_ptr<const Program> program(compiled.release(), Forget{text});
     CacheLock lock;
     cache().programs[text] = program;

@@ -7,7 +7,7 @@
 
 #include "frontend/compile.h"
 #include "interpreter/numeric_eval.h"
-#include "interpreter/quick_statements.h"
+#include "lowering/lowering.h"
 #include "scheduler/boot.h"
 #include "tests/interpreter/script_run.h"
 
@@ -29,7 +29,7 @@ struct Part {
             return;
         }
         if (withCode) prepareNumericCode(*compiled);
-        prepareQuickStatements(*compiled);
+        lowerStatements(*compiled);
         program = compiled;
         rt = std::make_unique<Runtime>(program);
         rt->host = &host;

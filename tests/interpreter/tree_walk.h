@@ -1,5 +1,5 @@
-// A compiled program without its fast forms: no numeric code and no quick
-// statements but jumps and appends, so every statement and expression
+// A compiled program without its fast forms: no numeric code and no
+// instructions but jumps, appends and General, so every statement and expression
 // takes the plain tree walk. Tests compare the two ways of running the
 // same script.
 #pragma once
@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "frontend/compile.h"
-#include "interpreter/numeric_eval.h"
-#include "interpreter/quick_statements.h"
+#include "lowering/lowering.h"
 #include "program/program.h"
 
 namespace velmo::testing {
@@ -33,7 +32,7 @@ inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
     auto program = std::make_shared<Program>();
     EXPECT_TRUE(compileScript(text, *program)) << text;
     prepareNumericCode(*program);
-    prepareQuickStatements(*program);
+    lowerStatements(*program);
     for (Instr& s : program->code) {
         s.numericCode.reset();
         forgetNumericCode(s.target.get());
@@ -51,23 +50,23 @@ inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
     // the statement does, not a quicker way of doing it, and it stays.
     // S = S + CHR(X) is that form with CHR evaluated by the tree walk.
     const size_t size = program->code.size();
-    std::vector<QuickCode> kept(size, QuickCode(1));
+    std::vector<StatementCode> kept(size, StatementCode(1));
     for (size_t k = 0; k < size; ++k) {
-        // The last of a statement's quick statements is the one that does it.
-        const QuickStatement& q = program->quick[program->quickEntry[k + 1] - 1];
-        QuickStatement& plain = kept[k][0];
+        // The last of a statement's instructions is the one that does it.
+        const Instruction& q = program->instructions[program->statementStart[k + 1] - 1];
+        Instruction& plain = kept[k][0];
         if (program->code[k].kind == Instr::Jump) {
-            plain.kind = QuickStatement::Jump;
+            plain.kind = Instruction::Jump;
             plain.jumpTo = program->code[k].jumpTo;
-        } else if (q.kind == QuickStatement::AppendText) {
+        } else if (q.kind == Instruction::AppendText) {
             plain = q;
-        } else if (q.kind == QuickStatement::AppendChar) {
+        } else if (q.kind == Instruction::AppendChar) {
             plain = q;
-            plain.kind = QuickStatement::AppendText;
-            plain.appended = program->code[k].expr1->args[1].get();
+            plain.kind = Instruction::AppendText;
+            plain.expr = program->code[k].expr1->args[1].get();
         }
     }
-    layOutQuickStatements(*program, std::move(kept));
+    layOutInstructions(*program, std::move(kept));
     return program;
 }
 

@@ -1,11 +1,10 @@
-#include "interpreter/quick_lowering.h"
+#include "lowering/arithmetic.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "interpreter/evaluate.h"
-#include "interpreter/quick_kinds.h"
-#include "interpreter/rounding.h"
+#include "lowering/operator_forms.h"
+#include "program/rounding.h"
 #include "program/opcodes.h"
 
 namespace velmo {
@@ -22,7 +21,7 @@ bool Lowering::holdsWhole(CellOffset at) const {
     return index < intCells_.size() && intCells_[index];
 }
 
-bool Lowering::lower(const NumericCode& code, QuickCode& out, LoweredValue& result) {
+bool Lowering::lower(const NumericCode& code, StatementCode& out, LoweredValue& result) {
     stack_.clear();
     made_.clear();
     for (const NumericStep& step : code.steps) {
@@ -38,7 +37,7 @@ bool Lowering::lower(const NumericCode& code, QuickCode& out, LoweredValue& resu
 }
 
 bool Lowering::take(const NumericStep& step) {
-    QuickStatement::Kind test = QuickStatement::General;
+    Instruction::Opcode test = Instruction::General;
     int form = 0;
     if (operatorOf(step.kind, test, form)) {
         LoweredValue a, b;
@@ -63,12 +62,12 @@ bool Lowering::take(const NumericStep& step) {
         }
         // Sums, differences and products of whole numbers are whole,
         // and so is every truth.
-        const bool arithmetic = test == QuickStatement::TestAdd || test == QuickStatement::TestSub ||
-                                test == QuickStatement::TestMul;
+        const bool arithmetic = test == Instruction::TestAdd || test == Instruction::TestSub ||
+                                test == Instruction::TestMul;
         return binary(offset(test, kStoreForm), a, b, !arithmetic || (a.whole && b.whole));
     }
     LoweredValue a, b;
-    QuickStatement q;
+    Instruction q;
     switch (step.kind) {
     case NumericStep::Constant: stack_.push_back(number(step.number)); return true;
     case NumericStep::Cell: stack_.push_back(cell(step.cell)); return true;
@@ -77,8 +76,8 @@ bool Lowering::take(const NumericStep& step) {
     case NumericStep::Div:
         if (!pop(b) || !pop(a)) return false;
         if (a.isNumber && b.isNumber) return false;
-        q.kind = a.isNumber ? QuickStatement::DivideByCell : b.isNumber ? QuickStatement::DivideConstant
-                                                                        : QuickStatement::Divide;
+        q.kind = a.isNumber ? Instruction::DivideByCell : b.isNumber ? Instruction::DivideConstant
+                                                                        : Instruction::Divide;
         q.left = a.cell;
         q.right = b.cell;
         q.number = a.isNumber ? a.number : b.number;
@@ -89,28 +88,28 @@ bool Lowering::take(const NumericStep& step) {
         break;
     case NumericStep::Unary:
         if (!pop(a) || a.isNumber) return false;
-        q.kind = QuickStatement::Unary;
+        q.kind = Instruction::Unary;
         q.op = step.op;
         q.left = a.cell;
         return push(q, step.op != Op::Negate || a.whole);
     case NumericStep::Length:
-        q.kind = QuickStatement::Length;
+        q.kind = Instruction::Length;
         q.left = step.cell;
         return push(q, true);
     default: return false;
     }
     // ModuloSmall, ModuloSmallCell
     if (a.isNumber) return false;
-    q.kind = QuickStatement::Remainder;
+    q.kind = Instruction::Remainder;
     q.left = a.cell;
     q.divisor = static_cast<uint32_t>(step.count);
     q.magic = step.magic;
     return push(q, true);
 }
 
-bool Lowering::binary(QuickStatement::Kind store, const LoweredValue& a, const LoweredValue& b, bool whole) {
+bool Lowering::binary(Instruction::Opcode store, const LoweredValue& a, const LoweredValue& b, bool whole) {
     if (a.isNumber && b.isNumber) return false;
-    QuickStatement q;
+    Instruction q;
     q.kind = a.isNumber ? offset(store, 2) : b.isNumber ? offset(store, 1) : store;
     q.left = a.cell;
     q.right = b.cell;
@@ -126,8 +125,8 @@ bool Lowering::element(const NumericStep& step, const LoweredValue& index) {
         stack_.push_back(cell(step.cell + cellOffset(i)));
         return true;
     }
-    QuickStatement q;
-    q.kind = QuickStatement::ReadElement;
+    Instruction q;
+    q.kind = Instruction::ReadElement;
     q.var = static_cast<int32_t>(&var - program_.variables.data());
     q.low = var.low;
     q.high = var.high;
@@ -137,7 +136,7 @@ bool Lowering::element(const NumericStep& step, const LoweredValue& index) {
     return push(q, var.cls == VarClass::Int);
 }
 
-bool Lowering::push(QuickStatement q, bool whole) {
+bool Lowering::push(Instruction q, bool whole) {
     const auto depth = static_cast<int32_t>(stack_.size());
     temporaries_ = std::max(temporaries_, depth + 1);
     q.target = cellOffset(program_.firstTemporary + depth);
@@ -153,7 +152,7 @@ bool Lowering::pop(LoweredValue& x) {
     return true;
 }
 
-bool lowerStore(Lowering& lowering, const NumericCode& code, CellOffset target, bool truncates, QuickCode& out) {
+bool lowerStore(Lowering& lowering, const NumericCode& code, CellOffset target, bool truncates, StatementCode& out) {
     const size_t start = out.size();
     LoweredValue result;
     if (!lowering.lower(code, out, result)) return false;
@@ -166,7 +165,7 @@ bool lowerStore(Lowering& lowering, const NumericCode& code, CellOffset target, 
     return true;
 }
 
-bool lowerTest(Lowering& lowering, const NumericCode& code, int32_t jumpTo, QuickCode& out) {
+bool lowerTest(Lowering& lowering, const NumericCode& code, int32_t jumpTo, StatementCode& out) {
     const size_t start = out.size();
     LoweredValue result;
     if (!lowering.lower(code, out, result)) return false;
@@ -174,12 +173,12 @@ bool lowerTest(Lowering& lowering, const NumericCode& code, int32_t jumpTo, Quic
         out.resize(start);
         return false;
     }
-    QuickStatement::Kind test = QuickStatement::General;
+    Instruction::Opcode test = Instruction::General;
     if (out.size() > start && result.cell == out.back().target && storeToTest(out.back().kind, test)) {
         out.back().kind = test;
     } else {
-        QuickStatement q;
-        q.kind = QuickStatement::TestNotEqualConstant;
+        Instruction q;
+        q.kind = Instruction::TestNotEqualConstant;
         q.left = result.cell;
         out.push_back(q);
     }

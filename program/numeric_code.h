@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "program/quick_statement.h"
+#include "program/instruction.h"
 #include "program/program.h"
 
 namespace velmo {
@@ -91,6 +91,10 @@ struct NumericStep {
     const Variable* var = nullptr;  // Element, Computed, ElementCell and their Cell forms
     const Expr* node = nullptr;     // the node whose line an error quotes
 };
+
+// The deepest stack numeric code uses; deeper subtrees keep the tree walk.
+// The stack is a fixed array so that a run allocates nothing.
+inline constexpr int kStackDepth = 32;
 
 struct NumericCode {
     std::vector<NumericStep> steps;

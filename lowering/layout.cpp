@@ -1,8 +1,8 @@
 #include <memory>
 #include <vector>
 
-#include "interpreter/quick_kinds.h"
-#include "interpreter/quick_statements.h"
+#include "lowering/operator_forms.h"
+#include "lowering/lowering.h"
 
 namespace velmo {
 
@@ -10,10 +10,10 @@ namespace {
 
 // A jump to a test of two cells or a cell and a number, as WEND and BREAK
 // often are, runs the test itself: one dispatch for the two statements.
-void fuseJumpsToTests(std::vector<QuickStatement>& quick) {
-    for (QuickStatement& q : quick) {
-        if (q.kind != QuickStatement::Jump) continue;
-        const QuickStatement& test = quick[q.jumpTo];
+void fuseJumpsToTests(std::vector<Instruction>& code) {
+    for (Instruction& q : code) {
+        if (q.kind != Instruction::Jump) continue;
+        const Instruction& test = code[q.jumpTo];
         if (!isTest(test.kind) || test.first != 1) continue;
         const int32_t via = q.jumpTo;
         const int32_t instr = q.instr;
@@ -30,12 +30,12 @@ void fuseJumpsToTests(std::vector<QuickStatement>& quick) {
 // The blocks of the statement count: a block begins where a jump lands and
 // after each end of a block; it runs to the next end of a block.
 void countBlocks(Program& program) {
-    std::vector<QuickStatement>& quick = program.quick;
-    std::vector<bool> begins(quick.size(), false);
+    std::vector<Instruction>& code = program.instructions;
+    std::vector<bool> begins(code.size(), false);
     begins[0] = true;
-    for (size_t i = 0; i < quick.size(); ++i) {
-        const QuickStatement& q = quick[i];
-        if (endsBlock(q.kind) && i + 1 < quick.size()) begins[i + 1] = true;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const Instruction& q = code[i];
+        if (endsStraightLine(q.kind) && i + 1 < code.size()) begins[i + 1] = true;
         if (jumps(q.kind)) begins[q.jumpTo] = true;
     }
     for (const std::unique_ptr<CaseTable>& table : program.caseTables) {
@@ -44,9 +44,9 @@ void countBlocks(Program& program) {
         begins[table->otherwise] = true;
     }
     int32_t after = 0;
-    for (size_t i = quick.size(); i-- > 0;) {
-        QuickStatement& q = quick[i];
-        q.after = endsBlock(q.kind) ? 0 : after;
+    for (size_t i = code.size(); i-- > 0;) {
+        Instruction& q = code[i];
+        q.after = endsStraightLine(q.kind) ? 0 : after;
         after = q.after + q.first;
         q.weight = begins[i] ? after : 0;
     }
@@ -54,46 +54,46 @@ void countBlocks(Program& program) {
 
 }  // namespace
 
-// Program::quick holds each statement's quick statements from where
-// Program::quickEntry says, their jumps naming statements: counts them,
+// Program::instructions holds each statement's instructions from where
+// Program::statementStart says, their jumps naming statements: counts them,
 // ends them with the Leave and makes the jumps the loop's.
-void finishQuickStatements(Program& program) {
+void finishInstructions(Program& program) {
     const auto size = static_cast<int32_t>(program.code.size());
-    program.quickEntry[size] = static_cast<int32_t>(program.quick.size());
+    program.statementStart[size] = static_cast<int32_t>(program.instructions.size());
     for (int32_t k = 0; k < size; ++k) {
-        for (int32_t i = program.quickEntry[k]; i < program.quickEntry[k + 1]; ++i) {
-            program.quick[i].instr = k;
-            program.quick[i].first = i == program.quickEntry[k] ? 1 : 0;
+        for (int32_t i = program.statementStart[k]; i < program.statementStart[k + 1]; ++i) {
+            program.instructions[i].instr = k;
+            program.instructions[i].first = i == program.statementStart[k] ? 1 : 0;
         }
     }
-    QuickStatement leave;
-    leave.kind = QuickStatement::Leave;
+    Instruction leave;
+    leave.kind = Instruction::Leave;
     leave.instr = size;
     leave.first = 0;
-    program.quick.push_back(leave);
-    // Jumps name statements until here; from now on where their quick
+    program.instructions.push_back(leave);
+    // Jumps name statements until here; from now on where their
     // statements start. A target outside the program ends the run, as the
     // end of the program does.
-    const auto entry = [&](int32_t k) { return program.quickEntry[k >= 0 && k <= size ? k : size]; };
-    for (QuickStatement& q : program.quick)
+    const auto entry = [&](int32_t k) { return program.statementStart[k >= 0 && k <= size ? k : size]; };
+    for (Instruction& q : program.instructions)
         if (jumps(q.kind)) q.jumpTo = entry(q.jumpTo);
     for (const std::unique_ptr<CaseTable>& table : program.caseTables) {
         for (int32_t& target : table->targets) target = entry(target);
         for (int32_t& target : table->dense) target = entry(target);
         table->otherwise = entry(table->otherwise);
     }
-    fuseJumpsToTests(program.quick);
+    fuseJumpsToTests(program.instructions);
     countBlocks(program);
-    // The loop jumps by the distance in bytes from the quick statement it
+    // The loop jumps by the distance in bytes from the instruction it
     // is at; each SWITCH has a table of its own.
     const auto distance = [](int32_t to, size_t from) {
-        return (to - static_cast<int32_t>(from)) * static_cast<int32_t>(sizeof(QuickStatement));
+        return (to - static_cast<int32_t>(from)) * static_cast<int32_t>(sizeof(Instruction));
     };
-    for (size_t i = 0; i < program.quick.size(); ++i) {
-        QuickStatement& q = program.quick[i];
+    for (size_t i = 0; i < program.instructions.size(); ++i) {
+        Instruction& q = program.instructions[i];
         if (jumps(q.kind)) q.jumpTo = distance(q.jumpTo, i);
         if (q.fusedJump) q.via = distance(q.via, i);
-        if (q.kind != QuickStatement::Switch) continue;
+        if (q.kind != Instruction::Switch) continue;
         CaseTable& table = *program.caseTables[q.op];
         for (int32_t& target : table.targets) target = distance(target, i);
         for (int32_t& target : table.dense) target = distance(target, i);
@@ -102,14 +102,14 @@ void finishQuickStatements(Program& program) {
     }
 }
 
-void layOutQuickStatements(Program& program, std::vector<QuickCode> forms) {
-    program.quick.clear();
-    program.quickEntry.assign(program.code.size() + 1, 0);
+void layOutInstructions(Program& program, std::vector<StatementCode> forms) {
+    program.instructions.clear();
+    program.statementStart.assign(program.code.size() + 1, 0);
     for (size_t k = 0; k < forms.size(); ++k) {
-        program.quickEntry[k] = static_cast<int32_t>(program.quick.size());
-        program.quick.insert(program.quick.end(), forms[k].begin(), forms[k].end());
+        program.statementStart[k] = static_cast<int32_t>(program.instructions.size());
+        program.instructions.insert(program.instructions.end(), forms[k].begin(), forms[k].end());
     }
-    finishQuickStatements(program);
+    finishInstructions(program);
 }
 
 }  // namespace velmo

@@ -1,0 +1,33 @@
+// The lowering: once, when a program is compiled, its statement trees
+// become the statement loop's instructions (Program::instructions) and the
+// numeric subtrees that the general form of a statement evaluates get
+// their numeric code. Nothing here runs a script.
+#pragma once
+
+#include <vector>
+
+#include "program/program.h"
+
+namespace velmo {
+
+// One statement's instructions.
+using StatementCode = std::vector<Instruction>;
+
+// Gives numeric code to the largest numeric subtrees of every expression of
+// the program.
+void prepareNumericCode(Program& program);
+
+// Lowers every statement, after its numeric code is made.
+void lowerStatements(Program& program);
+
+// Program::instructions and Program::statementStart from the instructions
+// of each statement, `forms[k]` those of statement k, whose jumps name
+// statements.
+void layOutInstructions(Program& program, std::vector<StatementCode> forms);
+
+// Program::instructions holds each statement's instructions from where
+// Program::statementStart says, their jumps naming statements: counts
+// them, ends them with the Leave and makes the jumps the loop's.
+void finishInstructions(Program& program);
+
+}  // namespace velmo
