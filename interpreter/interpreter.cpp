@@ -6,7 +6,9 @@
 #include <memory>
 #include <string_view>
 
+#include "interpreter/arithmetic.h"
 #include "interpreter/assign.h"
+#include "interpreter/builtins.h"
 #include "interpreter/evaluate.h"
 #include "interpreter/numeric_eval.h"
 #include "interpreter/numeric_store.h"
@@ -94,6 +96,20 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
     return !(i < q.low || i > q.high || (i == kNanIndex && std::isnan(index)));
 }
 
+// "index I outside NAME[LOW..HIGH]" at the line of the index.
+[[gnu::noinline]] bool indexError(Runtime& rt, const Instruction& q, double index) {
+    return reportIndexOutside(rt, rt.program.variables[q.var], index, q.expr->index1->line);
+}
+
+// A function of the first `arguments` cells of a Call; those it is not
+// given are 0.
+[[gnu::noinline]] double callFunction(const Instruction& q, const Value* cells) {
+    const double x = q.arguments > 0 ? numberAt(cells, q.left) : 0;
+    const double y = q.arguments > 1 ? numberAt(cells, q.right) : 0;
+    const double z = q.arguments > 2 ? numberAt(cells, q.third) : 0;
+    return numericFunction(q.op, x, y, z);
+}
+
 }  // namespace
 
 // Under GCC an instruction ends by going straight on to the next one
@@ -174,6 +190,13 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
         const double stored = (value);                                    \
         storeResult<Journaling>(rt, cells, *q, q->truncates ? truncate(stored) : stored); \
     } while (0)
+
+// An instruction that fails has reported its error: the run ends there.
+#define VELMO_FAIL(report) \
+    {                      \
+        report;            \
+        goto failedIn;     \
+    }
 
 namespace {
 
@@ -261,48 +284,104 @@ enter:
 #undef VELMO_OPERATOR_CASES
         VELMO_OPCODE(Divide) {
             const double b = numberAt(cells, q->right);
-            if (b == 0) [[unlikely]] goto general;
+            if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, q->expr->line));
             VELMO_STORE(numberAt(cells, q->left) / b);
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(DivideConstant) {
-            if (q->number == 0) [[unlikely]] goto general;
+            if (q->number == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, q->expr->line));
             VELMO_STORE(numberAt(cells, q->left) / q->number);
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(DivideByCell) {
             const double b = numberAt(cells, q->right);
-            if (b == 0) [[unlikely]] goto general;
+            if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, q->expr->line));
             VELMO_STORE(q->number / b);
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(Remainder) {
             const double a = numberAt(cells, q->left);
-            if (!(std::fabs(a) < 2147483648.0)) [[unlikely]] goto general;
-            VELMO_STORE(smallRemainder(a, q->magic, q->divisor));
+            if (std::fabs(a) < 2147483648.0) [[likely]] {
+                VELMO_STORE(smallRemainder(a, q->magic, q->divisor));
+            } else {
+                // A dividend beyond 32 bits: the integer view's remainder,
+                // which a divisor of 1 or more never makes fail.
+                double x = 0;
+                remainderOf(rt, 0, a, q->number, &x);
+                VELMO_STORE(x);
+            }
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(Modulo) {
+            double x = 0;
+            if (!remainderOf(rt, q->expr->line, numberAt(cells, q->left), numberAt(cells, q->right), &x)) goto failedIn;
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(ModuloConstant) {
+            double x = 0;
+            if (!remainderOf(rt, q->expr->line, numberAt(cells, q->left), q->number, &x)) goto failedIn;
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(IntegerOperator) {
+            double x = 0;
+            if (!integerView(rt, q->op, q->expr->line, numberAt(cells, q->left), numberAt(cells, q->right), &x))
+                goto failedIn;
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(BitAndConstant) {
+            // In line where the plain cast is exact; NaN, the infinities and
+            // huge values take the integer view's own rules.
+            const double a = numberAt(cells, q->left);
+            double x = 0;
+            if (std::fabs(a) < 9.0e18) [[likely]]
+                x = static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(a)) & q->magic));
+            else
+                integerView(rt, Op::BitAnd, 0, a, q->number, &x);
+            VELMO_STORE(x);
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(Unary) VELMO_STORE(applyUnary(q->op, numberAt(cells, q->left))); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(Truth) VELMO_STORE(numberAt(cells, q->left) != 0 ? 1.0 : 0.0); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(AndJump) {
+            if (numberAt(cells, q->left) != 0) VELMO_JUMP(q + 1);
+            storeResult<Journaling>(rt, cells, *q, 0);  // a false -0 still gives 0
+            VELMO_JUMP(jump(q, q->jumpTo));
+        }
+        VELMO_OPCODE(OrJump) {
+            if (numberAt(cells, q->left) == 0) VELMO_JUMP(q + 1);
+            storeResult<Journaling>(rt, cells, *q, 1);
+            VELMO_JUMP(jump(q, q->jumpTo));
+        }
         VELMO_OPCODE(Length) VELMO_STORE(static_cast<double>(valueAt(cells, q->left).text.size())); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(Call) {
+            const double x = callFunction(*q, cells);
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(Computed) {
+            const double x = computedValue(rt, program.variables[q->var]);
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(Probe) {
+            const double x = analogueProbe(rt, *q->expr);
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
         VELMO_OPCODE(ReadElement) {
             int32_t i = 0;
-            if (!elementAt(*q, numberAt(cells, q->left), i)) [[unlikely]] goto general;
+            const double index = numberAt(cells, q->left);
+            if (!elementAt(*q, index, i)) [[unlikely]] VELMO_FAIL(indexError(rt, *q, index));
             VELMO_STORE(numberAt(cells, q->right + cellOffset(i)));
             VELMO_NEXT(q + 1);
         }
-        VELMO_OPCODE(TestCode) {
-            const NumberResult x = runNumericCode(rt, *q->code);
-            if (!x.ok) goto failedIn;
-            VELMO_JUMP(x.value == 0 ? jump(q, q->jumpTo) : q + 1);
-        }
-        VELMO_OPCODE(StoreCode) {
-            const NumberResult x = runNumericCode(rt, *q->code);
-            if (!x.ok) goto failedIn;
-            VELMO_STORE(x.value);
-            VELMO_NEXT(q + 1);
-        }
-        VELMO_OPCODE(ElementStore) {
-            if (!runNumericCode(rt, *q->code).ok) goto failedIn;
+        VELMO_OPCODE(CheckIndex) {
+            int32_t i = 0;
+            const double index = numberAt(cells, q->left);
+            if (!elementAt(*q, index, i)) [[unlikely]] VELMO_FAIL(indexError(rt, *q, index));
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(Next) {
@@ -364,7 +443,8 @@ enter:
         }
         VELMO_OPCODE(StoreAtIndex) {
             int32_t i = 0;
-            if (!elementAt(*q, numberAt(cells, q->left), i)) [[unlikely]] goto general;
+            const double index = numberAt(cells, q->left);
+            if (!elementAt(*q, index, i)) [[unlikely]] VELMO_FAIL(indexError(rt, *q, index));
             const double x = q->rightIsNumber ? q->number : numberAt(cells, q->right);
             const CellOffset cell = q->target + cellOffset(i);
             if constexpr (Journaling) rt.journalThenWrite(cellIndexAt(cell), q->truncates ? truncate(x) : x);
@@ -390,10 +470,7 @@ enter:
         VELMO_OPCODE(StoreNumber) storeResult<Journaling>(rt, cells, *q, q->number); VELMO_NEXT(q + 1);
         VELMO_OPCODE(StoreVariable) VELMO_STORE(numberAt(cells, q->right)); VELMO_NEXT(q + 1);
         VELMO_OPCODE(General) {
-        general:
-            // The statement from its Instr, counted already; also where a
-            // instruction leaves one it cannot finish, having written
-            // partial results alone.
+            // The statement from its Instr, counted already.
             const Instr& s = program.code[q->instr];
             auto pc = static_cast<uint32_t>(q->instr + 1);
             // Bulk work is checked against the statement count last
@@ -427,16 +504,6 @@ enter:
                 rt.pc = static_cast<int32_t>(pc);
                 return 0;
             case Instr::Kind::Assign: {
-                // S = S + CHR(X) whose number could not be had quickly still
-                // appends in place, as S = S + X does, and charges the same.
-                // (Only an instruction left here can be one of its.)
-                const Instruction& last =
-                    q->kind == Instruction::General ? *q : program.instructions[program.statementStart[q->instr + 1] - 1];
-                if (last.kind == Instruction::AppendChar) {
-                    Operand x;
-                    ok = evaluateOperand(rt, *last.expr, x, scratch) && appendOperand(rt, last.var, x, s.line);
-                    break;
-                }
                 if (s.timing == TimingMode::None && storeNumericExpression(rt, *s.target, *s.expr1, ok)) break;
                 other(runAssign);
                 break;
@@ -514,6 +581,7 @@ done:
 #undef VELMO_LOOP
 #undef VELMO_COUNT
 #undef VELMO_STORE
+#undef VELMO_FAIL
 
 }  // namespace
 

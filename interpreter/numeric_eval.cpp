@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "interpreter/arithmetic.h"
 #include "interpreter/builtins.h"
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
@@ -23,10 +24,6 @@ namespace {
     return reportIndexOutside(rt, *step.var, x, step.node->index1->line);
 }
 
-[[gnu::noinline]] bool divisionByZero(Runtime& rt, const NumericStep& step) {
-    return reportError(rt, step.node->line, "division by zero");
-}
-
 [[gnu::noinline]] double callFunction(const NumericStep& step, const double* args) {
     const double x = step.count > 0 ? args[0] : 0;
     const double y = step.count > 1 ? args[1] : 0;
@@ -34,29 +31,12 @@ namespace {
     return numericFunction(step.op, x, y, z);
 }
 
-[[gnu::noinline]] bool integerOperator(Runtime& rt, const NumericStep& step, double a, double b, double* result) {
-    if (applyIntegerView(step.op, a, b, *result) == OperatorOutcome::DivisionByZero) return divisionByZero(rt, step);
-    return true;
+inline bool integerOperator(Runtime& rt, const NumericStep& step, double a, double b, double* result) {
+    return integerView(rt, step.op, step.node->line, a, b, result);
 }
 
-// a % b in line when both lie well inside the 64-bit range, where the
-// plain casts are exact; NaN, the infinities and huge values go the long way.
-// Both within 32 bits, the common case, take the much quicker 32-bit
-// division; |a| < 2^31 keeps INT32_MIN % -1 out.
 inline bool modulo(Runtime& rt, const NumericStep& step, double a, double b, double* result) {
-    constexpr double k32 = 2147483648.0;
-    if (std::fabs(a) < k32 && std::fabs(b) < k32) [[likely]] {
-        const auto divisor = static_cast<int32_t>(b);
-        if (divisor == 0) return divisionByZero(rt, step);
-        *result = static_cast<double>(static_cast<int32_t>(a) % divisor);
-        return true;
-    }
-    constexpr double kRange = 9.0e18;
-    if (!(std::fabs(a) < kRange && std::fabs(b) < kRange)) return integerOperator(rt, step, a, b, result);
-    const auto divisor = static_cast<int64_t>(b);
-    if (divisor == 0) return divisionByZero(rt, step);
-    *result = static_cast<double>(intRem(static_cast<int64_t>(a), divisor));
-    return true;
+    return remainderOf(rt, step.node->line, a, b, result);
 }
 
 }  // namespace
@@ -186,7 +166,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
         VELMO_STEP(Div) {
             const double a = *below--;
             if (top == 0) {
-                divisionByZero(rt, *step);
+                divisionByZero(rt, step->node->line);
                 return failed;
             }
             top = a / top;
@@ -213,7 +193,7 @@ NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
             [[fallthrough]];
         VELMO_STEP(ModuloSmall) {
             if (std::fabs(top) < 2147483648.0) [[likely]] {
-                top = smallRemainder(top, *step);
+                top = smallRemainder(top, step->magic, static_cast<uint32_t>(step->count));
                 VELMO_NEXT_STEP;
             }
             double r;

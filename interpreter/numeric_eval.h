@@ -19,20 +19,6 @@ struct NumberResult {
 // Runs numeric code; evaluation stops at the first error.
 NumberResult runNumericCode(Runtime& rt, const NumericCode& code);
 
-// x % d for x within 32 bits and d a divisor of 1 ... 2^31 - 1 with its
-// remainderMagic.
-inline double smallRemainder(double x, uint64_t magic, uint32_t d) {
-    const auto a = static_cast<int32_t>(x);
-    const uint32_t magnitude = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
-    const auto r = static_cast<int32_t>(remainderByMagic(magnitude, magic, d));
-    return static_cast<double>(a < 0 ? -r : r);
-}
-
-// The same for a ModuloSmall or ModuloSmallCell step.
-inline double smallRemainder(double x, const NumericStep& step) {
-    return smallRemainder(x, step.magic, static_cast<uint32_t>(step.count));
-}
-
 // A variable and one double operator, the shape of most conditions and
 // counters, in line.
 inline NumberResult evaluatePair(const Runtime& rt, const NumericCode& code) {

@@ -75,8 +75,10 @@ void finishInstructions(Program& program) {
     // statements start. A target outside the program ends the run, as the
     // end of the program does.
     const auto entry = [&](int32_t k) { return program.statementStart[k >= 0 && k <= size ? k : size]; };
-    for (Instruction& q : program.instructions)
-        if (jumps(q.kind)) q.jumpTo = entry(q.jumpTo);
+    for (Instruction& q : program.instructions) {
+        if (!jumps(q.kind)) continue;
+        q.jumpTo = q.localJump ? program.statementStart[q.instr] + q.jumpTo : entry(q.jumpTo);
+    }
     for (const std::unique_ptr<CaseTable>& table : program.caseTables) {
         for (int32_t& target : table->targets) target = entry(target);
         for (int32_t& target : table->dense) target = entry(target);

@@ -144,7 +144,10 @@ bool plainLeaf(const Program& program, const Expr& node, bool& isNumber, double&
 // none of these.
 bool lowerValue(const Program& program, Lowering& lowering, const Expr& node, LoweredValue& value, StatementCode& out) {
     if (plainLeaf(program, node, value.isNumber, value.number, value.cell)) return true;
-    return node.numericCode && lowering.lower(*node.numericCode, out, value);
+    if (!node.numericCode) return false;
+    bool jumpsWithin = false;
+    value = lowering.lower(*node.numericCode, out, jumpsWithin, false);
+    return true;
 }
 
 // Gives a table whose values are whole and close together its `dense`
@@ -223,31 +226,6 @@ bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, StatementC
     return true;
 }
 
-// A[I] = X with an element-store code (Instr::numericCode) whose index is a
-// plain scalar and whose value is a leaf or has instructions.
-bool takeStoreAtIndex(const Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
-    const NumericCode& store = *s.numericCode;
-    if (store.steps.empty() || store.steps[0].kind != NumericStep::CellElementCell) return false;
-    Instruction q;
-    LoweredValue value;
-    if (!lowerValue(program, lowering, *s.expr1, value, out)) return false;
-    q.kind = Instruction::StoreAtIndex;
-    q.var = s.target->var;
-    const Variable& array = program.variables[q.var];
-    q.low = array.low;
-    q.high = array.high;
-    q.target = cellOffset(array.firstCell - array.low);
-    q.left = store.steps[0].indexCell;
-    q.wholeIndex = lowering.holdsWhole(q.left);
-    q.rightIsNumber = value.isNumber;
-    q.number = value.number;
-    q.right = value.cell;
-    // The store step at the end tells whether the value needs truncating.
-    q.truncates = store.steps[store.steps.size() - 2].kind == NumericStep::StoreIntElement;
-    out.push_back(q);
-    return true;
-}
-
 // V = 5, V = -1.5, V = W for plain INT or FLOAT scalars V and W: no
 // evaluation at all.
 bool takeLeafStore(const Program& program, const Instr& s, StatementCode& out) {
@@ -317,22 +295,13 @@ bool takeAssign(Program& program, Lowering& lowering, const Instr& s, StatementC
     if (s.timing != TimingMode::None) return false;
     if (takeLeafStore(program, s, out)) return true;
     if (s.numericCode) {
-        if (takeStoreAtIndex(program, lowering, s, out)) return true;
-        Instruction q;
-        q.kind = Instruction::ElementStore;
-        q.code = s.numericCode.get();
-        out.push_back(q);
+        // An element store: the index, the value and the store.
+        bool jumpsWithin = false;
+        lowering.lower(*s.numericCode, out, jumpsWithin, false);
         return true;
     }
     if (const NumericCode* code = s.expr1->numericCode.get(); code != nullptr && code->storeVar >= 0) {
-        const CellOffset target = cellOffset(program.cellOf(code->storeVar));
-        if (lowerStore(lowering, *code, target, code->storeTruncates, out)) return true;
-        Instruction q;
-        q.kind = Instruction::StoreCode;
-        q.code = code;
-        takeTarget(program, code->storeVar, q);
-        q.truncates = code->storeTruncates;
-        out.push_back(q);
+        lowerStore(lowering, *code, cellOffset(program.cellOf(code->storeVar)), code->storeTruncates, out);
         return true;
     }
     if (const Expr* appended = appendedText(program, s)) {
@@ -353,12 +322,7 @@ bool takeAssign(Program& program, Lowering& lowering, const Instr& s, StatementC
 
 bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
     if (const NumericCode* code = s.expr1->numericCode.get()) {
-        if (lowerTest(lowering, *code, s.jumpTo, out)) return true;
-        Instruction q;
-        q.kind = Instruction::TestCode;
-        q.code = code;
-        q.jumpTo = s.jumpTo;
-        out.push_back(q);
+        lowerTest(lowering, *code, s.jumpTo, out);
         return true;
     }
     Instruction q;
@@ -373,6 +337,7 @@ bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, S
 // its own.
 void appendInstructions(Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
     const size_t start = out.size();
+    lowering.beginStatement(start);
     bool taken = false;
     switch (s.kind) {
     case Instr::Jump: {

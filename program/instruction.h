@@ -15,7 +15,6 @@
 
 namespace velmo {
 
-struct NumericCode;  // program/numeric_code.h
 struct Expr;         // program/expr.h
 
 // The binary operators that are one double operation, a op b: numeric code
@@ -35,35 +34,41 @@ enum OpcodeFlag : uint8_t {
 // The instruction set: OPCODE(name, operands, flags, what it does). The
 // operands are the fields of Instruction the opcode reads; `number` is the
 // written operand, `jumpTo` the jump.
-#define VELMO_OPCODES(OPCODE, FAMILY)                                                                                 \
-    OPCODE(Leave, "", kEndsLine, "the end of the program: the run ends")                                             \
-    OPCODE(General, "instr", kEndsLine | kMayFail | kChargesWork, "run statement `instr` from its tree")             \
-    OPCODE(Jump, "jumpTo", kJumps, "continue at jumpTo")                                                             \
-    OPCODE(TestCode, "code jumpTo", kJumps | kMayFail, "continue at jumpTo when numeric code gives 0")               \
-    OPCODE(StoreCode, "target code", kMayFail, "target = numeric code")                                              \
-    OPCODE(ElementStore, "code", kMayFail, "numeric code that stores into an array element itself")                 \
-    OPCODE(Next, "target by right jumpTo", kJumps, "NEXT: target += by, to jumpTo while within cell right")          \
-    OPCODE(NextConstant, "target by number jumpTo", kJumps, "NEXT: target += by, to jumpTo while within number")     \
-    OPCODE(NextUp, "target by right jumpTo", kJumps, "Next with by > 0 and nothing to truncate")                     \
-    OPCODE(NextUpConstant, "target by number jumpTo", kJumps, "NextConstant with by > 0 and nothing to truncate")    \
-    OPCODE(AppendText, "var expr", kMayFail | kChargesWork, "S = S + X in place: var's text += text of expr")        \
-    OPCODE(Switch, "left cases", kEndsLine, "continue where the CASE table sends cell left's number")                \
-    OPCODE(PinCopy, "pin sourcePin", kMayFail | kChargesWork, "drive pin as pin sourcePin reads")                    \
-    OPCODE(Remainder, "target left divisor magic", kMayFail, "target = left % divisor, left within 32 bits")         \
-    OPCODE(TestText, "left|leftText op right|rightText expr jumpTo", kJumps | kMayFail | kChargesWork,               \
-           "continue at jumpTo when the texts compared by op (= <> < <= > >=) fail expr")                            \
-    OPCODE(AppendChar, "var right expr", kMayFail | kChargesWork, "S = S + CHR(X) in place: var += character of right") \
-    OPCODE(StoreAtIndex, "var target left right|number", kMayFail, "element cell left of var (at target) = value")  \
-    OPCODE(StoreNumber, "target number", 0, "target = number, truncated already for an INT")                        \
-    OPCODE(StoreVariable, "target right", 0, "target = right")                                                       \
-    OPCODE(ReadElement, "target var right left", kMayFail, "target = element cell left of var (at right)")          \
-    OPCODE(Divide, "target left right", kMayFail, "target = left / right")                                           \
-    OPCODE(DivideConstant, "target left number", kMayFail, "target = left / number")                                 \
-    OPCODE(DivideByCell, "target number right", kMayFail, "target = number / right")                                 \
-    OPCODE(Unary, "target op left", 0, "target = unary op of left")                                                  \
-    OPCODE(Length, "target left", 0, "target = LEN of the STRING scalar in cell left")                               \
-    OPCODE(Substring, "var left right|number countCell|count expr", kMayFail | kChargesWork,                         \
-           "var = SUBSTR(left, start[, count]) in place")                                                            \
+#define VELMO_OPCODES(OPCODE, FAMILY)                                                                                     \
+    OPCODE(Leave, "", kEndsLine, "the end of the program: the run ends")                                                 \
+    OPCODE(General, "instr", kEndsLine | kMayFail | kChargesWork, "run statement instr from its tree")                   \
+    OPCODE(Jump, "jumpTo", kJumps, "continue at jumpTo")                                                                 \
+    OPCODE(Next, "target by right jumpTo", kJumps, "NEXT: target += by, to jumpTo while within cell right")              \
+    OPCODE(NextConstant, "target by number jumpTo", kJumps, "NEXT: target += by, to jumpTo while within number")         \
+    OPCODE(NextUp, "target by right jumpTo", kJumps, "Next with by > 0 and nothing to truncate")                         \
+    OPCODE(NextUpConstant, "target by number jumpTo", kJumps, "NextConstant with by > 0 and nothing to truncate")        \
+    OPCODE(AppendText, "var expr", kMayFail | kChargesWork, "S = S + X in place: var's text += the text of expr")        \
+    OPCODE(Switch, "left cases", kEndsLine, "continue where the CASE table sends cell left's number")                    \
+    OPCODE(PinCopy, "pin sourcePin", kMayFail | kChargesWork, "drive pin as pin sourcePin reads")                        \
+    OPCODE(TestText, "left|leftText op right|rightText expr jumpTo", kJumps | kMayFail | kChargesWork, "to jumpTo unless texts compare by op") \
+    OPCODE(AppendChar, "var right", kMayFail | kChargesWork, "S = S + CHR(X) in place: var += the character of right")   \
+    OPCODE(Substring, "var left right|number countCell|count expr", kMayFail | kChargesWork, "var = SUBSTR(left, start[, count])") \
+    OPCODE(StoreNumber, "target number", 0, "target = number, truncated already for an INT")                            \
+    OPCODE(StoreVariable, "target right", 0, "target = right")                                                           \
+    OPCODE(CheckIndex, "var left expr", kMayFail, "fail when the index in cell left lies outside var")                  \
+    OPCODE(StoreAtIndex, "var target left right|number expr", kMayFail, "element left of var (at target) = value")      \
+    OPCODE(ReadElement, "target var right left expr", kMayFail, "target = element left of var (at right)")              \
+    OPCODE(Divide, "target left right expr", kMayFail, "target = left / right")                                          \
+    OPCODE(DivideConstant, "target left number expr", kMayFail, "target = left / number")                                \
+    OPCODE(DivideByCell, "target number right expr", kMayFail, "target = number / right")                                \
+    OPCODE(Remainder, "target left divisor magic number", 0, "target = left % number, number whole, 1 <= |number| < 2^31") \
+    OPCODE(Modulo, "target left right expr", kMayFail, "target = left % right on the integer views")                    \
+    OPCODE(ModuloConstant, "target left number expr", kMayFail, "target = left % number on the integer views")          \
+    OPCODE(IntegerOperator, "target op left right expr", kMayFail, "target = left op right on the integer views")       \
+    OPCODE(BitAndConstant, "target left magic number", 0, "target = left & number, magic its integer view")             \
+    OPCODE(Unary, "target op left", 0, "target = unary op of left")                                                      \
+    OPCODE(Truth, "target left", 0, "target = 1 when left is not 0, else 0")                                             \
+    OPCODE(AndJump, "target left jumpTo", kJumps, "left is 0: target = 0 and continue at jumpTo")                       \
+    OPCODE(OrJump, "target left jumpTo", kJumps, "left is not 0: target = 1 and continue at jumpTo")                    \
+    OPCODE(Length, "target left", 0, "target = LEN of the STRING scalar in cell left")                                   \
+    OPCODE(Call, "target op left right third arguments", 0, "target = function op of the first `arguments` cells")     \
+    OPCODE(Computed, "target var", 0, "target = the value of var's computed class (TIME, RANDOM, NODE ...)")            \
+    OPCODE(Probe, "target expr", 0, "target = V() or I() of expr")                                                       \
     VELMO_DOUBLE_OPERATORS(FAMILY)
 
 // The seven opcodes of one double operator `name` (a op b), in this order
@@ -129,6 +134,8 @@ struct Instruction {
     bool countIsNumber = false;      // Substring: the count is `count`, not cell `countCell`
     bool wholeIndex = false;         // ReadElement, StoreAtIndex: the index is always whole
     uint8_t fusedJump = 0;           // Loop##op: 1, the test's statement
+    bool localJump = false;          // jumpTo names an instruction of the statement, not a statement
+    uint8_t arguments = 0;           // Call
     int32_t instr = 0;               // the statement, an index in Program::code
     // Where a jump goes: an index in Program::instructions, and once laid
     // out the distance in bytes from this instruction (as `via` and a
@@ -145,12 +152,12 @@ struct Instruction {
     CellOffset target = 0;           // the cell stored into
     CellOffset left = 0;
     CellOffset right = 0;
+    CellOffset third = 0;
     CellOffset countCell = 0;
     double number = 0;               // the written operand or limit
     double by = 1;                   // the step, never 0
     double count = 0;
-    const NumericCode* code = nullptr;
-    const Expr* expr = nullptr;      // the expression the opcode evaluates or quotes
+    const Expr* expr = nullptr;      // the expression the opcode evaluates, or whose line an error quotes
     const CaseTable* cases = nullptr;         // one of Program::caseTables
     const std::string* leftText = nullptr;   // written, else cell `left`
     const std::string* rightText = nullptr;  // written, else cell `right`
