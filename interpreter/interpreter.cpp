@@ -10,7 +10,6 @@
 #include "interpreter/assign.h"
 #include "interpreter/builtins.h"
 #include "interpreter/evaluate.h"
-#include "interpreter/numeric_eval.h"
 #include "interpreter/numeric_store.h"
 #include "interpreter/operators.h"
 #include "program/rounding.h"
@@ -200,12 +199,14 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
 
 namespace {
 
-// The loop, made four times: with every store journaled for an analogue
+// The loop, made six times: with every store journaled for an analogue
 // evaluation, and without, so that no store asks which; counting blocks,
-// and counting each statement. It starts at `q`, the first of a
-// statement's instructions, with `steps` statements run before it.
-template <bool Journaling, bool Exact>
-int runInstructions(Runtime& rt, const Instruction* q, int32_t steps) {
+// counting each statement, and running an expression's instructions for
+// the tree walk. It starts at `q`, the first of a statement's (or an
+// expression's) instructions, with `steps` statements run before it; an
+// expression leaves its value in `value`.
+template <bool Journaling, bool Exact, bool Expression>
+int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* value) {
 #if defined(__GNUC__)
     static const void* const kDispatch[] = {
 #define VELMO_OPCODE_LABEL(kind, operands, flags, what) &&kind##_op,
@@ -239,6 +240,12 @@ enter:
         switch (q->kind) {
         VELMO_OPCODE(Leave)
             rt.pc = static_cast<int32_t>(program.code.size());
+            goto done;
+        VELMO_OPCODE(Return)
+            if constexpr (Expression) {
+                *value = numberAt(cells, q->left);
+                return 0;
+            }
             goto done;
         VELMO_OPCODE(Jump) VELMO_JUMP(jump(q, q->jumpTo));
 #define VELMO_OPERATOR_CASES(name, expression)                                              \
@@ -559,9 +566,12 @@ overLimit:
         rt.pc = q->instr;
         goto failed;
     } else {
-        return runInstructions<Journaling, true>(rt, q, steps);
+        return runInstructions<Journaling, true, Expression>(rt, q, steps, value);
     }
 failedIn:
+    // An expression's instructions leave the statement that runs them its
+    // count and its place.
+    if constexpr (Expression) return -1;
     steps = VELMO_COUNT;
     rt.pc = q->instr + 1;
 failed:
@@ -591,8 +601,16 @@ int runProgram(Runtime& rt) {
     const Program& program = rt.program;
     if (static_cast<uint32_t>(rt.pc) > program.code.size()) return 0;
     const Instruction* start = program.instructions.data() + program.statementStart[rt.pc];
-    return rt.journaling ? runInstructions<true, false>(rt, start, rt.stepCount)
-                         : runInstructions<false, false>(rt, start, rt.stepCount);
+    return rt.journaling ? runInstructions<true, false, false>(rt, start, rt.stepCount, nullptr)
+                         : runInstructions<false, false, false>(rt, start, rt.stepCount, nullptr);
+}
+
+NumberResult evaluateNumber(Runtime& rt, const Expr& node) {
+    const Instruction* start = rt.program.instructions.data() + node.segment;
+    double x = 0;
+    const int outcome = rt.journaling ? runInstructions<true, false, true>(rt, start, rt.stepCount, &x)
+                                      : runInstructions<false, false, true>(rt, start, rt.stepCount, &x);
+    return {x, outcome == 0};
 }
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {

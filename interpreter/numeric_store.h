@@ -3,8 +3,7 @@
 #pragma once
 
 #include "interpreter/evaluate.h"
-#include "program/numeric_code.h"
-#include "interpreter/numeric_eval.h"
+#include "interpreter/interpreter.h"
 #include "program/rounding.h"
 #include "program/runtime.h"
 
@@ -17,7 +16,7 @@ namespace velmo {
 // instructions of its own and never comes here.)
 inline bool storeNumericExpression(Runtime& rt, const Expr& target, const Expr& source, bool& ok) {
     const Variable& var = rt.program.variables[target.var];
-    if (!source.numericCode || !holdsNumbers(var.cls)) return false;
+    if (source.segment < 0 || !holdsNumbers(var.cls)) return false;
     int32_t cell = 0;
     if (var.isArray) {
         if (!target.index1 || target.isRange) return false;

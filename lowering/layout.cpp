@@ -1,8 +1,9 @@
 #include <memory>
 #include <vector>
 
-#include "lowering/operator_forms.h"
+#include "lowering/layout.h"
 #include "lowering/lowering.h"
+#include "lowering/operator_forms.h"
 
 namespace velmo {
 
@@ -54,10 +55,7 @@ void countBlocks(Program& program) {
 
 }  // namespace
 
-// Program::instructions holds each statement's instructions from where
-// Program::statementStart says, their jumps naming statements: counts them,
-// ends them with the Leave and makes the jumps the loop's.
-void finishInstructions(Program& program) {
+void closeStatements(Program& program) {
     const auto size = static_cast<int32_t>(program.code.size());
     program.statementStart[size] = static_cast<int32_t>(program.instructions.size());
     for (int32_t k = 0; k < size; ++k) {
@@ -71,6 +69,10 @@ void finishInstructions(Program& program) {
     leave.instr = size;
     leave.first = 0;
     program.instructions.push_back(leave);
+}
+
+void linkInstructions(Program& program) {
+    const auto size = static_cast<int32_t>(program.code.size());
     // Jumps name statements until here; from now on where their
     // statements start. A target outside the program ends the run, as the
     // end of the program does.
@@ -111,7 +113,8 @@ void layOutInstructions(Program& program, std::vector<StatementCode> forms) {
         program.statementStart[k] = static_cast<int32_t>(program.instructions.size());
         program.instructions.insert(program.instructions.end(), forms[k].begin(), forms[k].end());
     }
-    finishInstructions(program);
+    closeStatements(program);
+    linkInstructions(program);
 }
 
 }  // namespace velmo

@@ -17,17 +17,13 @@ using StatementCode = std::vector<Instruction>;
 // the program.
 void prepareNumericCode(Program& program);
 
-// Lowers every statement, after its numeric code is made.
+// Lowers every statement, after its numeric code is made, and the numeric
+// subtrees of those that walk their trees.
 void lowerStatements(Program& program);
 
 // Program::instructions and Program::statementStart from the instructions
 // of each statement, `forms[k]` those of statement k, whose jumps name
 // statements.
 void layOutInstructions(Program& program, std::vector<StatementCode> forms);
-
-// Program::instructions holds each statement's instructions from where
-// Program::statementStart says, their jumps naming statements: counts
-// them, ends them with the Leave and makes the jumps the loop's.
-void finishInstructions(Program& program);
 
 }  // namespace velmo

@@ -8,6 +8,8 @@
 #include "program/numeric_code.h"
 #include "lowering/operator_forms.h"
 #include "lowering/arithmetic.h"
+#include "lowering/expressions.h"
+#include "lowering/layout.h"
 #include "program/rounding.h"
 #include "program/opcodes.h"
 
@@ -394,7 +396,9 @@ void lowerStatements(Program& program) {
         program.statementStart[k] = static_cast<int32_t>(program.instructions.size());
         appendInstructions(program, lowering, program.code[k], program.instructions);
     }
-    finishInstructions(program);
+    closeStatements(program);
+    lowerExpressions(program, lowering);
+    linkInstructions(program);
     const size_t cells = program.initialCells.size() + static_cast<size_t>(temporaries);
     program.initialCells.reserve(cells);
     program.initialCells.resize(cells);

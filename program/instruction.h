@@ -29,6 +29,7 @@ enum OpcodeFlag : uint8_t {
     kEndsLine = 2,     // the loop may go on other than to the next instruction
     kMayFail = 4,      // may end the run with an error, or hand its statement to the general form
     kChargesWork = 8,  // charges bulk work, which is checked against the exact statement count
+    kWalksTree = 16,   // evaluates expressions by walking their trees
 };
 
 // The instruction set: OPCODE(name, operands, flags, what it does). The
@@ -36,13 +37,14 @@ enum OpcodeFlag : uint8_t {
 // written operand, `jumpTo` the jump.
 #define VELMO_OPCODES(OPCODE, FAMILY)                                                                                     \
     OPCODE(Leave, "", kEndsLine, "the end of the program: the run ends")                                                 \
-    OPCODE(General, "instr", kEndsLine | kMayFail | kChargesWork, "run statement instr from its tree")                   \
+    OPCODE(General, "instr", kEndsLine | kMayFail | kChargesWork | kWalksTree, "run statement instr from its tree")      \
+    OPCODE(Return, "left", kEndsLine, "the end of an expression's instructions: its value is cell left")                 \
     OPCODE(Jump, "jumpTo", kJumps, "continue at jumpTo")                                                                 \
     OPCODE(Next, "target by right jumpTo", kJumps, "NEXT: target += by, to jumpTo while within cell right")              \
     OPCODE(NextConstant, "target by number jumpTo", kJumps, "NEXT: target += by, to jumpTo while within number")         \
     OPCODE(NextUp, "target by right jumpTo", kJumps, "Next with by > 0 and nothing to truncate")                         \
     OPCODE(NextUpConstant, "target by number jumpTo", kJumps, "NextConstant with by > 0 and nothing to truncate")        \
-    OPCODE(AppendText, "var expr", kMayFail | kChargesWork, "S = S + X in place: var's text += the text of expr")        \
+    OPCODE(AppendText, "var expr", kMayFail | kChargesWork | kWalksTree, "S = S + X in place: var += the text of expr")  \
     OPCODE(Switch, "left cases", kEndsLine, "continue where the CASE table sends cell left's number")                    \
     OPCODE(PinCopy, "pin sourcePin", kMayFail | kChargesWork, "drive pin as pin sourcePin reads")                        \
     OPCODE(TestText, "left|leftText op right|rightText expr jumpTo", kJumps | kMayFail | kChargesWork, "to jumpTo unless texts compare by op") \
@@ -197,6 +199,8 @@ inline constexpr bool endsStraightLine(Instruction::Opcode kind) {
 }
 
 inline constexpr bool mayFail(Instruction::Opcode kind) { return (opcodes::kFlags[kind] & kMayFail) != 0; }
+
+inline constexpr bool walksTree(Instruction::Opcode kind) { return (opcodes::kFlags[kind] & kWalksTree) != 0; }
 
 inline constexpr bool chargesWork(Instruction::Opcode kind) { return (opcodes::kFlags[kind] & kChargesWork) != 0; }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frontend/compile.h"
-#include "interpreter/numeric_eval.h"
+#include "interpreter/interpreter.h"
 #include "lowering/lowering.h"
 #include "scheduler/boot.h"
 #include "tests/interpreter/script_run.h"

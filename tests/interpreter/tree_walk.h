@@ -20,6 +20,7 @@ namespace velmo::testing {
 inline void forgetNumericCode(Expr* node) {
     if (node == nullptr) return;
     node->numericCode.reset();
+    node->segment = -1;
     forgetNumericCode(node->index1.get());
     forgetNumericCode(node->index2.get());
     for (ExprPtr& arg : node->args) forgetNumericCode(arg.get());
