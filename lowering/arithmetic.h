@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lowering/lowering.h"
-#include "program/numeric_code.h"
+#include "lowering/numeric_code.h"
 #include "program/program.h"
 
 namespace velmo {
@@ -33,6 +33,12 @@ public:
 
     // Whether the cell is one of an INT, which only ever holds whole numbers.
     bool holdsWhole(CellOffset at) const;
+
+    // The numeric code the statements' expressions are lowered from; none:
+    // every expression walks its tree.
+    void useCodes(const NumericCodes* codes) { codes_ = codes; }
+    const NumericCode* codeOf(const Expr& node) const { return codes_ != nullptr ? codes_->codeOf(node) : nullptr; }
+    const NumericCode* elementStore() const { return codes_ != nullptr ? codes_->elementStore() : nullptr; }
 
     // A statement's instructions begin at `at` in the list they are
     // appended to: jumps within it are counted from there.
@@ -87,6 +93,7 @@ private:
     std::vector<PendingStore> stores_;
     StatementCode made_;
     size_t statementStart_ = 0;
+    const NumericCodes* codes_ = nullptr;
 };
 
 // `code`'s value stored into `target` (an INT when `truncates`): its last

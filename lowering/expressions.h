@@ -3,13 +3,26 @@
 // ending in a Return, that the tree walk runs in place of the subtree.
 #pragma once
 
+#include <vector>
+
 #include "lowering/arithmetic.h"
+#include "lowering/numeric_code.h"
 #include "program/program.h"
 
 namespace velmo {
 
-// After closeStatements: the subtrees of the statements whose instructions
-// walk a tree, of the DATA items and of the default values.
-void lowerExpressions(Program& program, Lowering& lowering);
+// Subtrees' instructions made while the statements are lowered, to follow
+// the Leave once it is there.
+struct Segments {
+    StatementCode code;
+    std::vector<Expr*> nodes;   // Expr::segment of each counts from the start of `code` until placed
+};
+
+// The subtrees with code in `codes` lowered into `segments`.
+void lowerSubtrees(Lowering& lowering, const NumericCodes& codes, Segments& segments);
+
+// After closeStatements: the segments after the Leave, where their
+// subtrees find them.
+void placeSegments(Program& program, const Segments& segments);
 
 }  // namespace velmo

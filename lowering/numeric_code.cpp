@@ -1,11 +1,10 @@
-#include "lowering/lowering.h"
+#include "lowering/numeric_code.h"
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "program/numeric.h"
-#include "program/numeric_code.h"
 #include "program/rounding.h"
 
 namespace velmo {
@@ -180,40 +179,9 @@ bool hasOperandForms(NumericStep::Kind kind) {
     }
 }
 
-// Marks a code of the shape Cell, operator with a fused right operand,
-// Return, or the same fused into one step (see NumericCode::pairKind).
-void markPair(NumericCode& code) {
-    NumericStep::Kind kind = NumericStep::Return;
-    if (code.steps.size() == 3 && code.steps[0].kind == NumericStep::Cell) {
-        switch (code.steps[1].kind) {
-#define VELMO_PAIR_KINDS(name, expression) case NumericStep::name##Constant: case NumericStep::name##Cell:
-            VELMO_DOUBLE_OPERATORS(VELMO_PAIR_KINDS)
-#undef VELMO_PAIR_KINDS
-            kind = code.steps[1].kind;
-            code.pairLeft = code.steps[0].cell;
-            code.pairRight = &code.steps[1];
-            break;
-        default: return;
-        }
-    } else if (code.steps.size() == 2) {
-        switch (code.steps[0].kind) {
-#define VELMO_PAIR_KINDS(name, expression) \
-    case NumericStep::name##CellConstant: kind = NumericStep::name##Constant; break;
-            VELMO_DOUBLE_OPERATORS(VELMO_PAIR_KINDS)
-#undef VELMO_PAIR_KINDS
-        default: return;
-        }
-        code.pairLeft = code.steps[0].cell;
-        code.pairRight = &code.steps[0];  // its `number` is the constant
-    } else {
-        return;
-    }
-    code.pairKind = kind;
-}
-
 class Translator {
 public:
-    explicit Translator(const Program& program) : program_(program) {}
+    Translator(const Program& program, NumericCodes& codes) : program_(program), codes_(codes) {}
 
     // Whether `node` always yields a plain number. Numeric children of a
     // node that is not numeric get code of their own; the caller decides
@@ -261,21 +229,22 @@ public:
     NumericCode* rootIf(bool numeric, Expr* node) {
         // A lone number or variable is read in line without code.
         if (!numeric || node->kind == Expr::Number || (node->kind == Expr::Var && !node->index1)) return nullptr;
-        auto code = std::make_shared<NumericCode>();
+        NumericCode& code = codes_.make(node);
         int depth = 0;
         int deepest = 0;
-        emit(*node, code->steps, depth, deepest);
-        code->steps.push_back({});
-        if (deepest > kStackDepth) return nullptr;
-        markPair(*code);
-        node->numericCode = code;
-        return code.get();
+        emit(*node, code.steps, depth, deepest);
+        code.steps.push_back({});
+        if (deepest > kStackDepth) {
+            codes_.drop();
+            return nullptr;
+        }
+        return &code;
     }
 
     // target[index] = value for an INT or FLOAT array: the index with its
     // range check first, then the value, then the store.
-    std::shared_ptr<NumericCode> elementStore(const Expr& target, const Expr& value) {
-        auto code = std::make_shared<NumericCode>();
+    void elementStore(const Expr& target, const Expr& value) {
+        NumericCode* const code = &codes_.make(nullptr);
         int depth = 0;
         int deepest = 0;
         emit(*target.index1, code->steps, depth, deepest);
@@ -297,8 +266,11 @@ public:
                                                                                  : NumericStep::StoreElement;
         code->steps.push_back(store);
         code->steps.push_back({});
-        if (deepest > kStackDepth) return nullptr;
-        return code;
+        if (deepest > kStackDepth) {
+            codes_.drop();
+            return;
+        }
+        codes_.setElementStore(code);
     }
 
 private:
@@ -411,6 +383,7 @@ private:
     }
 
     const Program& program_;
+    NumericCodes& codes_;
 };
 
 NumericCode* prepare(Translator& translator, Expr* node) { return translator.rootIf(translator.visit(node), node); }
@@ -426,7 +399,7 @@ void planElementStore(const Program& program, Translator& translator, Instr& s) 
     const Variable& var = program.variables[s.target->var];
     if (!var.isArray || !holdsNumbers(var.cls)) return;
     if (!translator.visit(s.target->index1.get()) || !translator.visit(s.expr1.get())) return;
-    s.numericCode = translator.elementStore(*s.target, *s.expr1);
+    translator.elementStore(*s.target, *s.expr1);
 }
 
 // An assignment of numeric code to a plain INT or FLOAT scalar stores
@@ -447,20 +420,51 @@ void planLoopStep(const Program& program, Instr& s) {
 
 }  // namespace
 
-void prepareNumericCode(Program& program) {
-    Translator translator(program);
-    for (Instr& s : program.code) {
-        prepare(translator, s.target.get());
-        NumericCode* value = prepare(translator, s.expr1.get());
-        prepare(translator, s.expr2.get());
-        prepare(translator, s.expr3.get());
-        prepareAll(translator, s.items);
-        planStore(program, s, value);
-        planElementStore(program, translator, s);
-        planLoopStep(program, s);
+NumericCode& NumericCodes::make(Expr* node) {
+    // A subtree visited again (as an element store's index and value are)
+    // is made again in its own code.
+    for (const auto& [root, code] : roots_) {
+        if (root != node || node == nullptr) continue;
+        code->steps.clear();
+        return *code;
     }
-    prepareAll(translator, program.dataItems);
-    prepareAll(translator, program.defaults);
+    if (used_ == pool_.size()) pool_.push_back(std::make_unique<NumericCode>());
+    NumericCode& code = *pool_[used_++];
+    code.steps.clear();
+    code.storeVar = -1;
+    code.storeTruncates = false;
+    if (node != nullptr) roots_.emplace_back(node, &code);
+    return code;
+}
+
+void NumericCodes::drop() {
+    --used_;
+    if (!roots_.empty() && roots_.back().second == pool_[used_].get()) roots_.pop_back();
+}
+
+void NumericCodes::clear() {
+    used_ = 0;
+    roots_.clear();
+    elementStore_ = nullptr;
+}
+
+void NumericCodes::translate(const Program& program, Instr& s) {
+    clear();
+    Translator translator(program, *this);
+    prepare(translator, s.target.get());
+    NumericCode* value = prepare(translator, s.expr1.get());
+    prepare(translator, s.expr2.get());
+    prepare(translator, s.expr3.get());
+    prepareAll(translator, s.items);
+    planStore(program, s, value);
+    planElementStore(program, translator, s);
+    planLoopStep(program, s);
+}
+
+void NumericCodes::translate(const Program& program, Expr* node) {
+    clear();
+    Translator translator(program, *this);
+    prepare(translator, node);
 }
 
 }  // namespace velmo

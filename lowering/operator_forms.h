@@ -2,7 +2,7 @@
 // numeric code's operator steps.
 #pragma once
 
-#include "program/numeric_code.h"
+#include "lowering/numeric_code.h"
 #include "program/instruction.h"
 
 namespace velmo {

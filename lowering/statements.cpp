@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "program/numeric_code.h"
+#include "lowering/numeric_code.h"
 #include "lowering/operator_forms.h"
 #include "lowering/arithmetic.h"
 #include "lowering/expressions.h"
@@ -146,9 +146,10 @@ bool plainLeaf(const Program& program, const Expr& node, bool& isNumber, double&
 // none of these.
 bool lowerValue(const Program& program, Lowering& lowering, const Expr& node, LoweredValue& value, StatementCode& out) {
     if (plainLeaf(program, node, value.isNumber, value.number, value.cell)) return true;
-    if (!node.numericCode) return false;
+    const NumericCode* code = lowering.codeOf(node);
+    if (code == nullptr) return false;
     bool jumpsWithin = false;
-    value = lowering.lower(*node.numericCode, out, jumpsWithin, false);
+    value = lowering.lower(*code, out, jumpsWithin, false);
     return true;
 }
 
@@ -296,13 +297,13 @@ bool takeSubstring(const Program& program, const Instr& s, StatementCode& out) {
 bool takeAssign(Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
     if (s.timing != TimingMode::None) return false;
     if (takeLeafStore(program, s, out)) return true;
-    if (s.numericCode) {
-        // An element store: the index, the value and the store.
+    if (const NumericCode* store = lowering.elementStore()) {
+        // The index, the value and the store.
         bool jumpsWithin = false;
-        lowering.lower(*s.numericCode, out, jumpsWithin, false);
+        lowering.lower(*store, out, jumpsWithin, false);
         return true;
     }
-    if (const NumericCode* code = s.expr1->numericCode.get(); code != nullptr && code->storeVar >= 0) {
+    if (const NumericCode* code = lowering.codeOf(*s.expr1); code != nullptr && code->storeVar >= 0) {
         lowerStore(lowering, *code, cellOffset(program.cellOf(code->storeVar)), code->storeTruncates, out);
         return true;
     }
@@ -323,7 +324,7 @@ bool takeAssign(Program& program, Lowering& lowering, const Instr& s, StatementC
 }
 
 bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
-    if (const NumericCode* code = s.expr1->numericCode.get()) {
+    if (const NumericCode* code = lowering.codeOf(*s.expr1)) {
         lowerTest(lowering, *code, s.jumpTo, out);
         return true;
     }
@@ -382,22 +383,41 @@ void appendInstructions(Program& program, Lowering& lowering, const Instr& s, St
 
 }  // namespace
 
-void lowerStatements(Program& program) {
+void lowerStatements(Program& program, bool withNumericCode) {
     program.caseTables.clear();
     program.firstTemporary = static_cast<int32_t>(program.initialCells.size());
     int32_t temporaries = 0;
     Lowering lowering(program, temporaries);
+    NumericCodes codes;
+    if (withNumericCode) lowering.useCodes(&codes);
+    Segments segments;
     program.instructions.clear();
-    // Room for two instructions a statement, which even array-heavy
-    // scripts stay within, so that the list is not copied while it grows.
+    // Room for two instructions a statement, which most scripts stay
+    // within, so that the list is seldom copied while it grows.
     program.instructions.reserve(program.code.size() * 2 + 1);
     program.statementStart.assign(program.code.size() + 1, 0);
     for (size_t k = 0; k < program.code.size(); ++k) {
-        program.statementStart[k] = static_cast<int32_t>(program.instructions.size());
-        appendInstructions(program, lowering, program.code[k], program.instructions);
+        Instr& s = program.code[k];
+        if (withNumericCode) codes.translate(program, s);
+        const size_t start = program.instructions.size();
+        program.statementStart[k] = static_cast<int32_t>(start);
+        appendInstructions(program, lowering, s, program.instructions);
+        const bool walks = std::any_of(program.instructions.begin() + static_cast<std::ptrdiff_t>(start),
+                                       program.instructions.end(),
+                                       [](const Instruction& q) { return walksTree(q.kind); });
+        if (walks) lowerSubtrees(lowering, codes, segments);
+    }
+    // DATA items and default values are read by walking their trees.
+    if (withNumericCode) {
+        for (const std::vector<ExprPtr>* nodes : {&program.dataItems, &program.defaults}) {
+            for (const ExprPtr& node : *nodes) {
+                codes.translate(program, node.get());
+                lowerSubtrees(lowering, codes, segments);
+            }
+        }
     }
     closeStatements(program);
-    lowerExpressions(program, lowering);
+    placeSegments(program, segments);
     linkInstructions(program);
     const size_t cells = program.initialCells.size() + static_cast<size_t>(temporaries);
     program.initialCells.reserve(cells);

@@ -12,8 +12,6 @@
 
 namespace velmo {
 
-struct NumericCode;  // program/numeric_code.h
-
 struct Expr {
     enum class Kind : int32_t {
         Number = 0,  // `number`
@@ -36,13 +34,9 @@ struct Expr {
     bool isCount = false;                // Var: written name[a, n]
     std::vector<std::unique_ptr<Expr>> args;  // operands or call arguments
     int32_t line = 0;                    // source line for run-time messages
-    // Set when the program is compiled, on the largest subtrees that always
-    // yield a plain number: their postfix code, which the lowering makes
-    // into instructions. Null on every other node.
-    std::shared_ptr<const NumericCode> numericCode;
-    // Set when the program is lowered, on the subtrees with numeric code
-    // that the tree walk meets: where their instructions start in
-    // Program::instructions. -1 on every other node.
+    // Set when the program is lowered, on the largest subtrees that always
+    // yield a plain number and that the tree walk meets: where their
+    // instructions start in Program::instructions. -1 on every other node.
     int32_t segment = -1;
 };
 

@@ -71,7 +71,6 @@ std::shared_ptr<const Program> compiledProgram(const std::string& text) {
         failed->errors = std::move(compiled->errors);
         return failed;
     }
-    prepareNumericCode(*compiled);
     lowerStatements(*compiled);
     std::shared_ptr<const Program> program(compiled.release(), Forget{text});
     CacheLock lock;

@@ -1,6 +1,6 @@
-// A compiled program without its fast forms: no numeric code and no
-// instructions but jumps, appends and General, so every statement and expression
-// takes the plain tree walk. Tests compare the two ways of running the
+// A compiled program without its fast forms: no instructions for numeric
+// subtrees, and none for statements but jumps, appends and General, so
+// every statement and expression takes the plain tree walk. Tests compare the two ways of running the
 // same script.
 #pragma once
 
@@ -17,13 +17,12 @@
 
 namespace velmo::testing {
 
-inline void forgetNumericCode(Expr* node) {
+inline void forgetSegments(Expr* node) {
     if (node == nullptr) return;
-    node->numericCode.reset();
     node->segment = -1;
-    forgetNumericCode(node->index1.get());
-    forgetNumericCode(node->index2.get());
-    for (ExprPtr& arg : node->args) forgetNumericCode(arg.get());
+    forgetSegments(node->index1.get());
+    forgetSegments(node->index2.get());
+    for (ExprPtr& arg : node->args) forgetSegments(arg.get());
 }
 
 // `text` compiled as Engine::compile compiles it, its fast forms then taken
@@ -32,18 +31,16 @@ inline void forgetNumericCode(Expr* node) {
 inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
     auto program = std::make_shared<Program>();
     EXPECT_TRUE(compileScript(text, *program)) << text;
-    prepareNumericCode(*program);
     lowerStatements(*program);
     for (Instr& s : program->code) {
-        s.numericCode.reset();
-        forgetNumericCode(s.target.get());
-        forgetNumericCode(s.expr1.get());
-        forgetNumericCode(s.expr2.get());
-        forgetNumericCode(s.expr3.get());
-        for (ExprPtr& item : s.items) forgetNumericCode(item.get());
+        forgetSegments(s.target.get());
+        forgetSegments(s.expr1.get());
+        forgetSegments(s.expr2.get());
+        forgetSegments(s.expr3.get());
+        for (ExprPtr& item : s.items) forgetSegments(item.get());
     }
-    for (ExprPtr& item : program->dataItems) forgetNumericCode(item.get());
-    for (ExprPtr& item : program->defaults) forgetNumericCode(item.get());
+    for (ExprPtr& item : program->dataItems) forgetSegments(item.get());
+    for (ExprPtr& item : program->defaults) forgetSegments(item.get());
     // A jump has nothing to evaluate: the loop only ever runs it quickly
     // (a SWITCH on a written number, which is a jump too, walks the tree).
     // S = S + X appends in place and costs the characters appended, where
