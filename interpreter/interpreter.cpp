@@ -204,9 +204,10 @@ namespace {
 // counting each statement, and running an expression's instructions for
 // the tree walk. It starts at `q`, the first of a statement's (or an
 // expression's) instructions, with `steps` statements run before it; an
-// expression leaves its value in `value`.
+// expression leaves its value in `value`. A statement's tree walk
+// evaluates into `scratch`.
 template <bool Journaling, bool Exact, bool Expression>
-int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* value) {
+int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* value, Value* scratch) {
 #if defined(__GNUC__)
     static const void* const kDispatch[] = {
 #define VELMO_OPCODE_LABEL(kind, operands, flags, what) &&kind##_op,
@@ -226,7 +227,6 @@ int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* va
     // The statement count lives in `steps` while the loop runs, and goes
     // back to the Runtime before anything else can look at it.
     int result = 0;
-    Value scratch;
 enter:
     // `q` begins a statement, reached other than by a jump.
     if constexpr (Exact) {
@@ -417,7 +417,7 @@ enter:
         }
         VELMO_OPCODE(AppendText) {
             Operand x;
-            if (!evaluateOperand(rt, *q->expr, x, scratch) || !appendOperand(rt, q->var, x, program.code[q->instr].line))
+            if (!evaluateOperand(rt, *q->expr, x, *scratch) || !appendOperand(rt, q->var, x, program.code[q->instr].line))
                 goto failedIn;
             VELMO_NEXT(q + 1);
         }
@@ -496,7 +496,7 @@ enter:
             switch (s.kind) {
             case Instr::Kind::JumpIfFalse: {
                 Operand condition;
-                ok = evaluateOperand(rt, *s.expr1, condition, scratch);
+                ok = evaluateOperand(rt, *s.expr1, condition, *scratch);
                 if (ok && !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0))
                     pc = static_cast<uint32_t>(s.jumpTo);
                 break;
@@ -566,7 +566,7 @@ overLimit:
         rt.pc = q->instr;
         goto failed;
     } else {
-        return runInstructions<Journaling, true, Expression>(rt, q, steps, value);
+        return runInstructions<Journaling, true, Expression>(rt, q, steps, value, scratch);
     }
 failedIn:
     // An expression's instructions leave the statement that runs them its
@@ -601,15 +601,19 @@ int runProgram(Runtime& rt) {
     const Program& program = rt.program;
     if (static_cast<uint32_t>(rt.pc) > program.code.size()) return 0;
     const Instruction* start = program.instructions.data() + program.statementStart[rt.pc];
-    return rt.journaling ? runInstructions<true, false, false>(rt, start, rt.stepCount, nullptr)
-                         : runInstructions<false, false, false>(rt, start, rt.stepCount, nullptr);
+    // The value a statement's tree walk evaluates into, when it is not a
+    // cell's own.
+    Value scratch;
+    return rt.journaling ? runInstructions<true, false, false>(rt, start, rt.stepCount, nullptr, &scratch)
+                         : runInstructions<false, false, false>(rt, start, rt.stepCount, nullptr, &scratch);
 }
 
 NumberResult evaluateNumber(Runtime& rt, const Expr& node) {
     const Instruction* start = rt.program.instructions.data() + node.segment;
     double x = 0;
-    const int outcome = rt.journaling ? runInstructions<true, false, true>(rt, start, rt.stepCount, &x)
-                                      : runInstructions<false, false, true>(rt, start, rt.stepCount, &x);
+    // An expression's instructions walk no tree: they need no scratch value.
+    const int outcome = rt.journaling ? runInstructions<true, false, true>(rt, start, rt.stepCount, &x, nullptr)
+                                      : runInstructions<false, false, true>(rt, start, rt.stepCount, &x, nullptr);
     return {x, outcome == 0};
 }
 
