@@ -1,5 +1,5 @@
 // The arithmetic whose operands may make it fail or take the long way:
-// plain functions that the statement loop and numeric code call, each
+// plain functions that the statement loop's instructions call, each
 // reporting its error at `line` as the tree walk does.
 #pragma once
 

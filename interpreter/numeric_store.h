@@ -12,8 +12,8 @@ namespace velmo {
 // False when the assignment is not of that shape (nothing is evaluated);
 // otherwise it is done and `ok` tells whether it succeeded. The target's
 // index is evaluated before the value, as assign() does.
-// (An assignment to a plain scalar whose value has numeric code has
-// instructions of its own and never comes here.)
+// (An assignment to a plain scalar of a numeric value has instructions of
+// its own and never comes here.)
 inline bool storeNumericExpression(Runtime& rt, const Expr& target, const Expr& source, bool& ok) {
     const Variable& var = rt.program.variables[target.var];
     if (source.segment < 0 || !holdsNumbers(var.cls)) return false;

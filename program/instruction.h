@@ -17,8 +17,8 @@ namespace velmo {
 
 struct Expr;         // program/expr.h
 
-// The binary operators that are one double operation, a op b: numeric code
-// and instructions take them in line.
+// The binary operators that are one double operation, a op b: the
+// instructions take them in line.
 #define VELMO_DOUBLE_OPERATORS(X)                                                    \
     X(Add, a + b) X(Sub, a - b) X(Mul, a * b) X(Less, a < b) X(LessEqual, a <= b)  \
     X(Greater, a > b) X(GreaterEqual, a >= b) X(Equal, a == b) X(NotEqual, a != b)
@@ -27,7 +27,7 @@ struct Expr;         // program/expr.h
 enum OpcodeFlag : uint8_t {
     kJumps = 1,        // `jumpTo` names where the loop may go on: a straight line ends
     kEndsLine = 2,     // the loop may go on other than to the next instruction
-    kMayFail = 4,      // may end the run with an error, or hand its statement to the general form
+    kMayFail = 4,      // may end the run with an error
     kChargesWork = 8,  // charges bulk work, which is checked against the exact statement count
     kWalksTree = 16,   // evaluates expressions by walking their trees
 };

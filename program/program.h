@@ -58,9 +58,9 @@ struct Program {
     int32_t uartDataVar = -1;
     int32_t timestepVar = -1;                        // script variable TIMESTEP, -1 none
 
-    // The statement loop's instructions (numeric code hangs off the
-    // expressions and statements themselves): each statement's in order,
-    // then a Leave. `statementStart[k]` is where statement k starts, and
+    // The statement loop's instructions: each statement's in order, then a
+    // Leave, then those of the numeric subtrees the tree walk meets (see
+    // Expr::segment). `statementStart[k]` is where statement k starts, and
     // `statementStart[code.size()]` the Leave.
     std::vector<Instruction> instructions;
     std::vector<int32_t> statementStart;

@@ -1,4 +1,4 @@
-// The fast forms of a program (numeric code, quick statements) against the
+// The fast forms of a program (its instructions) against the
 // plain tree walk: a corpus of scripts runs both ways through the same
 // events, and the logs, drives, callbacks, statement counts, errors and
 // every stored cell must come out the same after every event.
@@ -111,7 +111,7 @@ bool expectSameBothWays(const std::string& script, const std::string& name, int 
     for (size_t k = 0; k < fast.trace.size() && k < plain.trace.size(); ++k) {
         if (fast.trace[k] == plain.trace[k]) continue;
         ADD_FAILURE() << name << ", event " << k << ":\n  fast:  " << fast.trace[k] << "\n  plain: " << plain.trace[k]
-                      << "\n" << script;
+                      << "\n" << script << "\ninstructions:\n" << listing(fast.engine.runtime().program);
         break;
     }
     EXPECT_EQ(fast.host.logTexts(), plain.host.logTexts()) << name << "\n" << script;

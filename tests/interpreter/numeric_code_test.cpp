@@ -1,4 +1,4 @@
-// Numeric subtrees run as numeric code; everything else walks the tree.
+// Numeric subtrees run as instructions; everything else walks the tree.
 // Both must give the same text, the same errors and the same lines.
 #include <gtest/gtest.h>
 

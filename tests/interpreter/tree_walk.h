@@ -68,4 +68,16 @@ inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
     return program;
 }
 
+// The instructions of `program`, one a line: where each is, its opcode and
+// the line of its statement (the Leave's and those after it: line 0).
+inline std::string listing(const Program& program) {
+    std::string out;
+    for (size_t i = 0; i < program.instructions.size(); ++i) {
+        const Instruction& q = program.instructions[i];
+        const int32_t line = q.instr < static_cast<int32_t>(program.code.size()) ? program.code[q.instr].line : 0;
+        out += std::to_string(i) + ' ' + opcodeName(q.kind) + " line " + std::to_string(line) + '\n';
+    }
+    return out;
+}
+
 }  // namespace velmo::testing
