@@ -73,6 +73,10 @@ public:
     // True when the stamps never depend on the iterate: a circuit of such
     // devices only is solved once per timepoint.
     virtual bool linear() const { return false; }
+    // Whether it has breakpoints of its own: the solver asks only those
+    // devices for them at every step. A device that overrides
+    // nextBreakpoint says true here.
+    virtual bool hasBreakpoints() const { return false; }
     // Its own breakpoints (a source's corners): the first after `after`.
     virtual double nextBreakpoint(double after) const {
         (void)after;

@@ -47,17 +47,24 @@ double ReactiveElement::truncationStep(const StepHistory& h, const double* solut
     const double q = stored(solution);
     // The derivative the step integrated to (current, or voltage).
     const double i = h.order == 1 ? (q - q_[0]) / h.step : 2 * (q - q_[0]) / h.step - i_;
-    // Divided differences of q over the new point and order + 1 accepted ones.
-    double t[4] = {h.now, h.times[0], h.times[1], h.times[2]};
-    double d[4] = {q, q_[0], q_[1], q_[2]};
-    const int points = h.order + 2;
-    for (int level = 1; level < points; ++level)
-        for (int k = 0; k + level < points; ++k) d[k] = (d[k] - d[k + 1]) / (t[k] - t[k + level]);
+    // Divided differences of q over the new point and order + 1 accepted
+    // ones, written out for each order: in registers rather than arrays,
+    // and every value computed in the same order as before.
+    const double t0 = h.now, t1 = h.times[0], t2 = h.times[1];
+    const double d01 = (q - q_[0]) / (t0 - t1);
+    const double d12 = (q_[0] - q_[1]) / (t1 - t2);
+    double top = (d01 - d12) / (t0 - t2);
+    if (h.order == 2) {
+        const double t3 = h.times[2];
+        const double d23 = (q_[1] - q_[2]) / (t2 - t3);
+        const double d13 = (d12 - d23) / (t1 - t3);
+        top = (top - d13) / (t0 - t3);
+    }
     const double factor = h.order == 1 ? 0.5 : 1.0 / 12;
     const double currentTol = h.abstol + h.reltol * std::max(std::fabs(i), std::fabs(i_));
     const double chargeTol = h.reltol * std::max({std::fabs(q), std::fabs(q_[0]), h.chgtol}) / h.step;
     const double tol = std::max(currentTol, chargeTol);
-    double del = h.trtol * tol / std::max(h.abstol, factor * std::fabs(d[0]));
+    double del = h.trtol * tol / std::max(h.abstol, factor * std::fabs(top));
     if (h.order == 2) del = std::sqrt(del);
     return del;
 }

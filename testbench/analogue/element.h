@@ -58,6 +58,7 @@ public:
     Source source;
 
     bool check(std::string& error) const override;
+    bool hasBreakpoints() const override { return true; }
     double nextBreakpoint(double after) const override { return source.waveform.nextBreakpoint(after); }
     void setAnalysisTimes(double step, double stop) override { source.waveform.setAnalysisTimes(step, stop); }
 

@@ -26,11 +26,13 @@ void Solver::assignRows() {
     rows_ = circuit_.nodeCount();
     elementLoads_.clear();
     integrating_.clear();
+    breaking_.clear();
     // Elements without a state load first, in the circuit's order, then
     // those that integrate one.
     for (const auto& e : circuit_.elements()) {
         if (e->hasBranch()) e->branch = ++rows_;
         if (!e->integrates()) elementLoads_.push_back(e.get());
+        if (e->hasBreakpoints()) breaking_.push_back(e.get());
     }
     for (const auto& e : circuit_.elements())
         if (e->integrates()) {
@@ -215,7 +217,7 @@ void Solver::discontinuity() {
 
 double Solver::nextBreakpoint(double after) const {
     double next = spec_.stop;
-    for (const auto& e : circuit_.elements()) next = std::min(next, e->nextBreakpoint(after));
+    for (const Device* e : breaking_) next = std::min(next, e->nextBreakpoint(after));
     const auto request = requested_.upper_bound(after);
     if (request != requested_.end()) next = std::min(next, *request);
     return next;

@@ -143,6 +143,7 @@ private:
     std::complex<double> complexSink_;
     std::vector<Device*> elementLoads_;   // the elements in the order they load
     std::vector<Device*> integrating_;    // those with a state to integrate
+    std::vector<Device*> breaking_;       // those with breakpoints of their own
     LoadState loadState_;
 
     // Transient state.

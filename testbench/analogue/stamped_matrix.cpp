@@ -11,6 +11,8 @@ void StampedMatrix<Scalar>::resize(int unknowns) {
     slots_.clear();
     values_.clear();
     cells_.clear();
+    requests_.clear();
+    cursor_ = 0;
     patternCells_ = 0;
     factored_ = false;
     position_.clear();
@@ -25,6 +27,23 @@ Scalar* StampedMatrix<Scalar>::at(int row, int column) {
         sink_ = Scalar{};
         return &sink_;
     }
+    if (cursor_ < requests_.size()) {
+        const Request& expected = requests_[cursor_];
+        if (expected.row == row && expected.column == column) {
+            ++cursor_;
+            return expected.cell;
+        }
+        // This load goes another way from here: learn it anew.
+        requests_.resize(cursor_);
+    }
+    Scalar* cell = lookUp(row, column);
+    requests_.push_back({row, column, cell});
+    ++cursor_;
+    return cell;
+}
+
+template <class Scalar>
+Scalar* StampedMatrix<Scalar>::lookUp(int row, int column) {
     const uint64_t key = static_cast<uint64_t>(row) << 32 | static_cast<uint32_t>(column);
     const auto [found, added] = slots_.try_emplace(key, values_.size());
     if (added) {
@@ -37,6 +56,7 @@ Scalar* StampedMatrix<Scalar>::at(int row, int column) {
 template <class Scalar>
 void StampedMatrix<Scalar>::clearValues() {
     std::fill(values_.begin(), values_.end(), Scalar{});
+    cursor_ = 0;
 }
 
 template <class Scalar>
@@ -91,10 +111,14 @@ bool StampedMatrix<Scalar>::sameAsFactored() const {
 template <class Scalar>
 void StampedMatrix<Scalar>::solve(std::vector<Scalar>& rhs) {
     if (unknowns_ == 0) return;
-    for (int i = 0; i < unknowns_; ++i) work_[i] = rhs[i + 1];
-    work_ = lu_.solve(work_);
+    // The LU's own solve, step by step, from and back into `rhs` itself:
+    // no temporary vector and no copies besides the permutations.
+    Eigen::Map<Eigen::Matrix<Scalar, Eigen::Dynamic, 1>> x(rhs.data() + 1, unknowns_);
+    work_ = lu_.rowsPermutation() * x;
+    lu_.matrixL().solveInPlace(work_);
+    lu_.matrixU().solveInPlace(work_);
+    x = lu_.colsPermutation().inverse() * work_;
     rhs[0] = Scalar{};
-    for (int i = 0; i < unknowns_; ++i) rhs[i + 1] = work_[i];
 }
 
 template <class Scalar>

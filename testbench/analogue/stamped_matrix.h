@@ -50,12 +50,22 @@ private:
     struct Cell {
         int row, column;
     };
+    // A cell as one load asked for it. Devices load in the same order at
+    // every iteration, so the next request is nearly always the one at the
+    // cursor: a comparison instead of a hash lookup.
+    struct Request {
+        int row, column;
+        Scalar* cell;
+    };
     void rebuildPattern();
+    Scalar* lookUp(int row, int column);
 
     int unknowns_ = 0;
     std::unordered_map<uint64_t, size_t> slots_;
     std::deque<Scalar> values_;    // a deque keeps every cell's address
     std::vector<Cell> cells_;
+    std::vector<Request> requests_;   // the cells of the last load, in the order asked
+    size_t cursor_ = 0;               // the next request expected in this load
     size_t patternCells_ = 0;      // cells in matrix_'s pattern
     std::vector<Eigen::Index> position_;   // cell -> index into matrix_'s values
     Eigen::SparseMatrix<Scalar> matrix_;
