@@ -100,6 +100,24 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
     return reportIndexOutside(rt, rt.program.variables[q.var], index, q.expr->index1->line);
 }
 
+// "division by zero" at the line of the operator.
+[[gnu::noinline]] bool divisionByZero(Runtime& rt, const Instruction& q) {
+    return reportError(rt, q.expr->line, "division by zero");
+}
+
+// An instruction of an element store's value fails: the tree walk checks
+// the store's index before it makes the value, so an index outside is the
+// error; else `q`'s own.
+[[gnu::noinline]] bool storeIndexOutside(Runtime& rt, const Instruction& q) {
+    if (q.storeAfter == 0) return false;
+    const Instruction& store = (&q)[q.storeAfter];
+    const double index = numberAt(rt.cells.data(), store.left);
+    int32_t i = 0;
+    if (elementAt(store, index, i)) return false;
+    indexError(rt, store, index);
+    return true;
+}
+
 // A function of the first `arguments` cells of a Call; those it is not
 // given are 0.
 [[gnu::noinline]] double callFunction(const Instruction& q, const Value* cells) {
@@ -190,11 +208,12 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
         storeResult<Journaling>(rt, cells, *q, q->truncates ? truncate(stored) : stored); \
     } while (0)
 
-// An instruction that fails has reported its error: the run ends there.
-#define VELMO_FAIL(report) \
-    {                      \
-        report;            \
-        goto failedIn;     \
+// An instruction that fails reports its error, or the index error of the
+// element store its value is for: the run ends there.
+#define VELMO_FAIL(report)                            \
+    {                                                 \
+        if (!storeIndexOutside(rt, *q)) report;       \
+        goto failedIn;                                \
     }
 
 namespace {
@@ -291,18 +310,18 @@ enter:
 #undef VELMO_OPERATOR_CASES
         VELMO_OPCODE(Divide) {
             const double b = numberAt(cells, q->right);
-            if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, q->expr->line));
+            if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
             VELMO_STORE(numberAt(cells, q->left) / b);
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(DivideConstant) {
-            if (q->number == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, q->expr->line));
+            if (q->number == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
             VELMO_STORE(numberAt(cells, q->left) / q->number);
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(DivideByCell) {
             const double b = numberAt(cells, q->right);
-            if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, q->expr->line));
+            if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
             VELMO_STORE(q->number / b);
             VELMO_NEXT(q + 1);
         }
@@ -314,27 +333,28 @@ enter:
                 // A dividend beyond 32 bits: the integer view's remainder,
                 // which a divisor of 1 or more never makes fail.
                 double x = 0;
-                remainderOf(rt, 0, a, q->number, &x);
+                remainderOf(a, q->number, &x);
                 VELMO_STORE(x);
             }
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(Modulo) {
             double x = 0;
-            if (!remainderOf(rt, q->expr->line, numberAt(cells, q->left), numberAt(cells, q->right), &x)) goto failedIn;
+            if (!remainderOf(numberAt(cells, q->left), numberAt(cells, q->right), &x))
+                VELMO_FAIL(divisionByZero(rt, *q));
             VELMO_STORE(x);
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(ModuloConstant) {
             double x = 0;
-            if (!remainderOf(rt, q->expr->line, numberAt(cells, q->left), q->number, &x)) goto failedIn;
+            if (!remainderOf(numberAt(cells, q->left), q->number, &x)) VELMO_FAIL(divisionByZero(rt, *q));
             VELMO_STORE(x);
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(IntegerOperator) {
             double x = 0;
-            if (!integerView(rt, q->op, q->expr->line, numberAt(cells, q->left), numberAt(cells, q->right), &x))
-                goto failedIn;
+            if (!integerView(q->op, numberAt(cells, q->left), numberAt(cells, q->right), &x))
+                VELMO_FAIL(divisionByZero(rt, *q));
             VELMO_STORE(x);
             VELMO_NEXT(q + 1);
         }
@@ -346,7 +366,7 @@ enter:
             if (std::fabs(a) < 9.0e18) [[likely]]
                 x = static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(a)) & q->magic));
             else
-                integerView(rt, Op::BitAnd, 0, a, q->number, &x);
+                integerView(Op::BitAnd, a, q->number, &x);
             VELMO_STORE(x);
             VELMO_NEXT(q + 1);
         }

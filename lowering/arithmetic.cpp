@@ -203,11 +203,17 @@ void Lowering::take(const NumericStep& step) {
         q.high = array.high;
         q.left = store.index.cell;
         q.wholeIndex = store.index.whole;
-        const bool valueMayFail = std::any_of(made_.begin() + static_cast<std::ptrdiff_t>(store.checkAt), made_.end(),
-                                              [](const Instruction& made) {
-                                                  return mayFail(made.kind) || made.kind == Instruction::Computed;
-                                              });
-        if (valueMayFail) {
+        // The tree walk checks the index before it makes the value. A value
+        // that draws a random number checks it first here too; one that
+        // may only fail checks it where it fails.
+        const auto value0 = made_.begin() + static_cast<std::ptrdiff_t>(store.checkAt);
+        const bool draws = std::any_of(value0, made_.end(), [](const Instruction& made) {
+            return made.kind == Instruction::Computed;
+        });
+        if (!draws) {
+            for (size_t i = store.checkAt; i < made_.size(); ++i)
+                if (mayFail(made_[i].kind)) made_[i].storeAfter = static_cast<int32_t>(made_.size() - i);
+        } else {
             Instruction check = q;
             check.kind = Instruction::CheckIndex;
             for (Instruction& made : made_)

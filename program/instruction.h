@@ -144,6 +144,10 @@ struct Instruction {
     // Switch's CaseTable targets).
     int32_t jumpTo = -1;
     int32_t via = -1;                // Loop##op: the Test##op the jump goes to
+    // An instruction that may fail in the value of an element store: the
+    // store is this many instructions on, and its index is checked first
+    // when this one fails. 0 elsewhere.
+    int32_t storeAfter = 0;
     int32_t var = -1;                // the variable the opcode names
     int32_t op = 0;                  // the comparison or unary operator (Op::...)
     int32_t pin = -1;
