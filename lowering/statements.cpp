@@ -140,7 +140,6 @@ bool plainLeaf(const Program& program, const Expr& node, bool& isNumber, double&
     return true;
 }
 
-
 // A value for a statement to read: a written number, a plain INT or FLOAT
 // scalar, or numeric code made into instructions; false when it is
 // none of these.
