@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "testbench/bench_circuit.h"
-#include "testbench/bench_parser.h"
-#include "testbench/model_library.h"
+#include "testbench/circuit/bench_circuit.h"
+#include "testbench/file/bench_parser.h"
+#include "testbench/circuit/model_library.h"
 
 namespace {
 
@@ -42,9 +42,10 @@ double setUp(const ModelLibrary& library, const std::string& text) {
     Quiet quiet;
     BenchCircuit circuit;
     std::ostringstream out;
-    if (!parseBench("ladder.cir", text, bench, error) || !buildCircuit(bench, library, quiet, circuit, problem) ||
+    velmo::Diagnostic unread;
+    if (!parseBench("ladder.cir", text, bench, unread) || !buildCircuit(bench, library, quiet, circuit, problem) ||
         !circuit.analogue->runOperatingPoint(bench, nullptr, out)) {
-        std::fprintf(stderr, "%s%s%s\n", error.c_str(), problem.text.c_str(), out.str().c_str());
+        std::fprintf(stderr, "%s%s%s\n", unread.text.c_str(), problem.text.c_str(), out.str().c_str());
         return -1;
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -27,9 +27,9 @@
 
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
-#include "testbench/bench_circuit.h"
-#include "testbench/bench_parser.h"
-#include "testbench/model_library.h"
+#include "testbench/circuit/bench_circuit.h"
+#include "testbench/file/bench_parser.h"
+#include "testbench/circuit/model_library.h"
 
 namespace {
 
@@ -62,8 +62,9 @@ Figures runBenchWithPart(const ModelLibrary& library, const std::string& script)
     std::string error;
     const std::string text = std::string("* RC and comparator\n") + kCircuit +
                              "XU1 " + script + " INP=inp INN=inn OUT=out\n" + kTran;
-    if (!parseBench("bench.cir", text, bench, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    velmo::Diagnostic unread;
+    if (!parseBench("bench.cir", text, bench, unread)) {
+        std::fprintf(stderr, "%s\n", velmo::compilerLine(unread).c_str());
         std::exit(1);
     }
     Quiet quiet;

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "benchmarks/tool_runs.h"
-#include "testbench/bench_circuit.h"
-#include "testbench/bench_parser.h"
+#include "testbench/circuit/bench_circuit.h"
+#include "testbench/file/bench_parser.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ bool startPhases(const std::string& path, int rounds, double phases[3]) {
     for (int round = 0; round < rounds; ++round) {
         const double t0 = processorSeconds();
         BenchFile bench;
-        if (!readBench(path, bench, error)) return false;
+        velmo::Diagnostic unread;
+        if (!readBench(path, bench, unread)) return false;
         const double t1 = processorSeconds();
         Quiet quiet;
         auto circuit = std::make_unique<BenchCircuit>();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "program/runtime.h"
+#include "tests/support/engine_internals.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
@@ -206,10 +207,10 @@ void runScript(benchmark::State& state, const char* name, const char* script, co
             state.SkipWithError(error.c_str());
             return;
         }
-        statements += engine.runtime().stepCount;
+        statements += runtimeOf(engine).stepCount;
         host.drives.clear();
     }
-    const velmo::Runtime& rt = engine.runtime();
+    const velmo::Runtime& rt = runtimeOf(engine);
     std::vector<double>& values = velmoResults[name];
     values.clear();
     for (const Result& r : results)

@@ -3,7 +3,8 @@
 //   - diagnostics of the whole script on open, against a whole `velmo check`
 //     process on the same file;
 //   - diagnostics after an incremental one-line edit, against one compile of
-//     the script in process (Engine::compile);
+//     the script in process (Engine::compile), and the same edit followed
+//     by a hover, which needs the uses that the edit leaves for later;
 //   - the heap the server holds after 10,000 edits, against after the first.
 // Each time is the median of its runs; the ratios are printed last.
 #include <malloc.h>
@@ -76,6 +77,15 @@ std::string oneLineEdit(int version, int line) {
                     {"contentChanges", {{{"range", range}, {"text", std::to_string(version % 10)}}}}});
 }
 
+// A hover on COUNT of the edited line.
+std::string hoverOnCount(int line) {
+    return Json{{"jsonrpc", "2.0"},
+                {"id", 1},
+                {"method", "textDocument/hover"},
+                {"params", {{"textDocument", {{"uri", "file:///bench/big.velmo"}}}, {"position", {{"line", line}, {"character", 5}}}}}}
+        .dump();
+}
+
 size_t heapInUse() { return mallinfo2().uordblks; }
 
 }  // namespace
@@ -104,6 +114,12 @@ int main() {
     int version = 1;
     const int line = editedLine(script);
     const double edited = medianMs(31, [&](int) { server.handleBatch({oneLineEdit(++version, line)}); });
+    // A hover needs the uses of every name, which an edit alone leaves for
+    // the first request that asks.
+    const double editedThenHover = medianMs(31, [&](int) {
+        server.handleBatch({oneLineEdit(++version, line)});
+        server.handleBatch({hoverOnCount(line)});
+    });
     std::vector<std::string> variants;
     for (int i = 0; i < 31; ++i) {
         std::string text = script;
@@ -128,11 +144,13 @@ int main() {
     std::printf("%-52s %10.2f\n", "velmo lsp: diagnostics on open", opened);
     std::printf("%-52s %10.2f\n", "Engine::compile, in process", compiled);
     std::printf("%-52s %10.2f\n", "velmo lsp: diagnostics after a one-line edit", edited);
+    std::printf("%-52s %10.2f\n", "velmo lsp: a one-line edit, then a hover", editedThenHover);
     std::printf("\n%-52s %10s\n", "", "MiB");
     std::printf("%-52s %10.2f\n", "server heap after the first edit", afterFirst / 1048576.0);
     std::printf("%-52s %10.2f\n", "server heap after 10,000 edits", afterMany / 1048576.0);
     std::printf("\nopen / velmo check        %.2fx\n", opened / check);
     std::printf("edit / compile            %.2fx\n", edited / compiled);
+    std::printf("edit and hover / compile  %.2fx\n", editedThenHover / compiled);
     std::printf("heap 10,000 edits / first %.2fx\n", static_cast<double>(afterMany) / static_cast<double>(afterFirst));
     std::printf("(published %zu bytes of messages)\n", published);
     std::filesystem::remove(file);

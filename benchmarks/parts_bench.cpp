@@ -1,7 +1,9 @@
 // Many placed parts of one script, as the simulator drives them: each part
 // is made by createmixedmodel and set up through the model's slots, then
 // every part sees every input change of a shared input bus. The script is
-// a small digital part, 8 inputs copied to 8 outputs.
+// a small digital part, 8 inputs copied to 8 outputs; a second table gives
+// the same part with an array of 1,024 INTs beside, which it never touches,
+// so that the figures show what a part's cells cost.
 //
 // For N = 1, 100 and 10,000 parts the table gives, each the best of a few
 // rounds: the time to create and set up one part (both setups and the
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <new>
@@ -49,6 +52,13 @@ namespace {
 
 constexpr char kScript[] =
     "PIN I[8], O[8]\n"
+    "ON EVENT EI_INPUT\n"
+    "  O = I\n"
+    "ENDON\n";
+
+constexpr char kArrayScript[] =
+    "PIN I[8], O[8]\n"
+    "INT A[1024]\n"
     "ON EVENT EI_INPUT\n"
     "  O = I\n"
     "ENDON\n";
@@ -140,13 +150,13 @@ Figures measure(BenchPart& part, BenchDigital& digital, BenchAnalog& analog, siz
     return f;
 }
 
-}  // namespace
-
-int main() {
+// The table for the parts of `script`, `counts` of them at a time; false
+// when the script failed in a part.
+bool measureScript(const char* title, const char* script, std::initializer_list<size_t> counts) {
     BenchPart part;
     std::vector<velmo::PropertyLine> lines;
     std::string error;
-    velmo::encodeScriptProperties(kScript, velmo::HdlEncoding::Base64, 200, lines, error);
+    velmo::encodeScriptProperties(script, velmo::HdlEncoding::Base64, 200, lines, error);
     for (const auto& line : lines) part.properties[line.name] = line.value;
     for (int k = 0; k < 8; ++k) {
         part.pins["I" + std::to_string(k)];
@@ -155,8 +165,8 @@ int main() {
     BenchDigital digital;
     BenchAnalog analog;
 
-    std::printf("%8s %16s %14s %14s\n", "parts", "setup us/part", "bytes/part", "ns/event");
-    for (const size_t count : {size_t{1}, size_t{100}, size_t{10000}}) {
+    std::printf("%s\n%8s %16s %14s %14s\n", title, "parts", "setup us/part", "bytes/part", "ns/event");
+    for (const size_t count : counts) {
         Figures best = measure(part, digital, analog, count);
         for (int repeat = 0; repeat < 2; ++repeat) {
             const Figures f = measure(part, digital, analog, count);
@@ -168,7 +178,16 @@ int main() {
     }
     if (part.errors != 0) {
         std::fprintf(stderr, "the script failed in %d parts\n", part.errors);
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    bool ok = measureScript("8 inputs to 8 outputs", kScript, {1, 100, 10000});
+    // 10,000 of these would hold over half a gigabyte today.
+    ok = measureScript("\nthe same with INT A[1024]", kArrayScript, {1, 100, 1000}) && ok;
+    return ok ? 0 : 1;
 }

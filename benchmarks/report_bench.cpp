@@ -118,6 +118,22 @@ int main(int argc, char** argv) {
     std::printf("Chromium, load to drawn, less its start on an empty page: %.3f s (median %.3f s over %.3f s); "
                 "the page's own drawing %s ms\n",
                 page.median - empty.median, page.median, empty.median, drawn[1].str().c_str());
+    // Load to painted: a screenshot waits for the first frame the page
+    // paints once its script has drawn.
+    const std::string shot = " --headless --disable-gpu --no-first-run --disable-background-networking "
+                             "--disable-component-update --disable-sync --no-sandbox --user-data-dir=" +
+                             (dir / "profile").string() + " --window-size=1300,900 --screenshot=" +
+                             (dir / "shot.png").string() + " ";
+    Timing emptyShot, pageShot;
+    if (!timeCommand(browser + shot + "file://" + (dir / "empty.html").string() + " >/dev/null 2>&1", runs, emptyShot) ||
+        !timeCommand(browser + shot + "file://" + (dir / "report" / "index.html").string() + " >/dev/null 2>&1", runs,
+                     pageShot) ||
+        !fs::exists(dir / "shot.png")) {
+        std::fprintf(stderr, "report_bench: chromium took no screenshot\n");
+        return 1;
+    }
+    std::printf("Chromium, load to painted (screenshot): %.3f s (median %.3f s; an empty page %.3f s)\n",
+                pageShot.median - emptyShot.median, pageShot.median, emptyShot.median);
     fs::remove_all(dir);
     return 0;
 }

@@ -25,9 +25,9 @@
 
 #include "benchmarks/i2c_workload.h"
 #include "model/script_source.h"
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/model_library.h"
+#include "testbench/circuit/model_library.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
@@ -78,8 +78,9 @@ std::string partLine(const char* script, const char* pins) {
 Figures throughBench(const ModelLibrary& library, const std::string& text) {
     BenchFile bench;
     std::string error;
-    if (!parseBench("bench.cir", text, bench, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    velmo::Diagnostic unread;
+    if (!parseBench("bench.cir", text, bench, unread)) {
+        std::fprintf(stderr, "%s\n", velmo::compilerLine(unread).c_str());
         return {};
     }
     std::ostringstream out;

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "model/script_source.h"
-#include "testbench/bench_part.h"
-#include "testbench/kernel.h"
-#include "testbench/model_library.h"
-#include "testbench/stimuli.h"
+#include "testbench/circuit/bench_part.h"
+#include "testbench/circuit/kernel.h"
+#include "testbench/circuit/model_library.h"
+#include "testbench/circuit/stimuli.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 

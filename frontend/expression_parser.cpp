@@ -262,12 +262,7 @@ bool isBuiltinFunction(std::string_view name) {
     return form != FunctionForm::None && form != FunctionForm::Probe;
 }
 
-ExprPtr Compiler::newExpr(Expr::Kind kind) const {
-    auto e = std::make_unique_for_overwrite<Expr>();
-    e->kind = kind;
-    e->line = current().line;
-    return e;
-}
+ExprPtr Compiler::newExpr(Expr::Kind kind) const { return program.expressions.make(kind, current().line); }
 
 ExprPtr Compiler::varRef(int32_t index) const {
     ExprPtr e = newExpr(Expr::Var);

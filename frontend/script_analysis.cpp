@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -137,7 +138,10 @@ class Analyzer {
 public:
     Analyzer(const std::string& text, ScriptAnalysis& into) : source(text), out(into) {}
 
-    void run();
+    // The compile, the declarations, the warnings and the interface.
+    void outlineScript();
+    // Every use of a name and the class of every token, after outlineScript.
+    void placeEverything();
 
 private:
     // The columns come from the line's start, which the table of line
@@ -180,6 +184,10 @@ private:
     std::vector<int32_t> declarationOfVariable;               // variable index -> declaration
     std::vector<std::string> defaults;                        // variable index -> default as written
     std::vector<int32_t> unreachableHandlers;                 // declarations
+    // The declarations' own places until the uses join them, so that the
+    // outline shows no half-filled list.
+    std::vector<Reference> references;
+    bool lexed = false;  // the lexer took the script: there are tokens to place
 };
 
 size_t Analyzer::findOnLine(int32_t line, std::string_view name) const {
@@ -201,7 +209,7 @@ int32_t Analyzer::declare(Declaration d, size_t at) {
     if (at < list.tokens.size()) d.at = spanOf(at);
     const auto index = static_cast<int32_t>(out.declarations.size());
     out.declarations.push_back(std::move(d));
-    if (at < list.tokens.size()) out.references.push_back({index, out.declarations.back().at, true});
+    if (at < list.tokens.size()) references.push_back({index, out.declarations.back().at, true});
     return index;
 }
 
@@ -288,12 +296,12 @@ void Analyzer::declareAliases() {
                 d.at = {token(i).line, c.column, c.endColumn};
                 const auto index = static_cast<int32_t>(out.declarations.size());
                 out.declarations.push_back(d);
-                out.references.push_back({index, d.at, true});
+                references.push_back({index, d.at, true});
                 // A name bound to a variable is used as that name from here
                 // on; one that a declaration takes is a use of it too, so
                 // that renaming the declared name renames the ALIAS.
                 if (const auto declared = byVariableName.find(name); declared != byVariableName.end())
-                    out.references.push_back({declared->second, d.at, false});
+                    references.push_back({declared->second, d.at, false});
                 else
                     byVariableName[name] = index;
                 // The variable an ALIAS names is used there.
@@ -302,7 +310,7 @@ void Analyzer::declareAliases() {
                 for (char& ch : bound) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
                 if (const auto named = byVariableName.find(bound); named != byVariableName.end() && named->second != index) {
                     const ColumnSpan at = columnsOf(source, {place.offset + pieceStart + t, boundLength});
-                    out.references.push_back({named->second, {token(i).line, at.column, at.endColumn}, false});
+                    references.push_back({named->second, {token(i).line, at.column, at.endColumn}, false});
                 }
             }
             pieceStart = pieceEnd + 1;
@@ -389,7 +397,7 @@ void Analyzer::placeUses() {
                                        (i > 0 && token(i - 1).keyword == Keyword::GOTO);
                 if (const auto label = byLabel.find(name); labelHere && label != byLabel.end()) {
                     if (i > 0 && token(i - 1).keyword == Keyword::GOTO)
-                        out.references.push_back({label->second, spanOf(i), false});
+                        references.push_back({label->second, spanOf(i), false});
                     cls = TokenClass::Label;
                     break;
                 }
@@ -397,7 +405,7 @@ void Analyzer::placeUses() {
                     const Declaration& d = out.declarations[static_cast<size_t>(var->second)];
                     const SourceSpan at = spanOf(i);
                     if (at.line != d.at.line || at.column != d.at.column)
-                        out.references.push_back({var->second, at, false});
+                        references.push_back({var->second, at, false});
                     cls = classOf(d.kind);
                     break;
                 }
@@ -414,9 +422,10 @@ void Analyzer::placeUses() {
         }
         out.tokens.push_back({spanOf(i), cls});
     }
-    std::stable_sort(out.references.begin(), out.references.end(), [](const Reference& a, const Reference& b) {
+    std::stable_sort(references.begin(), references.end(), [](const Reference& a, const Reference& b) {
         return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
     });
+    out.references = std::move(references);
 }
 
 // Whatever is left on a line after its last token, and every line without
@@ -494,24 +503,20 @@ void Analyzer::warnUnused() {
     }
 }
 
-void Analyzer::run() {
+void Analyzer::outlineScript() {
     out.compiled = compileScript(source, program, &outline);
     out.diagnostics = program.warnings;
     out.diagnostics.insert(out.diagnostics.end(), program.errors.begin(), program.errors.end());
     // The compile's own tokens; a script the lexer refused has none.
     list = std::move(outline.tokens);
-    if (list.tokens.empty() || list.tokens.back().kind != TokenKind::End) return;
-    // About one token in three is a name.
-    out.references.reserve(list.tokens.size() / 3);
-    out.tokens.reserve(list.tokens.size());
+    lexed = !list.tokens.empty() && list.tokens.back().kind == TokenKind::End;
+    if (!lexed) return;
     lineStarts.push_back(0);
     for (size_t at = source.find('\n'); at != std::string::npos; at = source.find('\n', at + 1))
         lineStarts.push_back(at + 1);
     declareVariables();
     declareAliases();
     declareLabelsAndBlocks();
-    placeUses();
-    classifyComments();
     // A script that does not compile is read only up to its error: what
     // follows would look unused.
     if (!out.compiled) return;
@@ -519,12 +524,56 @@ void Analyzer::run() {
     out.interface = interfaceOf(program, defaults);
 }
 
+void Analyzer::placeEverything() {
+    if (!lexed) return;
+    // About one token in three is a name.
+    references.reserve(references.size() + list.tokens.size() / 3);
+    out.tokens.reserve(list.tokens.size());
+    placeUses();
+    classifyComments();
+}
+
 }  // namespace
 
 ScriptAnalysis analyzeScript(const std::string& text) {
     ScriptAnalysis analysis;
-    Analyzer(text, analysis).run();
+    Analyzer analyzer(text, analysis);
+    analyzer.outlineScript();
+    analyzer.placeEverything();
     return analysis;
+}
+
+// The analyzer views the text and fills the analysis, so both live here
+// beside it; it goes once it has placed everything.
+struct StagedScriptAnalysis::Steps {
+    std::string text;
+    ScriptAnalysis analysis;
+    std::optional<Analyzer> analyzer;
+};
+
+StagedScriptAnalysis::StagedScriptAnalysis(std::string text) : steps_(std::make_unique<Steps>()) {
+    steps_->text = std::move(text);
+    steps_->analyzer.emplace(steps_->text, steps_->analysis);
+    steps_->analyzer->outlineScript();
+}
+
+StagedScriptAnalysis::~StagedScriptAnalysis() = default;
+
+const ScriptAnalysis& StagedScriptAnalysis::outline() const { return steps_->analysis; }
+
+const ScriptAnalysis& StagedScriptAnalysis::complete() {
+    if (!steps_->analyzer) return steps_->analysis;
+    // The analyzer goes even when placing runs out of memory: a second
+    // try would place the tokens before the failure twice.
+    struct Done {
+        Steps& steps;
+        ~Done() {
+            steps.analyzer.reset();
+            steps.text = std::string();
+        }
+    } done{*steps_};
+    steps_->analyzer->placeEverything();
+    return steps_->analysis;
 }
 
 int32_t declarationAt(const ScriptAnalysis& analysis, int32_t line, int32_t column) {

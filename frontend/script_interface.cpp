@@ -51,21 +51,26 @@ void nodeRoles(const Program& program, ScriptInterface& out) {
 // Property variables under the property they are bound to, then MAP ON
 // selectors, in the order the script first names them.
 void properties(const Program& program, const std::vector<std::string>& defaults, ScriptInterface& out) {
-    auto use = [&](const std::string& name, const char* how, const std::string& defaultText) {
+    auto use = [&](const std::string& name, const char* how, const std::string& defaultText,
+                   const Variable* variable) {
         auto it = std::find_if(out.properties.begin(), out.properties.end(),
                                [&](const ScriptInterface::Property& p) { return p.name == name; });
         if (it == out.properties.end()) {
-            out.properties.push_back({name, {}, defaultText});
+            out.properties.push_back({name, {}, defaultText, {}, -1});
             it = out.properties.end() - 1;
         }
         addRole(it->uses, how);
+        if (variable != nullptr && it->variable.empty()) {
+            it->variable = variable->name;
+            it->line = variable->line;
+        }
     };
     for (int32_t index : program.declarations) {
         const Variable& v = program.variables[static_cast<size_t>(index)];
-        if (v.isProperty) use(v.pinName, "value", defaults[static_cast<size_t>(index)]);
+        if (v.isProperty) use(v.pinName, "value", defaults[static_cast<size_t>(index)], &v);
     }
     for (const Instr& s : program.code)
-        if (s.kind == Instr::MapOn) use(s.propertyName, "MAP ON", "");
+        if (s.kind == Instr::MapOn) use(s.propertyName, "MAP ON", "", nullptr);
 }
 
 std::string pinName(const Program& program, int32_t pin) {
@@ -79,11 +84,18 @@ ScriptInterface interfaceOf(const Program& program, const std::vector<std::strin
     ScriptInterface out;
     out.pins = program.pinNames;
     nodeRoles(program, out);
+    auto nodeName = [&](int32_t node) {
+        return node >= 0 && node < static_cast<int32_t>(program.nodeNames.size())
+                   ? program.nodeNames[static_cast<size_t>(node)]
+                   : std::string();
+    };
+    for (const SensePair& s : program.senses) out.senses.push_back({nodeName(s.nodeA), nodeName(s.nodeB)});
     out.powerPins = program.powerPins;
     properties(program, defaults, out);
     for (const ControlRecord& c : program.controls)
         out.controls.push_back({c.pinName, c.letter, c.pinCount, formatNumber(c.start), formatNumber(c.min),
-                                formatNumber(c.max), formatNumber(c.step), c.unit});
+                                formatNumber(c.max), formatNumber(c.step), c.unit, c.start, c.min, c.max,
+                                c.firstPin});
     if (program.i2c.declared)
         out.i2c = {true, pinName(program, program.i2c.sdaPin), pinName(program, program.i2c.sclPin)};
     if (program.spi.declared)

@@ -13,9 +13,9 @@
 #include <streambuf>
 #include <string>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/model_library.h"
+#include "testbench/circuit/model_library.h"
 
 namespace {
 
@@ -48,15 +48,15 @@ const testbench::ModelLibrary& library() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     testbench::BenchFile bench;
-    std::string error;
+    velmo::Diagnostic error;
     if (!testbench::parseBench(VELMO_EXAMPLES_DIR "/fuzz.cir", text, bench, error)) {
-        // A refused bench says where: FILE:LINE: error: or FILE: error:.
-        if (error.rfind(VELMO_EXAMPLES_DIR "/fuzz.cir:", 0) != 0 || error.find("error: ") == std::string::npos)
+        // A refused bench says why, in the bench file, at a line of it or of none.
+        if (error.file != VELMO_EXAMPLES_DIR "/fuzz.cir" || error.text.empty() || error.line < -1 || error.line == 0)
             std::abort();
         return 0;
     }
     if (bench.stop > kRunFor) bench.stop = kRunFor;
-    for (testbench::StimulusLine& s : bench.stimuli)
+    for (testbench::StimulusLine& s : bench.all<testbench::StimulusLine>())
         if (s.kind == testbench::StimulusLine::Kind::Clock && (s.count < 0 || s.count > kClockPeriods))
             s.count = kClockPeriods;
     testbench::BenchOptions options;

@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "program/runtime.h"
+#include "tests/support/engine_internals.h"
 #include "velmo/engine.h"
 #include "velmo/host.h"
 
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.previous.assign(pins, -1);
     const bool analogue = engine.hasNodes();
     bool alive = analogue || engine.boot(host, error);
-    int64_t statements = engine.runtime().stepCount;
+    int64_t statements = runtimeOf(engine).stepCount;
     for (int delivered = 0; alive && delivered < kMaxDeliveries && statements < kMaxStatements && !input.done();
          ++delivered) {
         const uint8_t step = input.next();
@@ -113,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         }
-        statements += engine.runtime().stepCount;
+        statements += runtimeOf(engine).stepCount;
     }
     return 0;
 }

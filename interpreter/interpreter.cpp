@@ -156,10 +156,20 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
 #define VELMO_OPCODE(kind) \
     VELMO_CASE(kind)       \
     if constexpr (chargesWork(Instruction::kind)) rt.stepCount = VELMO_COUNT;
+// Coverage counts where the statement count charges: the block the count
+// charges from `at` on is entered there, and where the count takes back
+// the rest of a block, the run left it after `at` (statementHits turns
+// both into each statement's runs).
+#define VELMO_ENTERED(at) \
+    if constexpr (Covering) ++coverage.entered[(at) - instructionsStart]
+#define VELMO_LEFT(at) \
+    if constexpr (Covering) ++coverage.left[(at) - instructionsStart]
 #define VELMO_COUNT_STATEMENT                                        \
     {                                                                \
         steps += q->first + q->fusedJump;                            \
         if (steps > kMaxStatementsPerRun) [[unlikely]] goto overLimit; \
+        VELMO_ENTERED(q);                                            \
+        VELMO_LEFT(q);                                               \
     }
 // On to the next instruction of a block.
 #define VELMO_NEXT(next)                           \
@@ -178,6 +188,7 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
             if (steps + q->weight > kMaxStatementsPerRun) [[unlikely]]        \
                 goto overLimit;                                               \
             steps += q->weight;                                               \
+            VELMO_ENTERED(q);                                                 \
         }                                                                     \
         VELMO_GO;                                                             \
     }
@@ -195,6 +206,7 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
             }                                                \
             steps += 1 + to->weight;                         \
             q = to;                                          \
+            VELMO_ENTERED(q);                                \
             VELMO_GO;                                        \
         }                                                    \
     }
@@ -218,14 +230,21 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
 
 namespace {
 
-// The loop, made six times: with every store journaled for an analogue
+// Where a loop that keeps coverage counts writes them.
+struct CoverageSlots {
+    uint64_t* entered = nullptr;
+    uint64_t* left = nullptr;
+};
+
+// The loop, made ten times: with every store journaled for an analogue
 // evaluation, and without, so that no store asks which; counting blocks,
 // counting each statement, and running an expression's instructions for
-// the tree walk. It starts at `q`, the first of a statement's (or an
-// expression's) instructions, with `steps` statements run before it; an
-// expression leaves its value in `value`. A statement's tree walk
-// evaluates into `scratch`.
-template <bool Journaling, bool Exact, bool Expression>
+// the tree walk; keeping coverage counts, and not (an expression's
+// instructions keep none: they are no statements). It starts at `q`, the
+// first of a statement's (or an expression's) instructions, with `steps`
+// statements run before it; an expression leaves its value in `value`. A
+// statement's tree walk evaluates into `scratch`.
+template <bool Journaling, bool Exact, bool Expression, bool Covering>
 int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* value, Value* scratch) {
 #if defined(__GNUC__)
     static const void* const kDispatch[] = {
@@ -243,6 +262,9 @@ int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* va
     const Program& program = rt.program;
     // No run adds or removes cells.
     Value* const cells = rt.cells.data();
+    [[maybe_unused]] const Instruction* const instructionsStart = program.instructions.data();
+    [[maybe_unused]] const CoverageSlots coverage =
+        Covering ? CoverageSlots{rt.coverage.entered.data(), rt.coverage.left.data()} : CoverageSlots{};
     // The statement count lives in `steps` while the loop runs, and goes
     // back to the Runtime before anything else can look at it.
     int result = 0;
@@ -254,6 +276,7 @@ enter:
         const int32_t block = q->first + q->after;
         if (steps + block > kMaxStatementsPerRun) [[unlikely]] goto overLimit;
         steps += block;
+        VELMO_ENTERED(q);
     }
     for (;;) {
         switch (q->kind) {
@@ -503,6 +526,7 @@ enter:
             // Bulk work is checked against the statement count last
             // stored: anything from here on may charge some, also when it
             // only evaluates an index or a limit.
+            if constexpr (!Exact) VELMO_LEFT(q);
             steps = VELMO_COUNT;
             rt.stepCount = steps;
             bool ok = true;
@@ -586,12 +610,13 @@ overLimit:
         rt.pc = q->instr;
         goto failed;
     } else {
-        return runInstructions<Journaling, true, Expression>(rt, q, steps, value, scratch);
+        return runInstructions<Journaling, true, Expression, Covering>(rt, q, steps, value, scratch);
     }
 failedIn:
     // An expression's instructions leave the statement that runs them its
     // count and its place.
     if constexpr (Expression) return -1;
+    if constexpr (!Exact) VELMO_LEFT(q);
     steps = VELMO_COUNT;
     rt.pc = q->instr + 1;
 failed:
@@ -605,6 +630,8 @@ done:
 #undef VELMO_CASE
 #undef VELMO_OPCODE
 #undef VELMO_GO
+#undef VELMO_ENTERED
+#undef VELMO_LEFT
 #undef VELMO_COUNT_STATEMENT
 #undef VELMO_NEXT
 #undef VELMO_JUMP
@@ -624,16 +651,19 @@ int runProgram(Runtime& rt) {
     // The value a statement's tree walk evaluates into, when it is not a
     // cell's own.
     Value scratch;
-    return rt.journaling ? runInstructions<true, false, false>(rt, start, rt.stepCount, nullptr, &scratch)
-                         : runInstructions<false, false, false>(rt, start, rt.stepCount, nullptr, &scratch);
+    if (!rt.coverage.entered.empty()) [[unlikely]]
+        return rt.journaling ? runInstructions<true, false, false, true>(rt, start, rt.stepCount, nullptr, &scratch)
+                             : runInstructions<false, false, false, true>(rt, start, rt.stepCount, nullptr, &scratch);
+    return rt.journaling ? runInstructions<true, false, false, false>(rt, start, rt.stepCount, nullptr, &scratch)
+                         : runInstructions<false, false, false, false>(rt, start, rt.stepCount, nullptr, &scratch);
 }
 
 NumberResult evaluateNumber(Runtime& rt, const Expr& node) {
     const Instruction* start = rt.program.instructions.data() + node.segment;
     double x = 0;
     // An expression's instructions walk no tree: they need no scratch value.
-    const int outcome = rt.journaling ? runInstructions<true, false, true>(rt, start, rt.stepCount, &x, nullptr)
-                                      : runInstructions<false, false, true>(rt, start, rt.stepCount, &x, nullptr);
+    const int outcome = rt.journaling ? runInstructions<true, false, true, false>(rt, start, rt.stepCount, &x, nullptr)
+                                      : runInstructions<false, false, true, false>(rt, start, rt.stepCount, &x, nullptr);
     return {x, outcome == 0};
 }
 

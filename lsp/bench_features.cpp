@@ -4,8 +4,11 @@
 // interface of the part's script.
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 
+#include "lsp/bench_nets.h"
+#include "lsp/bench_words.h"
 #include "lsp/features.h"
 #include "lsp/reference.h"
 #include "testbench/bench_check.h"
@@ -14,57 +17,11 @@ namespace velmo::lsp {
 
 namespace {
 
-struct Word {
-    std::string text;
-    size_t start = 0;  // byte offset in the line
-};
-
-// The words of a bench line up to its `;` comment, split at blanks.
-std::vector<Word> wordsOf(const std::string& line) {
-    std::vector<Word> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ';') break;
-        if (line[i] == ' ' || line[i] == '\t') {
-            ++i;
-            continue;
-        }
-        const size_t start = i;
-        if (line[i] == '"') {
-            ++i;
-            while (i < line.size() && line[i] != '"') ++i;
-            if (i < line.size()) ++i;
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ';') ++i;
-        }
-        words.push_back({line.substr(start, i - start), start});
-    }
-    return words;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The bench's folder, for its parts' scripts.
 std::string directoryOf(const Document& doc) {
     const std::string path = pathOfUri(doc.uri()).value_or("");
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool isPartLine(const std::vector<Word>& words) {
-    return !words.empty() && (words[0].text[0] == 'X' || words[0].text[0] == 'x');
-}
-
-// The script word of an X line: the second word, unless it connects a pin
-// or starts the properties.
-const Word* scriptWord(const std::vector<Word>& words) {
-    if (!isPartLine(words) || words.size() < 2) return nullptr;
-    const Word& w = words[1];
-    if (w.text.find('=') != std::string::npos || lower(w.text) == "params:") return nullptr;
-    return &w;
 }
 
 // A script's text: the open buffer if there is one, else the file.
@@ -94,36 +51,25 @@ PartScript partScript(const Document& doc, const std::vector<Word>& words, const
     return part;
 }
 
-// The word under a byte offset of the line, and its index; -1 for none.
-int wordIndexAt(const std::vector<Word>& words, size_t offset) {
-    for (size_t i = 0; i < words.size(); ++i)
-        if (offset >= words[i].start && offset <= words[i].start + words[i].text.size()) return static_cast<int>(i);
-    return -1;
-}
-
-// Net names used on the bench's lines: the right sides of X lines' PIN=NET
-// and the first argument of the stimuli and pull lines.
+// Net names used on the bench's lines, as written.
 std::set<std::string> netsOf(const Document& doc) {
     std::set<std::string> nets;
-    static const std::set<std::string> kNetFirst = {".clock", ".level", ".pattern", ".pulse", ".pullup", ".pulldown"};
+    for (const NetMention& m : netMentions(doc)) nets.insert(m.net);
+    return nets;
+}
+
+// The .param lines' names and values, in the order of the bench.
+std::vector<std::pair<std::string, std::string>> parametersOf(const Document& doc) {
+    std::vector<std::pair<std::string, std::string>> out;
     for (int64_t l = 0; l < doc.lineCount(); ++l) {
         const std::vector<Word> words = wordsOf(doc.lineText(l));
-        if (words.empty() || words[0].text[0] == '*') continue;
-        if (isPartLine(words)) {
-            for (const Word& w : words) {
-                if (lower(w.text) == "params:") break;
-                const size_t eq = w.text.find('=');
-                if (eq != std::string::npos && eq + 1 < w.text.size()) nets.insert(w.text.substr(eq + 1));
-            }
-        } else if (kNetFirst.contains(lower(words[0].text))) {
-            for (size_t i = 1; i < words.size(); ++i) {
-                if (words[i].text.find('=') != std::string::npos) continue;
-                nets.insert(words[i].text);
-                if (lower(words[0].text) != ".pullup" && lower(words[0].text) != ".pulldown") break;
-            }
+        if (words.empty() || lower(words[0].text) != ".param") continue;
+        for (size_t i = 1; i < words.size(); ++i) {
+            const size_t eq = words[i].text.find('=');
+            if (eq != std::string::npos && eq > 0) out.emplace_back(words[i].text.substr(0, eq), words[i].text.substr(eq + 1));
         }
     }
-    return nets;
+    return out;
 }
 
 Json completionItem(const std::string& label, int kind, const std::string& detail) {
@@ -144,13 +90,10 @@ std::vector<std::string> pinNames(const ScriptAnalysis& a) {
     return pins;
 }
 
-// The script's declaration of the pin that an X line's word connects
-// (PIN=NET, with the cursor on PIN), or null.
-const Declaration* pinUnder(const std::vector<Word>& words, int index, size_t offset, const ScriptAnalysis& a) {
-    const std::string& word = words[static_cast<size_t>(index)].text;
-    const size_t eq = word.find('=');
-    if (eq == std::string::npos || offset > words[static_cast<size_t>(index)].start + eq) return nullptr;
-    std::string pin = word.substr(0, std::min(eq, word.find('[')));
+// The script's declaration of a pin as an X line names it (Q, Q3, Q[3:0]),
+// or null.
+const Declaration* pinNamed(const std::string& name, const ScriptAnalysis& a) {
+    std::string pin = netBase(name);
     for (char& c : pin) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const Declaration& d : a.declarations) {
         if (d.kind != SymbolKind::Pin && d.kind != SymbolKind::Node && d.kind != SymbolKind::Power) continue;
@@ -165,6 +108,38 @@ const Declaration* pinUnder(const std::vector<Word>& words, int index, size_t of
     return nullptr;
 }
 
+// The declaration of the pin that an X line's word connects (PIN=NET, with
+// the cursor on PIN), or null.
+const Declaration* pinUnder(const std::vector<Word>& words, int index, size_t offset, const ScriptAnalysis& a) {
+    const std::string& word = words[static_cast<size_t>(index)].text;
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos || offset > words[static_cast<size_t>(index)].start + eq) return nullptr;
+    return pinNamed(word.substr(0, eq), a);
+}
+
+Json locationOf(const Document& doc, int64_t line, size_t start, size_t length) {
+    const auto l = static_cast<int32_t>(line + 1);
+    const auto column = static_cast<int32_t>(start + 1);
+    return {{"uri", doc.uri()}, {"range", rangeOf(doc, {l, column, column + static_cast<int32_t>(length)})}};
+}
+
+// The net a word of a bench line names at the cursor, its own name
+// without a range; "" for none. On an X line only the NET of PIN=NET is a
+// net, elsewhere the NET of NET=VALUE too (.check at 1u q=5).
+std::string netUnder(const std::vector<Word>& words, int index, size_t offset, const std::vector<NetMention>& mentions) {
+    const Word& w = words[static_cast<size_t>(index)];
+    const size_t eq = w.text.find('=');
+    std::string name;
+    if (eq == std::string::npos) name = w.text;
+    else if (offset > w.start + eq) name = w.text.substr(eq + 1);
+    else if (!isPartLine(words)) name = w.text.substr(0, eq);
+    name = netBase(name);
+    if (name.empty()) return "";
+    for (const NetMention& m : mentions)
+        if (netBase(m.net) == name) return name;
+    return "";
+}
+
 }  // namespace
 
 Json benchDiagnostics(const Document& doc, const Server& server) {
@@ -173,7 +148,8 @@ Json benchDiagnostics(const Document& doc, const Server& server) {
         path, doc.text(), [&server](const std::string& script) { return scriptText(script, server); });
     Json out = Json::array();
     for (const Diagnostic& d : check.diagnostics) {
-        Json item{{"range", lineRange(doc, d.line)}, {"severity", 1}, {"source", "velmo"}, {"message", d.text}};
+        Json item{{"severity", severityNumber(d.id)}, {"source", "velmo"}, {"message", d.text}};
+        item["range"] = d.column > 0 ? rangeOf(doc, {d.line, d.column, d.endColumn}) : lineRange(doc, d.line);
         if (!d.code.empty()) item["code"] = d.code;
         Json related = Json::array();
         for (const DiagnosticNote& note : d.notes) {
@@ -242,6 +218,13 @@ Json benchCompletion(const Document& doc, Position at, const Server& server) {
         return {{"isIncomplete", false}, {"items", std::move(items)}};
     }
     const std::string typed = typing ? words.back().text : "";
+    // LSP CompletionItemKind Constant 21.
+    const std::string before = line.substr(0, cursor);
+    const size_t open = before.rfind('{');
+    if ((open != std::string::npos && before.find('}', open) == std::string::npos) || lower(words[0].text) == ".step") {
+        for (const auto& [name, value] : parametersOf(doc)) items.push_back(completionItem(name, 21, "= " + value));
+        return {{"isIncomplete", false}, {"items", std::move(items)}};
+    }
     auto nets = [&] {
         for (const std::string& net : netsOf(doc)) items.push_back(completionItem(net, 12, "net"));
     };
@@ -268,11 +251,37 @@ Json benchCompletion(const Document& doc, Position at, const Server& server) {
     return {{"isIncomplete", false}, {"items", std::move(items)}};
 }
 
+// The lines that drive a net: its stimuli, bridges, masters and sources,
+// and the part pins whose scripts drive them.
+Json driversOf(const Document& doc, const std::string& net, const std::vector<NetMention>& mentions,
+               const Server& server) {
+    Json out = Json::array();
+    std::map<int64_t, PartScript> parts;  // by line
+    for (const NetMention& m : mentions) {
+        if (netBase(m.net) != net) continue;
+        bool drives = m.role == NetRole::Drives;
+        if (m.role == NetRole::PartPin) {
+            auto part = parts.find(m.line);
+            if (part == parts.end()) part = parts.emplace(m.line, partScript(doc, wordsOf(doc.lineText(m.line)), server)).first;
+            const Declaration* pin = part->second.found ? pinNamed(m.pin, part->second.analysis) : nullptr;
+            drives = pin && (pin->use == PinUse::Output || pin->use == PinUse::Both);
+        }
+        if (drives) out.push_back(locationOf(doc, m.line, m.start, m.length));
+    }
+    return out;
+}
+
 Json benchDefinition(const Document& doc, Position at, const Server& server) {
     const std::vector<Word> words = wordsOf(doc.lineText(at.line));
     const size_t offset = static_cast<size_t>(doc.columnOf(at) - 1);
     const int index = wordIndexAt(words, offset);
-    if (index < 1 || !isPartLine(words)) return nullptr;
+    if (index < 1) return nullptr;
+    const std::vector<NetMention> mentions = netMentions(doc);
+    if (const std::string net = netUnder(words, index, offset, mentions); !net.empty()) {
+        Json drivers = driversOf(doc, net, mentions, server);
+        if (!drivers.empty()) return drivers;
+    }
+    if (!isPartLine(words)) return nullptr;
     const PartScript part = partScript(doc, words, server);
     if (!part.found) return nullptr;
     const Json top = positionJson({0, 0});
@@ -283,6 +292,19 @@ Json benchDefinition(const Document& doc, Position at, const Server& server) {
     const Json from = positionJson({d->at.line - 1, d->at.column - 1});
     const Json to = positionJson({d->at.line - 1, d->at.endColumn - 1});
     return {{"uri", uriOfPath(part.path)}, {"range", {{"start", from}, {"end", to}}}};
+}
+
+Json benchReferences(const Document& doc, Position at) {
+    const std::vector<Word> words = wordsOf(doc.lineText(at.line));
+    const size_t offset = static_cast<size_t>(doc.columnOf(at) - 1);
+    const int index = wordIndexAt(words, offset);
+    Json out = Json::array();
+    if (index < 1) return out;
+    const std::vector<NetMention> mentions = netMentions(doc);
+    const std::string net = netUnder(words, index, offset, mentions);
+    for (const NetMention& m : mentions)
+        if (!net.empty() && netBase(m.net) == net) out.push_back(locationOf(doc, m.line, m.start, m.length));
+    return out;
 }
 
 Json benchSymbols(const Document& doc) {
@@ -298,6 +320,14 @@ Json benchSymbols(const Document& doc) {
         const int kind = isPartLine(words) ? 19 : first == ".check" || !first.starts_with('.') ? 24 : 2;
         const Json range = lineRange(doc, static_cast<int32_t>(l + 1));
         out.push_back({{"name", name}, {"kind", kind}, {"range", range}, {"selectionRange", range}});
+    }
+    // Each net once, where the bench first names it (Variable 13).
+    std::set<std::string> named;
+    for (const NetMention& m : netMentions(doc)) {
+        const std::string net = netBase(m.net);
+        if (!named.insert(net).second) continue;
+        const Json range = locationOf(doc, m.line, m.start, m.length)["range"];
+        out.push_back({{"name", net}, {"detail", "net"}, {"kind", 13}, {"range", range}, {"selectionRange", range}});
     }
     return out;
 }

@@ -114,9 +114,14 @@ std::string Document::lineText(int64_t line) const {
     return text_.substr(start, end - start);
 }
 
+const ScriptAnalysis& Document::outline() const {
+    if (!analysis_) analysis_ = std::make_unique<StagedScriptAnalysis>(text_);
+    return analysis_->outline();
+}
+
 const ScriptAnalysis& Document::analysis() const {
-    if (!analysis_) analysis_ = std::make_unique<ScriptAnalysis>(analyzeScript(text_));
-    return *analysis_;
+    outline();
+    return analysis_->complete();
 }
 
 Language languageOf(const std::string& uri, const std::string& languageId) {

@@ -45,7 +45,11 @@ public:
     std::string lineText(int64_t line) const;
     int64_t lineCount() const { return static_cast<int64_t>(lineStarts().size()); }
 
-    // The script's analysis, made once per version of the text.
+    // The script's analysis, made once per version of the text: the
+    // outline (diagnostics, declarations, interface) at once, as every
+    // change publishes diagnostics; the uses and the token classes only
+    // when a request needs them.
+    const ScriptAnalysis& outline() const;
     const ScriptAnalysis& analysis() const;
 
 private:
@@ -57,7 +61,7 @@ private:
     int64_t version_;
     std::string text_;
     mutable std::vector<size_t> lineStarts_;  // empty until asked for
-    mutable std::unique_ptr<ScriptAnalysis> analysis_;
+    mutable std::unique_ptr<StagedScriptAnalysis> analysis_;
 };
 
 // The language of a document: a bench for .cir, .sp, .spice and .bench,

@@ -18,6 +18,9 @@ Json lineRange(const Document& doc, int32_t line);
 // A 0-based position as the protocol writes it.
 Json positionJson(const Position& p);
 
+// The protocol's DiagnosticSeverity of a diagnostic.
+int severityNumber(DiagnosticId id);
+
 // How a declaration reads in a hover: its declaration and what the
 // script does with it.
 std::string describeDeclaration(const Declaration& d);
@@ -39,6 +42,8 @@ Json benchDiagnostics(const Document& doc, const Server& server);
 Json benchHover(const Document& doc, Position at, const Server& server);
 Json benchCompletion(const Document& doc, Position at, const Server& server);
 Json benchDefinition(const Document& doc, Position at, const Server& server);
+// The lines that name the net under the cursor.
+Json benchReferences(const Document& doc, Position at);
 Json benchSymbols(const Document& doc);
 
 }  // namespace velmo::lsp

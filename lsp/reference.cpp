@@ -1,6 +1,9 @@
 #include "lsp/reference.h"
 
 #include <iterator>
+#include <vector>
+
+#include "testbench/bench_check.h"
 
 namespace velmo::lsp {
 
@@ -123,54 +126,19 @@ constexpr ReferenceRow kRows[] = {
     {Events, "EI_SPIDATA", "−15", "the SPI slave: a word received, in SPIIN"},
     {Events, "EI_SPISTOP", "−16", "the SPI slave: the part deselected"},
     {Events, "EI_UARTRX", "−17", "a character received by the UART, in UARTDATA"},
-    // ---- bench lines ----
-    {BenchLines, "x", "Xname [SCRIPT] PIN=NET ... [PARAMS: NAME=VALUE ...]",
-     "Places a part running SCRIPT, its pins connected to nets, its properties after PARAMS:."},
-    {BenchLines, "r", "Rname N1 N2 VALUE", "A resistor between two analogue nodes."},
-    {BenchLines, "c", "Cname N1 N2 VALUE", "A capacitor between two analogue nodes."},
-    {BenchLines, "l", "Lname N1 N2 VALUE", "An inductor between two analogue nodes."},
-    {BenchLines, "v", "Vname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
-     "A voltage source, its current counted from N+ through the source to N-."},
-    {BenchLines, "i", "Iname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
-     "A current source, driving its current out of N+ and into N-."},
-    {BenchLines, ".tran", ".tran TSTOP / .tran TSTEP TSTOP [0 [TMAX]]", "Runs the circuit from 0 up to and including TSTOP."},
-    {BenchLines, ".op", ".op", "The analogue operating point."},
-    {BenchLines, ".ac", ".ac DEC|OCT|LIN POINTS FSTART FSTOP", "An analogue small-signal sweep."},
-    {BenchLines, ".print", ".print [TRAN|AC|OP|DC] SIGNAL...", "The analogue signals to print."},
-    {BenchLines, ".opendrain", ".opendrain PART PIN...", "The part's pins drive 0 strongly and release for 1."},
-    {BenchLines, ".opensource", ".opensource PART PIN...", "The part's pins drive 1 strongly and release for 0."},
-    {BenchLines, ".bus", ".bus NAME[MSB:LSB] / .bus NAME NET...", "Names nets as one bus, most significant first."},
-    {BenchLines, ".level", ".level NET|BUS VALUE", "A constant from time 0."},
-    {BenchLines, ".clock", ".clock NET PERIOD [DUTY=0.5] [DELAY=0] [COUNT=n] [INIT=0]", "A clock of the given period."},
-    {BenchLines, ".pattern", ".pattern NET|BUS T1 V1 [T2 V2]...", "The net takes V1 at T1, V2 at T2, and so on."},
-    {BenchLines, ".pulse", ".pulse NET START WIDTH [LEVEL=1]", "LEVEL from START for WIDTH, its opposite before and after."},
-    {BenchLines, ".pullup", ".pullup NET...", "A weak high on each net from time 0."},
-    {BenchLines, ".pulldown", ".pulldown NET...", "A weak low on each net from time 0."},
-    {BenchLines, ".control", ".control PART NAME VALUE [AT TIME]", "Sets a CONTROL of a part as its buttons would."},
-    {BenchLines, ".check", ".check at TIME NET=VALUE... / .check defined / .check noconflict / .check edges / .check log / .check nolog / .check period / freq / duty / width / delay / setup / hold / .check min / max / cross / .check meas",
-     "A check, judged after the run; a failed one makes the bench fail."},
-    {BenchLines, ".param", ".param NAME=VALUE ...", "Parameters, each of those before it; {expression} stands for a value anywhere."},
-    {BenchLines, ".step", ".step [DEC|OCT] [PARAM] NAME LIST V... / START STOP INCREMENT|POINTS",
-     "One run of the bench per value of a .param."},
-    {BenchLines, ".meas", ".meas TRAN NAME TRIG ... TARG ... / WHEN ... / FIND ... / AVG|RMS|MIN|MAX|PP|INTEG SIGNAL / PARAM='...'",
-     "A measurement of the transient, printed after the run as ngspice prints it."},
-    {BenchLines, ".measure", ".measure TRAN NAME ...", "The same as .meas."},
-    {BenchLines, ".dac", ".dac NET NODE [LOW=V] [HIGH=V] [ROUT=R]", "A bridge from a digital net to an analogue node."},
-    {BenchLines, ".adc", ".adc NODE NET THRESHOLD=V / .adc NODE NET LOW=V HIGH=V", "A bridge from an analogue node to a digital net."},
-    {BenchLines, ".i2cmaster", ".i2cmaster NAME SDA SCL [RATE=100k] [TIMEOUT=1m]", "An I2C master on two nets."},
-    {BenchLines, ".i2c", ".i2c NAME TIME SEGMENT...", "One I2C transaction, START to STOP."},
-    {BenchLines, ".spimaster", ".spimaster NAME CS SCK MOSI MISO [MODE=0] [BITS=8] [RATE=1MEG] [ORDER=MSB|LSB] [CS=LOW|HIGH]",
-     "An SPI master on four nets."},
-    {BenchLines, ".spi", ".spi NAME TIME mosi [WORDS] [miso [WORDS]]", "One selection: words out, and the words expected back."},
-    {BenchLines, ".uartport", ".uartport NAME [TX=NET] [RX=NET] [BAUD=9600] [BITS=8] [PARITY=N|E|O] [STOP=1|2]",
-     "The bench's end of a UART."},
-    {BenchLines, ".uart", ".uart NAME TIME \"text\" | [BYTES]... / .uart NAME expect ...",
-     "Characters sent on TX, or expected on RX."},
-    {BenchLines, ".tdscale", ".tdscale VALUE", "The time-dilation value the parts read; default 1."},
-    {BenchLines, ".timescale", ".timescale T", "The VCD's timescale."},
-    {BenchLines, ".title", ".title TEXT", "A title; not used."},
-    {BenchLines, ".end", ".end", "The end: lines after it are not read."},
 };
+
+// The script's rows, then the bench's: each kind of bench line documents
+// itself in the bench's table of line kinds.
+const std::vector<ReferenceRow>& allRows() {
+    static const std::vector<ReferenceRow> rows = [] {
+        std::vector<ReferenceRow> out(std::begin(kRows), std::end(kRows));
+        for (const testbench::BenchLineReference& line : testbench::benchLineReference())
+            out.push_back({BenchLines, line.word, line.written, line.text});
+        return out;
+    }();
+    return rows;
+}
 
 bool names(std::string_view words, std::string_view word) {
     while (!words.empty()) {
@@ -183,7 +151,7 @@ bool names(std::string_view words, std::string_view word) {
 }
 
 const ReferenceRow* find(std::string_view word, bool bench) {
-    for (const ReferenceRow& row : kRows)
+    for (const ReferenceRow& row : allRows())
         if ((row.table == BenchLines) == bench && names(row.words, word)) return &row;
     return nullptr;
 }
@@ -215,7 +183,7 @@ std::string codeWords(std::string_view words) {
 
 }  // namespace
 
-std::span<const ReferenceRow> referenceRows() { return kRows; }
+std::span<const ReferenceRow> referenceRows() { return allRows(); }
 
 const ReferenceRow* scriptReference(std::string_view word) { return find(word, false); }
 const ReferenceRow* benchReference(std::string_view word) { return find(word, true); }
@@ -240,7 +208,7 @@ std::string markdownTable(ReferenceTable table) {
     }
     const bool threeColumns = table == Events || table == BenchLines;
     std::string out = header + "\n" + (threeColumns ? "|---|---|---|\n" : "|---|---|\n");
-    for (const ReferenceRow& row : kRows) {
+    for (const ReferenceRow& row : allRows()) {
         if (row.table != table) continue;
         switch (table) {
             case Events:

@@ -2,7 +2,8 @@
 // keyword, statement, built-in function, predefined name and event of the
 // script language, and every kind of bench line, each once with how it is
 // written and one paragraph on what it does. docs/language.md and
-// docs/bench.md hold tables generated from these rows
+// docs/bench.md hold tables generated from these rows (the bench lines' from
+// the bench's own table of line kinds)
 // (`velmo_reference_tables`), so the docs and the editor say the same.
 #pragma once
 

@@ -1,6 +1,8 @@
 // Answers about a script, from its analysis and the reference table.
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <string_view>
 
 #include "lsp/features.h"
 #include "lsp/reference.h"
@@ -29,16 +31,6 @@ std::string wordAt(const std::string& line, int32_t column) {
     return upper(line.substr(start, end - start));
 }
 
-int severityNumber(DiagnosticId id) {
-    switch (id) {
-        case DiagnosticId::CompileError:
-        case DiagnosticId::RunError: return kError;
-        case DiagnosticId::CompileWarning: return kWarning;
-        case DiagnosticId::OpenConstruct: return kInformation;
-    }
-    return kError;
-}
-
 int symbolKindNumber(SymbolKind kind) {
     switch (kind) {
         case SymbolKind::Pin:
@@ -56,6 +48,16 @@ int symbolKindNumber(SymbolKind kind) {
 }
 
 }  // namespace
+
+int severityNumber(DiagnosticId id) {
+    switch (id) {
+        case DiagnosticId::CompileError:
+        case DiagnosticId::RunError: return kError;
+        case DiagnosticId::CompileWarning: return kWarning;
+        case DiagnosticId::OpenConstruct: return kInformation;
+    }
+    return kError;
+}
 
 std::string describeDeclaration(const Declaration& d) {
     std::string head = d.type.empty() ? std::string(symbolKindWord(d.kind)) : d.type;
@@ -128,7 +130,7 @@ Json lineRange(const Document& doc, int32_t line) {
 
 Json scriptDiagnostics(const Document& doc) {
     Json out = Json::array();
-    const std::vector<Diagnostic>& all = doc.analysis().diagnostics;
+    const std::vector<Diagnostic>& all = doc.outline().diagnostics;
     for (const Diagnostic& d : all) {
         // A note is shown with the error it explains.
         if (d.id == DiagnosticId::OpenConstruct) continue;
@@ -161,7 +163,7 @@ Json scriptHover(const Document& doc, Position at) {
 }
 
 Json scriptCompletion(const Document& doc, Position at) {
-    const ScriptAnalysis& a = doc.analysis();
+    const ScriptAnalysis& a = doc.outline();
     const std::string line = doc.lineText(at.line);
     std::vector<std::string> before = wordsBefore(line, doc.columnOf(at));
     // The word being typed is not context.
@@ -184,13 +186,20 @@ Json scriptCompletion(const Document& doc, Position at) {
             items.push_back(completionItem(d.name, kind, d.type + ", line " + std::to_string(d.at.line)));
         }
     };
-    auto rows = [&](ReferenceTable table, int kind) {
+    // A row's words that go on a statement another word starts: at a
+    // statement's start they would not compile.
+    static const std::set<std::string_view> kInsideStatement = {"THEN", "AFTER", "AT",   "TO",   "STEP",
+                                                                "EVERY", "BOOT", "EVENT", "LIVE", "SENSE",
+                                                                "UNIT", "ADDRESS", "REGISTERS", "BAUD"};
+    auto rows = [&](ReferenceTable table, int kind, bool statementStart = false) {
         for (const ReferenceRow& row : referenceRows()) {
             if (row.table != table) continue;
             std::string_view words = row.words;
             while (!words.empty()) {
                 const size_t blank = words.find(' ');
-                items.push_back(completionItem(std::string(words.substr(0, blank)), kind, std::string(row.written)));
+                const std::string_view word = words.substr(0, blank);
+                if (!statementStart || !kInsideStatement.contains(word))
+                    items.push_back(completionItem(std::string(word), kind, std::string(row.written)));
                 if (blank == std::string_view::npos) break;
                 words.remove_prefix(blank + 1);
             }
@@ -204,8 +213,8 @@ Json scriptCompletion(const Document& doc, Position at) {
         rows(ReferenceTable::Events, 23);
     } else if (before.empty() || last == "THEN" || last == "ELSE") {
         // A statement starts here.
-        rows(ReferenceTable::Statements, 14);
-        rows(ReferenceTable::Declarations, 14);
+        rows(ReferenceTable::Statements, 14, true);
+        rows(ReferenceTable::Declarations, 14, true);
         declared(SymbolKind::Variable, true);
     } else {
         rows(ReferenceTable::Functions, 3);
@@ -260,7 +269,7 @@ Json scriptRename(const Document& doc, Position at, const std::string& newName) 
 
 Json scriptSymbols(const Document& doc) {
     Json out = Json::array();
-    for (const Declaration& d : doc.analysis().declarations) {
+    for (const Declaration& d : doc.outline().declarations) {
         Json range = rangeOf(doc, d.at);
         if (d.endLine > d.at.line)
             range["end"] = positionJson(
@@ -276,7 +285,7 @@ Json scriptSymbols(const Document& doc) {
 
 Json scriptFolding(const Document& doc) {
     Json out = Json::array();
-    for (const FoldingBlock& f : doc.analysis().folds)
+    for (const FoldingBlock& f : doc.outline().folds)
         out.push_back({{"startLine", f.line - 1}, {"endLine", f.endLine - 1}});
     return out;
 }

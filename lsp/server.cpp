@@ -110,7 +110,7 @@ void Server::handleRequest(const Json& id, const std::string& method, const Json
          }},
         {"textDocument/references", [](Server& s, const Json& p) -> Json {
              const Document& d = s.requireDocument(p);
-             if (isBench(d)) return Json::array();
+             if (isBench(d)) return benchReferences(d, positionIn(p));
              const bool withDeclaration = p.contains("context") && p["context"].value("includeDeclaration", false);
              return scriptReferences(d, positionIn(p), withDeclaration);
          }},

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "program/number.h"
 #include "model/hdl_model.h"
+#include "velmo/script_text.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ void HdlModel::setup(PartInstance* part, AnalogCircuit* circuit) {
         std::string text;
         double value = 0;
         rout = 0.001;
-        if (getProperty("ROUT", text) && velmo::parsePropertyNumber(text, velmo::kRoutProperty, value) && value > 0) rout = value;
+        if (getProperty("ROUT", text) && velmo::readPropertyNumber(text, velmo::PropertyNumber::Rout, value) && value > 0) rout = value;
         acmag = 0;
-        if (getProperty("ACMAG", text) && velmo::parsePropertyNumber(text, velmo::kAcmagProperty, value)) acmag = value;
+        if (getProperty("ACMAG", text) && velmo::readPropertyNumber(text, velmo::PropertyNumber::Acmag, value)) acmag = value;
     });
 }
 
@@ -72,17 +72,39 @@ void HdlModel::load(double time, int, double* solution, double*) {
             if (!runAtTime(time, true)) return;
             for (size_t k = 0; k < outputCount; ++k) trialSetpoints[k] = engine.rampValue(static_cast<int>(k), time);
             sensitivities.assign(outputCount * inputCount, 0.0);
-            // One more evaluation per live input, that input nudged a little.
+            // One more evaluation per live input, that input nudged a little
+            // up. An output that did not move may sit on a corner (a clamp
+            // at its rail, the input right where it starts to bite), where
+            // the slope is that of the other side: the input is then nudged
+            // down as well, so that Newton sees the slope it needs to leave
+            // the corner rather than a flat rail.
             for (size_t j = 0; j < inputCount; ++j) {
+                // A nudge small beside a high gain's linear range (10M over
+                // a 5 V swing leaves half a microvolt), and one that the
+                // input plus it holds exactly, so that the slope of a
+                // linear output has no rounding of the input in it.
                 const double v = nodeVoltageLive(inputs[j]);
+                const double size = std::max(std::fabs(v), 1.0) * 1e-10;
+                const double up = (v + size) - v, down = v - (v - size);
                 probeNode = inputs[j];
-                probeDelta = std::max(std::fabs(v), 1.0) * 1e-6;
-                const bool ran = runAtTime(time, true);
+                probeDelta = up;
+                bool ran = runAtTime(time, true);
+                bool flat = false;
+                for (size_t k = 0; ran && k < outputCount; ++k) {
+                    const double slope = (engine.rampValue(static_cast<int>(k), time) - trialSetpoints[k]) / up;
+                    sensitivities[k * inputCount + j] = slope;
+                    flat = flat || slope == 0;
+                }
+                if (ran && flat) {
+                    probeDelta = -down;
+                    ran = runAtTime(time, true);
+                    for (size_t k = 0; ran && k < outputCount; ++k)
+                        if (sensitivities[k * inputCount + j] == 0)
+                            sensitivities[k * inputCount + j] =
+                                (trialSetpoints[k] - engine.rampValue(static_cast<int>(k), time)) / down;
+                }
                 probeNode = -1;
                 if (!ran) return;
-                for (size_t k = 0; k < outputCount; ++k)
-                    sensitivities[k * inputCount + j] =
-                        (engine.rampValue(static_cast<int>(k), time) - trialSetpoints[k]) / probeDelta;
             }
         } else {
             // Newton iterations at one time all see the same script result.

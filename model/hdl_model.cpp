@@ -4,9 +4,10 @@
 
 #include <cctype>
 
+#include "model/coverage_counts.h"
 #include "model/script_source.h"
-#include "program/numeric.h"
 #include "velmo/library_log.h"
+#include "velmo/script_text.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ HdlModel::HdlModel(const char* device, bool mixed) : mixed(mixed) {
     }
 }
 
+HdlModel::~HdlModel() {
+    if (coverageCounted) velmo::addCoverage(scriptText, engine);
+}
+
 void HdlModel::runControl(int) {}
 void HdlModel::actuate(double, int) {}
 bool HdlModel::indicate(double, void*) { return false; }
@@ -68,6 +73,11 @@ bool HdlModel::setupCommon(PartInstance* part) {
     if (!engine.compile(text, message)) {
         instance->errorMessage("%s", velmo::scriptErrorLine(message).c_str());
         return false;
+    }
+    if (velmo::coverageCounted()) {
+        engine.countCoverage();
+        scriptText = std::move(text);
+        coverageCounted = true;
     }
     for (const std::string& warning : engine.warnings())
         instance->warningMessage("%s", velmo::libraryLine(warning).c_str());
@@ -104,5 +114,5 @@ void HdlModel::setTime(int64_t timePs) {
 
 void HdlModel::setTime(double seconds) {
     nowSeconds = seconds;
-    nowPs = velmo::toInt64(seconds / 1e-12);
+    nowPs = velmo::saturatedInt64(seconds / 1e-12);
 }

@@ -27,7 +27,7 @@ public:
     // the part's analogue pins. `mixed` says the part was made as an analogue
     // + digital part (the library's factory always makes mixed models).
     HdlModel(const char* device, bool mixed);
-    ~HdlModel() override = default;
+    ~HdlModel() override;   // hands its coverage counts over, when counted
 
     // ---- Both model tables -----------------------------------------------
     void runControl(int mode) override;                  // nothing to do
@@ -117,6 +117,8 @@ private:
     bool loadEvaluated = false;             // that load ran since the last accept
     bool setupTried = false;                // setupCommon has run
     bool ready = false;                     // script compiled and checked, no run error
+    bool coverageCounted = false;           // the runs count coverage (coverage_counts.h)
+    std::string scriptText;                 // the script, kept only while coverage is counted
     bool booted = false;                    // digital boot started
     double lastAcceptTime = -1;             // time of the latest accept, -1 before the first
     int64_t lastCallbackPs = -1;            // time of the latest digital callback

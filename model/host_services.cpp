@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "model/hdl_model.h"
-#include "program/numeric.h"
+#include "velmo/script_text.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ int64_t callbackTime(int64_t nowPs, double delaySeconds) {
     constexpr int64_t latest = std::numeric_limits<int64_t>::max();
     constexpr int64_t earliest = std::numeric_limits<int64_t>::min();
     if (std::isnan(delaySeconds)) return latest;
-    const int64_t delayPs = velmo::toInt64(delaySeconds / 1e-12);
+    const int64_t delayPs = velmo::saturatedInt64(delaySeconds / 1e-12);
     if (delayPs > 0 && nowPs > latest - delayPs) return latest;
     if (delayPs < 0 && nowPs < earliest - delayPs) return earliest;
     return nowPs + delayPs;

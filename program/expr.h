@@ -12,6 +12,15 @@
 
 namespace velmo {
 
+struct Expr;
+
+// Owns a node without owning its memory: the nodes of a program live in its
+// ExprArena (program/expr_arena.h), which lets their memory go at once.
+struct ExprRelease {
+    void operator()(Expr* node) const noexcept;
+};
+using ExprPtr = std::unique_ptr<Expr, ExprRelease>;
+
 struct Expr {
     enum class Kind : int32_t {
         Number = 0,  // `number`
@@ -28,11 +37,11 @@ struct Expr {
     double number = 0;                   // value of a Number node
     std::string text;                    // Text value, or the operator/function spelling
     int32_t var = -1;                    // Var: index in the variable table
-    std::unique_ptr<Expr> index1;        // Var: name[i], first of name[a..b] / name[a, n]
-    std::unique_ptr<Expr> index2;        // Var: second of name[a..b] / name[a, n]
+    ExprPtr index1;                      // Var: name[i], first of name[a..b] / name[a, n]
+    ExprPtr index2;                      // Var: second of name[a..b] / name[a, n]
     bool isRange = false;                // Var: written name[a..b]
     bool isCount = false;                // Var: written name[a, n]
-    std::vector<std::unique_ptr<Expr>> args;  // operands or call arguments
+    std::vector<ExprPtr> args;           // operands or call arguments
     int32_t line = 0;                    // source line for run-time messages
     // Set when the program is lowered, on the largest subtrees that always
     // yield a plain number and that the tree walk meets: where their
@@ -40,6 +49,6 @@ struct Expr {
     int32_t segment = -1;
 };
 
-using ExprPtr = std::unique_ptr<Expr>;
+inline void ExprRelease::operator()(Expr* node) const noexcept { node->~Expr(); }
 
 }  // namespace velmo

@@ -12,6 +12,7 @@
 
 #include "program/bus_setup.h"
 #include "program/expr.h"
+#include "program/expr_arena.h"
 #include "program/instr.h"
 #include "program/instruction.h"
 #include "program/value.h"
@@ -22,6 +23,8 @@
 namespace velmo {
 
 struct Program {
+    // First, so that it goes last: every expression below lives in it.
+    ExprArena expressions;
     std::vector<Variable> variables;                 // the variable table
     std::unordered_map<std::string, int32_t> names;  // upper-case name -> variable index
     std::vector<Instr> code;                         // the statement list

@@ -60,8 +60,6 @@ std::vector<Diagnostic> Engine::diagnostics() const {
     return all;
 }
 
-const Program& Engine::program() const { return runtime_->program; }
-
 std::vector<std::string> Engine::warnings() const {
     std::vector<std::string> texts;
     for (const Diagnostic& warning : runtime_->program.warnings) texts.push_back(messageText(warning));

@@ -1,24 +1,26 @@
 #include "testbench/bench_check.h"
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
+#include "testbench/file/line_kinds.h"
 #include "velmo/script_analysis.h"
 
 namespace velmo::testbench {
 
+std::vector<BenchLineReference> benchLineReference() {
+    std::vector<BenchLineReference> rows;
+    for (const LineKind* kind : lineKinds()) rows.push_back({kind->word, kind->written, kind->text, kind->nets});
+    return rows;
+}
+
 BenchCheck checkBenchText(const std::string& path, const std::string& text, const ScriptText& scriptText) {
     BenchCheck check;
     BenchFile bench;
-    std::string error;
+    Diagnostic error;
     if (!parseBench(path, text, bench, error)) {
-        // The reader reports its first error as one finished message; it
-        // stands for the whole file until the reader gives its line apart.
-        Diagnostic d;
-        d.text = error;
-        d.code = "bench-error";
-        check.diagnostics.push_back(std::move(d));
+        check.diagnostics.push_back(std::move(error));
         return check;
     }
-    for (const PartLine& part : bench.parts) {
+    for (const PartLine& part : bench.all<PartLine>()) {
         check.parts.push_back({part.name, part.line, part.script.empty() ? std::string() : part.scriptPath});
         if (part.script.empty()) continue;
         const std::optional<std::string> script = scriptText(part.scriptPath);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "velmo/diagnostic.h"
@@ -27,6 +28,16 @@ struct BenchCheck {
     std::vector<Diagnostic> diagnostics;
     std::vector<BenchPart> parts;   // empty when the bench does not read
 };
+
+// How a kind of bench line is written and what it does, one row a kind in
+// the order docs/bench.md lists them: the bench's own table of line kinds.
+struct BenchLineReference {
+    std::string_view word;     // lower case: "x", ".clock"
+    std::string_view written;
+    std::string_view text;
+    std::string_view nets;     // where it names nets, as LineKind::nets
+};
+std::vector<BenchLineReference> benchLineReference();
 
 // `path` is where the bench lives (its parts' scripts are found beside it).
 BenchCheck checkBenchText(const std::string& path, const std::string& text, const ScriptText& scriptText);

@@ -14,13 +14,14 @@
 #define velmoIsTerminal(fd) isatty(fd)
 #endif
 
-#include "program/value.h"
-#include "testbench/bench_circuit.h"
+#include "testbench/circuit/bench_circuit.h"
 #include "testbench/bench_codes.h"
 #include "testbench/report/gtkw_file.h"
-#include "testbench/report_folder.h"
-#include "testbench/report_marks.h"
+#include "testbench/report/pin_toggles.h"
+#include "testbench/report/report_folder.h"
+#include "testbench/report/report_marks.h"
 #include "velmo/library_log.h"
+#include "velmo/script_text.h"
 
 namespace velmo::testbench {
 
@@ -38,7 +39,7 @@ public:
         : out_(out), kernel_(kernel), benchPath_(benchPath), report_(report) {}
 
     void partMessage(const BenchPart& part, Kind kind, const std::string& text) override {
-        print(kernel_.now(), formatTime(kernel_.now()) + ": " + part.name() + ": " + printableText(text));
+        print(kernel_.now(), formatTime(kernel_.now()) + ": " + part.name() + ": " + logSafeText(text));
         hear({kernel_.now(), part.name(), text});
         if (kind == Kind::Warning) ++warnings;
     }
@@ -56,13 +57,13 @@ public:
             e.file = part.scriptFile();
             e.text += when;
         }
-        print(kernel_.now(), printableText(compilerLine(e)));
+        print(kernel_.now(), logSafeText(compilerLine(e)));
         // Log checks read the simulator's log, where the line is the library's.
         hear({kernel_.now(), part.name(), libraryErrorLine(error)});
         errors.push_back(std::move(e));
     }
     void partTrace(const BenchPart& part, const std::string& call) override {
-        print(kernel_.now(), formatTime(kernel_.now()) + ": trace " + part.name() + ": " + printableText(call));
+        print(kernel_.now(), formatTime(kernel_.now()) + ": trace " + part.name() + ": " + logSafeText(call));
     }
     void elementOpen(Picoseconds at, const std::string& element) override { open_[element] = at; }
     void elementIdle(const std::string& element) override {
@@ -159,14 +160,6 @@ std::string problemLine(const Diagnostic& problem) {
     return compilerLine(problem);
 }
 
-std::string formatTime(Picoseconds ps) {
-    static const std::pair<double, const char*> units[] = {{1e12, "s"}, {1e9, "ms"}, {1e6, "us"}, {1e3, "ns"}};
-    if (ps == 0) return "0s";
-    for (const auto& [size, unit] : units)
-        if (ps >= size || -ps >= size) return formatNumber(static_cast<double>(ps) / size) + unit;
-    return std::to_string(ps) + "ps";
-}
-
 BenchOutcome checkBench(const BenchFile& bench, const ModelLibrary& library, std::ostream& out) {
     BenchOutcome outcome;
     BenchCircuit circuit;
@@ -241,6 +234,8 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     }
 
     for (auto& part : circuit.parts) part->setupDigital();
+    PinToggles toggles;
+    if (options.report != nullptr) toggles.watch(circuit.kernel, circuit.parts);
 
     Progress progress;
     progress.stop = bench.stop;
@@ -322,7 +317,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         }
     }
     std::unordered_map<int, const CheckLine*> checkLines;
-    for (const CheckLine& c : bench.checks) checkLines.emplace(c.line, &c);
+    for (const CheckLine& c : bench.all<CheckLine>()) checkLines.emplace(c.line, &c);
     std::vector<report::CheckMark> marks;
     for (const auto& check : circuit.checks) {
         const CheckVerdict v = check->verdict(reached);
@@ -348,6 +343,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     if (options.report != nullptr) {
         options.report->stop = reached;
         options.report->checks = std::move(marks);
+        options.report->untoggled = toggles.untoggled(circuit.kernel, circuit.parts);
     }
     if (options.strict && reporter.warnings > 0) {
         problem(benchError(bench.path, bench_code::kCheckFailed,

@@ -34,9 +34,10 @@
 #include <string>
 #include <vector>
 
-#include "testbench/bench_file.h"
-#include "testbench/model_library.h"
+#include "testbench/file/bench_file.h"
+#include "testbench/circuit/model_library.h"
 #include "testbench/report/bench_report.h"
+#include "testbench/report/time_text.h"
 #include "velmo/diagnostic.h"
 
 namespace velmo::testbench {
@@ -90,8 +91,5 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
 // SetupError.
 BenchOutcome checkBench(const BenchFile& bench, const ModelLibrary& library, std::ostream& out);
 
-// A time as velmo run writes it: the largest unit that keeps the number at
-// 1 or more, 10 significant digits (0s, 1.5us, 20ns, 3ps).
-std::string formatTime(Picoseconds ps);
 
 }  // namespace velmo::testbench

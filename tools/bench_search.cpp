@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 
 namespace velmo::tool {
 

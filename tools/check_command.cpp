@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/text_file.h"
+#include "testbench/file/text_file.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
 #include "tools/part_interface.h"
@@ -37,8 +37,9 @@ struct CheckOptions {
 int checkBenchFile(const std::string& file, const CheckOptions& options) {
     testbench::BenchFile bench;
     std::string error;
-    if (!testbench::readBench(file, bench, error)) {
-        std::cout << error << '\n';
+    Diagnostic unread;
+    if (!testbench::readBench(file, bench, unread)) {
+        std::cout << compilerLine(unread) << '\n';
         return 2;
     }
     testbench::ModelLibrary library;
@@ -49,9 +50,16 @@ int checkBenchFile(const std::string& file, const CheckOptions& options) {
     return testbench::checkBench(bench, library, std::cout).exitCode();
 }
 
+// The engine of the last file checked, left for the end of the process to
+// take back: freeing a large program piece by piece costs a fifth of what
+// its compile did (12 ms after 60 on 50,000 lines), while the system takes
+// the whole at once. Nothing reads the pointer: it is volatile so that its
+// store stays, and a leak checker finds the engine still reachable.
+Engine* volatile lastEngine = nullptr;
+
 // Checks one file; returns its exit status (0 compiled, 1 script error,
-// 2 unreadable).
-int checkFile(const std::string& file, const CheckOptions& options) {
+// 2 unreadable). The engine of the `last` file is kept until the process ends.
+int checkFile(const std::string& file, const CheckOptions& options, bool last) {
     if (testbench::isBenchPath(file)) return checkBenchFile(file, options);
     std::string source, error;
     // As bytes, with no line-end conversion, exactly as the model reads an
@@ -61,7 +69,8 @@ int checkFile(const std::string& file, const CheckOptions& options) {
         return 2;
     }
 
-    Engine engine;
+    auto kept = std::make_unique<Engine>();
+    Engine& engine = *kept;
     std::string message;
     const bool compiled = engine.compile(source, message);
 
@@ -84,6 +93,7 @@ int checkFile(const std::string& file, const CheckOptions& options) {
         std::cout << file << ": interface\n";
         for (const auto& line : describeInterface(analyzeScript(source).interface)) std::cout << "  " << line << '\n';
     }
+    if (last) lastEngine = kept.release();
     return compiled ? 0 : 1;
 }
 
@@ -120,7 +130,8 @@ void addCheckCommand(CLI::App& app, int& status) {
                   "reads, CONTROLs and the I2C / SPI / UART pins");
     cmd->callback([options, &status] {
         int worst = 0;
-        for (const auto& file : options->files) worst = std::max(worst, checkFile(file, *options));
+        for (size_t k = 0; k < options->files.size(); ++k)
+            worst = std::max(worst, checkFile(options->files[k], *options, k + 1 == options->files.size()));
         status = worst;
     });
 }

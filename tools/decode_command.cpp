@@ -5,8 +5,8 @@
 #include <iostream>
 #include <map>
 
-#include "model/script_source.h"
-#include "testbench/text_file.h"
+#include "model/script_properties.h"
+#include "testbench/file/text_file.h"
 #include "tools/commands.h"
 
 namespace velmo::tool {

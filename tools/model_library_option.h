@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "testbench/model_library.h"
+#include "testbench/circuit/model_library.h"
 
 namespace velmo::tool {
 

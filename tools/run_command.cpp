@@ -22,26 +22,24 @@
 #include <string>
 #include <vector>
 
-#include "program/number.h"
-#include "program/numeric.h"
-#include "program/runtime.h"
-#include "program/value.h"
-#include "program/program.h"
-#include "testbench/analogue_bench.h"
-#include "testbench/bench_parser.h"
+#include "testbench/circuit/analogue_bench.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "testbench/file/expression.h"
-#include "testbench/part_script.h"
+#include "testbench/circuit/part_script.h"
 #include "testbench/report/gtkw_file.h"
-#include "testbench/report_folder.h"
-#include "testbench/step_lines.h"
-#include "testbench/stimuli.h"
-#include "testbench/text_file.h"
-#include "testbench/vcd_writer.h"
+#include "testbench/report/coverage_run.h"
+#include "testbench/report/report_folder.h"
+#include "testbench/lines/step_lines.h"
+#include "testbench/circuit/stimuli.h"
+#include "testbench/file/text_file.h"
+#include "testbench/report/vcd_writer.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
 #include "velmo/engine.h"
 #include "velmo/library_log.h"
+#include "velmo/script_analysis.h"
+#include "velmo/script_text.h"
 
 namespace velmo::tool {
 
@@ -61,6 +59,7 @@ struct RunOptions {
     std::string timescale;
     std::string library;
     std::string report;
+    std::string coverage;                 // --coverage FILE: the lcov tracefile
     std::vector<std::string> sets;         // --set NAME=VALUE: bench parameters
     std::string plot;
     std::vector<std::string> plotNets;
@@ -70,22 +69,23 @@ struct RunOptions {
 
 using testbench::formatTime;
 
-int64_t toPicoseconds(double seconds) { return toInt64(seconds / 1e-12); }
+int64_t toPicoseconds(double seconds) { return saturatedInt64(seconds / 1e-12); }
 // A time the user gave, to the nearest picosecond.
-int64_t roundToPicoseconds(double seconds) { return toInt64(std::round(seconds * 1e12)); }
+int64_t roundToPicoseconds(double seconds) { return saturatedInt64(std::round(seconds * 1e12)); }
 
 // The part with nothing connected to it, and the simulator's clock.
 class UnconnectedPart : public Host {
 public:
-    UnconnectedPart(const Engine& engine, std::map<std::string, std::string> properties, bool showDrives)
-        : engine_(engine), properties_(std::move(properties)), showDrives_(showDrives) {}
+    UnconnectedPart(const Engine& engine, const ScriptInterface& interface,
+                    std::map<std::string, std::string> properties, bool showDrives)
+        : engine_(engine), interface_(interface), properties_(std::move(properties)), showDrives_(showDrives) {}
 
     // Nothing is connected, but a CONTROL's bus shows its start value, as
     // the part's buttons would before anyone presses them.
     int readPin(int pin, int& previous) override {
-        for (const ControlRecord& c : engine_.program().controls) {
+        for (const ScriptInterface::Control& c : interface_.controls) {
             if (pin < c.firstPin || pin >= c.firstPin + c.pinCount) continue;
-            const uint64_t code = testbench::controlCode(c.start, c.min, c.max, c.pinCount);
+            const uint64_t code = testbench::controlCode(c.startValue, c.minValue, c.maxValue, c.pinCount);
             return previous = static_cast<int>((code >> (pin - c.firstPin)) & 1);
         }
         previous = -1;
@@ -113,7 +113,7 @@ public:
     // Control characters escaped, as the bench shows a part's lines: no
     // line a script prints can pass for one of velmo's own.
     void logMessage(const std::string& text) override {
-        std::cout << formatTime(nowPs) << ": " << printableText(text) << '\n';
+        std::cout << formatTime(nowPs) << ": " << logSafeText(text) << '\n';
     }
 
     void setTime(int64_t ps) { setTime(ps, static_cast<double>(ps) * 1e-12); }
@@ -131,13 +131,14 @@ public:
 
 private:
     const Engine& engine_;
+    const ScriptInterface& interface_;
     std::map<std::string, std::string> properties_;
     bool showDrives_;
 };
 
 bool parseTime(const std::string& text, double& seconds) {
     double value = 0;
-    if (text.empty() || parseNumber(text.c_str(), value) != text.size()) return false;
+    if (text.empty() || readScriptNumber(text.c_str(), value) != text.size()) return false;
     seconds = value;
     return true;
 }
@@ -165,18 +166,16 @@ enum class Delivery { Done, RuntimeError, ClockStandsStill, TooManyEvents, TooMa
 // variable reading that property. The values are read here as the boot
 // reads them, in the order it does, so the note is found from the script
 // and the properties, not from the message.
-std::string badPropertyNote(const Program& program, const std::map<std::string, std::string>& properties) {
-    for (int32_t index : program.declarations) {
-        const Variable& v = program.variables[index];
-        if (!v.isProperty) continue;
-        const std::string property = v.pinName.empty() ? v.name : v.pinName;
-        const auto found = properties.find(property);
+std::string badPropertyNote(const ScriptInterface& interface, const std::map<std::string, std::string>& properties) {
+    for (const ScriptInterface::Property& p : interface.properties) {
+        if (p.variable.empty()) continue;
+        const auto found = properties.find(p.name);
         double value = 0;
         if (found == properties.end() || found->second.empty() || found->second[0] == '<' ||
-            parsePropertyNumber(found->second, kPropertyVariable, value))
+            readPropertyNumber(found->second, PropertyNumber::Variable, value))
             continue;
-        return "note: line " + std::to_string(v.line) + ": " + v.name + " is declared here and reads property " +
-               property;
+        return "note: line " + std::to_string(p.line) + ": " + p.variable + " is declared here and reads property " +
+               p.name;
     }
     return {};
 }
@@ -248,13 +247,18 @@ int runScript(const RunOptions& options) {
     }
     for (const auto& warning : engine.warnings()) std::cout << libraryLine(warning) << '\n';
 
-    const std::vector<std::string> read = testbench::propertiesReadBy(engine.program());
-    for (const auto& [name, value] : properties)
-        if (std::find(read.begin(), read.end(), name) == read.end() && !testbench::isModelProperty(name))
+    // What the part asks of its host, from the same compile.
+    const ScriptInterface interface = analyzeScript(source).interface;
+    for (const auto& property : properties) {
+        const std::string& name = property.first;
+        const bool read = std::any_of(interface.properties.begin(), interface.properties.end(),
+                                      [&](const ScriptInterface::Property& p) { return p.name == name; });
+        if (!read && !testbench::isModelProperty(name))
             std::cerr << "velmo run: warning: the script reads no property " << name << '\n';
+    }
 
-    const std::string propertyNote = badPropertyNote(engine.program(), properties);
-    UnconnectedPart part(engine, std::move(properties), options.drives);
+    const std::string propertyNote = badPropertyNote(interface, properties);
+    UnconnectedPart part(engine, interface, std::move(properties), options.drives);
     std::string error;
     // Inclusive, and to the nearest picosecond: --until 30u runs the
     // callbacks due at 30 us.
@@ -307,8 +311,9 @@ int runBenchFile(const RunOptions& options) {
         }
         overrides[set.substr(0, equals)] = value;
     }
-    if (!testbench::readBench(options.file, bench, error, overrides)) {
-        std::cerr << error << '\n';
+    Diagnostic unread;
+    if (!testbench::readBench(options.file, bench, unread, overrides)) {
+        std::cerr << compilerLine(unread) << '\n';
         return 2;
     }
     testbench::BenchOptions run;
@@ -328,6 +333,15 @@ int runBenchFile(const RunOptions& options) {
         }
         run.timescale = ps;
     }
+    // The library counts coverage for --coverage, and for the report's
+    // view of each script; it is told so before it is loaded.
+    testbench::CoverageRun coverage;
+    if (!coverage.start(options.coverage, options.report, error)) {
+        std::cerr << "velmo run: " << error << '\n';
+        return 2;
+    }
+    coverage.addScripts(testbench::scriptFiles(bench));
+    std::vector<testbench::CoveredScript> covered;
     testbench::ModelLibrary library;
     if (!openModelLibrary(options.library, library, error)) {
         std::cerr << "velmo run: " << error << '\n';
@@ -355,15 +369,23 @@ int runBenchFile(const RunOptions& options) {
     if (bench.sweep.line != 0) {
         const testbench::BenchOutcome outcome = testbench::runSteps(bench, overrides, library, run, std::cout, 0);
         std::cout.flush();
+        if (!coverage.finish(library, covered, error)) {
+            std::cerr << "velmo run: " << error << '\n';
+            return 2;
+        }
         return outcome.exitCode();
     }
     const testbench::BenchOutcome outcome = testbench::runBench(bench, library, run, std::cout);
     std::cout.flush();
+    if (!coverage.finish(library, covered, error)) {
+        std::cerr << "velmo run: " << error << '\n';
+        return 2;
+    }
     if (!options.report.empty()) {
         testbench::completeReport(report, bench, outcome,
                                   std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
                                   run.vcdPath);
-        if (!testbench::writeReportFolder(options.report, {report}, "velmo run " + options.file, error)) {
+        if (!testbench::writeReportFolder(options.report, {report}, testbench::coverageViews(covered), "velmo run " + options.file, error)) {
             std::cerr << "velmo run: " << error << '\n';
             return 2;
         }
@@ -387,7 +409,8 @@ int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
     static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives", "--max-events"};
     static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library",
-                                                       "--report", "--plot", "--plot-nets", "--set", "--strict"};
+                                                       "--report", "--plot", "--plot-nets", "--set", "--strict",
+                                                       "--coverage"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
             if (g != o) continue;
@@ -450,6 +473,9 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->add_option("--report", options->report,
                     "Bench: write an HTML report with the waveforms and checks to this folder (index.html)")
         ->type_name("DIR");
+    cmd->add_option("--coverage", options->coverage,
+                    "Bench: write which script lines ran, and how often, as an lcov tracefile (genhtml reads it)")
+        ->type_name("FILE");
     cmd->add_option("--set", options->sets, "Bench: give a .param parameter this value, e.g. --set tpd=20n (repeatable)")
         ->type_name("NAME=VALUE");
     cmd->add_option("--plot", options->plot,
@@ -475,7 +501,7 @@ void addRunCommand(CLI::App& app, int& status) {
         std::vector<std::string> given;
         for (const char* o : {"--prop", "--until", "--step", "--drives", "--max-events", "--vcd", "--csv",
                               "--timescale", "--trace", "--library", "--report", "--plot", "--plot-nets", "--set",
-                              "--strict"})
+                              "--strict", "--coverage"})
             if (cmd->count(o) > 0) given.push_back(o);
         status = runFile(*options, given);
     });

@@ -17,11 +17,12 @@
 #define VELMO_HAS_THREADS 1
 #endif
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_codes.h"
+#include "testbench/report/coverage_run.h"
 #include "testbench/bench_run.h"
-#include "testbench/report_folder.h"
-#include "testbench/step_lines.h"
+#include "testbench/report/report_folder.h"
+#include "testbench/lines/step_lines.h"
 #include "tools/bench_search.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
@@ -36,6 +37,7 @@ struct TestOptions {
     std::string junit;
     std::string library;
     std::string report;
+    std::string coverage;                // --coverage FILE: the lcov tracefile
     std::string shard;                   // K/N: the K-th of N parts of the benches
     unsigned jobs = 0;
     bool quiet = false;
@@ -51,6 +53,7 @@ struct BenchResult {
     double seconds = 0;
     bool done = false;
     testbench::report::BenchReport report;   // --report
+    std::vector<std::string> scripts;        // the script files the bench names, for coverage
 };
 
 // --shard K/N: every N-th bench of the sorted list, from the K-th on, so
@@ -86,13 +89,15 @@ void runOne(BenchResult& r, const testbench::ModelLibrary& library, const TestOp
         run.timescale = testbench::kReportTimescale;
     }
     try {
-        std::string error;
-        if (!testbench::readBench(r.path, bench, error)) {
+        Diagnostic unread;
+        if (!testbench::readBench(r.path, bench, unread)) {
+            const std::string error = compilerLine(unread);
             out << error << '\n';
             r.readError = error;
             r.report.errors.push_back(error);
             r.outcome.status = testbench::BenchOutcome::Status::SetupError;
         } else {
+            r.scripts = testbench::scriptFiles(bench);
             // A stepped bench runs its points one after the other here: the
             // benches already run at once.
             r.outcome = bench.sweep.line != 0 ? testbench::runSteps(bench, {}, library, run, out, 1)
@@ -270,6 +275,13 @@ int runTests(const TestOptions& options) {
     if (!options.shard.empty() && !takeShard(options.shard, paths)) return 2;
     testbench::ModelLibrary library;
     std::string error;
+    // The library counts coverage for --coverage, and for the report's
+    // view of each script; it is told so before it is loaded.
+    testbench::CoverageRun coverage;
+    if (!coverage.start(options.coverage, options.report, error)) {
+        std::cerr << "velmo test: " << error << '\n';
+        return 2;
+    }
     if (!openModelLibrary(options.library, library, error)) {
         std::cerr << "velmo test: " << error << '\n';
         return 2;
@@ -317,6 +329,7 @@ int runTests(const TestOptions& options) {
             }
             if (junit) junit->add(r);
             if (!options.report.empty()) reports.push_back(std::move(r.report));
+            coverage.addScripts(r.scripts);
             r.output.reset();
         }
     };
@@ -373,6 +386,11 @@ int runTests(const TestOptions& options) {
     for (const BenchResult& r : results) passed += r.outcome.status == testbench::BenchOutcome::Status::Passed;
     const int failed = static_cast<int>(results.size()) - passed;
     std::cout << passed << " passed, " << failed << " failed\n";
+    std::vector<testbench::CoveredScript> covered;
+    if (!coverage.finish(library, covered, error)) {
+        std::cerr << "velmo test: " << error << '\n';
+        return 2;
+    }
     if (spoolFailed) {
         std::cerr << "velmo test: cannot make a temporary file for a bench's output\n";
         return 2;
@@ -381,7 +399,8 @@ int runTests(const TestOptions& options) {
         std::cerr << "velmo test: cannot write " << options.junit << '\n';
         return 2;
     }
-    if (!options.report.empty() && !testbench::writeReportFolder(options.report, reports, "velmo test", error)) {
+    if (!options.report.empty() &&
+        !testbench::writeReportFolder(options.report, reports, testbench::coverageViews(covered), "velmo test", error)) {
         std::cerr << "velmo test: " << error << '\n';
         return 2;
     }
@@ -409,6 +428,9 @@ void addTestCommand(CLI::App& app, int& status) {
     cmd->add_option("--report", options->report,
                     "Also write an HTML report with each bench's waveforms and checks to this folder (index.html)")
         ->type_name("DIR");
+    cmd->add_option("--coverage", options->coverage,
+                    "Also write which script lines ran, and how often, as an lcov tracefile (genhtml reads it)")
+        ->type_name("FILE");
     cmd->add_option("-j,--jobs", options->jobs, "Benches run at once (default: the number of cores)")
         ->type_name("N");
     cmd->add_option("--shard", options->shard,

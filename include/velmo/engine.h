@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "velmo/analogue.h"
+#include "velmo/coverage.h"
 #include "velmo/diagnostic.h"
 #include "velmo/host.h"
 
@@ -30,9 +31,6 @@ public:
     // Compiles the script; on failure `message` holds "line N: ...". Parts
     // whose scripts are the same text share one compiled program.
     bool compile(const std::string& text, std::string& message);
-    // Runs `program`, compiled already (compile() loads the program of its
-    // text this way), from a fresh state.
-    void load(std::shared_ptr<const Program> program);
     // The compile's warnings as the simulation log shows them, "line N: ...".
     std::vector<std::string> warnings() const;
     // Everything the compile found, in order: the warnings, then (when it
@@ -59,13 +57,20 @@ public:
     const std::vector<int>& analogInputs() const;
     const std::vector<SensePair>& senses() const;
 
-    // The compiled program and the state it runs with, for tools and tests
-    // that inspect them.
-    const Program& program() const;
-    const Runtime& runtime() const { return *runtime_; }
-    Runtime& runtime() { return *runtime_; }
+    // Coverage: from here on the runs count how often each statement runs
+    // (a loaded program starts without). coverage() says, per line with
+    // statements and per handler, how often they ran since; its handlers'
+    // heads are left for the caller, who has the text.
+    void countCoverage();
+    ScriptCoverage coverage() const;
 
 private:
+    friend struct EngineInternals;   // the tests' view of the program and its run state
+
+    // Runs `program`, compiled already (compile() loads the program of its
+    // text this way), from a fresh state.
+    void load(std::shared_ptr<const Program> program);
+
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<PartState> part_;   // what the scheduler keeps beside the run state
 };

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,11 +104,20 @@ struct ScriptInterface {
         std::vector<std::string> roles;  // "input", "live input", "V output", "sense (+)", ...
     };
     std::vector<Node> nodes;             // by node number
+    // A NODE SENSE(A, B) item: the element is A; `minus` is empty for ground.
+    struct Sense {
+        std::string plus, minus;
+    };
+    std::vector<Sense> senses;           // in the order of the script
     std::vector<std::string> powerPins;
     struct Property {
         std::string name;                // as the part names it
         std::vector<std::string> uses;   // "value" (a property variable), "MAP ON"
         std::string defaultText;         // a property variable's default as written
+        // The first property variable reading it, where the script declares
+        // it: a bad value in the property stops the part's boot there.
+        std::string variable;            // empty for a MAP ON selector only
+        int32_t line = -1;
     };
     std::vector<Property> properties;    // in the order the script first names them
     struct Control {
@@ -116,6 +126,8 @@ struct ScriptInterface {
         int32_t pinCount = 0;
         std::string start, min, max, step;  // as the script language prints numbers
         std::string unit;
+        double startValue = 0, minValue = 0, maxValue = 100;
+        int32_t firstPin = -1;           // the part pin number of CTL<bus>0
     };
     std::vector<Control> controls;
     struct I2c {
@@ -150,6 +162,27 @@ struct ScriptAnalysis {
 // Never throws for any text; a script the lexer refuses has its error and
 // no tokens.
 ScriptAnalysis analyzeScript(const std::string& text);
+
+// The same analysis in two steps, for an editor that publishes the
+// diagnostics of every change but asks for the uses of names and the
+// classes of tokens only now and then: the constructor compiles and fills
+// everything but `references` and `tokens`; complete() adds those, once,
+// from the same compile. The completed analysis is analyzeScript's.
+class StagedScriptAnalysis {
+public:
+    explicit StagedScriptAnalysis(std::string text);
+    ~StagedScriptAnalysis();
+    StagedScriptAnalysis(const StagedScriptAnalysis&) = delete;
+    StagedScriptAnalysis& operator=(const StagedScriptAnalysis&) = delete;
+
+    // compiled, interface, diagnostics, declarations and folds.
+    const ScriptAnalysis& outline() const;
+    const ScriptAnalysis& complete();
+
+private:
+    struct Steps;
+    std::unique_ptr<Steps> steps_;
+};
 
 // The declaration whose name or use covers line:column, -1 for none.
 int32_t declarationAt(const ScriptAnalysis& analysis, int32_t line, int32_t column);

@@ -37,7 +37,37 @@ bool Circuit::add(std::unique_ptr<Element> element, std::string& error) {
     return true;
 }
 
+bool Circuit::bind(std::string& error) {
+    for (const auto& e : elements_)
+        if (!e->bind(*this, error)) return false;
+    return true;
+}
+
+bool Circuit::addModel(ModelCard model, std::string& error) {
+    const std::string key = foldName(model.name);
+    if (models_.count(key) != 0) {
+        error = "model " + model.name + " is defined twice";
+        return false;
+    }
+    models_.emplace(key, std::move(model));
+    return true;
+}
+
+const ModelCard* Circuit::findModel(const std::string& name) const {
+    const auto found = models_.find(foldName(name));
+    return found == models_.end() ? nullptr : &found->second;
+}
+
 const Element* Circuit::findElement(const std::string& name) const {
+    const auto found = elementIndex_.find(foldName(name));
+    return found == elementIndex_.end() ? nullptr : elements_[found->second].get();
+}
+
+}  // namespace velmo::analogue
+
+namespace velmo::analogue {
+
+Element* Circuit::findElement(const std::string& name) {
     const auto found = elementIndex_.find(foldName(name));
     return found == elementIndex_.end() ? nullptr : elements_[found->second].get();
 }

@@ -12,6 +12,7 @@
 
 #include "testbench/analogue/device.h"
 #include "testbench/analogue/element.h"
+#include "testbench/analogue/model_card.h"
 
 namespace velmo::analogue {
 
@@ -29,7 +30,16 @@ public:
     bool add(std::unique_ptr<Element> element, std::string& error);
     // The element of that name, or null.
     const Element* findElement(const std::string& name) const;
+    Element* findElement(const std::string& name);
     const std::vector<std::unique_ptr<Element>>& elements() const { return elements_; }
+    // Binds every element to what it names (its model, its controlling
+    // source), once every card is in. False, with the element's name
+    // prefixed, for one that names what is not there.
+    bool bind(std::string& error);
+
+    // False (and why) for a model name used twice.
+    bool addModel(ModelCard model, std::string& error);
+    const ModelCard* findModel(const std::string& name) const;
 
     // Not owned; it must outlive every solver run on this circuit.
     void addDevice(Device* device) { devices_.push_back(device); }
@@ -40,6 +50,7 @@ private:
     std::unordered_map<std::string, int> nodes_;      // lower-case name -> node
     std::vector<std::unique_ptr<Element>> elements_;
     std::unordered_map<std::string, size_t> elementIndex_;   // lower-case name
+    std::unordered_map<std::string, ModelCard> models_;      // lower-case name
     std::vector<Device*> devices_;
 };
 

@@ -29,6 +29,7 @@ struct LoadState {
     double sourceScale = 1;       // source stepping raises the sources from 0 to 1
     int order = 1;                // the step's integration: 1 backward Euler, 2 trapezoidal
     double step = 0;              // the step being solved, seconds
+    double gmin = 1e-12;          // the conductance a junction has in parallel (GMIN)
 };
 
 // What the truncation error of a step is judged against.
@@ -56,6 +57,10 @@ public:
     // other load, cells nobody reads).
     virtual std::complex<double>* complexMatrix(int row, int column) = 0;
     virtual std::complex<double>* complexRhs(int row) = 0;
+    // A device that loaded at a voltage other than the iterate's (a
+    // junction whose step was limited) says so: the iteration has then
+    // not converged, whatever the unknowns did.
+    virtual void limitedIterate() {}
 
 protected:
     ~Stamps() = default;

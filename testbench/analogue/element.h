@@ -13,6 +13,8 @@
 
 namespace velmo::analogue {
 
+class Circuit;
+
 class Element : public Device {
 public:
     Element(std::string elementName, int nodeA, int nodeB) : name(std::move(elementName)), a(nodeA), b(nodeB) {}
@@ -20,15 +22,31 @@ public:
     const std::string name;   // as written, "R1"
     const int a, b;           // nodes; current is counted from a through the element to b
     int branch = 0;           // the row of its branch current, for those that have one (set by the solver)
+    int internal = 0;         // the row of its internal node, for those that have one (set by the solver)
 
     // Whether the element's current is an unknown of its own (a voltage
     // source's, an inductor's): the solver gives it the row `branch`.
     virtual bool hasBranch() const { return false; }
+    // Whether it has a node of its own, inside it (a diode's behind its
+    // series resistance): the solver gives it the row `internal`, a
+    // voltage that no card names.
+    virtual bool hasInternalNode() const { return false; }
+    // Once every card is read: finds what the element refers to by name
+    // (its .model, the source whose current controls it). False, and why,
+    // for a name the circuit does not have.
+    virtual bool bind(const Circuit& circuit, std::string& error) {
+        (void)circuit, (void)error;
+        return true;
+    }
     // False (and why) for a value the element cannot have.
     virtual bool check(std::string& error) const = 0;
     // The current from a through the element to b at the accepted
     // solution, at `time`.
     virtual double current(const double* solution, double time) const = 0;
+    // Whether the element is told of accepted timepoints and asked for the
+    // times it changes state (accept, eventTime): a switch, not the many
+    // elements that have no state to change.
+    virtual bool watchesTimepoints() const { return false; }
     // Whether I(NAME) reads the element.
     virtual bool readsCurrent() const { return true; }
     bool linear() const override { return true; }
@@ -67,6 +85,12 @@ protected:
     double valueFor(double time, const LoadState& state) const;
     std::complex<double> excitation() const;
 };
+
+// The largest step the truncation error of a stored quantity (a charge
+// or a flux) allows for the step just solved: `q` and `i` (its derivative)
+// now, `history` its values at the last three accepted times and
+// `lastDerivative` the derivative at the last one.
+double storedTruncationStep(const StepHistory& h, double q, double i, const double (&history)[3], double lastDerivative);
 
 // C and L: a stored quantity q = value x across (a charge C v, a flux L i),
 // integrated by the step's rule; its history judges the step's error.

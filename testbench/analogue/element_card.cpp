@@ -128,6 +128,45 @@ bool readSource(const CardStart& card, Source& source, std::string& error) {
     return false;
 }
 
+bool readControlledByVoltage(const CardStart& card, int& plus, int& minus, double& gain, std::string& error) {
+    if (card.rest.size() != 3) {
+        error = card.name + " wants the two controlling nodes and the gain: " + card.name + " n+ n- nc+ nc- value";
+        return false;
+    }
+    plus = card.circuit.node(card.rest[0]);
+    minus = card.circuit.node(card.rest[1]);
+    if (parseSpiceValue(card.rest[2], gain, error)) return true;
+    error = card.name + ": " + error;
+    return false;
+}
+
+bool readControlledByCurrent(const CardStart& card, std::string& source, double& gain, std::string& error) {
+    if (card.rest.size() != 2) {
+        error = card.name + " wants the controlling voltage source and the gain: " + card.name + " n+ n- Vname value";
+        return false;
+    }
+    source = card.rest[0];
+    if (parseSpiceValue(card.rest[1], gain, error)) return true;
+    error = card.name + ": " + error;
+    return false;
+}
+
+const ModelCard* findModelOf(const Circuit& circuit, const std::string& element, const std::string& model,
+                             const char* type, std::string& error) {
+    const ModelCard* card = circuit.findModel(model);
+    if (card == nullptr) {
+        error = element + ": no .model named " + model;
+        return nullptr;
+    }
+    if (card->type != type) {
+        std::string wanted = type;
+        for (char& c : wanted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        error = element + ": model " + model + " is not a " + wanted + " model";
+        return nullptr;
+    }
+    return card;
+}
+
 bool isElementCard(const std::string& card) { return kindOf(card) != nullptr; }
 
 bool addElementCard(const std::string& card, Circuit& circuit, std::string& error) {
@@ -145,7 +184,7 @@ bool addElementCard(const std::string& card, Circuit& circuit, std::string& erro
     const int a = circuit.node(words[1]);
     const int b = circuit.node(words[2]);
     const std::vector<std::string> rest(words.begin() + 3, words.end());
-    std::unique_ptr<Element> element = kind->read(CardStart{name, a, b, rest}, error);
+    std::unique_ptr<Element> element = kind->read(CardStart{name, a, b, rest, circuit}, error);
     return element != nullptr && circuit.add(std::move(element), error);
 }
 

@@ -6,6 +6,10 @@
 //   Lname n1 n2 value
 //   Vname n+ n- [[DC] value] [AC [magnitude [phase]]] [transient]
 //   Iname n+ n- [[DC] value] [AC [magnitude [phase]]] [transient]
+//   Ename n+ n- nc+ nc- gain          Gname n+ n- nc+ nc- transconductance
+//   Fname n+ n- Vname gain            Hname n+ n- Vname transresistance
+//   Sname n+ n- nc+ nc- model [ON|OFF]
+//   Dname n+ n- model [area]
 //
 // with transient one of PULSE(V1 V2 TD TR TF PW PER), SIN(VO VA FREQ TD
 // THETA PHASE), EXP(V1 V2 TD1 TAU1 TD2 TAU2) and PWL(T1 V1 T2 V2 …).
@@ -24,7 +28,8 @@ namespace velmo::analogue {
 bool isElementCard(const std::string& card);
 
 // Adds the element of one card (continuation lines already joined) to the
-// circuit. False, with the reason, for a card that is not right.
+// circuit. False, with the reason, for a card that is not right. The
+// models and sources a card names are found later, by Circuit::bind.
 bool addElementCard(const std::string& card, Circuit& circuit, std::string& error);
 
 }  // namespace velmo::analogue

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -11,6 +12,11 @@ namespace velmo::analogue {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// A residual this small is rounding, whichever way it moves.
+constexpr double settledResidual = 1e-9;
+// Gmin or source stepping that creeps (each step solved slowly, the next
+// made smaller) gives up after this many solves rather than for hours.
+constexpr int mostSteppingSolves = 1000;
 
 std::string secondsText(double seconds) {
     char text[40];
@@ -27,18 +33,29 @@ void Solver::assignRows() {
     elementLoads_.clear();
     integrating_.clear();
     breaking_.clear();
+    watching_.clear();
     // Elements without a state load first, in the circuit's order, then
     // those that integrate one.
     for (const auto& e : circuit_.elements()) {
         if (e->hasBranch()) e->branch = ++rows_;
         if (!e->integrates()) elementLoads_.push_back(e.get());
         if (e->hasBreakpoints()) breaking_.push_back(e.get());
+        if (e->watchesTimepoints()) watching_.push_back(e.get());
     }
     for (const auto& e : circuit_.elements())
         if (e->integrates()) {
             elementLoads_.push_back(e.get());
             integrating_.push_back(e.get());
         }
+    voltageRow_.assign(rows_ + 1, 0);
+    std::fill(voltageRow_.begin(), voltageRow_.begin() + circuit_.nodeCount() + 1, 1);
+    for (const auto& e : circuit_.elements())
+        if (e->hasInternalNode()) {
+            e->internal = ++rows_;
+            voltageRow_.push_back(1);
+        }
+    linearElements_ = std::all_of(circuit_.elements().begin(), circuit_.elements().end(),
+                                  [](const auto& e) { return e->linear(); });
     matrix_.resize(rows_);
     rhs_.assign(rows_ + 1, 0.0);
     x_.assign(rows_ + 1, 0.0);
@@ -69,27 +86,117 @@ std::complex<double>* Solver::complexRhs(int) {
     return &complexSink_;
 }
 
+void Solver::load(double time) {
+    matrix_.clearValues();
+    std::fill(rhs_.begin(), rhs_.end(), 0.0);
+    limited_ = false;
+    for (Device* element : elementLoads_) element->load(time, x_.data(), *this);
+    for (Device* device : circuit_.devices()) device->load(time, x_.data(), *this);
+    if (diagonalGmin_ > 0)
+        for (int row = 1; row <= rows_; ++row)
+            if (voltageRow_[row]) *matrix_.at(row, row) += diagonalGmin_;
+    // An .ic holds its node through 10 GS, against which the rest of the
+    // circuit's pull on it is lost in the rounding.
+    if (holdInitial_)
+        for (const InitialCondition& ic : initial_) {
+            constexpr double hold = 1e10;
+            *matrix_.at(ic.node, ic.node) += hold;
+            *rhs(ic.node) += hold * ic.volts * loadState_.sourceScale;
+        }
+}
+
+double Solver::searchBetween(double time) {
+    // Golden-section search of the residual along the step from from_ to
+    // x_ (t from 0 to 1): the residual of a clamp is least, and 0, where
+    // the step crosses its linear range, however narrow a high gain makes
+    // that. Each probe is one load.
+    direction_.resize(x_.size());
+    for (size_t row = 0; row < x_.size(); ++row) direction_[row] = x_[row] - from_[row];
+    const auto probe = [&](double t) {
+        for (int row = 1; row <= rows_; ++row) x_[row] = from_[row] + t * direction_[row];
+        ++stats_.lineSearchLoads;
+        load(time);
+        return residual();
+    };
+    constexpr double golden = 0.6180339887498949;
+    constexpr int probes = 48;   // narrows the step to 1e-10 of itself
+    double a = 0, b = 1;
+    double c = b - golden * (b - a), d = a + golden * (b - a);
+    double rc = probe(c), rd = probe(d);
+    for (int k = 0; k < probes && std::min(rc, rd) > settledResidual; ++k) {
+        if (rc < rd) {
+            b = d;
+            d = c;
+            rd = rc;
+            c = b - golden * (b - a);
+            rc = probe(c);
+        } else {
+            a = c;
+            c = d;
+            rc = rd;
+            d = a + golden * (b - a);
+            rd = probe(d);
+        }
+    }
+    // The system is left loaded at the best point found.
+    if (rc < rd) return probe(c);
+    return rd;
+}
+
+double Solver::residual() {
+    matrix_.multiply(x_, product_);
+    double sum = 0;
+    for (int row = 1; row <= rows_; ++row) sum += (product_[row] - rhs_[row]) * (product_[row] - rhs_[row]);
+    return std::sqrt(sum);
+}
+
 bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) {
     // Devices may be attached after the solver is made.
     const std::vector<Device*>& devices = circuit_.devices();
-    const bool linear = std::all_of(devices.begin(), devices.end(), [](const Device* d) { return d->linear(); });
-    loadState_ = {mode == Mode::Dc, sourceScale, order_, step_};
+    const bool linear = linearElements_ &&
+                        std::all_of(devices.begin(), devices.end(), [](const Device* d) { return d->linear(); });
+    loadState_ = {mode == Mode::Dc, sourceScale, order_, step_, options_.gmin};
     std::vector<double>& next = next_;
     std::vector<double>& lastRhs = lastRhs_;
+    lastRhs.clear();
     singular_ = false;
     moving_.clear();
+    // Newton damped by a line search: when two iterates in a row leave the
+    // system no nearer solved than the ones they came from (an output
+    // clamped at a rail, whose linearisation points at the other rail, and
+    // back), the second is replaced by the point between it and the one
+    // before where the residual is least. Loads at a
+    // limited junction voltage say nothing of the residual at the iterate,
+    // and are taken as they are.
+    double fromResidual = infinity;
+    bool fromLimited = true;
+    int stalledSteps = 0;
     for (int iteration = 1; iteration <= iterations; ++iteration) {
         ++stats_.newtonIterations;
-        matrix_.clearValues();
-        std::fill(rhs_.begin(), rhs_.end(), 0.0);
-        for (Device* element : elementLoads_) element->load(time, x_.data(), *this);
-        for (Device* device : circuit_.devices()) device->load(time, x_.data(), *this);
+        load(time);
         // The devices stamped what they stamped before: the system is the
         // one x_ solves, so x_ has converged (a part whose outputs do not
         // follow the iterate costs one factorisation per timepoint).
-        if (iteration > 1 && rhs_ == lastRhs && matrix_.sameAsFactored()) {
+        if (iteration > 1 && !limited_ && rhs_ == lastRhs && matrix_.sameAsFactored()) {
             moving_.clear();
             return true;
+        }
+        if (!linear) {
+            double r = residual();
+            const bool stalled =
+                iteration > 1 && !limited_ && !fromLimited && r >= fromResidual && r > settledResidual;
+            // One such step is let be: the next linearisation, where the
+            // inputs have already moved, often lands at once (an output of
+            // a steep curve, far out on its flat).
+            stalledSteps = stalled ? stalledSteps + 1 : 0;
+            if (stalledSteps >= 2) {
+                r = searchBetween(time);
+                lastRhs.clear();
+                stalledSteps = 0;
+            }
+            fromResidual = r;
+            fromLimited = limited_;
+            from_ = x_;
         }
         if (!matrix_.factor()) {
             singular_ = true;
@@ -105,7 +212,7 @@ bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) 
                 moving_.push_back(row);
                 continue;
             }
-            const double floor = row <= circuit_.nodeCount() ? options_.vntol : options_.abstol;
+            const double floor = voltageRow_[row] ? options_.vntol : options_.abstol;
             if (std::fabs(now - before) > options_.reltol * std::max(std::fabs(now), std::fabs(before)) + floor)
                 moving_.push_back(row);
         }
@@ -114,15 +221,17 @@ bool Solver::newton(double time, Mode mode, int iterations, double sourceScale) 
         x_.swap(next);
         // A device's stamps may depend on the iterate: its last solve must
         // have changed nothing. Linear elements are right the first time.
-        if (linear || (iteration > 1 && moving_.empty())) return true;
+        if (linear || (iteration > 1 && moving_.empty() && !limited_)) return true;
     }
     return false;
 }
 
 std::string Solver::unknownName(int row) const {
     if (row >= 1 && row <= circuit_.nodeCount()) return "V(" + circuit_.nodeName(row) + ")";
-    for (const auto& e : circuit_.elements())
+    for (const auto& e : circuit_.elements()) {
         if (e->branch == row && row != 0) return "I(" + e->name + ")";
+        if (e->internal == row && row != 0) return "V(" + e->name + " inside)";
+    }
     return "row " + std::to_string(row);
 }
 
@@ -151,6 +260,7 @@ bool Solver::operatingPoint(std::string& error) {
 }
 
 void Solver::acceptOperatingPoint() {
+    for (Device* element : watching_) element->accept(0, x_.data());
     for (Device* device : circuit_.devices()) device->accept(0, x_.data());
 }
 
@@ -161,12 +271,63 @@ bool Solver::solveOperatingPoint(std::string& error) {
         return false;
     }
     const std::string direct = describeFailure(0);
-    // Source stepping: raise every source from 0 to its value, each
-    // solution the start of the next, halving the rise when one fails.
+    if (gminStepping() || sourceStepping()) return true;
+    error = "operating point: " + direct;
+    return false;
+}
+
+// A conductance from every node to ground makes the system nearly linear
+// and its solution near 0; each solution starts the next with less of it,
+// down to GMIN, and then none. The fall is quickened while the steps come
+// easily and slowed (from the last good one) where one fails.
+bool Solver::gminStepping() {
+    std::fill(x_.begin(), x_.end(), 0.0);
+    std::vector<double> good = x_;
+    const double target = options_.gmin;
+    constexpr double fastest = 10;
+    double factor = fastest, last = 1e-2;
+    diagonalGmin_ = last / factor;
+    for (int solves = 0;; ++solves) {
+        if (solves == mostSteppingSolves) {
+            diagonalGmin_ = 0;
+            return false;
+        }
+        const int64_t before = stats_.newtonIterations;
+        if (newton(0, Mode::Dc, options_.dcIterations, 1.0)) {
+            if (diagonalGmin_ <= target) break;
+            good = x_;
+            const int64_t taken = stats_.newtonIterations - before;
+            if (taken <= options_.dcIterations / 4) factor = std::min(factor * std::sqrt(factor), fastest);
+            if (taken > 3 * options_.dcIterations / 4) factor = std::sqrt(factor);
+            last = diagonalGmin_;
+            if (diagonalGmin_ < factor * target) {
+                factor = diagonalGmin_ / target;
+                diagonalGmin_ = target;
+            } else {
+                diagonalGmin_ /= factor;
+            }
+        } else {
+            if (factor < 1.00005 || singular_) {
+                diagonalGmin_ = 0;
+                return false;
+            }
+            factor = std::sqrt(std::sqrt(factor));
+            diagonalGmin_ = last / factor;
+            x_ = good;
+        }
+    }
+    diagonalGmin_ = 0;
+    return newton(0, Mode::Dc, options_.dcIterations, 1.0);
+}
+
+// Every source raised from 0 to its value, each solution the start of the
+// next, the rise halved where one fails.
+bool Solver::sourceStepping() {
     std::fill(x_.begin(), x_.end(), 0.0);
     std::vector<double> good = x_;
     double scale = 0, rise = 0.1;
-    while (scale < 1) {
+    for (int solves = 0; scale < 1; ++solves) {
+        if (solves == mostSteppingSolves) return false;
         const double target = std::min(1.0, scale + rise);
         if (newton(0, Mode::Dc, options_.dcIterations, target)) {
             scale = target;
@@ -175,10 +336,7 @@ bool Solver::solveOperatingPoint(std::string& error) {
         } else {
             x_ = good;
             rise /= 2;
-            if (rise < 1e-4 || singular_) {
-                error = "operating point: " + direct;
-                return false;
-            }
+            if (rise < 1e-7 || singular_) return false;
         }
     }
     return true;
@@ -198,7 +356,15 @@ bool Solver::startTransient(const TransientSpec& spec, std::string& error) {
     time_ = 0;
     requested_.clear();
     eventLanding_ = infinity;
-    if (!operatingPoint(error)) return false;
+    std::fill(x_.begin(), x_.end(), 0.0);
+    if (spec.useInitialConditions) {
+        for (const InitialCondition& ic : initial_) x_[ic.node] = ic.volts;
+    } else {
+        holdInitial_ = true;
+        const bool solved = solveOperatingPoint(error);
+        holdInitial_ = false;
+        if (!solved) return false;
+    }
     for (Device* e : integrating_) e->startIntegration(x_.data());
     previous_ = x_;
     times_[0] = 0;
@@ -251,6 +417,7 @@ void Solver::acceptStep(double time, double step) {
     previous_ = x_;
     time_ = time;
     ++stats_.accepted;
+    for (Device* element : watching_) element->accept(time, x_.data());
     for (Device* device : circuit_.devices()) device->accept(time, x_.data());
 }
 
@@ -317,6 +484,7 @@ bool Solver::advance(double limit, std::string& error) {
         // after that instant (a picosecond, the digital side's resolution),
         // so the change is seen where it happens.
         double event = infinity;
+        for (Device* element : watching_) event = std::min(event, element->eventTime(time_, next, x_.data()));
         for (Device* device : circuit_.devices()) event = std::min(event, device->eventTime(time_, next, x_.data()));
         // A change right at the step's start (the voltage met the
         // threshold exactly at the last timepoint) lands a tick after it,

@@ -8,8 +8,10 @@
 // iteration clears the system, stamps the elements and calls each device's
 // load with the iterate, factors and solves; it has converged when no
 // unknown moved by more than SPICE's tolerance (reltol of the value, plus
-// vntol for voltages or abstol for currents). A linear circuit (no devices)
-// is solved once per timepoint.
+// vntol for voltages or abstol for currents) and no device limited its
+// step. A linear circuit is solved once per timepoint. Two iterates in a
+// row that leave the residual no smaller start a line search between the
+// last two (a clamped output that swings from rail to rail).
 //
 // The transient integrates with the trapezoidal rule, and with backward
 // Euler on the first step after a breakpoint (a source corner, a time a
@@ -44,6 +46,7 @@ struct SolverOptions {
     double trtol = 7;        // how far the truncation error estimate is trusted
     int dcIterations = 100;  // Newton iterations for the operating point (ITL1)
     int stepIterations = 10; // … and for a transient timepoint (ITL4)
+    double gmin = 1e-12;     // siemens: a junction's parallel conductance, and where gmin stepping ends
     // The clock of a digital simulator running beside, in seconds (0 for
     // none): every timepoint is then a whole number k of its ticks, as the
     // first double whose division by the tick truncates to k, so that
@@ -55,6 +58,16 @@ struct TransientSpec {
     double step = 0;      // TSTEP: the printing step, and the default of source times
     double stop = 0;      // TSTOP
     double maxStep = 0;   // TMAX; 0 takes min(TSTEP, TSTOP / 50)
+    // UIC: no operating point; the transient starts from the initial
+    // conditions (every other unknown 0), capacitors charged to them.
+    bool useInitialConditions = false;
+};
+
+// .ic V(node)=value: held at the transient's operating point (or, with
+// UIC, where the transient starts).
+struct InitialCondition {
+    int node;
+    double volts;
 };
 
 struct SolverStats {
@@ -62,6 +75,7 @@ struct SolverStats {
     int64_t rejectedByError = 0;   // steps the truncation error turned down
     int64_t rejectedByNewton = 0;  // steps halved because Newton did not converge
     int64_t newtonIterations = 0;
+    int64_t lineSearchLoads = 0;   // loads of line searches, for iterates that left the residual no smaller
     int64_t factorisations = 0;
     int64_t analyses = 0;          // symbolic analyses of the matrix pattern
 };
@@ -71,8 +85,12 @@ public:
     explicit Solver(Circuit& circuit, SolverOptions options = {});
 
     // The operating point with the sources at their DC values (or their
-    // value at time 0), capacitors open and inductors shorted.
+    // value at time 0), capacitors open and inductors shorted: Newton from
+    // 0, then if it fails gmin stepping (a conductance on every node, from
+    // 10 mS down to GMIN), then source stepping (the sources raised from 0).
     bool operatingPoint(std::string& error);
+    // The .ic of the transients to come.
+    void setInitialConditions(std::vector<InitialCondition> conditions) { initial_ = std::move(conditions); }
     // Hands the operating point to the devices' accept, at time 0 (an .op
     // of its own; the transient does this itself).
     void acceptOperatingPoint();
@@ -116,13 +134,23 @@ private:
     double* rhs(int node) override;
     void requestTimepoint(double time) override;
     const LoadState& state() const override { return loadState_; }
+    void limitedIterate() override { limited_ = true; }
     std::complex<double>* complexMatrix(int row, int column) override;
     std::complex<double>* complexRhs(int row) override;
 
     void assignRows();
     // Newton from x_; x_ holds the last iterate. Sets failure_ on failure.
     bool newton(double time, Mode mode, int iterations, double sourceScale);
+    // One load of the system at x_.
+    void load(double time);
+    // |M x - rhs| of the system just loaded: how far x_ is from solving it.
+    double residual();
+    // x_ moved to the point of least residual between from_ and x_, the
+    // system loaded there; its residual.
+    double searchBetween(double time);
     bool solveOperatingPoint(std::string& error);
+    bool gminStepping();
+    bool sourceStepping();
     double nextBreakpoint(double after) const;
     double onTicks(double time) const;
     // The largest step the truncation error allows for the step just
@@ -143,7 +171,16 @@ private:
     std::complex<double> complexSink_;
     std::vector<Device*> elementLoads_;   // the elements in the order they load
     std::vector<Device*> integrating_;    // those with a state to integrate
+    std::vector<char> voltageRow_;        // by row: a node voltage (else a branch current)
+    std::vector<double> from_, product_;  // the iterate a Newton step started from; M x
+    std::vector<double> direction_;       // the step a line search searches along
+    bool linearElements_ = true;
+    bool limited_ = false;                // a device limited its voltage in this load
+    double diagonalGmin_ = 0;             // gmin stepping's conductance on every node
+    std::vector<InitialCondition> initial_;
+    bool holdInitial_ = false;            // the .ic hold the nodes in this load
     std::vector<Device*> breaking_;       // those with breakpoints of their own
+    std::vector<Device*> watching_;       // those told of accepted timepoints
     LoadState loadState_;
 
     // Transient state.

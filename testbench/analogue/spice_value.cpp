@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace velmo::analogue {
 
@@ -18,7 +19,16 @@ bool startsWithNoCase(const std::string& text, size_t at, const char* word) {
 
 }  // namespace
 
-bool parseSpiceValue(const std::string& text, double& value, std::string& error) {
+size_t afterExponent(std::string_view text, size_t at) {
+    if (at >= text.size() || (text[at] != 'e' && text[at] != 'E')) return at;
+    size_t e = at + 1;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+    if (e >= text.size() || !std::isdigit(static_cast<unsigned char>(text[e]))) return at;
+    while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
+    return e;
+}
+
+bool parseSpiceValue(const std::string& text, double& value, SpiceValueFault& fault) {
     // [sign] digits [. digits] [e [sign] digits]
     size_t at = 0;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
@@ -30,22 +40,15 @@ bool parseSpiceValue(const std::string& text, double& value, std::string& error)
     }
     const bool hasDigits = at > digitsFrom && !(at == digitsFrom + 1 && text[digitsFrom] == '.');
     if (!hasDigits) {
-        error = "'" + text + "' is not a number";
+        fault = SpiceValueFault::NotANumber;
         return false;
     }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        size_t e = at + 1;
-        if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
-        if (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) {
-            while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
-            at = e;
-        }
-    }
+    at = afterExponent(text, at);
     double mantissa = 0;
     const char* first = text.data() + (text[0] == '+' ? 1 : 0);
     const auto [end, ec] = std::from_chars(first, text.data() + at, mantissa);
     if (ec == std::errc::result_out_of_range || end != text.data() + at) {
-        error = "'" + text + "' is not a number a double can hold";
+        fault = SpiceValueFault::TooLarge;
         return false;
     }
     double scale = 1;
@@ -62,7 +65,7 @@ bool parseSpiceValue(const std::string& text, double& value, std::string& error)
         case 'k': scale = 1e3; break;
         case 'm':
             if (text[at] == 'M') {
-                error = "'" + text + "': a capital M is milli in SPICE but mega in scripts; write m or MEG";
+                fault = SpiceValueFault::CapitalM;
                 return false;
             }
             scale = 1e-3;
@@ -77,11 +80,27 @@ bool parseSpiceValue(const std::string& text, double& value, std::string& error)
     }
     while (at < text.size() && isLetter(text[at])) ++at;   // units
     if (at != text.size()) {
-        error = "'" + text + "' is not a number";
+        fault = SpiceValueFault::NotANumber;
         return false;
     }
     value = mantissa * scale;
     return true;
+}
+
+std::string spiceValueMessage(const std::string& text, SpiceValueFault fault) {
+    switch (fault) {
+    case SpiceValueFault::NotANumber: return "'" + text + "' is not a number";
+    case SpiceValueFault::TooLarge: return "'" + text + "' is not a number a double can hold";
+    case SpiceValueFault::CapitalM: return "'" + text + "': a capital M is milli in SPICE but mega in scripts; write m or MEG";
+    }
+    return "'" + text + "' is not a number";
+}
+
+bool parseSpiceValue(const std::string& text, double& value, std::string& error) {
+    SpiceValueFault fault = SpiceValueFault::NotANumber;
+    if (parseSpiceValue(text, value, fault)) return true;
+    error = spiceValueMessage(text, fault);
+    return false;
 }
 
 }  // namespace velmo::analogue

@@ -60,6 +60,12 @@ void StampedMatrix<Scalar>::clearValues() {
 }
 
 template <class Scalar>
+void StampedMatrix<Scalar>::multiply(const std::vector<Scalar>& x, std::vector<Scalar>& out) const {
+    out.assign(x.size(), Scalar{});
+    for (size_t k = 0; k < cells_.size(); ++k) out[cells_[k].row] += values_[k] * x[cells_[k].column];
+}
+
+template <class Scalar>
 void StampedMatrix<Scalar>::rebuildPattern() {
     std::vector<Eigen::Triplet<Scalar>> triplets;
     triplets.reserve(cells_.size() + unknowns_);

@@ -37,6 +37,8 @@ public:
     // Solves in place; `rhs` is indexed like the rows (rhs[0] is ground,
     // left at 0 on return).
     void solve(std::vector<Scalar>& rhs);
+    // The loaded matrix times `x` (indexed like the rows), into `out`.
+    void multiply(const std::vector<Scalar>& x, std::vector<Scalar>& out) const;
 
     // Unknowns (1-based) of the parts of the system that no cell ties to
     // ground: after a failed factor(), the likely floating nodes.

@@ -189,14 +189,7 @@ private:
         // SPICE writes it, scale factor and unit included.
         const size_t from = at_;
         while (at_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[at_])) || text_[at_] == '.')) ++at_;
-        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
-            size_t e = at_ + 1;
-            if (e < text_.size() && (text_[e] == '+' || text_[e] == '-')) ++e;
-            if (e < text_.size() && std::isdigit(static_cast<unsigned char>(text_[e]))) {
-                while (e < text_.size() && std::isdigit(static_cast<unsigned char>(text_[e]))) ++e;
-                at_ = e;
-            }
-        }
+        at_ = analogue::afterExponent(text_, at_);
         while (at_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_]))) ++at_;
         double v = 0;
         std::string why;

@@ -36,8 +36,18 @@ struct BenchReport {
     std::vector<LogMark> log;            // the first kMaxLogMarks lines
     size_t logLines = 0;                 // how many there were
     std::vector<std::string> errors;     // messages that stopped the bench, as printed
+    std::vector<std::string> untoggled;  // part pins whose nets never toggled: "XU1.EN (en)"
     WaveFile waves;
     std::vector<std::string> radix;      // per wave signal: "d", "h" or "b" for a vector's values
+};
+
+// A script as the report shows its coverage: each line, marked where it
+// has statements by how often they ran.
+struct ScriptView {
+    std::string file;
+    std::vector<std::string> text;                  // its lines
+    std::vector<std::pair<int32_t, uint64_t>> hits; // line -> times run, lines with statements only
+    std::vector<std::pair<int32_t, std::string>> unentered;   // handlers never entered: head line, head
 };
 
 // Log lines kept per bench for the report; the rest are counted.
@@ -57,6 +67,8 @@ std::string markupEscaped(const std::string& text);
 // Writes one self-contained page: the summary of every bench, then each
 // bench with its checks, log and waveforms. No file or address outside the
 // page is used, so it works from file:// and as a CI artifact.
-void writeHtmlReport(std::ostream& out, const std::vector<BenchReport>& benches, const std::string& title);
+// `scripts`, when counted, are shown after the benches.
+void writeHtmlReport(std::ostream& out, const std::vector<BenchReport>& benches,
+                     const std::vector<ScriptView>& scripts, const std::string& title);
 
 }  // namespace velmo::testbench::report

@@ -55,6 +55,7 @@ json benchJson(const BenchReport& b) {
     j["seconds"] = b.seconds;
     j["stop"] = b.stop;
     j["errors"] = b.errors;
+    j["untoggled"] = b.untoggled;
     json checks = json::array();
     for (const CheckMark& c : b.checks) {
         json k;
@@ -90,6 +91,15 @@ json benchJson(const BenchReport& b) {
         signals.push_back(std::move(k));
     }
     j["signals"] = std::move(signals);
+    return j;
+}
+
+json scriptJson(const ScriptView& v) {
+    json j;
+    j["file"] = v.file;
+    j["text"] = v.text;
+    j["hits"] = v.hits;
+    j["unentered"] = v.unentered;
     return j;
 }
 
@@ -142,12 +152,16 @@ std::vector<WaveWindow> reportWindows(const BenchReport& bench) {
     return windows;
 }
 
-void writeHtmlReport(std::ostream& out, const std::vector<BenchReport>& benches, const std::string& title) {
+void writeHtmlReport(std::ostream& out, const std::vector<BenchReport>& benches,
+                     const std::vector<ScriptView>& scripts, const std::string& title) {
     json data;
     data["title"] = title;
     json list = json::array();
     for (const BenchReport& b : benches) list.push_back(benchJson(b));
     data["benches"] = std::move(list);
+    json covered = json::array();
+    for (const ScriptView& v : scripts) covered.push_back(scriptJson(v));
+    data["scripts"] = std::move(covered);
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << markupEscaped(title)
         << "</title>\n<style>\n"
         << kReportStyle << "</style>\n</head>\n<body>\n<noscript>The report draws its waveforms with JavaScript.</noscript>\n"

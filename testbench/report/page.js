@@ -425,6 +425,8 @@
     h.appendChild(html('span', {}, b.path));
     sec.appendChild(h);
     if (b.errors.length > 0) sec.appendChild(html('div', { class: 'errors' }, b.errors.join('\n')));
+    if (b.untoggled.length > 0)
+      sec.appendChild(html('div', { class: 'untoggled' }, 'pins that never toggled: ' + b.untoggled.join(', ')));
     const list = html('ul', { class: 'checks' });
     let view = null;
     for (const c of b.checks) {
@@ -467,6 +469,30 @@
     document.body.appendChild(sec);
   }
 
+  // Each script the benches ran, its lines marked: green where they ran,
+  // red where they have statements that never did; the handlers never
+  // entered listed above it.
+  function scriptSection(script) {
+    const sec = html('section', { class: 'script', 'data-script': script.file });
+    const ran = script.hits.filter(function (h) { return h[1] > 0; }).length;
+    const h = html('h2');
+    h.appendChild(html('span', {}, script.file));
+    h.appendChild(html('span', { class: 'readout' }, ran + ' of ' + script.hits.length + ' lines ran'));
+    sec.appendChild(h);
+    for (const [line, head] of script.unentered)
+      sec.appendChild(html('div', { class: 'unentered' }, 'never entered: line ' + line + ': ' + head));
+    const hits = new Map(script.hits);
+    const pre = html('pre', { class: 'source' });
+    script.text.forEach(function (text, k) {
+      const n = hits.get(k + 1);
+      const attrs = { 'data-line': k + 1, 'data-hits': (n === undefined ? '' : n + '\u00d7 ') + (k + 1) };
+      if (n !== undefined) attrs.class = n > 0 ? 'ran' : 'missed';
+      pre.appendChild(html('span', attrs, text));
+    });
+    sec.appendChild(pre);
+    document.body.appendChild(sec);
+  }
+
   // #fail-B-L: bench B's failing check on line L, zoomed to as if clicked,
   // so that a CI log can link straight to a failure.
   function followLink() {
@@ -480,6 +506,8 @@
   const started = performance.now();
   summary();
   data.benches.forEach(benchSection);
+  if (data.scripts.length > 0) document.body.appendChild(html('h1', {}, 'Script coverage'));
+  data.scripts.forEach(scriptSection);
   window.addEventListener('resize', function () { for (const v of views) v.render(); });
   window.addEventListener('hashchange', followLink);
   followLink();

@@ -47,44 +47,49 @@ bool parseTimescale(const std::vector<std::string>& words, int64_t& ps) {
     return false;   // fs is finer than the bench's picosecond
 }
 
-// Adds one change at `time` to a track, merging it into the last bucket
-// when it falls within a quantum of that bucket's start.
-void addDigital(WaveTrack& t, int64_t time, const std::string& value) {
+// Where a change at `time` goes in a track: before its window, after it,
+// into the last bucket (within a quantum of that bucket's start), or into
+// a new one, which is counted here.
+enum class Bucket { Before, After, Last, New };
+Bucket bucketOf(WaveTrack& t, int64_t time) {
     if (time < t.from) {
-        t.before = value;
         t.hasBefore = true;
-        return;
+        return Bucket::Before;
     }
-    if (time > t.to) return;
+    if (time > t.to) return Bucket::After;
     if (!t.times.empty() && time - t.times.back() < t.quantum) {
         ++t.counts.back();
-        t.values.back() = value;
-        return;
+        return Bucket::Last;
     }
     t.times.push_back(time);
     t.counts.push_back(1);
-    t.values.push_back(value);
+    return Bucket::New;
+}
+
+void addDigital(WaveTrack& t, int64_t time, const std::string& value) {
+    switch (bucketOf(t, time)) {
+    case Bucket::Before: t.before = value; break;
+    case Bucket::After: break;
+    case Bucket::Last: t.values.back() = value; break;
+    case Bucket::New: t.values.push_back(value); break;
+    }
 }
 
 void addReal(WaveTrack& t, int64_t time, double value) {
-    if (time < t.from) {
-        t.realBefore = value;
-        t.hasBefore = true;
-        return;
-    }
-    if (time > t.to) return;
-    if (!t.times.empty() && time - t.times.back() < t.quantum) {
-        ++t.counts.back();
+    switch (bucketOf(t, time)) {
+    case Bucket::Before: t.realBefore = value; break;
+    case Bucket::After: break;
+    case Bucket::Last:
         t.last.back() = value;
         t.low.back() = std::min(t.low.back(), value);
         t.high.back() = std::max(t.high.back(), value);
-        return;
+        break;
+    case Bucket::New:
+        t.last.push_back(value);
+        t.low.push_back(value);
+        t.high.push_back(value);
+        break;
     }
-    t.times.push_back(time);
-    t.counts.push_back(1);
-    t.last.push_back(value);
-    t.low.push_back(value);
-    t.high.push_back(value);
 }
 
 }  // namespace

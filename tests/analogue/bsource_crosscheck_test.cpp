@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "tests/analogue/spice_deck.h"
 
@@ -81,7 +81,8 @@ TEST_P(BehaviouralSourceCrossCheck, PartMatchesNgspice) {
     ASSERT_TRUE(readRaw(raw, theirs, error)) << error;
 
     testbench::BenchFile bench;
-    ASSERT_TRUE(testbench::readBench(benchPath, bench, error)) << error;
+    Diagnostic unread;
+    ASSERT_TRUE(testbench::readBench(benchPath, bench, unread)) << compilerLine(unread);
     testbench::ModelLibrary library;
     ASSERT_TRUE(library.open(VELMO_MODEL_LIBRARY, error)) << error;
     testbench::BenchOptions options;

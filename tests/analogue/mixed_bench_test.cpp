@@ -13,7 +13,7 @@
 #include <string>
 
 #include "program/value.h"
-#include "testbench/analogue_bench.h"
+#include "testbench/circuit/analogue_bench.h"
 #include "tests/testbench/bench_fixture.h"
 
 namespace {

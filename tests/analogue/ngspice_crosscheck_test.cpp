@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "tests/analogue/spice_deck.h"
 
@@ -22,10 +25,19 @@ struct CrossCheck {
 
 // Tolerances: both solvers hold each timepoint to reltol = 1e-3 and their
 // truncation error to the same rule, but choose their steps apart; the
-// worst differences are right after the corners of a source.
+// worst differences are right after the corners of a source. Circuits
+// without a stored state (the controlled sources but for G's capacitor,
+// the .ic decks once settled) agree to rounding. A diode's charge is
+// integrated with steps of its own choosing on each side, near 1e-3 of
+// its current's swing where it turns on. A switch changes state where its
+// control crosses here, and at ngspice's first timepoint past the crossing
+// there: up to one TMAX (0.1 us) of the wrong state on a 45 us time
+// constant, 2e-3 of the swing.
 const CrossCheck crossChecks[] = {
     {"rc_pulse.cir", 1e-3},   {"rl_step.cir", 1e-3},       {"rlc_sin.cir", 1e-3}, {"pwl_ladder.cir", 1e-3},
     {"exp_rc.cir", 1e-3},     {"divider_op.cir", 1e-9},    {"rc_lowpass_ac.cir", 1e-6}, {"source_defaults.cir", 1e-6},
+    {"controlled_sources.cir", 1e-6}, {"diode_rectifier.cir", 2e-3}, {"diode_breakdown.cir", 2e-3},
+    {"switch_hysteresis.cir", 2e-3}, {"initial_uic.cir", 1e-6}, {"initial_op.cir", 1e-6},
 };
 
 std::string deckPath(const char* name) { return std::string(VELMO_ANALOGUE_DECKS) + "/" + name; }
@@ -49,7 +61,9 @@ TEST_P(NgspiceCrossCheck, AgreesWithNgspice) {
     GTEST_SKIP() << "ngspice was not found when this was built (VELMO_REQUIRE_PEERS=ON makes that an error)";
 #else
     const CrossCheck& check = GetParam();
-    const std::string raw = ::testing::TempDir() + "/" + check.deck + ".raw";
+    // The process's own name for the raw file: other runs of the suite on
+    // the machine write theirs beside it.
+    const std::string raw = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + check.deck + ".raw";
     std::filesystem::remove(raw);
     const std::string command = std::string("SPICE_ASCIIRAWFILE=1 ") + VELMO_NGSPICE + " -b -r " + raw + " " +
                                 deckPath(check.deck) + " > " + raw + ".log 2>&1";

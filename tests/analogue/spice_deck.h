@@ -13,7 +13,7 @@
 
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 
 namespace velmo::testing {
 
@@ -24,6 +24,7 @@ struct Deck {
     enum class Analysis { None, Op, Tran, Ac } analysis = Analysis::None;
     analogue::TransientSpec tran;
     std::vector<double> frequencies;
+    std::vector<analogue::InitialCondition> initial;
 };
 
 inline std::vector<std::string> words(const std::string& line) {
@@ -37,12 +38,24 @@ inline std::vector<std::string> words(const std::string& line) {
 // '*' comment, which ngspice takes as the title).
 inline bool readDeck(const std::string& path, Deck& deck, std::string& error) {
     testbench::BenchFile bench;
-    if (!testbench::readBench(path, bench, error)) return false;
-    for (const testbench::AnalogueLine& line : bench.analogue)
+    Diagnostic unread;
+    if (!testbench::readBench(path, bench, unread)) {
+        error = compilerLine(unread);
+        return false;
+    }
+    for (const testbench::ModelLine& line : bench.all<testbench::ModelLine>()) {
+        analogue::ModelCard card;
+        if (!analogue::readModelCard(line.card, card, error) || !deck.circuit.addModel(std::move(card), error))
+            return false;
+    }
+    for (const testbench::AnalogueLine& line : bench.all<testbench::AnalogueLine>())
         if (!analogue::addElementCard(line.card, deck.circuit, error)) return false;
+    if (!deck.circuit.bind(error)) return false;
+    for (const testbench::InitialConditionLine& ic : bench.all<testbench::InitialConditionLine>())
+        deck.initial.push_back({deck.circuit.findNode(ic.node), ic.volts});
     if (bench.tranLine != 0) {
         deck.analysis = Deck::Analysis::Tran;
-        deck.tran = {bench.step * 1e-12, bench.stop * 1e-12, bench.maxStep * 1e-12};
+        deck.tran = {bench.step * 1e-12, bench.stop * 1e-12, bench.maxStep * 1e-12, bench.useInitialConditions};
     } else if (bench.ac.line != 0) {
         deck.analysis = Deck::Analysis::Ac;
         return analogue::sweepFrequencies(static_cast<analogue::SweepSpacing>(bench.ac.spacing), bench.ac.points,
@@ -68,6 +81,7 @@ inline void appendPoint(const analogue::Circuit& circuit, const std::vector<std:
 inline bool runDeck(Deck& deck, Vectors& out, std::string& error, const std::vector<double>& landOn = {},
                     analogue::SolverStats* stats = nullptr) {
     analogue::Solver solver(deck.circuit);
+    solver.setInitialConditions(deck.initial);
     auto point = [&](const std::vector<double>& x) {
         appendPoint(deck.circuit, std::vector<std::complex<double>>(x.begin(), x.end()), out);
     };

@@ -5,6 +5,7 @@
 
 #include "program/runtime.h"
 #include "tests/buses/i2c_master.h"
+#include "tests/support/engine_internals.h"
 
 namespace velmo::testing {
 namespace {
@@ -29,7 +30,7 @@ ENDON
 )";
 
 std::vector<double> registers(const BusPart& part) {
-    const Runtime& rt = part.tl.engine.runtime();
+    const Runtime& rt = runtimeOf(part.tl.engine);
     std::vector<double> values;
     const Variable& reg = rt.program.variables[rt.program.names.at("REG")];
     for (int32_t k = 0; k < reg.cellCount(); ++k) values.push_back(rt.cellOf(reg, k).number);

@@ -7,6 +7,7 @@
 
 #include "program/runtime.h"
 #include "tests/buses/uart_line.h"
+#include "tests/support/engine_internals.h"
 
 namespace velmo::testing {
 namespace {
@@ -57,7 +58,7 @@ TEST(UartReceiver, FramingErrorDropsTheCharacterAndWaitsForTheNextStartBit) {
 
 TEST(UartReceiver, SampleIdsWrapAndStraySamplesAreIgnored) {
     BusPart part(uartPart("", kPrintReceived), kIdle);
-    part.tl.engine.runtime().script.uartState.callbackCounter = std::numeric_limits<int32_t>::max();
+    runtimeOf(part.tl.engine).script.uartState.callbackCounter = std::numeric_limits<int32_t>::max();
     const UartFormat f;
     uartTransmit(part, f, "Z");
     EXPECT_EQ(part.tl.host.callbacks.front().id, CallbackIds::UartSampleTag);

@@ -5,6 +5,7 @@
 #include "program/program.h"
 #include "tests/frontend/compile_cases.h"
 #include "tests/frontend/expr_text.h"
+#include "tests/support/engine_internals.h"
 #include "velmo/engine.h"
 
 namespace velmo {
@@ -79,7 +80,7 @@ TEST(BusBlocks, I2cSettings) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile(std::string(kPins) + "I2C SDA, SCL ADDRESS $50 + 1 REGISTERS REG", message)) << message;
-    const Program& rt = engine.program();
+    const Program& rt = programOf(engine);
     EXPECT_TRUE(rt.i2c.declared);
     EXPECT_EQ(rt.i2c.sdaPin, 0);
     EXPECT_EQ(rt.i2c.sclPin, 1);
@@ -90,8 +91,8 @@ TEST(BusBlocks, I2cSettings) {
     EXPECT_TRUE(rt.code.empty());
 
     ASSERT_TRUE(engine.compile(std::string(kPins) + "I2C SCL, SDA ADDRESS X", message)) << message;
-    EXPECT_EQ(engine.program().i2c.sdaPin, 1);
-    EXPECT_EQ(engine.program().i2c.registers, -1);
+    EXPECT_EQ(programOf(engine).i2c.sdaPin, 1);
+    EXPECT_EQ(programOf(engine).i2c.registers, -1);
 }
 
 TEST(BusBlocks, SpiSettings) {
@@ -103,7 +104,7 @@ TEST(BusBlocks, SpiSettings) {
         Engine engine;
         std::string message;
         ASSERT_TRUE(engine.compile(std::string(kPins) + c.statement, message)) << c.statement << ": " << message;
-        const SpiSetup& spi = engine.program().spi;
+        const SpiSetup& spi = programOf(engine).spi;
         EXPECT_TRUE(spi.declared);
         EXPECT_EQ(spi.selectPin, 2);
         EXPECT_EQ(spi.clockPin, 3);
@@ -124,7 +125,7 @@ TEST(BusBlocks, UartSettings) {
         Engine engine;
         std::string message;
         ASSERT_TRUE(engine.compile(std::string(kPins) + c.statement, message)) << c.statement << ": " << message;
-        const Program& rt = engine.program();
+        const Program& rt = programOf(engine);
         EXPECT_TRUE(rt.uart.declared);
         EXPECT_EQ(rt.uart.txPin, 6);
         EXPECT_EQ(rt.uart.rxPin, 7);

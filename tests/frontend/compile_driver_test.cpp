@@ -5,6 +5,7 @@
 
 #include "program/program.h"
 #include "tests/frontend/compile_cases.h"
+#include "tests/support/engine_internals.h"
 #include "velmo/engine.h"
 
 namespace velmo {
@@ -47,7 +48,7 @@ TEST(CompileDriver, PredefinedNames) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN Q", message)) << message;
-    const Program& rt = engine.program();
+    const Program& rt = programOf(engine);
 
     struct Constant { const char* name; double number; int32_t prevLevel; bool isEdge; int32_t strength; };
     const Constant constants[] = {
@@ -99,7 +100,7 @@ TEST(CompileDriver, StoredVariablesAreTheStateClassesInTableOrder) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN Q\nINT A\nNODE IN\nSTRING S[2]\nCONTROL K = 1\nBOOL B\nFLOAT X", message)) << message;
-    const Program& rt = engine.program();
+    const Program& rt = programOf(engine);
     // Each cell of the run state belongs to one of them, in table order.
     std::vector<std::string> stored;
     size_t cells = 0;
@@ -123,7 +124,7 @@ TEST(CompileDriver, TimestepIsTheScriptsOwnVariable) {
         Engine engine;
         std::string message;
         ASSERT_TRUE(engine.compile(c.script, message)) << c.script << ": " << message;
-        const Program& rt = engine.program();
+        const Program& rt = programOf(engine);
         if (c.isLimit) {
             EXPECT_EQ(rt.timestepVar, rt.names.at("TIMESTEP")) << c.script;
         } else {
@@ -136,7 +137,7 @@ TEST(CompileDriver, RedeclaredPredefinedNameReplacesIt) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN Q\nINT TRUE = 5\nQ = TRUE", message)) << message;
-    const Program& rt = engine.program();
+    const Program& rt = programOf(engine);
     const Variable& v = variableNamed(rt, "TRUE");
     EXPECT_EQ(v.cls, VarClass::Int);
     EXPECT_FALSE(v.builtin);
@@ -147,7 +148,7 @@ TEST(CompileDriver, GotoJumpsToItsLabel) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN Q\nGOTO DONE\nQ = 1\nDONE: Q = 0", message)) << message;
-    const Program& rt = engine.program();
+    const Program& rt = programOf(engine);
     ASSERT_EQ(rt.code.size(), 3u);
     EXPECT_EQ(rt.code[0].kind, Instr::Jump);
     EXPECT_EQ(rt.code[0].jumpTo, 2);
@@ -157,7 +158,7 @@ TEST(CompileDriver, ControlBusPinsFollowTheScriptsPins) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN D[2]\nCONTROL VOL = 50\nCONTROL BAL = 5\nPIN CLK", message)) << message;
-    const Program& rt = engine.program();
+    const Program& rt = programOf(engine);
     ASSERT_EQ(rt.pinNames.size(), 3u + 20u + 16u);
     EXPECT_EQ(rt.pinNames[2], "CLK");
     EXPECT_EQ(rt.pinNames[3], "CTLA0");
@@ -199,7 +200,7 @@ TEST(CompileDriver, EveryCompileStartsFromAFreshRuntime) {
     ASSERT_TRUE(engine.compile("PIN D", message));
     EXPECT_EQ(message, "");
     EXPECT_EQ(engine.pinNames(), std::vector<std::string>{"D"});
-    EXPECT_EQ(engine.program().names.count("A"), 0u);
+    EXPECT_EQ(programOf(engine).names.count("A"), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "program/program.h"
 #include "tests/frontend/compile_cases.h"
+#include "tests/support/engine_internals.h"
 #include "velmo/engine.h"
 
 namespace velmo {
@@ -32,7 +33,7 @@ TEST(Control, RecordsRangeStepAndUnit) {
         Engine engine;
         std::string message;
         ASSERT_TRUE(engine.compile(c.script, message)) << c.script << ": " << message;
-        const Program& rt = engine.program();
+        const Program& rt = programOf(engine);
         ASSERT_EQ(rt.controls.size(), 1u) << c.script;
         const ControlRecord& k = rt.controls[0];
         EXPECT_EQ(k.start, c.start) << c.script;
@@ -47,7 +48,7 @@ TEST(Control, VariableAndRecordShareTheShownName) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("ALIAS VOL=Volume\nCONTROL VOL = 1\n\nCONTROL BASS = 2", message)) << message;
-    const Program& rt = engine.program();
+    const Program& rt = programOf(engine);
     const Variable& bass = rt.variables[rt.names.at("BASS")];
     const Variable& vol = rt.variables[rt.names.at("VOL")];
     EXPECT_EQ(vol.cls, VarClass::Control);

@@ -4,6 +4,7 @@
 
 #include "program/program.h"
 #include "tests/frontend/compile_cases.h"
+#include "tests/support/engine_internals.h"
 #include "velmo/engine.h"
 
 namespace velmo {
@@ -17,7 +18,7 @@ struct Compiled {
     std::string message;
     bool ok;
     explicit Compiled(const std::string& script) : ok(engine.compile(script, message)) {}
-    const Program& rt() const { return engine.program(); }
+    const Program& rt() const { return programOf(engine); }
     const Variable& var(const std::string& name) const {
         return rt().variables.at(static_cast<size_t>(rt().names.at(name)));
     }

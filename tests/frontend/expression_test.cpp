@@ -4,6 +4,7 @@
 
 #include "frontend/operators.h"
 #include "tests/frontend/expr_text.h"
+#include "tests/support/engine_internals.h"
 
 namespace velmo {
 namespace {
@@ -31,7 +32,7 @@ Compiled compileValue(const std::string& expression) {
     Engine engine;
     Compiled out;
     out.ok = engine.compile(std::string(kDeclarations) + "X = " + expression, out.message);
-    if (out.ok) out.tree = exprText(engine.program(), lastAssignedValue(engine.program()));
+    if (out.ok) out.tree = exprText(programOf(engine), lastAssignedValue(programOf(engine)));
     out.warnings = engine.warnings();
     return out;
 }
@@ -100,7 +101,7 @@ TEST(Expression, NodesCarryOpCodesAndLines) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile(std::string(kDeclarations) + "\nX = A <> B AND -MAX(A) MOD 2", message)) << message;
-    const Expr* e = lastAssignedValue(engine.program());
+    const Expr* e = lastAssignedValue(programOf(engine));
     ASSERT_EQ(e->kind, Expr::Binary);
     EXPECT_EQ(e->op, Op::And);
     EXPECT_EQ(e->line, 8);

@@ -4,6 +4,7 @@
 
 #include "program/program.h"
 #include "tests/frontend/compile_cases.h"
+#include "tests/support/engine_internals.h"
 #include "velmo/engine.h"
 
 namespace velmo {
@@ -81,7 +82,7 @@ TEST(Handlers, HiddenIdVariables) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN P\nON TIMER 1 AFTER 1\nENDON\nON TIMER 2 AFTER 1\nENDON", message)) << message;
-    const Program& rt = engine.program();
+    const Program& rt = programOf(engine);
     for (const char* name : {"$ID0", "$ID1"}) {
         const Variable& v = rt.variables.at(rt.names.at(name));
         EXPECT_EQ(v.cls, VarClass::Int) << name;
@@ -108,7 +109,7 @@ TEST(Handlers, MapOnPropertyNames) {
         Engine engine;
         std::string message;
         ASSERT_TRUE(engine.compile(c.script, message)) << c.script << ": " << message;
-        EXPECT_EQ(engine.program().code.at(0).propertyName, c.property) << c.script;
+        EXPECT_EQ(programOf(engine).code.at(0).propertyName, c.property) << c.script;
     }
 }
 
@@ -116,9 +117,9 @@ TEST(Handlers, DataItems) {
     Engine engine;
     std::string message;
     ASSERT_TRUE(engine.compile("PIN P\nDATA 1, 2, \"x\"\nDATA REPEAT", message)) << message;
-    EXPECT_EQ(engine.program().dataItems.size(), 3u);
-    EXPECT_TRUE(engine.program().dataRepeat);
-    EXPECT_TRUE(engine.program().code.empty());
+    EXPECT_EQ(programOf(engine).dataItems.size(), 3u);
+    EXPECT_TRUE(programOf(engine).dataRepeat);
+    EXPECT_TRUE(programOf(engine).code.empty());
 }
 
 TEST(Handlers, Messages) {

@@ -145,6 +145,45 @@ TEST(ScriptAnalysis, DeclarationsCarryWhatAPartMustProvide) {
     EXPECT_EQ(a.folds[0].endLine, 11);
 }
 
+// What a host reads from the interface before it runs the part: which
+// property variable a bad property value stops at, the two NODEs of each
+// SENSE item and a CONTROL's numbers and bus pins.
+TEST(ScriptAnalysis, InterfaceTellsAHostWhatThePartReads) {
+    const ScriptAnalysis a = analyzeScript(
+        "PIN P\n"
+        "MAP ON MODE\n"
+        "ENDMAP\n"
+        "NPROP GAIN = 2, TPD = 1n\n"
+        "ALIAS SLOW=TPD\n"
+        "NPROP SLOW2 = 3\n"
+        "CONTROL VOL = -0.5, MIN = -1, MAX = 1\n"
+        "CONTROL TONE = 5\n"
+        "NODE SENSE(A, B), SENSE(C, A), V(B) = 1\n");
+    ASSERT_TRUE(a.compiled) << a.diagnostics.back().text;
+    std::vector<std::string> properties;
+    for (const auto& p : a.interface.properties)
+        properties.push_back(p.name + " " + p.variable + " " + std::to_string(p.line));
+    // Property variables first, in the order they are declared, then MAP ON
+    // selectors; a selector alone has no variable to blame.
+    EXPECT_EQ(properties, (std::vector<std::string>{"GAIN GAIN 4", "TPD TPD 4", "SLOW2 SLOW2 6", "MODE  -1"}));
+    ASSERT_EQ(a.interface.senses.size(), 2u);
+    EXPECT_EQ(a.interface.senses[0].plus, "A");
+    EXPECT_EQ(a.interface.senses[0].minus, "B");
+    EXPECT_EQ(a.interface.senses[1].plus, "C");
+    EXPECT_EQ(a.interface.senses[1].minus, "A");
+    ASSERT_EQ(a.interface.controls.size(), 2u);
+    const auto& vol = a.interface.controls[0];
+    EXPECT_EQ(vol.firstPin, 1);
+    EXPECT_EQ(vol.pinCount, 20);
+    EXPECT_EQ(vol.startValue, -0.5);
+    EXPECT_EQ(vol.minValue, -1);
+    EXPECT_EQ(vol.maxValue, 1);
+    EXPECT_EQ(vol.min, "-1");
+    EXPECT_EQ(a.interface.controls[1].firstPin, 21);
+    EXPECT_EQ(a.interface.controls[1].bus, 'B');
+    EXPECT_EQ(a.interface.pins.at(21), "CTLB0");
+}
+
 // The analysis compiles exactly as the library does: every example gives
 // the Engine's diagnostics, and comments are classed as comments.
 TEST(ScriptAnalysis, ExamplesCompileAsTheLibraryCompilesThem) {
@@ -167,6 +206,55 @@ TEST(ScriptAnalysis, ExamplesCompileAsTheLibraryCompilesThem) {
         ++scripts;
     }
     EXPECT_GT(scripts, 0);
+}
+
+// What an analysis holds, one line per item, for comparing two of them.
+std::vector<std::string> rendered(const ScriptAnalysis& a) {
+    std::vector<std::string> out;
+    const auto at = [](const SourceSpan& s) {
+        return std::to_string(s.line) + ":" + std::to_string(s.column) + "-" + std::to_string(s.endColumn);
+    };
+    for (const Diagnostic& d : a.diagnostics)
+        out.push_back("diagnostic " + d.code + " " + at({d.line, d.column, d.endColumn}) + " " + messageText(d));
+    for (const Declaration& d : a.declarations)
+        out.push_back("declaration " + d.name + " " + at(d.at) + " reads=" + std::to_string(d.reads));
+    for (const Reference& r : a.references) out.push_back("reference " + std::to_string(r.declaration) + " " + at(r.at));
+    for (const ClassifiedToken& t : a.tokens) out.push_back("token " + std::to_string(static_cast<int>(t.cls)) + " " + at(t.at));
+    for (const FoldingBlock& f : a.folds) out.push_back("fold " + std::to_string(f.line) + "-" + std::to_string(f.endLine));
+    out.push_back("interface pins=" + std::to_string(a.interface.pins.size()));
+    return out;
+}
+
+// The editor publishes the outline's diagnostics after each change and
+// completes the analysis only when asked: both steps together are the
+// whole analysis, and the outline alone already has its diagnostics,
+// declarations and folds.
+TEST(ScriptAnalysis, TheStagedAnalysisIsTheWholeOne) {
+    std::vector<std::string> scripts = {
+        "PIN Q\nWHILE Q\n  Q = 0\n",              // an error with a note
+        "PIN Q\nX = 1 # 2\n",                      // refused by the lexer
+        "PIN A, B\nINT N\nlbl:\nALIAS M=N\nON EVENT EI_I2CSTART\nENDON\n",  // warnings
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(VELMO_EXAMPLES)) {
+        if (entry.path().extension() != ".velmo") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        scripts.push_back(text.str());
+    }
+    for (const std::string& script : scripts) {
+        const ScriptAnalysis whole = analyzeScript(script);
+        StagedScriptAnalysis staged(script);
+        const ScriptAnalysis& outline = staged.outline();
+        EXPECT_TRUE(outline.references.empty()) << script;
+        EXPECT_TRUE(outline.tokens.empty()) << script;
+        ScriptAnalysis expected = whole;
+        expected.references.clear();
+        expected.tokens.clear();
+        EXPECT_EQ(rendered(outline), rendered(expected)) << script;
+        EXPECT_EQ(rendered(staged.complete()), rendered(whole)) << script;
+        EXPECT_EQ(rendered(staged.complete()), rendered(whole)) << script;  // once only
+    }
 }
 
 // An editor matches a message by its code: no two messages share one, and

@@ -9,6 +9,7 @@
 
 #include "program/program.h"
 #include "tests/frontend/expr_text.h"
+#include "tests/support/engine_internals.h"
 #include "velmo/engine.h"
 
 namespace velmo::testing_support {
@@ -81,7 +82,7 @@ inline std::string compileListing(const std::string& script) {
     Engine engine;
     std::string message;
     if (!engine.compile(script, message)) return "error: " + message;
-    return listing(engine.program());
+    return listing(programOf(engine));
 }
 
 // The compile message of a script, empty when it compiles.

@@ -4,6 +4,7 @@
 
 #include "program/program.h"
 #include "tests/frontend/compile_cases.h"
+#include "tests/support/engine_internals.h"
 #include "velmo/engine.h"
 
 namespace velmo {
@@ -89,7 +90,7 @@ TEST(Statements, RecordLines) {
                                message))
         << message;
     std::vector<int32_t> lines;
-    for (const Instr& in : engine.program().code) lines.push_back(in.line);
+    for (const Instr& in : programOf(engine).code) lines.push_back(in.line);
     // block IF: the ELIF and ELSE records take their own lines; one-line IF:
     // all records take the IF's line; NEXT and UNTIL records their own lines.
     EXPECT_EQ(lines, (std::vector<int32_t>{3, 4, 5, 5, 6, 7, 8, 10, 10, 10, 10, 11, 12, 15, 16, 16}));

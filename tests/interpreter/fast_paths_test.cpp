@@ -15,6 +15,7 @@
 
 #include "program/runtime.h"
 #include "tests/interpreter/tree_walk.h"
+#include "tests/support/engine_internals.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
@@ -30,7 +31,7 @@ struct Part {
 
     void note(const char* event, bool ok, const std::string& error) {
         std::ostringstream out;
-        const Runtime& rt = engine.runtime();
+        const Runtime& rt = runtimeOf(engine);
         out << event << (ok ? " ok" : " failed ") << (ok ? "" : error) << " steps " << rt.stepCount << " pc " << rt.pc;
         for (const Variable& var : rt.program.variables) {
             if (var.builtin || !isStoredClass(var.cls)) continue;
@@ -104,14 +105,14 @@ bool expectSameBothWays(const std::string& script, const std::string& name, int 
     Part fast, plain;
     std::string fastError;
     if (!fast.engine.compile(script, fastError)) return false;
-    plain.engine.load(treeWalkProgram(script));
+    loadProgram(plain.engine, treeWalkProgram(script));
     drive(fast, events);
     drive(plain, events);
     EXPECT_EQ(fast.trace.size(), plain.trace.size()) << name;
     for (size_t k = 0; k < fast.trace.size() && k < plain.trace.size(); ++k) {
         if (fast.trace[k] == plain.trace[k]) continue;
         ADD_FAILURE() << name << ", event " << k << ":\n  fast:  " << fast.trace[k] << "\n  plain: " << plain.trace[k]
-                      << "\n" << script << "\ninstructions:\n" << listing(fast.engine.runtime().program);
+                      << "\n" << script << "\ninstructions:\n" << listing(programOf(fast.engine));
         break;
     }
     EXPECT_EQ(fast.host.logTexts(), plain.host.logTexts()) << name << "\n" << script;

@@ -12,6 +12,7 @@
 #include "program/runtime.h"
 #include "tests/interpreter/tree_walk.h"
 #include "tests/support/cells.h"
+#include "tests/support/engine_internals.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
@@ -24,7 +25,7 @@ struct ScriptRun {
     bool compiled = false;
     bool ok = false;     // compiled and booted without a run error
 
-    Runtime& rt() { return engine.runtime(); }
+    Runtime& rt() { return runtimeOf(engine); }
     std::vector<std::string> log() const { return host.logTexts(); }
 };
 
@@ -39,7 +40,7 @@ inline void runScript(ScriptRun& run, const std::string& script,
     run.ok = run.engine.boot(run.host, run.error);
 
     ScriptRun plain;
-    plain.engine.load(treeWalkProgram(script));
+    loadProgram(plain.engine, treeWalkProgram(script));
     if (prepare) prepare(plain.host);
     plain.ok = plain.engine.boot(plain.host, plain.error);
     EXPECT_EQ(run.ok, plain.ok) << script;

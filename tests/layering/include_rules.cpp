@@ -21,7 +21,8 @@ namespace {
 // the lowering (which makes instructions) and the interpreter (which runs
 // them) seeing nothing of each other,
 // and model, the bench and the tool reach it only through include/velmo/.
-// The bench sees the model only as the simulator does, through its slots;
+// The bench sees the model only as the simulator does: through its slots,
+// and the properties a part carries its script in;
 // the language server reads benches through one narrow door; the tool sits
 // on top of everything. A file belongs to the longest folder
 // that holds it; tests, benchmarks and fuzz harnesses are outside the rule.
@@ -39,7 +40,7 @@ const Layer kLayers[] = {
     {"buses/", {"buses/", "interpreter/", "program/", VELMO_BASE_HEADERS}},
     {"scheduler/", {"scheduler/", "buses/", "frontend/", "lowering/", "interpreter/", "program/", "include/velmo/"}},
     {"model/", {"model/", "include/velmo/"}},
-    {"testbench/", {"testbench/", "include/velmo/", "model/simulator_interfaces.h"}},
+    {"testbench/", {"testbench/", "include/velmo/", "model/simulator_interfaces.h", "model/script_properties.h"}},
     {"lsp/", {"lsp/", "include/velmo/", "testbench/bench_check.h"}},
     {"tools/", {"tools/", "lsp/", "testbench/", "model/", "include/velmo/"}},
 };
@@ -136,39 +137,10 @@ void checkFile(const fs::path& root, const std::string& file, std::vector<Violat
 
 }  // namespace
 
-// Includes that break the layers in today's sources, each a debt to remove
-// (the bench and the tool are moving onto the public API; the model's
-// number reading belongs behind it). A debt paid is removed from here: the
-// test fails on an entry that no longer matches an include.
-const std::vector<KnownDebt> kKnownDebts = {
-    {"model/analogue_side.cpp", "program/number.h"},
-    {"model/hdl_model.cpp", "program/numeric.h"},
-    {"model/host_services.cpp", "program/numeric.h"},
-    {"testbench/analogue_bench.cpp", "program/value.h"},
-    {"testbench/analogue_lines.cpp", "program/number.h"},
-    {"testbench/bench_circuit.cpp", "program/number.h"},
-    {"testbench/bench_circuit.cpp", "program/value.h"},
-    {"testbench/bench_parser.cpp", "program/number.h"},
-    {"testbench/bench_run.cpp", "program/value.h"},
-    {"testbench/part_script.cpp", "model/script_source.h"},
-    {"testbench/part_script.cpp", "program/program.h"},
-    {"testbench/part_script.h", "program/variable.h"},
-    {"tools/run_command.cpp", "program/number.h"},
-    {"tools/run_command.cpp", "program/numeric.h"},
-    {"tools/run_command.cpp", "program/program.h"},
-    {"tools/run_command.cpp", "program/runtime.h"},
-    {"tools/run_command.cpp", "program/value.h"},
-};
-
 std::string Violation::text() const {
     std::string t = file + ":" + std::to_string(line) + ": includes \"" + written + "\"";
     if (!resolved.empty() && resolved != written) t += " (" + resolved + ")";
     return t + ": " + reason;
-}
-
-bool isKnownDebt(const Violation& v) {
-    return std::any_of(kKnownDebts.begin(), kKnownDebts.end(),
-                       [&](const KnownDebt& d) { return v.file == d.file && v.resolved == d.resolved; });
 }
 
 std::vector<Violation> findViolations(const fs::path& root) {

@@ -22,18 +22,8 @@ struct Violation {
     std::string text() const;
 };
 
-// An include that breaks the layers today, kept until it is removed.
-struct KnownDebt {
-    const char* file;
-    const char* resolved;
-};
-
-extern const std::vector<KnownDebt> kKnownDebts;
-
 // The includes of every file under the layered folders of `root` that
-// their folder may not make, known debts among them.
+// their folder may not make.
 std::vector<Violation> findViolations(const std::filesystem::path& root);
-
-bool isKnownDebt(const Violation& v);
 
 }  // namespace velmo::layering

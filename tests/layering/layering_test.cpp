@@ -16,20 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using velmo::layering::findViolations;
-using velmo::layering::isKnownDebt;
-using velmo::layering::kKnownDebts;
 using velmo::layering::Violation;
 
 TEST(Layering, EveryIncludeOfTheSourcesKeepsItsLayer) {
-    const std::vector<Violation> found = findViolations(VELMO_SOURCE_DIR);
-    for (const Violation& v : found) EXPECT_TRUE(isKnownDebt(v)) << v.text();
-    for (const auto& debt : kKnownDebts) {
-        const bool stillThere = std::any_of(found.begin(), found.end(), [&](const Violation& v) {
-            return v.file == debt.file && v.resolved == debt.resolved;
-        });
-        EXPECT_TRUE(stillThere) << debt.file << " no longer includes " << debt.resolved
-                                << ": remove the debt from the table";
-    }
+    for (const Violation& v : findViolations(VELMO_SOURCE_DIR)) ADD_FAILURE() << v.text();
 }
 
 // Each case is one file of a small tree: an include it makes, and whether
@@ -49,13 +39,17 @@ TEST(Layering, IncludesAreResolvedAsTheCompilerFindsThem) {
         {"buses/uart.cpp", "#include \"../interpreter/rounding.h\"", true},
         {"buses/i2c.cpp", "#include \"scheduler/run_cycle.h\"", false},
         {"scheduler/run_cycle.cpp", "#include \"velmo/engine.h\"", true},
-        {"model/hdl_model.cpp", "#include \"testbench/kernel.h\"", false},
+        {"model/hdl_model.cpp", "#include \"testbench/circuit/kernel.h\"", false},
         {"model/host.cpp", "#include \"scheduler/run_cycle.h\"", false},
         {"testbench/analogue/solver.cpp", "#include \"../../program/value.h\"", false},
-        {"testbench/analogue/circuit.cpp", "#include \"testbench/kernel.h\"", true},
-        {"testbench/kernel.cpp", "#include \"model/simulator_interfaces.h\"", true},
+        {"testbench/analogue/circuit.cpp", "#include \"testbench/circuit/kernel.h\"", true},
+        {"testbench/circuit/kernel.cpp", "#include \"model/simulator_interfaces.h\"", true},
         {"testbench/part.cpp", "#include \"model/hdl_model.h\"", false},
-        {"tools/run.cpp", "#include \"testbench/kernel.h\"", true},
+        {"testbench/script.cpp", "#include \"model/script_properties.h\"", true},
+        {"testbench/source.cpp", "#include \"model/script_source.h\"", false},
+        {"testbench/number.cpp", "#include \"program/value.h\"", false},
+        {"model/analogue.cpp", "#include \"program/value.h\"", false},
+        {"tools/run.cpp", "#include \"testbench/circuit/kernel.h\"", true},
         {"tools/check.cpp", "#include \"interpreter/rounding.h\"", false},
         {"interpreter/assign.cpp", "#include <vector>", true},
         {"interpreter/eval.cpp", "#include HEADER_OF(eval)", false},
@@ -64,8 +58,9 @@ TEST(Layering, IncludesAreResolvedAsTheCompilerFindsThem) {
     const fs::path root = fs::path(::testing::TempDir()) / "layering_tree";
     fs::remove_all(root);
     for (const char* header : {"scheduler/run_cycle.h", "interpreter/rounding.h", "include/velmo/engine.h",
-                               "include/velmo/host.h", "frontend/lexer.h", "testbench/kernel.h",
-                               "model/simulator_interfaces.h", "model/hdl_model.h", "program/value.h",
+                               "include/velmo/host.h", "frontend/lexer.h", "testbench/circuit/kernel.h",
+                               "model/simulator_interfaces.h", "model/hdl_model.h", "model/script_properties.h",
+                               "model/script_source.h", "program/value.h",
                                "tests/support/test_host.h"}) {
         fs::create_directories((root / header).parent_path());
         std::ofstream(root / header) << "#pragma once\n";

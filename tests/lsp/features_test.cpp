@@ -110,6 +110,9 @@ TEST(ScriptCompletion, OffersWhatFitsWhereTheCursorIs) {
         {"PIN A\nON EVENT \n", 1, 9, {"EI_INPUT", "EI_UARTRX"}, {"A", "ABS"}},
         {"PIN A\nA = \n", 1, 4, {"A", "ABS", "SUBSTR", "PI", "EI_INPUT", "AND"}, {"WHILE", "PIN"}},
         {"PIN A\nWH\n", 1, 2, {"WHILE", "PIN", "A"}, {"ABS"}},
+        // A statement starts with the first word of its form, or with a
+        // word that closes or goes on a block.
+        {"PIN A\n\n", 1, 0, {"IF", "ENDIF", "NEXT", "UNTIL", "INTEGER"}, {"THEN", "AFTER", "TO", "STEP", "BOOT", "UNIT"}},
     };
     for (const auto& c : cases) {
         const Json r = ask(c.text, "textDocument/completion", at(c.line, c.character));
@@ -218,6 +221,24 @@ TEST(Bench, PartScriptErrorsShowAtTheirXLineAndOpenBuffersWin) {
     }
 }
 
+// The bench reader's own error stands at its line, with its code; one
+// about the whole file at the first line.
+TEST(Bench, TheReadersErrorStandsAtItsLine) {
+    const struct {
+        const char* bench;
+        int line;
+    } cases[] = {{".tran 1u\n\n.clock clk fast\n", 2}, {".clock clk 1u\n", 0}};
+    for (const auto& c : cases) {
+        Json found;
+        for (const Json& m : benchSession(c.bench, nullptr, nullptr))
+            if (m.value("method", "") == "textDocument/publishDiagnostics") found = m["params"]["diagnostics"];
+        ASSERT_EQ(found.size(), 1u) << c.bench;
+        EXPECT_EQ(found[0]["range"]["start"].dump(), Json({{"character", 0}, {"line", c.line}}).dump()) << c.bench;
+        EXPECT_EQ(found[0]["code"], "bad-bench-line") << c.bench;
+        EXPECT_EQ(found[0]["severity"], 1) << c.bench;
+    }
+}
+
 TEST(Bench, CompletionHoverAndDefinitionOnAPartLine) {
     const std::string bench = readExample("counter4.cir");
     const auto answer = [&](const char* method, int line, int character) {
@@ -245,6 +266,86 @@ TEST(Bench, CompletionHoverAndDefinitionOnAPartLine) {
     const Json pin = answer("textDocument/definition", 3, 42);  // Q[3:0]=q
     EXPECT_EQ(pin["range"]["start"].dump(), R"({"character":4,"line":12})");
     EXPECT_EQ(answer("textDocument/hover", 3, 42)["contents"]["value"], "```velmo\nPIN Q[0..3]\n```\npin, line 13, driven");
+}
+
+// From a net anywhere in the bench to the lines that drive it: a part pin
+// its script drives, a stimulus; a pin the script only reads is no driver.
+// Its references are every line that names it.
+TEST(Bench, ANetLeadsToItsDrivers) {
+    const std::string bench = readExample("counter4.cir");
+    const std::string buses = ".tran 1u\n.pullup a b\n.uartport u TX=b RX=c\n.i2cmaster m a b\n.check at 1u c=1\n";
+    const struct {
+        const std::string* bench;
+        int line, character;
+        const char* drivers;  // line:start-end of each, in bench order
+    } cases[] = {
+        {&bench, 10, 15, "3:48-49"},  // q in .check at 100n q=0: XU1's Q[3:0]=q
+        {&bench, 3, 23, "5:7-10"},    // clk on the part line: the .clock
+        {&bench, 19, 13, "3:53-55"},  // co in .check edges: XU1's CO=co
+        {&bench, 3, 38, "7:9-11"},    // en: the .pattern, not XU1's input EN
+        {&buses, 1, 10, "1:10-11 2:15-16 3:15-16"},  // b: the pull-up, the UART's TX, the I2C master
+        {&buses, 4, 13, ""},                          // c: the UART only reads it
+    };
+    for (const auto& c : cases) {
+        const Json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/definition"},
+                           {"params", {{"position", {{"line", c.line}, {"character", c.character}}}}}};
+        std::string found;
+        for (const Json& m : benchSession(*c.bench, nullptr, request)) {
+            if (m.value("id", -1) != 1) continue;
+            for (const Json& l : m["result"]) {
+                EXPECT_TRUE(l["uri"].get<std::string>().ends_with("/t.cir"));
+                const Json& r = l["range"];
+                // Appended piece by piece: GCC 12 warns falsely about the
+                // temporaries of one long concatenation.
+                if (!found.empty()) found += ' ';
+                found.append(std::to_string(r["start"]["line"].get<int>())).append(":");
+                found.append(std::to_string(r["start"]["character"].get<int>())).append("-");
+                found.append(std::to_string(r["end"]["character"].get<int>()));
+            }
+        }
+        EXPECT_EQ(found, c.drivers) << c.line << ":" << c.character;
+    }
+    // The references of a net are every line that names it.
+    const Json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/references"},
+                       {"params", {{"position", {{"line", 3}, {"character", 38}}}, {"context", {{"includeDeclaration", true}}}}}};
+    std::vector<int> lines;
+    for (const Json& m : benchSession(bench, nullptr, request))
+        if (m.value("id", -1) == 1)
+            for (const Json& l : m["result"]) lines.push_back(l["range"]["start"]["line"]);
+    EXPECT_EQ(lines, (std::vector<int>{3, 7}));
+}
+
+// A bench's outline: its lines, then each net once where it is first named.
+TEST(Bench, SymbolsAreTheLinesAndTheNets) {
+    const Json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/documentSymbol"}, {"params", Json::object()}};
+    std::vector<std::string> symbols;
+    for (const Json& m : benchSession(".tran 1u\nXU1 counter4.velmo CLK=clk Q[3:0]=q\n.clock clk 10n\n.check at 5n q=1\n",
+                                      nullptr, request))
+        if (m.value("id", -1) == 1)
+            for (const Json& s : m["result"])
+                symbols.push_back(s["name"].get<std::string>() + "@" + std::to_string(s["selectionRange"]["start"]["line"].get<int>()) +
+                                  ":" + std::to_string(s["selectionRange"]["start"]["character"].get<int>()));
+    EXPECT_EQ(symbols, (std::vector<std::string>{".tran 1u@0:0", "XU1@1:0", ".clock clk@2:0", ".check at@3:0", "clk@1:23",
+                                                 "q@1:34"}));
+}
+
+// .param names inside an open {expression} and on a .step line.
+TEST(Bench, ParametersAreCompletedWhereAValueIsWritten) {
+    const std::string bench = ".param tpd=5n vdd=3.3\n.clock clk {t\n.step param \n.clock clk 1u {tpd} \n";
+    const struct {
+        int line, character;
+        bool parameters;
+    } cases[] = {{1, 13, true}, {2, 12, true}, {3, 20, false}};
+    for (const auto& c : cases) {
+        const Json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/completion"},
+                           {"params", {{"position", {{"line", c.line}, {"character", c.character}}}}}};
+        std::set<std::string> labels;
+        for (const Json& m : benchSession(bench, nullptr, request))
+            if (m.value("id", -1) == 1)
+                for (const Json& item : m["result"]["items"]) labels.insert(item["label"]);
+        EXPECT_EQ(labels.contains("tpd") && labels.contains("vdd"), c.parameters) << c.line;
+        EXPECT_EQ(labels.contains("clk"), !c.parameters) << c.line;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 -- Neovim's built-in LSP client against `velmo lsp`, headless: opens an
 -- example script and its bench, edits the script to introduce an error,
 -- and checks what the client received: diagnostics, a hover, a completion,
--- a definition, and the semantic tokens and folding ranges as plain
+-- a definition (in the script, and from a bench's net to its drivers),
+-- and the semantic tokens and folding ranges as plain
 -- requests (Neovim 0.7 has no client features for those two).
 --
 --   VELMO_TOOL=build/tools/velmo VELMO_EXAMPLES=examples \
@@ -72,11 +73,6 @@ check('the edit is reported where it is', error ~= nil and error.lnum == 23 and 
 local last = latest(scriptUri)
 check('the diagnostic carries its code', last ~= nil and last.diagnostics[1].code == 'unexpected-keyword', last)
 
--- Put the line back, so that the requests see the whole script.
-vim.api.nvim_buf_set_lines(script, 23, 24, false, { '  IF RST = 1 THEN' })
-check('the fix clears the error',
-  vim.wait(10000, function() return #vim.diagnostic.get(script) == 0 end), vim.diagnostic.get(script))
-
 local function request(method, params, buffer)
   local answer = client.request_sync(method, params, 10000, buffer or script)
   return answer and answer.result, answer and answer.err
@@ -85,6 +81,7 @@ local function at(line, character, buffer)
   return { textDocument = { uri = vim.uri_from_bufnr(buffer or script) }, position = { line = line, character = character } }
 end
 
+-- While the error stands, the declarations before it are still known.
 -- "  Q = COUNT AFTER TPD" on line 29: TPD is the property of line 15.
 local hover = request('textDocument/hover', at(28, 19))
 check('hover shows the declaration', hover ~= nil and hover.contents.value:find('NPROP TPD = 10n', 1, true) ~= nil, hover)
@@ -104,6 +101,12 @@ check('completion offers names, built-ins and events', labels.COUNT and labels.C
   completion)
 vim.api.nvim_buf_set_lines(script, 30, 31, false, {})
 
+-- The requests above were answered with the error in the buffer; put the
+-- line back.
+vim.api.nvim_buf_set_lines(script, 23, 24, false, { '  IF RST = 1 THEN' })
+check('the fix clears the error',
+  vim.wait(10000, function() return #vim.diagnostic.get(script) == 0 end), vim.diagnostic.get(script))
+
 local folding = request('textDocument/foldingRange', { textDocument = { uri = scriptUri } })
 check('folding ranges cover the handlers', folding ~= nil and #folding >= 2 and folding[1].startLine == 17, folding)
 local tokens = request('textDocument/semanticTokens/full', { textDocument = { uri = scriptUri } })
@@ -118,6 +121,14 @@ local pins = request('textDocument/completion', at(3, 19, bench), bench)
 local pinLabels = {}
 for _, item in ipairs(pins and pins.items or {}) do pinLabels[item.label] = true end
 check('an X line completes the part\'s pins', pinLabels['CLK='] and pinLabels['Q[3:0]='], pins)
+-- "XU1 counter4.velmo CLK=clk ...": clk is driven by ".clock clk" (line 6),
+-- and q in ".check at 100n q=0" by the part's pins Q[3:0]=q.
+local clock = request('textDocument/definition', at(3, 23, bench), bench)
+check('go to definition leads from a net to its driver', clock ~= nil and #clock == 1 and
+  clock[1].range.start.line == 5 and clock[1].range.start.character == 7, clock)
+local counted = request('textDocument/definition', at(10, 15, bench), bench)
+check('a part pin its script drives is a driver', counted ~= nil and #counted == 1 and
+  counted[1].range.start.line == 3 and counted[1].range.start.character == 48, counted)
 
 -- An error in the open script buffer shows at the bench's part line.
 vim.api.nvim_buf_set_lines(script, 23, 24, false, { '  IF RST = THEN' })

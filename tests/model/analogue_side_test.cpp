@@ -122,6 +122,24 @@ TEST(AnalogueStamps, ALiveInputBecomesAGainTheSolverSees) {
     EXPECT_EQ(sim.analog.rhs(1), 0);
 }
 
+// A clamp's corner: with the inputs equal, a nudge of B up clamps the
+// output at its rail and moves it not at all; the slope the solver sees is
+// the one below, so that Newton leaves the corner into the linear range.
+// Deep in the clamp both sides are flat, and so is the slope. A gain of
+// 10M has a linear range of half a microvolt, and still shows its gain.
+TEST(AnalogueStamps, AClampedOutputShowsTheSlopeBesideItsCorner) {
+    const char* const script = "NODE LIVE A, B\nNODE V(OUT)\nOUT = LIMIT(1e7 * (A - B), 0, 5)\n";
+    const double e = 1 / 0.001;
+    AnaloguePart corner(script, {}, {{"A", 1}, {"B", 2}, {"OUT", 3}});
+    corner.load(0, {0, 1.25, 1.25, 0});
+    EXPECT_NEAR(corner.analog.matrix(3, 1), -1e7 * e, 1e7 * e * 1e-4);
+    EXPECT_NEAR(corner.analog.matrix(3, 2), 1e7 * e, 1e7 * e * 1e-4);
+    AnaloguePart clamped(script, {}, {{"A", 1}, {"B", 2}, {"OUT", 3}});
+    clamped.load(0, {0, 1.25, 2.5, 0});
+    EXPECT_EQ(clamped.analog.matrix(3, 1), 0);
+    EXPECT_EQ(clamped.analog.matrix(3, 2), 0);
+}
+
 TEST(AnalogueStamps, AcLoadMakesEveryOutputAnAcSource) {
     AnaloguePart sim("NODE V(A) = 5, I(B) = 1m, R(IN) = 50, SENSE(OUT, B)\n", {{"ROUT", "10"}, {"ACMAG", "1"}},
                      {{"A", 1}, {"B", 2}, {"IN", 3}, {"OUT", 4}});

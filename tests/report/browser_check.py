@@ -117,6 +117,11 @@ def main():
         rendered = re.search(r'data-rendered="(\d+)"', dom)
         if not rendered or int(rendered.group(1)) < len(benches) - 1:
             fail("the waveforms of the benches were not drawn")
+        # Each script the benches ran, its lines marked as they ran.
+        scripts = re.findall(r'<section class="script" data-script="([^"]+)">(.*?)</section>', dom, re.S)
+        counter = [body for name, body in scripts if name.endswith("/counter4.velmo")]
+        if not counter or 'class="ran"' not in counter[0]:
+            fail("no coverage of counter4.velmo with the lines that ran marked (%d scripts shown)" % len(scripts))
         ms = re.search(r'data-render-ms="(\d+)"', dom)
         print("report in the browser: %d benches listed, drawn in %s ms" % (len(listed), ms.group(1) if ms else "?"))
 

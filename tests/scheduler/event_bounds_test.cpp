@@ -9,12 +9,13 @@
 #include "program/runtime.h"
 #include "tests/support/cells.h"
 #include "tests/scheduler/timeline_cases.h"
+#include "tests/support/engine_internals.h"
 
 namespace velmo::testing {
 namespace {
 
 double variable(Timeline& tl, const char* name) {
-    return cellNamed(tl.engine.runtime(), name).number;
+    return cellNamed(runtimeOf(tl.engine), name).number;
 }
 
 struct BoundCase {
@@ -114,7 +115,7 @@ TEST(PendingDrives, StayWithinThePinsWrittenInARun) {
     ASSERT_TRUE(tl.compiled()) << tl.error();
     ASSERT_TRUE(tl.boot()) << tl.error();
     EXPECT_EQ(tl.host.drives.size(), 65536u);
-    EXPECT_LE(tl.engine.runtime().pendingDrives.capacity(), 4u * 65536);
+    EXPECT_LE(runtimeOf(tl.engine).pendingDrives.capacity(), 4u * 65536);
 }
 
 // A TIMER below the simulator's picosecond repeats every picosecond.

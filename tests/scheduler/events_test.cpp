@@ -5,6 +5,7 @@
 
 #include "program/runtime.h"
 #include "tests/scheduler/timeline_cases.h"
+#include "tests/support/engine_internals.h"
 
 namespace velmo::testing {
 namespace {
@@ -230,7 +231,7 @@ TEST(Events, SleepAndDriveCountersWrap) {
                 "SLEEP FOR 1m\n"
                 "PRINT \"done\"\n");
     ASSERT_TRUE(tl.compiled()) << tl.error();
-    Runtime& rt = tl.engine.runtime();
+    Runtime& rt = runtimeOf(tl.engine);
     rt.sleepSerial = INT32_MAX - 1;
     rt.delayedSerial = INT32_MAX;
     EXPECT_TRUE(tl.boot() && tl.runUntil(3e-3)) << tl.error();

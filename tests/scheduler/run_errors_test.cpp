@@ -5,6 +5,7 @@
 
 #include "program/runtime.h"
 #include "tests/scheduler/timeline_cases.h"
+#include "tests/support/engine_internals.h"
 
 namespace velmo::testing {
 namespace {
@@ -28,7 +29,7 @@ TEST_P(RunError, IsReportedWithItsLineAndItsDrivesAreDropped) {
     EXPECT_TRUE(tl.drives().empty());
     EXPECT_TRUE(tl.host.callbacks.empty() || tl.host.callbacks.back().id < 0x20000000)
         << "no delayed drive of the failed run is scheduled";
-    EXPECT_EQ(tl.engine.runtime().runState, RunState::Idle);
+    EXPECT_EQ(runtimeOf(tl.engine).runState, RunState::Idle);
 }
 
 const ErrorCase kErrors[] = {

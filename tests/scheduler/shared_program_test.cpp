@@ -6,6 +6,7 @@
 #include <string>
 
 #include "program/runtime.h"
+#include "tests/support/engine_internals.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"
 
@@ -20,8 +21,8 @@ TEST(SharedProgram, SameTextSharesOneProgramAndEachPartKeepsItsState) {
     ASSERT_TRUE(first.compile(kCounter, message)) << message;
     ASSERT_TRUE(second.compile(kCounter, message)) << message;
     ASSERT_TRUE(other.compile(kCounter + "\n", message)) << message;
-    EXPECT_EQ(&first.program(), &second.program());
-    EXPECT_NE(&first.program(), &other.program());
+    EXPECT_EQ(&programOf(first), &programOf(second));
+    EXPECT_NE(&programOf(first), &programOf(other));
 
     TestHost a, b;
     ASSERT_TRUE(first.boot(a, message) && second.boot(b, message)) << message;
@@ -37,7 +38,7 @@ TEST(SharedProgram, TheProgramGoesWithTheLastPartThatRunsIt) {
     {
         auto first = std::make_unique<Engine>();
         ASSERT_TRUE(first->compile(kCounter, message)) << message;
-        program = first->runtime().shared;
+        program = runtimeOf(*first).shared;
         {
             Engine second;
             ASSERT_TRUE(second.compile(kCounter, message)) << message;
@@ -50,7 +51,7 @@ TEST(SharedProgram, TheProgramGoesWithTheLastPartThatRunsIt) {
     // The next part with that text compiles it afresh.
     Engine again;
     ASSERT_TRUE(again.compile(kCounter, message)) << message;
-    EXPECT_EQ(again.program().code.size(), 3u);
+    EXPECT_EQ(programOf(again).code.size(), 3u);
 }
 
 TEST(SharedProgram, AFailedCompileIsNotShared) {
@@ -61,7 +62,7 @@ TEST(SharedProgram, AFailedCompileIsNotShared) {
     EXPECT_EQ(message, "line 2: unknown statement or undeclared variable X");
     EXPECT_FALSE(second.compile(broken, message));
     EXPECT_EQ(message, "line 2: unknown statement or undeclared variable X");
-    EXPECT_NE(&first.program(), &second.program());
+    EXPECT_NE(&programOf(first), &programOf(second));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "program/runtime.h"
 #include "tests/support/cells.h"
+#include "tests/support/engine_internals.h"
 #include "tests/support/timeline.h"
 
 namespace velmo::testing {
@@ -81,7 +82,7 @@ TEST(StepControl, TrialRunsLeaveNoTrace) {
                 "IF V(IN) > 2.5 THEN P = 1 ELSE P = 0\n");
     tl.host.waveform = [](int, double t) { return t * 1000; };
     ASSERT_TRUE(tl.accept(0) && tl.accept(1e-3) && tl.load(2e-3)) << tl.error();
-    Runtime& rt = tl.engine.runtime();
+    Runtime& rt = runtimeOf(tl.engine);
     const auto cells = [&] {
         std::string text;
         for (const Value& cell : rt.cells) text += valueText(cell) + "|";
@@ -112,7 +113,7 @@ TEST(StepControl, TrialRunsLeaveNoTrace) {
     // The uncommitted load is still undone by the next evaluation.
     ASSERT_TRUE(tl.accept(2e-3)) << tl.error();
     EXPECT_EQ(tl.log().back(), "2m evaluated at 0.002");
-    EXPECT_EQ(cellNamed(tl.engine.runtime(), "N").number, 3);
+    EXPECT_EQ(cellNamed(runtimeOf(tl.engine), "N").number, 3);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
-#include "testbench/model_library.h"
+#include "testbench/circuit/model_library.h"
 
 namespace velmo::testing {
 
@@ -56,8 +56,8 @@ protected:
         if (!script.empty()) write("s.velmo", script);
         write("b.cir", bench);
         testbench::BenchFile file;
-        std::string error;
-        if (!testbench::readBench(path("b.cir"), file, error)) return {shorten(error + "\n"), 2};
+        Diagnostic unread;
+        if (!testbench::readBench(path("b.cir"), file, unread)) return {shorten(compilerLine(unread) + "\n"), 2};
         std::ostringstream out;
         const testbench::BenchOutcome outcome = testbench::runBench(file, *library_, options, out);
         return {shorten(out.str()), outcome.exitCode()};

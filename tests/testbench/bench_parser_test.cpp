@@ -5,16 +5,25 @@
 #include <string>
 #include <vector>
 
-#include "testbench/bench_parser.h"
+#include "testbench/file/bench_parser.h"
+#include "testbench/file/line_kinds.h"
 
 namespace {
 
 using namespace velmo::testbench;
 
+// The records of one kind, in the order written.
+template <class Record>
+std::vector<Record> recordsOf(const BenchFile& bench) {
+    std::vector<Record> out;
+    for (const Record& r : bench.all<Record>()) out.push_back(r);
+    return out;
+}
+
 BenchFile parsed(const std::string& text) {
     BenchFile bench;
-    std::string error;
-    EXPECT_TRUE(parseBench("dir/b.cir", text, bench, error)) << error;
+    velmo::Diagnostic error;
+    EXPECT_TRUE(parseBench("dir/b.cir", text, bench, error)) << compilerLine(error);
     return bench;
 }
 
@@ -31,27 +40,29 @@ TEST(BenchParser, ReadsSpiceLinesWithContinuationsCommentsAndCase) {
         "this is not read\n");
     EXPECT_EQ(b.stop, 2500000);
     EXPECT_EQ(b.step, 1000);
-    ASSERT_EQ(b.parts.size(), 1u);
-    const PartLine& p = b.parts[0];
+    const auto parts = recordsOf<PartLine>(b);
+    ASSERT_EQ(parts.size(), 1u);
+    const PartLine& p = parts[0];
     EXPECT_EQ(p.scriptPath, "dir/part.velmo");
     std::vector<std::string> pins;
     for (const auto& pin : p.pins) pins.push_back(pin.pin + "=" + pin.net);
     EXPECT_EQ(pins, (std::vector<std::string>{"CLK=clk", "Q[3]=q[3]", "Q[2]=q[2]", "Q[1]=q[1]", "Q[0]=q[0]",
                                               "D[1]=bus[5]", "D[0]=bus[4]"}));
     EXPECT_EQ(p.properties, (std::vector<std::pair<std::string, std::string>>{{"tpd", "10n"}, {"NAME", "two words"}}));
-    ASSERT_EQ(b.stimuli.size(), 3u);
-    const StimulusLine& clock = b.stimuli[0];
+    const auto stimuli = recordsOf<StimulusLine>(b);
+    ASSERT_EQ(stimuli.size(), 3u);
+    const StimulusLine& clock = stimuli[0];
     EXPECT_EQ(clock.period, 100000);
     EXPECT_EQ(clock.highTime, 25000);
     EXPECT_EQ(clock.delay, 5000);
     EXPECT_EQ(clock.count, 3);
     EXPECT_EQ(clock.initial, Level::High);
-    const StimulusLine& pattern = b.stimuli[1];
+    const StimulusLine& pattern = stimuli[1];
     ASSERT_EQ(pattern.steps.size(), 4u);
     EXPECT_EQ(pattern.steps[1].second.bits, 0xAu);
     EXPECT_EQ(pattern.steps[2].second.undefinedBits, ~uint64_t{0});
     EXPECT_EQ(pattern.steps[3].first, 30000);
-    const StimulusLine& pulse = b.stimuli[2];
+    const StimulusLine& pulse = stimuli[2];
     EXPECT_EQ(pulse.drive, StimulusDrive::Weak);
     ASSERT_EQ(pulse.steps.size(), 2u);   // low from 0 for 50 ns, then high
     EXPECT_EQ(pulse.steps[0].second.bits, 0u);
@@ -62,8 +73,9 @@ TEST(BenchParser, ReadsSpiceLinesWithContinuationsCommentsAndCase) {
 TEST(BenchParser, ReadsAFileAWindowsEditorSaved) {
     const BenchFile b = parsed("\xEF\xBB\xBF.tran 1u\r\n.level a 1\r\n");
     EXPECT_EQ(b.stop, 1000000);
-    ASSERT_EQ(b.stimuli.size(), 1u);
-    EXPECT_EQ(b.stimuli[0].line, 2);
+    const auto stimuli = recordsOf<StimulusLine>(b);
+    ASSERT_EQ(stimuli.size(), 1u);
+    EXPECT_EQ(stimuli[0].line, 2);
 }
 
 // The analogue elements are kept whole for the analogue solver, which
@@ -76,11 +88,48 @@ TEST(BenchParser, ReadsAnalogueElements) {
         "V1 in 0 DC 5\n"
         "V2 clk 0 PULSE(0 3.3 1u 1n 1n 5u 10u)\n"
         "I1 out 0 SIN(0, 1m, 1k)\n");
-    ASSERT_EQ(b.analogue.size(), 5u);
-    EXPECT_EQ(b.analogue[0].name, "R1");
-    EXPECT_EQ(b.analogue[0].nodes, (std::vector<std::string>{"in", "out"}));
-    EXPECT_EQ(b.analogue[3].card, "V2 clk 0 PULSE 0 3.3 1u 1n 1n 5u 10u");
-    EXPECT_EQ(b.analogue[4].nodes, (std::vector<std::string>{"out"}));
+    const auto elements = recordsOf<AnalogueLine>(b);
+    ASSERT_EQ(elements.size(), 5u);
+    EXPECT_EQ(elements[0].name, "R1");
+    EXPECT_EQ(elements[0].nodes, (std::vector<std::string>{"in", "out"}));
+    EXPECT_EQ(elements[3].card, "V2 clk 0 PULSE 0 3.3 1u 1n 1n 5u 10u");
+    EXPECT_EQ(elements[4].nodes, (std::vector<std::string>{"out"}));
+}
+
+// One file, one number grammar, SPICE's: scale factors in any case, units
+// after them ignored, m milli and MEG mega, so that a value means on a
+// .tran or a .check what it means on an element card.
+TEST(BenchParser, ReadsNumbersAsTheElementCardsDo) {
+    const BenchFile b = parsed(
+        ".tran 10N 2.5U\n"
+        ".clock clk 100ns\n"
+        ".pulse rst 1m 1MEG\n"
+        ".level bus 0x0F\n"
+        ".i2cmaster m sda scl RATE=400K\n");
+    EXPECT_EQ(b.step, 10000);
+    EXPECT_EQ(b.stop, 2500000);
+    const auto stimuli = recordsOf<StimulusLine>(b);
+    ASSERT_EQ(stimuli.size(), 3u);
+    EXPECT_EQ(stimuli[0].period, 100000);
+    EXPECT_EQ(stimuli[1].steps[1].first, 1000000000);               // 1 ms
+    EXPECT_EQ(stimuli[1].steps[2].first, 1000000000 + 1000000000000000000);   // and 10^6 s after it
+    EXPECT_EQ(stimuli[2].steps[0].second.bits, 15u);
+    EXPECT_EQ(recordsOf<I2cMasterLine>(b).at(0).rate, 400000);
+}
+
+// The bench is its lines in the order written, each with its kind: a line
+// of several nets leaves a record for each, at its one line.
+TEST(BenchParser, KeepsTheLinesInTheOrderWritten) {
+    const BenchFile b = parsed(
+        ".tran 1u\n"
+        ".pullup a b\n"
+        "XU1 s.velmo A=a\n"
+        "R1 a 0 1k\n"
+        ".level c 1\n");
+    std::vector<std::pair<std::string, int>> lines;
+    for (const ParsedLine& l : b.lines) lines.emplace_back(std::string(l.kind->word), l.line);
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, int>>{
+                         {".pullup", 2}, {".pullup", 2}, {"x", 3}, {"r", 4}, {".level", 5}}));
 }
 
 TEST(BenchParser, EveryMistakeNamesItsLine) {
@@ -94,10 +143,14 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tran -1u\n", "b.cir:1: error: the stop time must not be negative"},
         {".tran 1e10\n", "b.cir:1: error: the stop time is beyond the end of time"},
         {".tran 1u 2u 3u\n", "b.cir:1: error: .tran's TSTART must be 0: the bench runs and shows the circuit from 0"},
-        {".tran 1u 2u 0 1n 5\n", "b.cir:1: error: .tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]]"},
+        {".tran 1u 2u 0 1n 5\n", "b.cir:1: error: .tran takes TSTOP, or TSTEP TSTOP [TSTART [TMAX]], and UIC last"},
         {".tran fast\n", "b.cir:1: error: the stop time wants a number, not 'fast'"},
-        {".tran 10N 100u\n", "b.cir:1: error: the time step (TSTEP) wants a number, not '10N'"},
-        {".tran 10n 100U\n", "b.cir:1: error: the stop time wants a number, not '100U'"},
+        {".tran 1M\n", "b.cir:1: error: '1M': a capital M is milli in SPICE but mega in scripts; write m or MEG"},
+        {".tran 1u\nR1 in out 1M\n",
+         "b.cir:2: error: '1M': a capital M is milli in SPICE but mega in scripts; write m or MEG"},
+        {".tran 1u\n.clock clk 2M\n",
+         "b.cir:2: error: '2M': a capital M is milli in SPICE but mega in scripts; write m or MEG"},
+        {".tran 0x10\n", "b.cir:1: error: the stop time wants a number, not '0x10'"},
         {".tran 100u 10n\n", "b.cir:1: error: .tran's time step 100u is longer than its stop time 10n: write .tran "
                               "TSTEP TSTOP, e.g. .tran 10n 100u"},
         {".tran 0\n", "b.cir:1: error: .tran's stop time must be more than 0"},
@@ -107,7 +160,7 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
         {".tarn 1u\n", "b.cir:1: error: unknown command .tarn; did you mean .tran? (docs/bench.md lists every command)"},
         {".tran 1u\n.PULLUPP a\n",
          "b.cir:2: error: unknown command .PULLUPP; did you mean .pullup? (docs/bench.md lists every command)"},
-        {".tran 1u\nQ1 a b\n", "b.cir:2: error: unknown element 'Q1': elements are X (a part) and R, C, L, V, I; "
+        {".tran 1u\nQ1 a b\n", "b.cir:2: error: unknown element 'Q1': elements are X (a part) and R, C, L, V, I, E, G, F, H, S, D; "
                                "digital stimuli and checks are dot-commands such as .clock and .check"},
         {"+ continued\n", "b.cir:1: error: a '+' line continues nothing"},
         {".tran 1u\n.check log \"open\n", "b.cir:2: error: a quoted text has no closing \""},
@@ -159,14 +212,25 @@ TEST(BenchParser, EveryMistakeNamesItsLine) {
          "b.cir:2: error: a control character (\\x00) in the line; a bench file is plain text"},
         {".tran 1u\n+ .level a\x1b[2J 1\n",
          "b.cir:1: error: a control character (\\x1b) in the line; a bench file is plain text"},
+        {".tran 1u\n.save i(vdd)\n", "b.cir:2: error: 'i(vdd)' is neither a net, a bus nor V(NODE) (no currents are kept)"},
+        {".tran 1u\n.probe\n", "b.cir:2: error: name the nets, buses or V(NODE)s to show"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         BenchFile bench;
-        std::string error;
+        velmo::Diagnostic error;
         EXPECT_FALSE(parseBench("b.cir", c.text, bench, error));
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(compilerLine(error), c.error);
     }
+}
+
+// .probe and SPICE's .save name nets, buses and V(NODE)s as the VCD does.
+TEST(BenchParser, ProbesNameTheirSignalsAsTheWaveformsDo) {
+    const auto probes = recordsOf<ProbeLine>(parsed(".tran 1u\n.save v(out) q ; the output\n.PROBE V(In) sum\n"));
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0].signals, (std::vector<std::string>{"analogue.out", "bench.q"}));
+    EXPECT_EQ(probes[1].signals, (std::vector<std::string>{"analogue.In", "bench.sum"}));
+    EXPECT_EQ(probes[1].line, 3);
 }
 
 // A few bytes must not ask for gigabytes: ranges of pins written many
@@ -186,20 +250,34 @@ TEST(BenchParser, LimitsKeepASmallFileSmall) {
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(message);
         BenchFile bench;
-        std::string error;
+        velmo::Diagnostic error;
         EXPECT_FALSE(parseBench("b.cir", text, bench, error));
-        EXPECT_EQ(error, message);
+        EXPECT_EQ(compilerLine(error), message);
     }
+}
+
+// The reader's mistake is data: an editor takes the file, the line and the
+// code from the fields, and the text is the message alone.
+TEST(BenchParser, ReportsAMistakeAsADiagnostic) {
+    BenchFile bench;
+    velmo::Diagnostic error;
+    EXPECT_FALSE(parseBench("dir/b.cir", ".tran 1u\n\n.clock clk 1p\n", bench, error));
+    EXPECT_EQ(error.file, "dir/b.cir");
+    EXPECT_EQ(error.line, 3);
+    EXPECT_EQ(error.code, "bad-bench-line");
+    EXPECT_EQ(error.text, "the clock period must be at least 2ps");
+    EXPECT_FALSE(parseBench("dir/b.cir", "XU1 s.velmo\n", bench, error));
+    EXPECT_EQ(error.line, -1);
 }
 
 // Files that are no text: a folder, and a device that never ends.
 TEST(BenchParser, RefusesFilesThatAreNoText) {
     BenchFile bench;
-    std::string error;
+    velmo::Diagnostic error;
     EXPECT_FALSE(readBench("/tmp", bench, error));
-    EXPECT_EQ(error, "/tmp: error: cannot read the bench: Is a directory");
+    EXPECT_EQ(compilerLine(error), "/tmp: error: cannot read the bench: Is a directory");
     EXPECT_FALSE(readBench("/dev/zero", bench, error));
-    EXPECT_EQ(error, "/dev/zero: error: cannot read the bench: larger than 16 MiB");
+    EXPECT_EQ(compilerLine(error), "/dev/zero: error: cannot read the bench: larger than 16 MiB");
 }
 
 TEST(BenchParser, KnowsABenchByItsName) {

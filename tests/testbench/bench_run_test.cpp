@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/testbench/bench_fixture.h"
-#include "testbench/vcd_writer.h"
+#include "testbench/report/vcd_writer.h"
 
 namespace {
 
@@ -286,6 +286,12 @@ TEST_F(BenchTest, SetupMistakesStopTheBenchBeforeItRuns) {
          "b.cir:3: error: XU1 has no CONTROL KNOB (its CONTROLs: K)\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU1 K 11\n",
          "b.cir:3: error: XU1 K = 11 is outside MIN 0 .. MAX 10\n"},
+        // A setting is handed to the part as written and read by the
+        // script's rules, where M is mega.
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU1 K 1M\n",
+         "b.cir:3: error: XU1 K = 1000000 is outside MIN 0 .. MAX 10\n"},
+        {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU1 K loud\n",
+         "b.cir:3: error: the CONTROL's value wants a number, not 'loud'\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.control XU9 K 1\n", "b.cir:3: error: no part named XU9; did you mean XU1?\n"},
         {script, ".tran 1u\nXU1 s.velmo CLK=clk Q[1:0]=q\n.opendrain XU1 Q2\n",
          "b.cir:3: error: XU1 has no pin Q2 on its part line; did you mean Q0?\n"},

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "testbench/bench_part.h"
-#include "testbench/model_library.h"
-#include "testbench/kernel.h"
+#include "testbench/circuit/bench_part.h"
+#include "testbench/circuit/model_library.h"
+#include "testbench/circuit/kernel.h"
 
 namespace {
 

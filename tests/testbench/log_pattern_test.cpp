@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testbench/log_pattern.h"
+#include "testbench/report/log_pattern.h"
 
 namespace velmo::testbench {
 namespace {

@@ -1,5 +1,6 @@
 // The HTML report's data: waveforms read back from a VCD as the report
 // draws them, and each check placed at the time it looked.
+#include <map>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 
 #include "bench_fixture.h"
 #include "testbench/report/wave_file.h"
-#include "testbench/report_folder.h"
+#include "testbench/report/report_folder.h"
 
 namespace velmo::testing {
 namespace {
@@ -132,8 +133,8 @@ TEST_F(BenchTest, TheReportPlacesEachCheckAtItsTimeOnItsSignals) {
     EXPECT_EQ(report.checks[0].actual, "1");
 
     testbench::BenchFile bench;
-    std::string error;
-    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, error)) << error;
+    Diagnostic unread;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, unread)) << compilerLine(unread);
     testbench::BenchOutcome outcome;
     outcome.status = testbench::BenchOutcome::Status::Failed;
     testbench::completeReport(report, bench, outcome, 0.5, path("b.vcd"));
@@ -149,6 +150,39 @@ TEST_F(BenchTest, TheReportPlacesEachCheckAtItsTimeOnItsSignals) {
     EXPECT_EQ(report.waves.signals[0].tracks[0].values, (std::vector<std::string>{"z", "0", "1"}));
     EXPECT_EQ(report.waves.signals[0].tracks[1].from, 18000);
     EXPECT_EQ(report.waves.signals[0].tracks[1].to, 22000);
+}
+
+// A pin whose net holds still after the first instant is listed; the
+// level it settles to at 0 is no toggle.
+TEST_F(BenchTest, TheReportListsThePinsThatNeverToggled) {
+    testbench::report::BenchReport report;
+    testbench::BenchOptions options;
+    options.report = &report;
+    run("PIN A, B, Y, Z\nY = A AFTER 1n\nZ = B\n",
+        ".tran 20n\nXU1 s.velmo A=a B=b Y=y Z=z\n.pattern a 0 0 10n 1\n.level b 1\n", options);
+    EXPECT_EQ(report.untoggled, (std::vector<std::string>{"XU1.B (b)", "XU1.Z (z)"}));
+}
+
+// A bus is drawn in the radix its checks write it in.
+TEST_F(BenchTest, TheReportShowsABusInTheRadixTheBenchWrote) {
+    testbench::report::BenchReport report;
+    testbench::BenchOptions options;
+    options.report = &report;
+    options.vcdPath = path("b.vcd");
+    run("PIN A[4], Y[4], Z[4]\nY = A AFTER 1n\nZ = A AFTER 1n\n",
+        ".tran 20n\nXU1 s.velmo A[3:0]=a Y[3:0]=y Z[3:0]=z\n.bus a[3:0]\n.bus y[3:0]\n.bus z[3:0]\n"
+        ".pattern a 0 0 10n 12\n.check at 15n y=0xC\n.check at 15n z=0b1100 a=12\n",
+        options);
+    testbench::BenchFile bench;
+    Diagnostic unread;
+    ASSERT_TRUE(testbench::readBench(path("b.cir"), bench, unread)) << compilerLine(unread);
+    testbench::BenchOutcome outcome;
+    testbench::completeReport(report, bench, outcome, 0.5, path("b.vcd"));
+    std::map<std::string, std::string> radix;
+    for (size_t i = 0; i < report.waves.signals.size(); ++i) radix[report.waves.signals[i].name] = report.radix[i];
+    EXPECT_EQ(radix["y"], "h");
+    EXPECT_EQ(radix["z"], "b");
+    EXPECT_EQ(radix["a"], "d");
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ syntax region velmoBenchString start=+"+ skip=+\\\\\|\\"+ end=+"+ end=+$+ contai
 syntax match velmoBenchError "^\s*\zs[^ \t*+;]\S*"
 syntax match velmoBenchPart "^\s*\zsX[^ \t=();,"]*" nextgroup=velmoBenchScript skipwhite
 syntax match velmoBenchScript "[^ \t=();,"]\+\.velmo\>" contained
-syntax match velmoBenchElement "^\s*\zs[RCLVI][^ \t=();,"]*"
-syntax match velmoBenchCommand "^\s*\zs\.\(tran\|op\|ac\|print\|param\|step\|meas\|measure\|opendrain\|opensource\|bus\|level\|clock\|pattern\|pulse\|pullup\|pulldown\|control\|check\|dac\|adc\|i2cmaster\|i2c\|spimaster\|spi\|uartport\|uart\|tdscale\|timescale\)\>"
+syntax match velmoBenchElement "^\s*\zs[RCLVIEGFHSD][^ \t=();,"]*"
+syntax match velmoBenchCommand "^\s*\zs\.\(tran\|op\|ac\|print\|param\|step\|meas\|measure\|opendrain\|opensource\|bus\|level\|clock\|pattern\|pulse\|pullup\|pulldown\|control\|check\|dac\|adc\|i2cmaster\|i2c\|spimaster\|spi\|uartport\|uart\|probe\|save\|tdscale\|timescale\|model\|ic\|options\|option\)\>"
 syntax match velmoBenchTitle "^\s*\zs\.title\>.*$" contains=velmoBenchComment
 syntax match velmoBenchContinuation "^\s*\zs+"
 syntax match velmoBenchComment ";.*$"

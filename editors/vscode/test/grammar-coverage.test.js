@@ -114,7 +114,7 @@ test('the bench grammar knows every line the bench reference lists', async () =>
     const table = docs.slice(docs.indexOf('**Every line**'), docs.indexOf('## The analysis'));
     const commands = [...new Set([...table.matchAll(/`(\.[a-z0-9]+)/g)].map((m) => m[1]))];
     const letters = [...new Set([...table.matchAll(/^\| `([A-Z])`|, `([A-Z])`/gm)].map((m) => m[1] || m[2]))];
-    assert.ok(commands.length > 20 && letters.length === 6, `the table of bench lines changed shape: ${commands} ${letters}`);
+    assert.ok(commands.length > 20 && letters.length >= 6 && letters.includes('X'), `the table of bench lines changed shape: ${commands} ${letters}`);
     // .end closes the deck, as in SPICE: a keyword of its own.
     for (const c of commands)
         assert.match(scopesOf(bench, `${c} x 1`, c), c === '.end' ? /keyword\.control\.end\./ : /keyword\.other\.command\./, c);

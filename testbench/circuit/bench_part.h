@@ -1,0 +1,201 @@
+// A part placed on the bench: one model from the library, played only
+// through the simulator's interface slots. The bench is the part's
+// PartInstance (properties, pins, messages) and its DigitalCircuit
+// (time-dilation value, callbacks); each of the part's pins is a DigitalPin
+// on a net of the kernel.
+//
+// What the part sees:
+//   - DigitalPin::state: the resolved net as a state code (below);
+//     isRising / isFalling are true only during the simulate call that
+//     delivers that change.
+//   - one simulate call per delta in which the level of any of its input
+//     pins changed. A pin is an input while the part does not drive it
+//     strongly; its own strong drive changing its own net does not wake it.
+//   - callbacks at their absolute times, through the callback slot, as
+//     wake-ups of the kernel.
+//   - its drives applied at the times it gives: driveState with the state
+//     codes below; driveLevel as a strong drive, or as open drain (low or
+//     released) / open source (high or released) when the bench says so.
+//
+// State codes (two low bits: the level; the next two: the strength):
+//   level bits 1 low, 3 high, 0 undefined, 2 floating;
+//   strength bits 12 strong, 4 weak, 0 none.
+//   So 13 strong low, 15 strong high, 5 weak low, 7 weak high, 12 strong
+//   undefined, 4 weak undefined, 2 floating. A code the part drives with
+//   level bits 2, or with no strength bits, releases the pin.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/simulator_interfaces.h"
+#include "velmo/diagnostic.h"
+#include "testbench/circuit/kernel.h"
+#include "testbench/circuit/model_library.h"
+
+namespace velmo::testbench {
+
+class BenchPart;
+
+int stateCode(NetState state);
+Drive driveOfStateCode(int code);
+
+// How driveLevel is applied on a pin.
+enum class PinDrive : uint8_t { PushPull, OpenDrain, OpenSource };
+
+// Where a part's messages and slot calls go.
+class PartObserver {
+public:
+    virtual ~PartObserver() = default;
+    enum class Kind { Log, Warning, Error };
+    virtual void partMessage(const BenchPart& part, Kind kind, const std::string& text) = 0;
+    // What the part gave the error slot, read from the library's line
+    // (see velmo/library_log.h) once, where it arrives. An observer that
+    // wants no errors need not listen.
+    virtual void partError(const BenchPart& part, const Diagnostic& error) { (void)part, (void)error; }
+    // One slot call between bench and part, for --trace.
+    virtual void partTrace(const BenchPart& part, const std::string& call) = 0;
+    // A line another bench element logs (a bus master's transaction), with
+    // the time it concerns, which may be before now.
+    virtual void elementMessage(Picoseconds at, const std::string& element, const std::string& text) {
+        (void)at, (void)element, (void)text;
+    }
+    // An element will log a line at `at` when what it began there ends;
+    // its elementMessage closes it.
+    virtual void elementOpen(Picoseconds at, const std::string& element) { (void)at, (void)element; }
+    // What the element began ends with no line.
+    virtual void elementIdle(const std::string& element) { (void)element; }
+    bool tracing = false;
+};
+
+// One pin of a part, on one net.
+class BenchPin final : public DigitalPin {
+public:
+    BenchPin(BenchPart& part, std::string name, NetId net, DriverId driver, PinDrive mode);
+
+    int state() override;
+    bool isRising() override;
+    bool isFalling() override;
+    void driveLevel(int64_t timePs, bool level) override;
+    void driveState(int64_t timePs, int state) override;
+
+    const std::string& name() const { return name_; }
+    NetId net() const { return net_; }
+    DriverId driver() const { return driver_; }
+
+private:
+    friend class BenchPart;
+    void applyLevel(int64_t timePs, bool level);
+    void drive(int64_t timePs, Drive value);
+
+    BenchPart& part_;
+    int32_t index_ = 0;              // in the part's pin list
+    std::string name_;
+    NetId net_;
+    DriverId driver_;
+    PinDrive mode_;
+    Level seen_ = Level::Floating;   // level the part last saw on the pin
+    bool changed_ = false;           // changed since the part last saw it
+    bool rising_ = false, falling_ = false;
+};
+
+// Everything the bench says about one part.
+using PartProperties = std::map<std::string, std::string>;
+
+struct PartSetup {
+    std::string name;                                 // the element name, e.g. XU1
+    std::string scriptFile;   // where the part's script lines are, for messages; "" for an HDL property
+    int benchLine = 0;        // the part's line in the bench file
+    // HDL / HDLFILE and the part's own; shared by the parts of one script
+    // and the same properties, as the script they carry is long. Null for
+    // none.
+    std::shared_ptr<const PartProperties> properties;
+    struct Pin {
+        std::string name;   // as the part shows it (CLK, Q[3], CTLA0)
+        NetId net;
+        PinDrive mode = PinDrive::PushPull;
+    };
+    std::vector<Pin> pins;
+    // Analogue pins, for the device string (the part's ISPICEMODEL side).
+    std::vector<std::string> analoguePins;
+    double tdScale = 1.0;   // what DigitalCircuit slot 0 answers
+};
+
+class BenchPart final : public PartInstance, public DigitalCircuit, public Element, public NetWatcher {
+public:
+    BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setup, PartObserver& observer);
+    ~BenchPart();   // deletemixedmodel
+    BenchPart(const BenchPart&) = delete;
+    BenchPart& operator=(const BenchPart&) = delete;
+
+    // Calls the model's digital setup slot; true when a model was created.
+    bool setupDigital();
+
+    const std::string& name() const { return setup_.name; }
+    const std::string& scriptFile() const { return setup_.scriptFile; }
+    int benchLine() const { return setup_.benchLine; }
+    const std::vector<BenchPin>& pins() const { return pins_; }
+    IMIXEDMODEL* model() const { return model_; }
+    ISPICEMODEL* analogueModel() const { return model_; }
+    IDSIMMODEL* digitalModel() const { return model_; }
+    Kernel& kernel() const { return kernel_; }
+    PartObserver& observer() const { return observer_; }
+    // The model's simulate and callback calls so far: the analogue side
+    // looks at the part's outputs again after an instant that made any.
+    uint64_t digitalCalls() const { return digitalCalls_; }
+
+    // ---- PartInstance -----------------------------------------------------
+    const char* propertyText(const char* name, int zero) override;
+    int analogNode(const char* pinName, int zero) override;
+    DigitalPin* digitalPin(const char* pinName, int zero) override;
+    void logMessage(const char* format, ...) override;
+    void warningMessage(const char* format, ...) override;
+    void errorMessage(const char* format, ...) override;
+
+    // ---- DigitalCircuit ---------------------------------------------------
+    void systemValue(double* value, int zero) override;
+    void scheduleCallback(int64_t timePs, IDSIMMODEL* model, int32_t id) override;
+
+    // ---- the kernel's side --------------------------------------------------
+    void wake(Kernel& kernel, int64_t tag) override;
+    void netChanged(Kernel& kernel, NetId net, Level before) override;
+
+private:
+    friend class BenchPin;
+    static constexpr int64_t kInputsChanged = INT64_MIN;   // wake tag of a simulate call
+    void trace(const std::string& call) const;
+    void message(PartObserver::Kind kind, const char* format, va_list args);
+    void shieldedMessage(PartObserver::Kind kind, const char* format, va_list args) noexcept;
+    const char* findProperty(const char* name) const;
+
+    // What the part's events touch comes first, beside the kernel's own
+    // fields of its bases, so that a bench of thousands of parts reads few
+    // cache lines per part and event.
+    Kernel& kernel_;
+    PartObserver& observer_;
+    IMIXEDMODEL* model_ = nullptr;
+    bool simulatePending_ = false;
+    uint64_t digitalCalls_ = 0;
+    // The part's pins by net, sorted: a net change finds its pins without
+    // a tree walk.
+    std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;
+    std::vector<BenchPin*> changedPins_;   // inputs changed since the last simulate call
+    // In one block, so that a part's pins share cache lines. Never grows
+    // after construction: the model keeps pointers to them.
+    std::vector<BenchPin> pins_;
+    const ModelLibrary& library_;
+    PartSetup setup_;
+    std::vector<std::pair<std::string, BenchPin*>> pinsByName_;   // by canonical name, sorted
+
+public:
+    // Node numbers of analogue pins, set by whoever solves the analogue side.
+    std::map<std::string, int> analogueNodes;
+};
+
+// "Q[3]" and "q3" are one pin: upper case, a bus index without brackets.
+std::string canonicalPinName(const std::string& name);
+
+}  // namespace velmo::testbench

@@ -1,0 +1,29 @@
+// The compiled program and the run state inside an Engine, for the tests,
+// benchmarks and fuzz harnesses that inspect them. Hosts see neither: the
+// public Engine offers only the operations a simulator calls.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "program/runtime.h"
+#include "velmo/engine.h"
+
+namespace velmo {
+
+struct EngineInternals {
+    static const Program& program(const Engine& engine) { return engine.runtime_->program; }
+    static Runtime& runtime(Engine& engine) { return *engine.runtime_; }
+    static const Runtime& runtime(const Engine& engine) { return *engine.runtime_; }
+    static void load(Engine& engine, std::shared_ptr<const Program> program) { engine.load(std::move(program)); }
+};
+
+inline const Program& programOf(const Engine& engine) { return EngineInternals::program(engine); }
+inline Runtime& runtimeOf(Engine& engine) { return EngineInternals::runtime(engine); }
+inline const Runtime& runtimeOf(const Engine& engine) { return EngineInternals::runtime(engine); }
+// Runs a program made some other way than by compile(), from a fresh state.
+inline void loadProgram(Engine& engine, std::shared_ptr<const Program> program) {
+    EngineInternals::load(engine, std::move(program));
+}
+
+}  // namespace velmo
