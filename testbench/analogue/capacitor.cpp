@@ -27,7 +27,7 @@ private:
 
 }  // namespace
 
-const ElementKind capacitorKind = {'C', readValued<Capacitor>, "Cname N1 N2 VALUE",
+const ElementKind capacitorKind = {"c", readValued<Capacitor>, "Cname N1 N2 VALUE",
     "A capacitor between two analogue nodes.", "RR"};
 
 }  // namespace velmo::analogue

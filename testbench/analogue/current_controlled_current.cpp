@@ -4,7 +4,7 @@
 
 namespace velmo::analogue {
 
-const ElementKind currentControlledCurrentKind = {'F', readCurrentControlled<ControlledSource<CurrentControl, Sets::Current>>,
+const ElementKind currentControlledCurrentKind = {"f", readCurrentControlled<ControlledSource<CurrentControl, Sets::Current>>,
     "Fname N+ N- VNAME GAIN", "A current of GAIN times the current of the voltage source VNAME.", "DR"};
 
 }  // namespace velmo::analogue

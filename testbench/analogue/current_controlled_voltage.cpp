@@ -3,7 +3,7 @@
 
 namespace velmo::analogue {
 
-const ElementKind currentControlledVoltageKind = {'H', readCurrentControlled<ControlledSource<CurrentControl, Sets::Voltage>>,
+const ElementKind currentControlledVoltageKind = {"h", readCurrentControlled<ControlledSource<CurrentControl, Sets::Voltage>>,
     "Hname N+ N- VNAME R", "A voltage source of R times the current of the voltage source VNAME.", "DR"};
 
 }  // namespace velmo::analogue

@@ -25,7 +25,7 @@ public:
 
 }  // namespace
 
-const ElementKind currentSourceKind = {'I', readSourced<CurrentSource>,
+const ElementKind currentSourceKind = {"i", readSourced<CurrentSource>,
     "Iname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
     "A current source, driving its current out of N+ and into N-.", "DR"};
 

@@ -270,7 +270,7 @@ std::unique_ptr<Element> readDiode(const CardStart& card, std::string& error) {
 
 }  // namespace
 
-const ElementKind diodeKind = {'D', readDiode, "Dname N+ N- MODEL [AREA]",
+const ElementKind diodeKind = {"d", readDiode, "Dname N+ N- MODEL [AREA]",
     "A junction diode of a D model, its anode N+.", "RR"};
 
 }  // namespace velmo::analogue

@@ -26,7 +26,7 @@ std::vector<std::string> cardWords(const std::string& card) {
 }
 
 char kindLetter(const std::string& text) {
-    return text.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
 }
 
 bool isKeyword(const std::string& word, const char* keyword) { return foldName(word) == keyword; }
@@ -43,7 +43,7 @@ constexpr ShapeName shapes[] = {{"pulse", Waveform::Shape::Pulse},
 const ElementKind* kindOf(const std::string& card) {
     const char letter = kindLetter(card);
     for (const ElementKind* kind : elementKinds())
-        if (kind->letter == letter) return kind;
+        if (kind->word.size() == 1 && kind->word[0] == letter) return kind;
     return nullptr;
 }
 

@@ -34,7 +34,7 @@ using ElementReader = std::unique_ptr<Element> (*)(const CardStart& card, std::s
 // an editor's hover show for it. The bench makes its line kinds for
 // element letters from these rows (testbench/lines/element_lines.cpp).
 struct ElementKind {
-    char letter;                // upper case
+    std::string_view word;      // its letter, lower case: "r"
     ElementReader read;
     std::string_view written;   // how a card is written
     std::string_view text;      // what it does, one sentence
@@ -45,9 +45,10 @@ struct ElementKind {
 };
 
 // Every kind of element, in the order the docs list them. Adding one:
-// its file NAME.cpp defines `const ElementKind nameKind = {...}`, and
-// KIND(nameKind) goes here; then regenerate docs/bench.md's tables
-// (velmo_reference_tables) and test it.
+// its file NAME.cpp (listed in this folder's CMakeLists.txt) defines
+// `const ElementKind nameKind = {...}`, and KIND(nameKind) goes here;
+// then regenerate docs/bench.md's tables (velmo_reference_tables) and
+// test it.
 #define VELMO_ELEMENT_KINDS(KIND)                                                                  \
     KIND(resistorKind) KIND(capacitorKind) KIND(inductorKind) KIND(voltageSourceKind)              \
     KIND(currentSourceKind) KIND(voltageControlledVoltageKind) KIND(voltageControlledCurrentKind)  \

@@ -30,7 +30,7 @@ private:
 
 }  // namespace
 
-const ElementKind inductorKind = {'L', readValued<Inductor>, "Lname N1 N2 VALUE",
+const ElementKind inductorKind = {"l", readValued<Inductor>, "Lname N1 N2 VALUE",
     "An inductor between two analogue nodes.", "RR"};
 
 }  // namespace velmo::analogue

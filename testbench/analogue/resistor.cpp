@@ -28,7 +28,7 @@ public:
 
 }  // namespace
 
-const ElementKind resistorKind = {'R', readValued<Resistor>, "Rname N1 N2 VALUE",
+const ElementKind resistorKind = {"r", readValued<Resistor>, "Rname N1 N2 VALUE",
     "A resistor between two analogue nodes.", "RR"};
 
 }  // namespace velmo::analogue

@@ -110,7 +110,7 @@ std::unique_ptr<Element> readSwitch(const CardStart& card, std::string& error) {
 
 }  // namespace
 
-const ElementKind switchKind = {'S', readSwitch, "Sname N+ N- NC+ NC- MODEL [ON|OFF]",
+const ElementKind switchKind = {"s", readSwitch, "Sname N+ N- NC+ NC- MODEL [ON|OFF]",
     "A switch of an SW model: on above VT + VH, off below VT - VH, as it was between.", "RRRR"};
 
 }  // namespace velmo::analogue

@@ -4,7 +4,7 @@
 
 namespace velmo::analogue {
 
-const ElementKind voltageControlledCurrentKind = {'G', readVoltageControlled<ControlledSource<VoltageControl, Sets::Current>>,
+const ElementKind voltageControlledCurrentKind = {"g", readVoltageControlled<ControlledSource<VoltageControl, Sets::Current>>,
     "Gname N+ N- NC+ NC- GM", "A current of GM times the voltage from NC+ to NC-, from N+ through it to N-.", "DRRR"};
 
 }  // namespace velmo::analogue

@@ -3,7 +3,7 @@
 
 namespace velmo::analogue {
 
-const ElementKind voltageControlledVoltageKind = {'E', readVoltageControlled<ControlledSource<VoltageControl, Sets::Voltage>>,
+const ElementKind voltageControlledVoltageKind = {"e", readVoltageControlled<ControlledSource<VoltageControl, Sets::Voltage>>,
     "Ename N+ N- NC+ NC- GAIN", "A voltage source of GAIN times the voltage from NC+ to NC-.", "DRRR"};
 
 }  // namespace velmo::analogue

@@ -27,7 +27,7 @@ public:
 
 }  // namespace
 
-const ElementKind voltageSourceKind = {'V', readSourced<VoltageSource>,
+const ElementKind voltageSourceKind = {"v", readSourced<VoltageSource>,
     "Vname N+ N- [[DC] VALUE] [AC [MAG [PHASE]]] [PULSE(...) | SIN(...) | EXP(...) | PWL(...)]",
     "A voltage source, its current counted from N+ through the source to N-.", "DR"};
 

@@ -20,12 +20,8 @@ bool placeElement(const ParsedLine& line, Placement& circuit) {
     return circuit.fail(element.line, why, bench_code::kBadElement);
 }
 
-// Where a line kind's word, the element's letter in lower case, lives.
-constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
-
 LineKind elementLine(const analogue::ElementKind& kind) {
-    const std::string_view word(&kLetters[kind.letter - 'A'], 1);
-    return {word, kind.written, kind.text, readAnalogueElement, PlaceStage::AnalogueElements, placeElement, kind.nets};
+    return {kind.word, kind.written, kind.text, readAnalogueElement, PlaceStage::AnalogueElements, placeElement, kind.nets};
 }
 
 }  // namespace

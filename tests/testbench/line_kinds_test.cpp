@@ -38,10 +38,11 @@ TEST(LineKinds, EveryKindIsOneWordFoundAsWritten) {
 // each of its rows is the kind of its letter, with the row's reference.
 TEST(LineKinds, EachAnalogueElementIsTheKindOfItsLetter) {
     for (const velmo::analogue::ElementKind* element : velmo::analogue::elementKinds()) {
-        SCOPED_TRACE(element->letter);
-        const LineKind* kind = lineKindOf(std::string(1, element->letter) + "1");
+        const std::string word(element->word);
+        SCOPED_TRACE(word);
+        const LineKind* kind = lineKindOf(word + "1");
         ASSERT_NE(kind, nullptr);
-        EXPECT_EQ(kind->word, std::string(1, static_cast<char>(std::tolower(element->letter))));
+        EXPECT_EQ(kind->word, element->word);
         EXPECT_EQ(kind->written, element->written);
         EXPECT_EQ(kind->text, element->text);
         EXPECT_EQ(kind->nets, element->nets);
