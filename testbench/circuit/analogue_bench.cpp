@@ -11,6 +11,7 @@
 
 #include "testbench/analogue/element_card.h"
 #include "testbench/bench_codes.h"
+#include "testbench/report/output_paths.h"
 #include "testbench/report/time_text.h"
 #include "testbench/report/vcd_writer.h"
 #include "velmo/script_text.h"
@@ -43,14 +44,7 @@ double secondsAt(Picoseconds ps) {
 
 Picoseconds picosecondsOf(double seconds) { return static_cast<Picoseconds>(std::trunc(seconds / 1e-12)); }
 
-std::string acCsvPathBeside(const std::string& csvPath) {
-    const size_t slash = csvPath.find_last_of("/\\");
-    const size_t name = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = csvPath.rfind('.');
-    // No extension, or a name that only starts with a dot.
-    if (dot == std::string::npos || dot <= name) return csvPath + ".ac.csv";
-    return csvPath.substr(0, dot) + ".ac" + csvPath.substr(dot);
-}
+std::string acCsvPathBeside(const std::string& csvPath) { return pathBeside(csvPath, "ac", ".csv"); }
 
 // ---- the parts, the bridges ---------------------------------------------------
 

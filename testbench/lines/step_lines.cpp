@@ -15,6 +15,7 @@
 #endif
 
 #include "testbench/analogue/spice_value.h"
+#include "testbench/report/output_paths.h"
 
 namespace velmo::testbench {
 
@@ -33,13 +34,7 @@ bool spiceNumber(BenchLine& line, double& value, const char* what) {
 }
 
 // FILE.vcd -> FILE.stepK.vcd
-std::string stepPath(const std::string& path, size_t k) {
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of("\\/");
-    const std::string step = ".step" + std::to_string(k + 1);
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + step;
-    return path.substr(0, dot) + step + path.substr(dot);
-}
+std::string stepPath(const std::string& path, size_t k) { return pathBeside(path, "step" + std::to_string(k + 1)); }
 
 }  // namespace
 

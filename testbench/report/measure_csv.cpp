@@ -2,16 +2,11 @@
 
 #include <cstdio>
 
+#include "testbench/report/output_paths.h"
+
 namespace velmo::testbench {
 
-std::string measureCsvPath(const std::string& csvPath) {
-    const size_t slash = csvPath.find_last_of("/\\");
-    const size_t name = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = csvPath.rfind('.');
-    // No extension, or a name that only starts with a dot.
-    if (dot == std::string::npos || dot <= name) return csvPath + ".meas.csv";
-    return csvPath.substr(0, dot) + ".meas" + csvPath.substr(dot);
-}
+std::string measureCsvPath(const std::string& csvPath) { return pathBeside(csvPath, "meas", ".csv"); }
 
 namespace {
 
