@@ -56,17 +56,18 @@ bool loadReportWaves(report::BenchReport& report, const BenchFile& bench, const 
                                             name.back() == ')'
                                         ? "analogue." + name.substr(2, name.size() - 3)
                                         : "bench." + name;
-        if (std::find(names.begin(), names.end(), vcdName) == names.end()) {
+        const std::string shown = shownBy(vcdName, names);
+        if (shown.empty()) {
             error = "no net, bus or node " + name + " in the bench's waveforms";
             return false;
         }
-        chosen.push_back(vcdName);
+        if (std::find(chosen.begin(), chosen.end(), shown) == chosen.end()) chosen.push_back(shown);
     }
     if (only.empty()) chosen = reportSignals(bench, names, kMaxRows);
     // A .probe of a name the run has no waveform of is said, not dropped.
     for (const ProbeLine& p : bench.all<ProbeLine>())
         for (size_t i = 0; i < p.signals.size(); ++i)
-            if (std::find(names.begin(), names.end(), p.signals[i]) == names.end())
+            if (shownBy(p.signals[i], names).empty())
                 report.errors.push_back(bench.path + ":" + std::to_string(p.line) + ": error: no net, bus or node " +
                                         p.written[i] + " to show");
     std::ifstream in(vcdPath, std::ios::binary);

@@ -37,6 +37,15 @@ std::vector<std::string> signalsOf(const CheckLine& c) {
 
 }  // namespace
 
+std::string shownBy(const std::string& vcdName, const std::vector<std::string>& vcdNames) {
+    const auto has = [&](const std::string& n) { return std::find(vcdNames.begin(), vcdNames.end(), n) != vcdNames.end(); };
+    if (has(vcdName)) return vcdName;
+    const size_t bracket = vcdName.find('[');
+    if (bracket != std::string::npos && vcdName.back() == ']' && has(vcdName.substr(0, bracket)))
+        return vcdName.substr(0, bracket);
+    return "";
+}
+
 report::CheckMark checkMark(const CheckLine& line, const CheckVerdict& verdict, Picoseconds stop) {
     report::CheckMark m;
     m.line = line.line;
@@ -71,8 +80,9 @@ std::vector<std::string> reportSignals(const BenchFile& bench, const std::vector
     std::vector<std::string> chosen;
     std::unordered_set<std::string> seen;
     const std::unordered_set<std::string> inVcd(vcdNames.begin(), vcdNames.end());
-    const auto take = [&](const std::string& name) {
-        if (chosen.size() < most && inVcd.count(name) != 0 && seen.insert(name).second) chosen.push_back(name);
+    const auto take = [&](const std::string& written) {
+        const std::string name = inVcd.count(written) != 0 ? written : shownBy(written, vcdNames);
+        if (chosen.size() < most && !name.empty() && seen.insert(name).second) chosen.push_back(name);
     };
     for (const CheckLine& c : bench.all<CheckLine>())
         for (const std::string& name : signalsOf(c)) take(name);

@@ -16,6 +16,11 @@ namespace velmo::testbench {
 // run covered, which closes a window written open.
 report::CheckMark checkMark(const CheckLine& line, const CheckVerdict& verdict, Picoseconds stop);
 
+// The VCD signal that shows `vcdName` ("bench.q[0]"), or empty: itself, or
+// for a bit of a bus the bus it belongs to, which the VCD holds as one
+// vector.
+std::string shownBy(const std::string& vcdName, const std::vector<std::string>& vcdNames);
+
 // The signals the report draws, as the VCD names them ("bench.q",
 // "analogue.out"): those the checks read first, in bench order, then the
 // bench's other nets, buses and nodes, at most `most` in all.

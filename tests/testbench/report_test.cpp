@@ -9,6 +9,7 @@
 #include "bench_fixture.h"
 #include "testbench/report/wave_file.h"
 #include "testbench/report/report_folder.h"
+#include "testbench/report/report_marks.h"
 
 namespace velmo::testing {
 namespace {
@@ -34,6 +35,17 @@ WaveFile read(const std::string& changes, std::vector<WaveWindow> windows, std::
     std::string error;
     EXPECT_TRUE(testbench::report::readWaveFile(in, wanted, windows, file, error)) << error;
     return file;
+}
+
+// A bit of a bus is drawn as its bus, which the VCD holds as one vector;
+// a name the VCD has nothing for is not drawn.
+TEST(ReportSignals, ABitOfABusIsShownByItsBus) {
+    const std::vector<std::string> inVcd = {"bench.clk", "bench.q", "analogue.out"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"bench.clk", "bench.clk"},   {"bench.q[0]", "bench.q"}, {"bench.q", "bench.q"},
+        {"analogue.out", "analogue.out"}, {"bench.r[0]", ""},     {"bench.clock", ""},
+    };
+    for (const auto& [name, shown] : cases) EXPECT_EQ(testbench::shownBy(name, inVcd), shown) << name;
 }
 
 // A signal is kept exactly while it changes less than once a quantum; a
