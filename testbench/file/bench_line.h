@@ -25,12 +25,15 @@ class BenchLine {
 public:
     // `includedFrom`: the .include and .lib lines that led to the line's
     // file, innermost first, which its mistake names as notes.
-    BenchLine(std::string file, int line, std::vector<BenchWord> words, std::string written = {},
+    // `number`: the number the line's records take (BenchFile::numberLine).
+    BenchLine(std::string file, int line, int number, std::vector<BenchWord> words, std::string written = {},
               std::vector<DiagnosticNote> includedFrom = {})
-        : file_(std::move(file)), line_(line), words_(std::move(words)), written_(std::move(written)),
-          includedFrom_(std::move(includedFrom)) {}
+        : file_(std::move(file)), line_(line), number_(number), words_(std::move(words)),
+          written_(std::move(written)), includedFrom_(std::move(includedFrom)) {}
 
-    int lineNumber() const { return line_; }
+    // The number the line's records take; its line in its file is the
+    // error's.
+    int lineNumber() const { return number_; }
     // The kind being read, set by the file's reader before the line's.
     const LineKind* kind() const { return kind_; }
     void setKind(const LineKind* kind) { kind_ = kind; }
@@ -72,6 +75,7 @@ public:
 private:
     std::string file_;
     int line_;
+    int number_;
     std::vector<BenchWord> words_;
     std::string written_;
     std::vector<DiagnosticNote> includedFrom_;

@@ -139,7 +139,7 @@ bool readFirstLine(const SourceLine& l, const BenchParameters& parameters, Bench
     if (parameters.substitute(text, l.line, why, !hasOwnExpressions(text)) && splitWords(text, words, why) &&
         !words.empty() && !valuelessSource(words)) {
         BenchFile trial = bench;
-        BenchLine line(l.file, l.line, std::move(words), text, l.includedFrom);
+        BenchLine line(l.file, l.line, l.line, std::move(words), text, l.includedFrom);
         if (dispatch(line, trial)) {
             bench = std::move(trial);
             return true;
@@ -242,7 +242,8 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
             return false;
         }
         if (words.empty()) continue;
-        BenchLine line(l.file, l.line, std::move(words), text, l.includedFrom);
+        const int number = bench.numberLine({l.file, l.line, l.includedFrom});
+        BenchLine line(l.file, l.line, number, std::move(words), text, l.includedFrom);
         if (!dispatch(line, bench)) {
             error = line.error();
             return false;

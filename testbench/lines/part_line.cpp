@@ -63,7 +63,7 @@ bool readPart(BenchLine& line, BenchFile& bench) {
     // By name, not against every part before it: a bench of many parts
     // reads in time proportional to its size.
     const auto [placed, isNew] = bench.partLines.emplace(lower(part.name), part.line);
-    if (!isNew) return line.fail("part " + part.name + " is already placed on line " + std::to_string(placed->second));
+    if (!isNew) return line.fail("part " + part.name + " is already placed on " + bench.lineWords(placed->second));
     // Files a part line names are found beside the bench, wherever velmo runs.
     auto besideBench = [&](const std::string& path) {
         const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');

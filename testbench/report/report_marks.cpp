@@ -37,9 +37,11 @@ std::vector<std::string> signalsOf(const CheckLine& c) {
 
 }  // namespace
 
-report::CheckMark checkMark(const CheckLine& line, const CheckVerdict& verdict, Picoseconds stop) {
+report::CheckMark checkMark(const BenchFile& bench, const CheckLine& line, const CheckVerdict& verdict, Picoseconds stop) {
     report::CheckMark m;
-    m.line = line.line;
+    const LinePlace at = bench.placeOf(line.line);
+    if (!at.includedFrom.empty()) m.file = at.file;
+    m.line = at.line;
     m.passed = verdict.passed;
     m.what = verdict.what;
     m.expected = verdict.expected;

@@ -14,7 +14,7 @@ namespace velmo::testbench {
 
 // The report's record of one check and its verdict. `stop`: the time the
 // run covered, which closes a window written open.
-report::CheckMark checkMark(const CheckLine& line, const CheckVerdict& verdict, Picoseconds stop);
+report::CheckMark checkMark(const BenchFile& bench, const CheckLine& line, const CheckVerdict& verdict, Picoseconds stop);
 
 // The signals the report draws, as the VCD names them ("bench.q",
 // "analogue.out"): those the checks read first, in bench order, then the
