@@ -16,6 +16,10 @@ namespace velmo::testbench {
 struct BenchWord {
     std::string text;
     bool quoted = false;   // was written "...", so it is never a keyword or a name
+    // Where it stands in its file's line, 1-based byte columns, its last
+    // plus one; -1 where the text read is not the text written there (a
+    // {parameter} substituted, a continuation line).
+    int column = -1, endColumn = -1;
     // True when the word is `keyword` (lower case) in any case, unquoted.
     bool is(const char* keyword) const { return !quoted && lower(text) == keyword; }
 };
@@ -60,6 +64,9 @@ public:
     bool timeText(const std::string& text, Picoseconds& out, const char* what);
     bool numberText(const std::string& text, double& out, const char* what);
     bool valueText(const std::string& text, LevelValue& out, const char* what);
+    // The same of a word the reader took apart, which a mistake marks.
+    bool timeText(const BenchWord& word, Picoseconds& out, const char* what);
+    bool valueText(const BenchWord& word, LevelValue& out, const char* what);
     bool endOfLine();                                  // fails on words left over
     // The line as written, after its first word: for a reader with a
     // grammar of its own (.meas), which then takes the whole line.
@@ -68,6 +75,10 @@ public:
 
     // Records the message (the first one counts) and returns false.
     bool fail(const std::string& message);
+    // The same, the message being about the word last taken, or the next
+    // one: the editor marks that word.
+    bool failTaken(const std::string& message);
+    bool failNext(const std::string& message);
     bool failed() const { return failed_; }
     const Diagnostic& error() const { return error_; }
     const std::string& file() const { return file_; }
@@ -81,6 +92,9 @@ private:
     std::vector<DiagnosticNote> includedFrom_;
     size_t next_ = 0;
     const LineKind* kind_ = nullptr;
+    // The word the message is about, while a reader reads it; none when
+    // it is about the line.
+    const BenchWord* about_ = nullptr;
     Diagnostic error_;
     bool failed_ = false;
 };
