@@ -95,6 +95,10 @@ double engineSeconds(bool counting, long edges) {
 
 int main(int argc, char** argv) {
     const long periods = argc > 1 ? std::atol(argv[1]) : 200000;
+    if (argc > 2 || periods < 2) {
+        std::fprintf(stderr, "usage: coverage_bench [PERIODS]   (2 or more clock periods)\n");
+        return 2;
+    }
     const fs::path dir = fs::temp_directory_path() / "velmo-coverage-bench";
     fs::remove_all(dir);
     fs::create_directories(dir);

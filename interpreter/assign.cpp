@@ -9,7 +9,7 @@
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/numeric_store.h"
-#include "interpreter/rounding.h"
+#include "program/rounding.h"
 #include "interpreter/run_limits.h"
 #include "interpreter/system_values.h"
 #include "interpreter/value_fill.h"

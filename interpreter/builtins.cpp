@@ -129,16 +129,6 @@ double numericResult(int32_t op, double x, double y, double z) {
 
 double analogueProbe(Runtime& rt, const Expr& node) { return probe(rt, node); }
 
-bool takesNumbersOnly(int32_t op) {
-    const FunctionForm form = functionInfo(op).form;
-    return form == FunctionForm::Numeric || form == FunctionForm::Probe;
-}
-
-bool arityFits(int32_t op, size_t count) {
-    const FunctionInfo info = functionInfo(op);
-    return count >= static_cast<size_t>(info.fewest) && count <= static_cast<size_t>(info.most);
-}
-
 double numericFunction(int32_t op, double x, double y, double z) { return numericResult(op, x, y, z); }
 
 bool callBuiltin(Runtime& rt, const Expr& node, Operand& out, Value& scratch) {

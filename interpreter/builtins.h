@@ -15,10 +15,6 @@ bool callBuiltin(Runtime& rt, const Expr& node, Operand& out, Value& scratch);
 // plain numbers:
 // V() and I() of the node's NODE arguments.
 double analogueProbe(Runtime& rt, const Expr& node);
-// Every function but ASC, LEN, SUBSTR and CHR takes and gives numbers.
-bool takesNumbersOnly(int32_t op);
-// The argument count lies within the function's range.
-bool arityFits(int32_t op, size_t count);
 // The result of a numeric function on up to three arguments.
 double numericFunction(int32_t op, double x, double y, double z);
 

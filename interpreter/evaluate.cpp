@@ -7,7 +7,7 @@
 #include "interpreter/builtins.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/operators.h"
-#include "interpreter/rounding.h"
+#include "program/rounding.h"
 #include "interpreter/run_limits.h"
 #include "interpreter/system_values.h"
 #include "interpreter/value_fill.h"

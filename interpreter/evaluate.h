@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "interpreter/numeric_eval.h"
-#include "interpreter/rounding.h"
+#include "interpreter/interpreter.h"
+#include "program/rounding.h"
 #include "program/runtime.h"
 
 namespace velmo {
@@ -41,7 +41,7 @@ inline bool evaluateOperand(Runtime& rt, const Expr& node, Operand& out, Value& 
         out.value = nullptr;
         return true;
     }
-    if (node.numericCode) {
+    if (node.segment >= 0) {
         const NumberResult x = evaluateNumber(rt, node);
         out.number = x.value;
         out.value = nullptr;
@@ -54,7 +54,7 @@ inline bool evaluateOperand(Runtime& rt, const Expr& node, Operand& out, Value& 
     }
     return evaluateTree(rt, node, out, scratch);
 }
-// When `node` is a number, a plain INT or FLOAT scalar or has numeric code,
+// When `node` is a number, a plain INT or FLOAT scalar or has instructions,
 // evaluates it into `x` and returns true; else returns false having
 // evaluated nothing.
 inline bool evaluatePlainNumber(Runtime& rt, const Expr& node, NumberResult& x) {
@@ -62,7 +62,7 @@ inline bool evaluatePlainNumber(Runtime& rt, const Expr& node, NumberResult& x) 
         x = {node.number, true};
         return true;
     }
-    if (node.numericCode) {
+    if (node.segment >= 0) {
         x = evaluateNumber(rt, node);
         return true;
     }
@@ -76,12 +76,6 @@ inline bool evaluatePlainNumber(Runtime& rt, const Expr& node, NumberResult& x) 
 // Reports "index I outside NAME[LOW..HIGH]" for the computed index `x`;
 // always false.
 bool reportIndexOutside(Runtime& rt, const Variable& var, double x, int32_t line);
-
-// Whether element i = nearestIndex(x) lies outside `var`; a NaN index
-// names no element at all.
-inline bool indexOutside(const Variable& var, int32_t i, double x) {
-    return i < var.low || i > var.high || (i == kNanIndex && std::isnan(x));
-}
 
 // cellIndex for an index that is a plain number (evaluatePlainNumber): sets
 // `handled` and gives the cell; otherwise leaves `handled` false and
@@ -106,7 +100,7 @@ inline bool numberOf(Runtime& rt, const Expr& node, double& x) {
         x = node.number;
         return true;
     }
-    if (node.numericCode) {
+    if (node.segment >= 0) {
         const NumberResult result = evaluateNumber(rt, node);
         x = result.value;
         return result.ok;

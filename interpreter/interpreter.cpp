@@ -6,12 +6,13 @@
 #include <memory>
 #include <string_view>
 
+#include "interpreter/arithmetic.h"
 #include "interpreter/assign.h"
+#include "interpreter/builtins.h"
 #include "interpreter/evaluate.h"
-#include "interpreter/numeric_eval.h"
 #include "interpreter/numeric_store.h"
 #include "interpreter/operators.h"
-#include "interpreter/rounding.h"
+#include "program/rounding.h"
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "interpreter/system_values.h"
@@ -40,10 +41,10 @@ inline bool stepForLoop(Runtime& rt, const Instr& s, bool& loops) {
     return true;
 }
 
-// The store of a quick statement into its INT or FLOAT scalar or partial
+// The store of an instruction into its INT or FLOAT scalar or partial
 // result; an analogue evaluation journals it.
 template <bool Journaling>
-inline void storeQuick(Runtime& rt, Value* cells, const QuickStatement& q, double x) {
+inline void storeResult(Runtime& rt, Value* cells, const Instruction& q, double x) {
     if constexpr (Journaling) rt.journalThenWrite(cellIndexAt(q.target), x);
     else numberAt(cells, q.target) = x;
 }
@@ -75,16 +76,16 @@ bool chargeTextTest(Runtime& rt, const Expr& condition, size_t characters) {
     return chargeWork(rt, characters, condition.line);
 }
 
-// The quick statement a jump of `q` goes to: its distance in bytes, which
-// takes no multiplication by the size of a quick statement.
-inline const QuickStatement* jump(const QuickStatement* q, int32_t distance) {
-    return reinterpret_cast<const QuickStatement*>(reinterpret_cast<const char*>(q) + distance);
+// The instruction a jump of `q` goes to: its distance in bytes, which
+// takes no multiplication by the size of an instruction.
+inline const Instruction* jump(const Instruction* q, int32_t distance) {
+    return reinterpret_cast<const Instruction*>(reinterpret_cast<const char*>(q) + distance);
 }
 
 // The element `index` selects of the array of a ReadElement or
 // StoreAtIndex, nearestIndex(index); false when it lies outside, as
 // indexOutside tells. A whole index is its own element.
-inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
+inline bool elementAt(const Instruction& q, double index, int32_t& i) {
     if (q.wholeIndex) {
         if (!(index >= q.low && index <= q.high)) return false;
         i = static_cast<int32_t>(index);
@@ -94,38 +95,75 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
     return !(i < q.low || i > q.high || (i == kNanIndex && std::isnan(index)));
 }
 
+// "index I outside NAME[LOW..HIGH]" at the line of the index.
+[[gnu::noinline]] bool indexError(Runtime& rt, const Instruction& q, double index) {
+    return reportIndexOutside(rt, rt.program.variables[q.var], index, q.expr->index1->line);
+}
+
+// "division by zero" at the line of the operator.
+[[gnu::noinline]] bool divisionByZero(Runtime& rt, const Instruction& q) {
+    return reportError(rt, q.expr->line, "division by zero");
+}
+
+// An instruction of an element store's value fails: the tree walk checks
+// the store's index before it makes the value, so an index outside is the
+// error; else `q`'s own.
+[[gnu::noinline]] bool storeIndexOutside(Runtime& rt, const Instruction& q) {
+    if (q.storeAfter == 0) return false;
+    const Instruction& store = (&q)[q.storeAfter];
+    const double index = numberAt(rt.cells.data(), store.left);
+    int32_t i = 0;
+    if (elementAt(store, index, i)) return false;
+    indexError(rt, store, index);
+    return true;
+}
+
+// A function of the first `arguments` cells of a Call; those it is not
+// given are 0.
+[[gnu::noinline]] double callFunction(const Instruction& q, const Value* cells) {
+    const double x = q.arguments > 0 ? numberAt(cells, q.left) : 0;
+    const double y = q.arguments > 1 ? numberAt(cells, q.right) : 0;
+    const double z = q.arguments > 2 ? numberAt(cells, q.third) : 0;
+    return numericFunction(q.op, x, y, z);
+}
+
 }  // namespace
 
-// Under GCC a quick statement ends by going straight on to the next one
+// Under GCC an instruction ends by going straight on to the next one
 // through a table of label addresses: each kind then has an indirect jump
 // of its own, which the processor predicts far better than the one shared
 // jump of a switch.
 //
 // The statement count is the only guard against a script that never
 // yields: the simulator call it runs in would otherwise never return. The
-// loop counts the statements of a straight line of quick statements (a
-// block: from where a jump lands to the next quick statement that may
+// loop counts the statements of a straight line of instructions (a
+// block: from where a jump lands to the next instruction that may
 // jump) at once, where it enters the block; within it, the count is exact
 // less the statements still ahead (`after`). When a block would pass the
 // limit, the rest of the run is counted statement by statement (Exact),
 // so that the run stops at the very statement the limit falls on.
 #if defined(__GNUC__)
-#define VELMO_QUICK(kind)      \
-    case QuickStatement::kind: \
-    kind##_quick:
-#define VELMO_GO goto* kQuickDispatch[q->kind]
+#define VELMO_CASE(kind)     \
+    case Instruction::kind: \
+    kind##_op:
+#define VELMO_GO goto* kDispatch[q->kind]
 #else
-#define VELMO_QUICK(kind) case QuickStatement::kind:
+#define VELMO_CASE(kind) case Instruction::kind:
 #define VELMO_GO continue
 #endif
+// An opcode that charges bulk work has the exact statement count stored
+// first, as the charge checks it.
+#define VELMO_OPCODE(kind) \
+    VELMO_CASE(kind)       \
+    if constexpr (chargesWork(Instruction::kind)) rt.stepCount = VELMO_COUNT;
 // Coverage counts where the statement count charges: the block the count
 // charges from `at` on is entered there, and where the count takes back
 // the rest of a block, the run left it after `at` (statementHits turns
 // both into each statement's runs).
 #define VELMO_ENTERED(at) \
-    if constexpr (Covering) ++coverage.entered[(at) - quickStart]
+    if constexpr (Covering) ++coverage.entered[(at) - instructionsStart]
 #define VELMO_LEFT(at) \
-    if constexpr (Covering) ++coverage.left[(at) - quickStart]
+    if constexpr (Covering) ++coverage.left[(at) - instructionsStart]
 #define VELMO_COUNT_STATEMENT                                        \
     {                                                                \
         steps += q->first + q->fusedJump;                            \
@@ -133,14 +171,14 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
         VELMO_ENTERED(q);                                            \
         VELMO_LEFT(q);                                               \
     }
-// On to the next quick statement of a block.
+// On to the next instruction of a block.
 #define VELMO_NEXT(next)                           \
     {                                              \
         q = (next);                                \
         if constexpr (Exact) VELMO_COUNT_STATEMENT \
         VELMO_GO;                                  \
     }
-// On to where a quick statement that may jump goes: a block begins.
+// On to where an instruction that may jump goes: a block begins.
 #define VELMO_JUMP(next)                                                      \
     {                                                                         \
         q = (next);                                                           \
@@ -161,7 +199,7 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
         if constexpr (Exact) {                               \
             VELMO_JUMP(next)                                 \
         } else {                                             \
-            const QuickStatement* to = (next);               \
+            const Instruction* to = (next);               \
             if (steps + 1 + to->weight > kMaxStatementsPerRun) [[unlikely]] { \
                 q = jump(q, q->via);                         \
                 goto overLimit;                              \
@@ -175,12 +213,20 @@ inline bool elementAt(const QuickStatement& q, double index, int32_t& i) {
 // The exact count at `q`.
 #define VELMO_COUNT (Exact ? steps : steps - q->after)
 
-// A quick statement's value into its cell, truncated for an INT.
+// An instruction's value into its cell, truncated for an INT.
 #define VELMO_STORE(value)                                                \
     do {                                                                  \
         const double stored = (value);                                    \
-        storeQuick<Journaling>(rt, cells, *q, q->truncates ? truncate(stored) : stored); \
+        storeResult<Journaling>(rt, cells, *q, q->truncates ? truncate(stored) : stored); \
     } while (0)
+
+// An instruction that fails reports its error, or the index error of the
+// element store its value is for: the run ends there.
+#define VELMO_FAIL(report)                            \
+    {                                                 \
+        if (!storeIndexOutside(rt, *q)) report;       \
+        goto failedIn;                                \
+    }
 
 namespace {
 
@@ -190,36 +236,38 @@ struct CoverageSlots {
     uint64_t* left = nullptr;
 };
 
-// The loop, made eight times: with every store journaled for an analogue
+// The loop, made ten times: with every store journaled for an analogue
 // evaluation, and without, so that no store asks which; counting blocks,
-// and counting each statement; keeping coverage counts, and not. It
-// starts at `q`, the first of a statement's quick statements, with `steps`
-// statements run before it.
-template <bool Journaling, bool Exact, bool Covering = false>
-int runQuick(Runtime& rt, const QuickStatement* q, int32_t steps) {
+// counting each statement, and running an expression's instructions for
+// the tree walk; keeping coverage counts, and not (an expression's
+// instructions keep none: they are no statements). It starts at `q`, the
+// first of a statement's (or an expression's) instructions, with `steps`
+// statements run before it; an expression leaves its value in `value`. A
+// statement's tree walk evaluates into `scratch`.
+template <bool Journaling, bool Exact, bool Expression, bool Covering>
+int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* value, Value* scratch) {
 #if defined(__GNUC__)
-    static const void* const kQuickDispatch[] = {
-#define VELMO_QUICK_LABEL(kind) &&kind##_quick,
-#define VELMO_QUICK_OPERATOR_LABELS(name, expression) VELMO_QUICK_OPERATOR_KINDS(VELMO_QUICK_LABEL, name)
-        VELMO_QUICK_KINDS(VELMO_QUICK_LABEL, VELMO_QUICK_OPERATOR_LABELS)
-#undef VELMO_QUICK_LABEL
-#undef VELMO_QUICK_OPERATOR_LABELS
+    static const void* const kDispatch[] = {
+#define VELMO_OPCODE_LABEL(kind, operands, flags, what) &&kind##_op,
+#define VELMO_FAMILY_LABELS(name, expression) VELMO_OPERATOR_OPCODES(VELMO_OPCODE_LABEL, name)
+        VELMO_OPCODES(VELMO_OPCODE_LABEL, VELMO_FAMILY_LABELS)
+#undef VELMO_OPCODE_LABEL
+#undef VELMO_FAMILY_LABELS
     };
-    static_assert(std::size(kQuickDispatch) == QuickStatement::KindCount);
+    static_assert(std::size(kDispatch) == Instruction::OpcodeCount);
 #endif
-    // Only the quick statement, the cells, the count and the Runtime stay
+    // Only the instruction, the cells, the count and the Runtime stay
     // in registers; everything else is read from the program where a rarer
-    // quick statement needs it (jumps are relative for that reason).
+    // instruction needs it (jumps are relative for that reason).
     const Program& program = rt.program;
     // No run adds or removes cells.
     Value* const cells = rt.cells.data();
-    [[maybe_unused]] const QuickStatement* const quickStart = program.quick.data();
+    [[maybe_unused]] const Instruction* const instructionsStart = program.instructions.data();
     [[maybe_unused]] const CoverageSlots coverage =
         Covering ? CoverageSlots{rt.coverage.entered.data(), rt.coverage.left.data()} : CoverageSlots{};
     // The statement count lives in `steps` while the loop runs, and goes
     // back to the Runtime before anything else can look at it.
     int result = 0;
-    Value scratch;
 enter:
     // `q` begins a statement, reached other than by a jump.
     if constexpr (Exact) {
@@ -232,144 +280,204 @@ enter:
     }
     for (;;) {
         switch (q->kind) {
-        VELMO_QUICK(Leave)
+        VELMO_OPCODE(Leave)
             rt.pc = static_cast<int32_t>(program.code.size());
             goto done;
-        VELMO_QUICK(Jump) VELMO_JUMP(jump(q, q->jumpTo));
-#define VELMO_QUICK_CASES(name, expression)                                              \
-    VELMO_QUICK(Test##name) {                                                            \
+        VELMO_OPCODE(Return)
+            if constexpr (Expression) {
+                *value = numberAt(cells, q->left);
+                return 0;
+            }
+            goto done;
+        VELMO_OPCODE(Jump) VELMO_JUMP(jump(q, q->jumpTo));
+#define VELMO_OPERATOR_CASES(name, expression)                                              \
+    VELMO_OPCODE(Test##name) {                                                            \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
         VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
     }                                                                                    \
-    VELMO_QUICK(Test##name##Constant) {                                                  \
+    VELMO_OPCODE(Test##name##Constant) {                                                  \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
         VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
     }                                                                                    \
-    VELMO_QUICK(Loop##name) {                                                            \
+    VELMO_OPCODE(Loop##name) {                                                            \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
         VELMO_LOOP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
     }                                                                                    \
-    VELMO_QUICK(Loop##name##Constant) {                                                  \
+    VELMO_OPCODE(Loop##name##Constant) {                                                  \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
         VELMO_LOOP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
     }                                                                                    \
-    VELMO_QUICK(Store##name) {                                                           \
+    VELMO_OPCODE(Store##name) {                                                           \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
         VELMO_STORE(static_cast<double>(expression));                                    \
         VELMO_NEXT(q + 1);                                                               \
     }                                                                                    \
-    VELMO_QUICK(Store##name##Constant) {                                                 \
+    VELMO_OPCODE(Store##name##Constant) {                                                 \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
         VELMO_STORE(static_cast<double>(expression));                                    \
         VELMO_NEXT(q + 1);                                                               \
     }                                                                                    \
-    VELMO_QUICK(Store##name##ConstantLeft) {                                             \
+    VELMO_OPCODE(Store##name##ConstantLeft) {                                             \
         const double a = q->number;                                                      \
         const double b = numberAt(cells, q->right);                                      \
         VELMO_STORE(static_cast<double>(expression));                                    \
         VELMO_NEXT(q + 1);                                                               \
     }
-            VELMO_DOUBLE_OPERATORS(VELMO_QUICK_CASES)
-#undef VELMO_QUICK_CASES
-        VELMO_QUICK(Divide) {
+            VELMO_DOUBLE_OPERATORS(VELMO_OPERATOR_CASES)
+#undef VELMO_OPERATOR_CASES
+        VELMO_OPCODE(Divide) {
             const double b = numberAt(cells, q->right);
-            if (b == 0) [[unlikely]] goto general;
+            if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
             VELMO_STORE(numberAt(cells, q->left) / b);
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(DivideConstant) {
-            if (q->number == 0) [[unlikely]] goto general;
+        VELMO_OPCODE(DivideConstant) {
+            if (q->number == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
             VELMO_STORE(numberAt(cells, q->left) / q->number);
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(DivideByCell) {
+        VELMO_OPCODE(DivideByCell) {
             const double b = numberAt(cells, q->right);
-            if (b == 0) [[unlikely]] goto general;
+            if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
             VELMO_STORE(q->number / b);
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Remainder) {
+        VELMO_OPCODE(Remainder) {
             const double a = numberAt(cells, q->left);
-            if (!(std::fabs(a) < 2147483648.0)) [[unlikely]] goto general;
-            VELMO_STORE(smallRemainder(a, q->magic, q->divisor));
+            if (std::fabs(a) < 2147483648.0) [[likely]] {
+                VELMO_STORE(smallRemainder(a, q->magic, q->divisor));
+            } else {
+                // A dividend beyond 32 bits: the integer view's remainder,
+                // which a divisor of 1 or more never makes fail.
+                double x = 0;
+                remainderOf(a, q->number, &x);
+                VELMO_STORE(x);
+            }
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Unary) VELMO_STORE(applyUnary(q->op, numberAt(cells, q->left))); VELMO_NEXT(q + 1);
-        VELMO_QUICK(Length) VELMO_STORE(static_cast<double>(valueAt(cells, q->left).text.size())); VELMO_NEXT(q + 1);
-        VELMO_QUICK(ReadElement) {
+        VELMO_OPCODE(Modulo) {
+            double x = 0;
+            if (!remainderOf(numberAt(cells, q->left), numberAt(cells, q->right), &x))
+                VELMO_FAIL(divisionByZero(rt, *q));
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(ModuloConstant) {
+            double x = 0;
+            if (!remainderOf(numberAt(cells, q->left), q->number, &x)) VELMO_FAIL(divisionByZero(rt, *q));
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(IntegerOperator) {
+            double x = 0;
+            if (!integerView(q->op, numberAt(cells, q->left), numberAt(cells, q->right), &x))
+                VELMO_FAIL(divisionByZero(rt, *q));
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(BitAndConstant) {
+            // In line where the plain cast is exact; NaN, the infinities and
+            // huge values take the integer view's own rules.
+            const double a = numberAt(cells, q->left);
+            double x = 0;
+            if (std::fabs(a) < 9.0e18) [[likely]]
+                x = static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(a)) & q->magic));
+            else
+                integerView(Op::BitAnd, a, q->number, &x);
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(Unary) VELMO_STORE(applyUnary(q->op, numberAt(cells, q->left))); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(Truth) VELMO_STORE(numberAt(cells, q->left) != 0 ? 1.0 : 0.0); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(AndJump) {
+            if (numberAt(cells, q->left) != 0) VELMO_JUMP(q + 1);
+            storeResult<Journaling>(rt, cells, *q, 0);  // a false -0 still gives 0
+            VELMO_JUMP(jump(q, q->jumpTo));
+        }
+        VELMO_OPCODE(OrJump) {
+            if (numberAt(cells, q->left) == 0) VELMO_JUMP(q + 1);
+            storeResult<Journaling>(rt, cells, *q, 1);
+            VELMO_JUMP(jump(q, q->jumpTo));
+        }
+        VELMO_OPCODE(Length) VELMO_STORE(static_cast<double>(valueAt(cells, q->left).text.size())); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(Call) {
+            const double x = callFunction(*q, cells);
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(Computed) {
+            const double x = computedValue(rt, program.variables[q->var]);
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(Probe) {
+            const double x = analogueProbe(rt, *q->expr);
+            VELMO_STORE(x);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(ReadElement) {
             int32_t i = 0;
-            if (!elementAt(*q, numberAt(cells, q->left), i)) [[unlikely]] goto general;
+            const double index = numberAt(cells, q->left);
+            if (!elementAt(*q, index, i)) [[unlikely]] VELMO_FAIL(indexError(rt, *q, index));
             VELMO_STORE(numberAt(cells, q->right + cellOffset(i)));
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(TestCode) {
-            const NumberResult x = runNumericCode(rt, *q->code);
-            if (!x.ok) goto failedIn;
-            VELMO_JUMP(x.value == 0 ? jump(q, q->jumpTo) : q + 1);
-        }
-        VELMO_QUICK(StoreCode) {
-            const NumberResult x = runNumericCode(rt, *q->code);
-            if (!x.ok) goto failedIn;
-            VELMO_STORE(x.value);
+        VELMO_OPCODE(CheckIndex) {
+            int32_t i = 0;
+            const double index = numberAt(cells, q->left);
+            if (!elementAt(*q, index, i)) [[unlikely]] VELMO_FAIL(indexError(rt, *q, index));
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(ElementStore) {
-            if (!runNumericCode(rt, *q->code).ok) goto failedIn;
-            VELMO_NEXT(q + 1);
-        }
-        VELMO_QUICK(Next) {
+        VELMO_OPCODE(Next) {
             const double limit = numberAt(cells, q->right);
             const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
-            storeQuick<Journaling>(rt, cells, *q, x);
+            storeResult<Journaling>(rt, cells, *q, x);
             VELMO_JUMP((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
         }
-        VELMO_QUICK(NextConstant) {
+        VELMO_OPCODE(NextConstant) {
             const double limit = q->number;
             const double stepped = q->by + numberAt(cells, q->target);
             const double x = q->truncates ? truncate(stepped) : stepped;
-            storeQuick<Journaling>(rt, cells, *q, x);
+            storeResult<Journaling>(rt, cells, *q, x);
             VELMO_JUMP((q->by > 0 ? x <= limit : x >= limit) ? jump(q, q->jumpTo) : q + 1);
         }
-        VELMO_QUICK(NextUp) {
+        VELMO_OPCODE(NextUp) {
             const double x = q->by + numberAt(cells, q->target);
-            storeQuick<Journaling>(rt, cells, *q, x);
+            storeResult<Journaling>(rt, cells, *q, x);
             VELMO_JUMP(x <= numberAt(cells, q->right) ? jump(q, q->jumpTo) : q + 1);
         }
-        VELMO_QUICK(NextUpConstant) {
+        VELMO_OPCODE(NextUpConstant) {
             const double x = q->by + numberAt(cells, q->target);
-            storeQuick<Journaling>(rt, cells, *q, x);
+            storeResult<Journaling>(rt, cells, *q, x);
             VELMO_JUMP(x <= q->number ? jump(q, q->jumpTo) : q + 1);
         }
-        VELMO_QUICK(AppendText) {
+        VELMO_OPCODE(AppendText) {
             Operand x;
-            rt.stepCount = VELMO_COUNT;
-            if (!evaluateOperand(rt, *q->appended, x, scratch) || !appendOperand(rt, q->var, x, program.code[q->instr].line))
+            if (!evaluateOperand(rt, *q->expr, x, *scratch) || !appendOperand(rt, q->var, x, program.code[q->instr].line))
                 goto failedIn;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Switch) VELMO_JUMP(jump(q, q->cases->target(numberAt(cells, q->left))));
-        VELMO_QUICK(PinCopy) {
+        VELMO_OPCODE(Switch) VELMO_JUMP(jump(q, q->cases->target(numberAt(cells, q->left))));
+        VELMO_OPCODE(PinCopy) {
             // As the assignment drives a pin from a pin reading: high when
             // the source reads high, else low, the one bit charged as the
             // bus rule charges it.
             const DriveCode drive = pinIsHigh(rt, q->sourcePin) ? DriveCode::High : DriveCode::Low;
             const int32_t line = program.code[q->instr].line;
-            rt.stepCount = VELMO_COUNT;
             if (!chargeWork(rt, 1, line) || !drivePin(rt, q->pin, drive, Timing{}, line)) goto failedIn;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(TestText) {
+        VELMO_OPCODE(TestText) {
             const std::string& left = q->leftText != nullptr ? *q->leftText : valueAt(cells, q->left).text;
             const std::string& right = q->rightText != nullptr ? *q->rightText : valueAt(cells, q->right).text;
-            rt.stepCount = VELMO_COUNT;
-            if (!chargeTextTest(rt, *q->appended, left.size() + right.size())) goto failedIn;
+            if (!chargeTextTest(rt, *q->expr, left.size() + right.size())) goto failedIn;
             // As the operators compare two strings: = and <> by the texts,
             // the others byte by byte as unsigned, a proper prefix first.
             const int order = std::string_view(left).compare(right);
@@ -377,46 +485,42 @@ enter:
                                : q->op == Op::Le ? order <= 0 : q->op == Op::Gt ? order > 0 : order >= 0;
             VELMO_JUMP(holds ? q + 1 : jump(q, q->jumpTo));
         }
-        VELMO_QUICK(AppendChar) {
+        VELMO_OPCODE(AppendChar) {
             // CHR: the low byte of the integer view.
             const auto character = static_cast<char>(toInt64(numberAt(cells, q->right)) & 0xFF);
-            rt.stepCount = VELMO_COUNT;
             if (!appendToText(rt, q->var, std::string_view(&character, 1), program.code[q->instr].line)) goto failedIn;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(StoreAtIndex) {
+        VELMO_OPCODE(StoreAtIndex) {
             int32_t i = 0;
-            if (!elementAt(*q, numberAt(cells, q->left), i)) [[unlikely]] goto general;
+            const double index = numberAt(cells, q->left);
+            if (!elementAt(*q, index, i)) [[unlikely]] VELMO_FAIL(indexError(rt, *q, index));
             const double x = q->rightIsNumber ? q->number : numberAt(cells, q->right);
             const CellOffset cell = q->target + cellOffset(i);
             if constexpr (Journaling) rt.journalThenWrite(cellIndexAt(cell), q->truncates ? truncate(x) : x);
             else numberAt(cells, cell) = q->truncates ? truncate(x) : x;
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(Substring) {
+        VELMO_OPCODE(Substring) {
             // As SUBSTR makes the part (its characters charged) and the
             // assignment copies it (charged again).
             const std::string& text = valueAt(cells, q->left).text;
             const int64_t start = std::max<int64_t>(toInt64(q->rightIsNumber ? q->number : numberAt(cells, q->right)), 1);
             const int64_t count = !q->hasCount ? static_cast<int64_t>(text.size())
-                                               : toInt64(q->countIsNumber ? q->by : numberAt(cells, q->target));
+                                               : toInt64(q->countIsNumber ? q->count : numberAt(cells, q->countCell));
             std::string_view part;
             if (count > 0 && static_cast<int64_t>(text.size()) >= start)
                 part = std::string_view(text).substr(static_cast<size_t>(start - 1), static_cast<size_t>(count));
-            rt.stepCount = VELMO_COUNT;
-            if (!chargeWork(rt, part.size(), q->appended->line) ||
+            if (!chargeWork(rt, part.size(), q->expr->line) ||
                 !chargeWork(rt, part.size(), program.code[q->instr].line))
                 goto failedIn;
             rt.writeText(q->var, 0, part);
             VELMO_NEXT(q + 1);
         }
-        VELMO_QUICK(StoreNumber) storeQuick<Journaling>(rt, cells, *q, q->number); VELMO_NEXT(q + 1);
-        VELMO_QUICK(StoreVariable) VELMO_STORE(numberAt(cells, q->right)); VELMO_NEXT(q + 1);
-        VELMO_QUICK(General) {
-        general:
-            // The statement from its Instr, counted already; also where a
-            // quick statement leaves one it cannot finish, having written
-            // partial results alone.
+        VELMO_OPCODE(StoreNumber) storeResult<Journaling>(rt, cells, *q, q->number); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(StoreVariable) VELMO_STORE(numberAt(cells, q->right)); VELMO_NEXT(q + 1);
+        VELMO_OPCODE(General) {
+            // The statement from its Instr, counted already.
             const Instr& s = program.code[q->instr];
             auto pc = static_cast<uint32_t>(q->instr + 1);
             // Bulk work is checked against the statement count last
@@ -436,7 +540,7 @@ enter:
             switch (s.kind) {
             case Instr::Kind::JumpIfFalse: {
                 Operand condition;
-                ok = evaluateOperand(rt, *s.expr1, condition, scratch);
+                ok = evaluateOperand(rt, *s.expr1, condition, *scratch);
                 if (ok && !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0))
                     pc = static_cast<uint32_t>(s.jumpTo);
                 break;
@@ -451,16 +555,6 @@ enter:
                 rt.pc = static_cast<int32_t>(pc);
                 return 0;
             case Instr::Kind::Assign: {
-                // S = S + CHR(X) whose number could not be had quickly still
-                // appends in place, as S = S + X does, and charges the same.
-                // (Only a quick statement left here can be one of its.)
-                const QuickStatement& last =
-                    q->kind == QuickStatement::General ? *q : program.quick[program.quickEntry[q->instr + 1] - 1];
-                if (last.kind == QuickStatement::AppendChar) {
-                    Operand x;
-                    ok = evaluateOperand(rt, *last.appended, x, scratch) && appendOperand(rt, last.var, x, s.line);
-                    break;
-                }
                 if (s.timing == TimingMode::None && storeNumericExpression(rt, *s.target, *s.expr1, ok)) break;
                 other(runAssign);
                 break;
@@ -493,10 +587,10 @@ enter:
             rt.pc = static_cast<int32_t>(pc);
             if (!ok) goto failed;
             if (result != 0 || pc > program.code.size()) goto done;
-            q = program.quick.data() + program.quickEntry[pc];
+            q = program.instructions.data() + program.statementStart[pc];
             goto enter;
         }
-        case QuickStatement::KindCount: goto done;
+        case Instruction::OpcodeCount: goto done;
         }
     }
 overLimit:
@@ -516,9 +610,12 @@ overLimit:
         rt.pc = q->instr;
         goto failed;
     } else {
-        return runQuick<Journaling, true, Covering>(rt, q, steps);
+        return runInstructions<Journaling, true, Expression, Covering>(rt, q, steps, value, scratch);
     }
 failedIn:
+    // An expression's instructions leave the statement that runs them its
+    // count and its place.
+    if constexpr (Expression) return -1;
     if constexpr (!Exact) VELMO_LEFT(q);
     steps = VELMO_COUNT;
     rt.pc = q->instr + 1;
@@ -530,7 +627,8 @@ done:
     return result;
 }
 
-#undef VELMO_QUICK
+#undef VELMO_CASE
+#undef VELMO_OPCODE
 #undef VELMO_GO
 #undef VELMO_ENTERED
 #undef VELMO_LEFT
@@ -540,6 +638,7 @@ done:
 #undef VELMO_LOOP
 #undef VELMO_COUNT
 #undef VELMO_STORE
+#undef VELMO_FAIL
 
 }  // namespace
 
@@ -548,12 +647,24 @@ int runProgram(Runtime& rt) {
     // the program does; the unsigned view makes a negative one do the same.
     const Program& program = rt.program;
     if (static_cast<uint32_t>(rt.pc) > program.code.size()) return 0;
-    const QuickStatement* start = program.quick.data() + program.quickEntry[rt.pc];
+    const Instruction* start = program.instructions.data() + program.statementStart[rt.pc];
+    // The value a statement's tree walk evaluates into, when it is not a
+    // cell's own.
+    Value scratch;
     if (!rt.coverage.entered.empty()) [[unlikely]]
-        return rt.journaling ? runQuick<true, false, true>(rt, start, rt.stepCount)
-                             : runQuick<false, false, true>(rt, start, rt.stepCount);
-    return rt.journaling ? runQuick<true, false>(rt, start, rt.stepCount)
-                         : runQuick<false, false>(rt, start, rt.stepCount);
+        return rt.journaling ? runInstructions<true, false, false, true>(rt, start, rt.stepCount, nullptr, &scratch)
+                             : runInstructions<false, false, false, true>(rt, start, rt.stepCount, nullptr, &scratch);
+    return rt.journaling ? runInstructions<true, false, false, false>(rt, start, rt.stepCount, nullptr, &scratch)
+                         : runInstructions<false, false, false, false>(rt, start, rt.stepCount, nullptr, &scratch);
+}
+
+NumberResult evaluateNumber(Runtime& rt, const Expr& node) {
+    const Instruction* start = rt.program.instructions.data() + node.segment;
+    double x = 0;
+    // An expression's instructions walk no tree: they need no scratch value.
+    const int outcome = rt.journaling ? runInstructions<true, false, true, false>(rt, start, rt.stepCount, &x, nullptr)
+                                      : runInstructions<false, false, true, false>(rt, start, rt.stepCount, &x, nullptr);
+    return {x, outcome == 0};
 }
 
 bool reportError(Runtime& rt, int32_t line, const std::string& message) {

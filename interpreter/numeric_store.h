@@ -3,9 +3,8 @@
 #pragma once
 
 #include "interpreter/evaluate.h"
-#include "interpreter/numeric_code.h"
-#include "interpreter/numeric_eval.h"
-#include "interpreter/rounding.h"
+#include "interpreter/interpreter.h"
+#include "program/rounding.h"
 #include "program/runtime.h"
 
 namespace velmo {
@@ -13,11 +12,11 @@ namespace velmo {
 // False when the assignment is not of that shape (nothing is evaluated);
 // otherwise it is done and `ok` tells whether it succeeded. The target's
 // index is evaluated before the value, as assign() does.
-// (An assignment to a plain scalar whose value has numeric code is a quick
-// statement and never comes here.)
+// (An assignment to a plain scalar of a numeric value has instructions of
+// its own and never comes here.)
 inline bool storeNumericExpression(Runtime& rt, const Expr& target, const Expr& source, bool& ok) {
     const Variable& var = rt.program.variables[target.var];
-    if (!source.numericCode || !holdsNumbers(var.cls)) return false;
+    if (source.segment < 0 || !holdsNumbers(var.cls)) return false;
     int32_t cell = 0;
     if (var.isArray) {
         if (!target.index1 || target.isRange) return false;

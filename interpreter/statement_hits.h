@@ -10,7 +10,7 @@
 namespace velmo {
 
 // Per statement of `program`, how often it ran; `counts` as a run with
-// coverage left them (one per quick statement each).
-std::vector<uint64_t> statementHits(const Program& program, const Runtime::QuickCoverage& counts);
+// coverage left them (one per instruction each).
+std::vector<uint64_t> statementHits(const Program& program, const Runtime::InstructionCoverage& counts);
 
 }  // namespace velmo

@@ -1,5 +1,6 @@
-// Expression trees. The compiler builds them; the evaluator walks them each
-// time a statement needs the value. Nothing is folded or cached.
+// Expression trees. The compiler builds them; the lowering makes their
+// numeric subtrees into instructions, and the general form of a statement
+// walks the rest each time it needs the value. Nothing is folded or cached.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 
 namespace velmo {
 
-struct NumericCode;  // interpreter/numeric_code.h
 struct Expr;
 
 // Owns a node without owning its memory: the nodes of a program live in its
@@ -43,10 +43,10 @@ struct Expr {
     bool isCount = false;                // Var: written name[a, n]
     std::vector<ExprPtr> args;           // operands or call arguments
     int32_t line = 0;                    // source line for run-time messages
-    // Set when the program is compiled, on the largest subtrees
-    // that always yield a plain number: their postfix code, which evaluates
-    // them without building Values. Null on every other node.
-    std::shared_ptr<const NumericCode> numericCode;
+    // Set when the program is lowered, on the largest subtrees that always
+    // yield a plain number and that the tree walk meets: where their
+    // instructions start in Program::instructions. -1 on every other node.
+    int32_t segment = -1;
 };
 
 inline void ExprRelease::operator()(Expr* node) const noexcept { node->~Expr(); }

@@ -11,8 +11,6 @@
 
 namespace velmo {
 
-struct NumericCode;  // interpreter/numeric_code.h
-
 // The statement kinds. STATEMENT(name, code):
 //   Assign       target = expr1 [AFTER/AT expr2 [, expr3]]
 //   Jump         continue at jumpTo
@@ -81,12 +79,9 @@ struct Instr {
     std::vector<int32_t> caseTargets;     // SWITCH / MAP ON: body index of each CASE
     int32_t defaultTarget = -1;        // SWITCH / MAP ON: DEFAULT body, -1 none
     std::string propertyName;          // MAP ON: the part property that selects
-    // Set when the program is compiled, on an assignment of a
-    // numeric value to one INT or FLOAT array element: index, value and
-    // store as one numeric code. Null on every other statement.
-    std::shared_ptr<const NumericCode> numericCode;
-    // Set the same way on ForNext: the stepped value must be truncated (an
-    // INT loop variable with a step that need not be whole).
+    // Set when the program is lowered, on ForNext: the stepped value must
+    // be truncated (an INT loop variable with a step that need not be
+    // whole).
     bool stepTruncates = true;
 };
 

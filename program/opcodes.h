@@ -3,6 +3,7 @@
 // argument rules and every switch over codes, so they cannot disagree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velmo {
@@ -103,6 +104,18 @@ inline constexpr FunctionInfo functionInfo(int32_t op) {
 #undef VELMO_FUNCTION_INFO
     default: return {};
     }
+}
+
+// Every function but ASC, LEN, SUBSTR and CHR takes and gives numbers.
+inline constexpr bool takesNumbersOnly(int32_t op) {
+    const FunctionForm form = functionInfo(op).form;
+    return form == FunctionForm::Numeric || form == FunctionForm::Probe;
+}
+
+// The argument count lies within the function's range.
+inline constexpr bool arityFits(int32_t op, size_t count) {
+    const FunctionInfo info = functionInfo(op);
+    return count >= static_cast<size_t>(info.fewest) && count <= static_cast<size_t>(info.most);
 }
 
 }  // namespace velmo

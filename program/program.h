@@ -14,7 +14,7 @@
 #include "program/expr.h"
 #include "program/expr_arena.h"
 #include "program/instr.h"
-#include "program/quick_statement.h"
+#include "program/instruction.h"
 #include "program/value.h"
 #include "program/variable.h"
 #include "velmo/analogue.h"
@@ -61,14 +61,14 @@ struct Program {
     int32_t uartDataVar = -1;
     int32_t timestepVar = -1;                        // script variable TIMESTEP, -1 none
 
-    // The statement loop's code (numeric code hangs off the expressions and
-    // statements themselves): each statement's quick statements in order,
-    // then a Leave. `quickEntry[k]` is where statement k starts, and
-    // `quickEntry[code.size()]` the Leave.
-    std::vector<QuickStatement> quick;
-    std::vector<int32_t> quickEntry;
-    std::vector<std::unique_ptr<CaseTable>> caseTables;   // the SWITCH tables quick statements use
-    int32_t firstTemporary = 0;   // the cell of the quick statements' first partial result
+    // The statement loop's instructions: each statement's in order, then a
+    // Leave, then those of the numeric subtrees the tree walk meets (see
+    // Expr::segment). `statementStart[k]` is where statement k starts, and
+    // `statementStart[code.size()]` the Leave.
+    std::vector<Instruction> instructions;
+    std::vector<int32_t> statementStart;
+    std::vector<std::unique_ptr<CaseTable>> caseTables;   // the SWITCH tables instructions use
+    int32_t firstTemporary = 0;   // the cell of the instructions' first partial result
 
     // The number of cell 0 of a stored variable, as the prepared forms
     // address it.

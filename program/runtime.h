@@ -106,12 +106,12 @@ struct Runtime {
     Checkpoint script;                  // the checkpointed state as it stands
     DelayedDrives delayedDrives;               // callback id -> drive waiting for its delay
     std::vector<std::string> messageQueue;     // PRINT lines of an uncommitted analogue evaluation
-    // Coverage: per quick statement, how often the statement count
+    // Coverage: per instruction, how often the statement count
     // charged a block from there (entered) and took back the rest of a
     // block after it (left); statementHits() makes each statement's runs
     // of them. Empty, as they are unless coverage is asked for, the runs
     // count nothing.
-    struct QuickCoverage {
+    struct InstructionCoverage {
         std::vector<uint64_t> entered, left;
     } coverage;
 

@@ -70,7 +70,7 @@ inline std::string_view valueTextInto(const Value& v, char* buffer) {
 }
 
 // A number with no previous level, edge or drive strength: what arithmetic
-// makes, and all that numeric code handles.
+// makes, and all that the numeric instructions handle.
 inline bool isPlainNumber(const Value& v) {
     return !v.isString && v.prevLevel == -2 && !v.isEdge && v.strength == -1;
 }

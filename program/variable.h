@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "program/rounding.h"
 #include "program/value.h"
 
 namespace velmo {
@@ -58,6 +59,12 @@ struct Variable {
 inline bool holdsNumbers(VarClass cls) { return cls == VarClass::Int || cls == VarClass::Float; }
 // An INT or FLOAT scalar: one cell, read as a plain number.
 inline bool isNumberScalar(const Variable& var) { return holdsNumbers(var.cls) && !var.isArray; }
+
+// Whether element i = nearestIndex(x) lies outside `var`; a NaN index
+// names no element at all.
+inline bool indexOutside(const Variable& var, int32_t i, double x) {
+    return i < var.low || i > var.high || (i == kNanIndex && std::isnan(x));
+}
 
 // The classes whose cells are script state: written at run time, and put
 // back when an analogue evaluation is undone.

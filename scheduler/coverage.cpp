@@ -9,9 +9,9 @@
 namespace velmo {
 
 void Engine::countCoverage() {
-    const size_t quick = runtime_->program.quick.size();
-    runtime_->coverage.entered.assign(quick, 0);
-    runtime_->coverage.left.assign(quick, 0);
+    const size_t instructions = runtime_->program.instructions.size();
+    runtime_->coverage.entered.assign(instructions, 0);
+    runtime_->coverage.left.assign(instructions, 0);
 }
 
 ScriptCoverage Engine::coverage() const {

@@ -4,8 +4,7 @@
 #include <unordered_map>
 
 #include "frontend/compile.h"
-#include "interpreter/numeric_eval.h"
-#include "interpreter/quick_statements.h"
+#include "lowering/lowering.h"
 
 namespace velmo {
 
@@ -72,8 +71,7 @@ std::shared_ptr<const Program> compiledProgram(const std::string& text) {
         failed->errors = std::move(compiled->errors);
         return failed;
     }
-    prepareNumericCode(*compiled);
-    prepareQuickStatements(*compiled);
+    lowerStatements(*compiled);
     std::shared_ptr<const Program> program(compiled.release(), Forget{text});
     CacheLock lock;
     cache().programs[text] = program;

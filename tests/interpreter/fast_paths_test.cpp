@@ -1,4 +1,4 @@
-// The fast forms of a program (numeric code, quick statements) against the
+// The fast forms of a program (its instructions) against the
 // plain tree walk: a corpus of scripts runs both ways through the same
 // events, and the logs, drives, callbacks, statement counts, errors and
 // every stored cell must come out the same after every event.
@@ -112,7 +112,7 @@ bool expectSameBothWays(const std::string& script, const std::string& name, int 
     for (size_t k = 0; k < fast.trace.size() && k < plain.trace.size(); ++k) {
         if (fast.trace[k] == plain.trace[k]) continue;
         ADD_FAILURE() << name << ", event " << k << ":\n  fast:  " << fast.trace[k] << "\n  plain: " << plain.trace[k]
-                      << "\n" << script;
+                      << "\n" << script << "\ninstructions:\n" << listing(programOf(fast.engine));
         break;
     }
     EXPECT_EQ(fast.host.logTexts(), plain.host.logTexts()) << name << "\n" << script;
@@ -196,6 +196,22 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
         "T = SUBSTR(S, 9) : PRINT T\nT = SUBSTR(S, I, N) : PRINT T\nT = SUBSTR(S, 2, 1e30) : PRINT T\n"
         "T = SUBSTR(S, Z, Z) : PRINT T\nT = SUBSTR(S, -1e30, 2) : PRINT T\nS = SUBSTR(S, 2, 3) : PRINT S\n"
         "S = SUBSTR(S, I, 1) : PRINT S; LEN(S)\n",
+        // && and || in conditions, in stores to an INT and in element
+        // stores, a right side that would fail left unevaluated.
+        "PIN P\nINT N, M = 2, K = 5, A[4]\nK = N && M : PRINT K\nK = 5 : K = M || N : PRINT K\nK = M && (N > 2) : PRINT K\n"
+        "A[M] = (M > 1 && N < 3) + (N || M) : PRINT A[2]\nIF N > 0 && 1 / N > 0 THEN PRINT \"no\"\n"
+        "IF N = 0 || 1 / N > 0 THEN PRINT \"yes\"\nA[(N || M) + 1] = -0 && M : PRINT A[3]\n",
+        // An element store whose index lies outside reports the index
+        // before its value fails or draws a number; a read outside, also
+        // with a written index, reports where it reads.
+        "PIN P\nINT A[3], B[3], I = 5, J = 9, N\nB[I] = A[J]\n",
+        "PIN P\nINT A[3], I = 5, N\nA[I] = 1 / N\n",
+        "PIN P\nINT A[3], I = -1\nA[I] = RANDOM * 0 + (I % 2)\n",
+        "PIN P\nINT A[3], N\nN = A[7] + 1\n",
+        // Calls, integer views and written operands as instructions, and
+        // integer views that fail.
+        "PIN P\nINT N = 7, M\nFLOAT X\nX = POW(2, 10) + MIN(N, 3) + ATAN(1) + (5 << 1) + (N & 6) + ABS(-N)\n"
+        "PRINT X\nM = (N << 2) % (N - 7)\n",
     };
     for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "edge", 0)) << script;
 }

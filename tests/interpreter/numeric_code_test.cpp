@@ -1,4 +1,4 @@
-// Numeric subtrees run as numeric code; everything else walks the tree.
+// Numeric subtrees run as instructions; everything else walks the tree.
 // Both must give the same text, the same errors and the same lines.
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "frontend/compile.h"
-#include "interpreter/numeric_eval.h"
-#include "interpreter/quick_statements.h"
+#include "interpreter/interpreter.h"
+#include "lowering/lowering.h"
 #include "scheduler/boot.h"
 #include "tests/interpreter/script_run.h"
 
@@ -28,8 +28,7 @@ struct Part {
             error = messageText(compiled->errors.at(0));
             return;
         }
-        if (withCode) prepareNumericCode(*compiled);
-        prepareQuickStatements(*compiled);
+        lowerStatements(*compiled, withCode);
         program = compiled;
         rt = std::make_unique<Runtime>(program);
         rt->host = &host;
@@ -48,7 +47,7 @@ std::string run(const std::string& expression, bool withCode, bool* hadCode = nu
                              expression + "\n";
     Part part(text, withCode);
     if (!part.rt) return "compile: " + part.error;
-    if (hadCode != nullptr) *hadCode = part.program->code.back().items.at(0)->numericCode != nullptr;
+    if (hadCode != nullptr) *hadCode = part.program->code.back().items.at(0)->segment >= 0;
     if (!part.boot()) return part.error;
     const auto log = part.host.logTexts();
     return log.empty() ? "" : log.back();
@@ -60,7 +59,8 @@ std::string runStatements(const std::string& statements, bool withCode, bool* ha
     const std::string text = "PIN P\nINT I = 7, A[0..3]\nFLOAT X = -2.5, F[2]\n" + statements + "\n";
     Part part(text, withCode);
     if (!part.rt) return "compile: " + part.error;
-    if (hadStoreCode != nullptr) *hadStoreCode = part.program->code.at(0).numericCode != nullptr;
+    if (hadStoreCode != nullptr)
+        *hadStoreCode = part.program->instructions[part.program->statementStart[0]].kind != Instruction::General;
     const bool ok = part.boot();
     std::string out;
     for (const std::string& line : part.host.logTexts()) out += line + "|";

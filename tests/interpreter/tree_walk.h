@@ -1,6 +1,6 @@
-// A compiled program without its fast forms: no numeric code and no quick
-// statements but jumps and appends, so every statement and expression
-// takes the plain tree walk. Tests compare the two ways of running the
+// A compiled program without its fast forms: no instructions for numeric
+// subtrees, and none for statements but jumps, appends and General, so
+// every statement and expression takes the plain tree walk. Tests compare the two ways of running the
 // same script.
 #pragma once
 
@@ -12,18 +12,17 @@
 #include <vector>
 
 #include "frontend/compile.h"
-#include "interpreter/numeric_eval.h"
-#include "interpreter/quick_statements.h"
+#include "lowering/lowering.h"
 #include "program/program.h"
 
 namespace velmo::testing {
 
-inline void forgetNumericCode(Expr* node) {
+inline void forgetSegments(Expr* node) {
     if (node == nullptr) return;
-    node->numericCode.reset();
-    forgetNumericCode(node->index1.get());
-    forgetNumericCode(node->index2.get());
-    for (ExprPtr& arg : node->args) forgetNumericCode(arg.get());
+    node->segment = -1;
+    forgetSegments(node->index1.get());
+    forgetSegments(node->index2.get());
+    for (ExprPtr& arg : node->args) forgetSegments(arg.get());
 }
 
 // `text` compiled as Engine::compile compiles it, its fast forms then taken
@@ -32,18 +31,16 @@ inline void forgetNumericCode(Expr* node) {
 inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
     auto program = std::make_shared<Program>();
     EXPECT_TRUE(compileScript(text, *program)) << text;
-    prepareNumericCode(*program);
-    prepareQuickStatements(*program);
+    lowerStatements(*program);
     for (Instr& s : program->code) {
-        s.numericCode.reset();
-        forgetNumericCode(s.target.get());
-        forgetNumericCode(s.expr1.get());
-        forgetNumericCode(s.expr2.get());
-        forgetNumericCode(s.expr3.get());
-        for (ExprPtr& item : s.items) forgetNumericCode(item.get());
+        forgetSegments(s.target.get());
+        forgetSegments(s.expr1.get());
+        forgetSegments(s.expr2.get());
+        forgetSegments(s.expr3.get());
+        for (ExprPtr& item : s.items) forgetSegments(item.get());
     }
-    for (ExprPtr& item : program->dataItems) forgetNumericCode(item.get());
-    for (ExprPtr& item : program->defaults) forgetNumericCode(item.get());
+    for (ExprPtr& item : program->dataItems) forgetSegments(item.get());
+    for (ExprPtr& item : program->defaults) forgetSegments(item.get());
     // A jump has nothing to evaluate: the loop only ever runs it quickly
     // (a SWITCH on a written number, which is a jump too, walks the tree).
     // S = S + X appends in place and costs the characters appended, where
@@ -51,24 +48,36 @@ inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
     // the statement does, not a quicker way of doing it, and it stays.
     // S = S + CHR(X) is that form with CHR evaluated by the tree walk.
     const size_t size = program->code.size();
-    std::vector<QuickCode> kept(size, QuickCode(1));
+    std::vector<StatementCode> kept(size, StatementCode(1));
     for (size_t k = 0; k < size; ++k) {
-        // The last of a statement's quick statements is the one that does it.
-        const QuickStatement& q = program->quick[program->quickEntry[k + 1] - 1];
-        QuickStatement& plain = kept[k][0];
+        // The last of a statement's instructions is the one that does it.
+        const Instruction& q = program->instructions[program->statementStart[k + 1] - 1];
+        Instruction& plain = kept[k][0];
         if (program->code[k].kind == Instr::Jump) {
-            plain.kind = QuickStatement::Jump;
+            plain.kind = Instruction::Jump;
             plain.jumpTo = program->code[k].jumpTo;
-        } else if (q.kind == QuickStatement::AppendText) {
+        } else if (q.kind == Instruction::AppendText) {
             plain = q;
-        } else if (q.kind == QuickStatement::AppendChar) {
+        } else if (q.kind == Instruction::AppendChar) {
             plain = q;
-            plain.kind = QuickStatement::AppendText;
-            plain.appended = program->code[k].expr1->args[1].get();
+            plain.kind = Instruction::AppendText;
+            plain.expr = program->code[k].expr1->args[1].get();
         }
     }
-    layOutQuickStatements(*program, std::move(kept));
+    layOutInstructions(*program, std::move(kept));
     return program;
+}
+
+// The instructions of `program`, one a line: where each is, its opcode and
+// the line of its statement (the Leave's and those after it: line 0).
+inline std::string listing(const Program& program) {
+    std::string out;
+    for (size_t i = 0; i < program.instructions.size(); ++i) {
+        const Instruction& q = program.instructions[i];
+        const int32_t line = q.instr < static_cast<int32_t>(program.code.size()) ? program.code[q.instr].line : 0;
+        out += std::to_string(i) + ' ' + opcodeName(q.kind) + " line " + std::to_string(line) + '\n';
+    }
+    return out;
 }
 
 }  // namespace velmo::testing

@@ -17,7 +17,9 @@ namespace {
 
 // The layers, each a folder of the tree and the folders (ending in '/')
 // or single headers its files may include: the engine flows one way,
-//   program <- frontend, interpreter <- buses <- scheduler,
+//   program <- frontend, lowering, interpreter <- buses <- scheduler,
+// the lowering (which makes instructions) and the interpreter (which runs
+// them) seeing nothing of each other,
 // and model, the bench and the tool reach it only through include/velmo/.
 // The bench sees the model only as the simulator does: through its slots,
 // and the properties a part carries its script in;
@@ -33,9 +35,10 @@ const Layer kLayers[] = {
     {"include/velmo/", {"include/velmo/"}},
     {"program/", {"program/", VELMO_BASE_HEADERS}},
     {"frontend/", {"frontend/", "program/", VELMO_BASE_HEADERS}},
+    {"lowering/", {"lowering/", "program/", VELMO_BASE_HEADERS}},
     {"interpreter/", {"interpreter/", "program/", VELMO_BASE_HEADERS}},
     {"buses/", {"buses/", "interpreter/", "program/", VELMO_BASE_HEADERS}},
-    {"scheduler/", {"scheduler/", "buses/", "frontend/", "interpreter/", "program/", "include/velmo/"}},
+    {"scheduler/", {"scheduler/", "buses/", "frontend/", "lowering/", "interpreter/", "program/", "include/velmo/"}},
     {"model/", {"model/", "include/velmo/"}},
     {"testbench/", {"testbench/", "include/velmo/", "model/simulator_interfaces.h", "model/script_properties.h"}},
     {"lsp/", {"lsp/", "include/velmo/", "testbench/bench_check.h"}},

@@ -1,22 +1,23 @@
-#include "interpreter/quick_statements.h"
+#include "lowering/lowering.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "interpreter/evaluate.h"
-#include "interpreter/numeric_code.h"
-#include "interpreter/quick_kinds.h"
-#include "interpreter/quick_lowering.h"
-#include "interpreter/rounding.h"
+#include "lowering/numeric_code.h"
+#include "lowering/operator_forms.h"
+#include "lowering/arithmetic.h"
+#include "lowering/expressions.h"
+#include "lowering/layout.h"
+#include "program/rounding.h"
 #include "program/opcodes.h"
 
 namespace velmo {
 
 namespace {
 
-void takeTarget(const Program& program, int32_t var, QuickStatement& q) {
+void takeTarget(const Program& program, int32_t var, Instruction& q) {
     q.var = var;
     q.target = cellOffset(program.cellOf(var));
 }
@@ -36,12 +37,12 @@ bool writtenNumber(const Expr& node, double& x) {
 
 // NEXT whose limit is a number or a plain INT or FLOAT scalar and whose step
 // is a number other than 0: nothing to evaluate, nothing that can fail.
-void takeNext(const Program& program, const Instr& s, QuickStatement& q) {
+void takeNext(const Program& program, const Instr& s, Instruction& q) {
     q.jumpTo = s.jumpTo;
     const Expr& limit = *s.expr1;
-    QuickStatement::Kind kind = QuickStatement::Next;
+    Instruction::Opcode kind = Instruction::Next;
     if (limit.kind == Expr::Number) {
-        kind = QuickStatement::NextConstant;
+        kind = Instruction::NextConstant;
         q.number = limit.number;
     } else if (limit.kind == Expr::Var && !limit.index1) {
         const Variable& var = program.variables[limit.var];
@@ -59,7 +60,7 @@ void takeNext(const Program& program, const Instr& s, QuickStatement& q) {
     takeTarget(program, s.target->var, q);
     q.truncates = s.stepTruncates && var.cls == VarClass::Int;
     if (q.by > 0 && !q.truncates)
-        kind = kind == QuickStatement::Next ? QuickStatement::NextUp : QuickStatement::NextUpConstant;
+        kind = kind == Instruction::Next ? Instruction::NextUp : Instruction::NextUpConstant;
     q.kind = kind;
 }
 
@@ -107,7 +108,7 @@ bool plainText(const Program& program, const Expr& node, const std::string*& tex
 
 // IF S = "ABC", IF S < T ...: a comparison of two texts, as the operators
 // compare strings.
-void takeTextTest(const Program& program, const Expr& condition, QuickStatement& q) {
+void takeTextTest(const Program& program, const Expr& condition, Instruction& q) {
     if (condition.kind != Expr::Binary) return;
     switch (condition.op) {
     case Op::Eq:
@@ -121,9 +122,9 @@ void takeTextTest(const Program& program, const Expr& condition, QuickStatement&
     if (!plainText(program, *condition.args[0], q.leftText, q.left) ||
         !plainText(program, *condition.args[1], q.rightText, q.right))
         return;
-    q.kind = QuickStatement::TestText;
+    q.kind = Instruction::TestText;
     q.op = condition.op;
-    q.appended = &condition;
+    q.expr = &condition;
 }
 
 // A written number (into `number`) or a plain INT or FLOAT scalar (its
@@ -139,13 +140,16 @@ bool plainLeaf(const Program& program, const Expr& node, bool& isNumber, double&
     return true;
 }
 
-
 // A value for a statement to read: a written number, a plain INT or FLOAT
-// scalar, or numeric code made into quick statements; false when it is
+// scalar, or numeric code made into instructions; false when it is
 // none of these.
-bool lowerValue(const Program& program, Lowering& lowering, const Expr& node, LoweredValue& value, QuickCode& out) {
+bool lowerValue(const Program& program, Lowering& lowering, const Expr& node, LoweredValue& value, StatementCode& out) {
     if (plainLeaf(program, node, value.isNumber, value.number, value.cell)) return true;
-    return node.numericCode && lowering.lower(*node.numericCode, out, value);
+    const NumericCode* code = lowering.codeOf(node);
+    if (code == nullptr) return false;
+    bool jumpsWithin = false;
+    value = lowering.lower(*code, out, jumpsWithin, false);
+    return true;
 }
 
 // Gives a table whose values are whole and close together its `dense`
@@ -169,7 +173,7 @@ constexpr size_t kMostCasesCompared = 4;
 
 // SWITCH with a numeric selector and written numbers as CASE values. A
 // written selector picks its CASE once, here: the statement is a jump.
-bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
+bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
     const Expr& selector = *s.expr1;
     auto table = std::make_unique<CaseTable>();
     table->otherwise = s.defaultTarget >= 0 ? s.defaultTarget : s.jumpTo;
@@ -188,9 +192,9 @@ bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode&
         table->values.push_back(value);
         table->targets.push_back(s.caseTargets[position]);
     }
-    QuickStatement q;
+    Instruction q;
     if (selector.kind == Expr::Number) {
-        q.kind = QuickStatement::Jump;
+        q.kind = Instruction::Jump;
         q.jumpTo = table->target(selector.number);
         out.push_back(q);
         return true;
@@ -202,21 +206,21 @@ bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode&
         // target changing from one run to the next, is mispredicted far
         // more often than a few tests are.
         for (size_t i = 0; i < table->values.size(); ++i) {
-            q.kind = QuickStatement::TestNotEqualConstant;
+            q.kind = Instruction::TestNotEqualConstant;
             q.left = value.cell;
             q.number = table->values[i];
             q.jumpTo = table->targets[i];
             out.push_back(q);
         }
-        q = QuickStatement{};
-        q.kind = QuickStatement::Jump;
+        q = Instruction{};
+        q.kind = Instruction::Jump;
         q.jumpTo = table->otherwise;
         out.push_back(q);
         return true;
     }
     makeDense(*table);
     table->wholeSelector = value.whole || lowering.holdsWhole(value.cell);
-    q.kind = QuickStatement::Switch;
+    q.kind = Instruction::Switch;
     q.left = value.cell;
     q.op = static_cast<int32_t>(program.caseTables.size());  // its table, until it is laid out
     program.caseTables.push_back(std::move(table));
@@ -224,45 +228,20 @@ bool takeSwitch(Program& program, Lowering& lowering, const Instr& s, QuickCode&
     return true;
 }
 
-// A[I] = X with an element-store code (Instr::numericCode) whose index is a
-// plain scalar and whose value is a leaf or has quick statements.
-bool takeStoreAtIndex(const Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
-    const NumericCode& store = *s.numericCode;
-    if (store.steps.empty() || store.steps[0].kind != NumericStep::CellElementCell) return false;
-    QuickStatement q;
-    LoweredValue value;
-    if (!lowerValue(program, lowering, *s.expr1, value, out)) return false;
-    q.kind = QuickStatement::StoreAtIndex;
-    q.var = s.target->var;
-    const Variable& array = program.variables[q.var];
-    q.low = array.low;
-    q.high = array.high;
-    q.target = cellOffset(array.firstCell - array.low);
-    q.left = store.steps[0].indexCell;
-    q.wholeIndex = lowering.holdsWhole(q.left);
-    q.rightIsNumber = value.isNumber;
-    q.number = value.number;
-    q.right = value.cell;
-    // The store step at the end tells whether the value needs truncating.
-    q.truncates = store.steps[store.steps.size() - 2].kind == NumericStep::StoreIntElement;
-    out.push_back(q);
-    return true;
-}
-
 // V = 5, V = -1.5, V = W for plain INT or FLOAT scalars V and W: no
 // evaluation at all.
-bool takeLeafStore(const Program& program, const Instr& s, QuickCode& out) {
+bool takeLeafStore(const Program& program, const Instr& s, StatementCode& out) {
     const Expr& target = *s.target;
     if (target.kind != Expr::Var || target.index1 || !isNumberScalar(program.variables[target.var])) return false;
     const bool intoInt = program.variables[target.var].cls == VarClass::Int;
-    QuickStatement q;
+    Instruction q;
     double number = 0;
     const Expr& value = *s.expr1;
     if (writtenNumber(value, number)) {
-        q.kind = QuickStatement::StoreNumber;
+        q.kind = Instruction::StoreNumber;
         q.number = intoInt ? truncate(number) : number;
     } else if (value.kind == Expr::Var && !value.index1 && isNumberScalar(program.variables[value.var])) {
-        q.kind = QuickStatement::StoreVariable;
+        q.kind = Instruction::StoreVariable;
         q.right = cellOffset(program.cellOf(value.var));
         q.truncates = intoInt && program.variables[value.var].cls != VarClass::Int;
     } else {
@@ -274,66 +253,57 @@ bool takeLeafStore(const Program& program, const Instr& s, QuickCode& out) {
 }
 
 // S = S + X: in place, S + CHR(n) without building the character's string.
-void takeAppend(const Program& program, Lowering& lowering, const Instr& s, const Expr& appended, QuickCode& out) {
-    QuickStatement q;
+void takeAppend(const Program& program, Lowering& lowering, const Instr& s, const Expr& appended, StatementCode& out) {
+    Instruction q;
     q.var = s.target->var;
-    q.appended = &appended;
+    q.expr = &appended;
     LoweredValue character;
     const size_t start = out.size();
     if (appended.kind == Expr::Call && appended.op == Op::Chr && appended.args.size() == 1 &&
         lowerValue(program, lowering, *appended.args[0], character, out) && !character.isNumber) {
-        q.kind = QuickStatement::AppendChar;
+        q.kind = Instruction::AppendChar;
         q.right = character.cell;
     } else {
         out.resize(start);
-        q.kind = QuickStatement::AppendText;
+        q.kind = Instruction::AppendText;
     }
     out.push_back(q);
 }
 
 // S = SUBSTR(T, a[, n]) with S and T STRING scalars and a and n written
 // numbers or plain INT or FLOAT scalars: the part of T straight into S.
-bool takeSubstring(const Program& program, const Instr& s, QuickCode& out) {
+bool takeSubstring(const Program& program, const Instr& s, StatementCode& out) {
     const Expr& target = *s.target;
     const Expr& call = *s.expr1;
     if (target.index1 || program.variables[target.var].cls != VarClass::String ||
         program.variables[target.var].isArray || call.kind != Expr::Call || call.op != Op::Substr ||
         (call.args.size() != 2 && call.args.size() != 3))
         return false;
-    QuickStatement q;
+    Instruction q;
     const std::string* text = nullptr;
     if (!plainText(program, *call.args[0], text, q.left) || text != nullptr ||
         !plainLeaf(program, *call.args[1], q.rightIsNumber, q.number, q.right))
         return false;
     q.hasCount = call.args.size() == 3;
-    if (q.hasCount && !plainLeaf(program, *call.args[2], q.countIsNumber, q.by, q.target)) return false;
-    q.kind = QuickStatement::Substring;
+    if (q.hasCount && !plainLeaf(program, *call.args[2], q.countIsNumber, q.count, q.countCell)) return false;
+    q.kind = Instruction::Substring;
     q.var = target.var;
-    q.appended = &call;
+    q.expr = &call;
     out.push_back(q);
     return true;
 }
 
-bool takeAssign(Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
+bool takeAssign(Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
     if (s.timing != TimingMode::None) return false;
     if (takeLeafStore(program, s, out)) return true;
-    if (s.numericCode) {
-        if (takeStoreAtIndex(program, lowering, s, out)) return true;
-        QuickStatement q;
-        q.kind = QuickStatement::ElementStore;
-        q.code = s.numericCode.get();
-        out.push_back(q);
+    if (const NumericCode* store = lowering.elementStore()) {
+        // The index, the value and the store.
+        bool jumpsWithin = false;
+        lowering.lower(*store, out, jumpsWithin, false);
         return true;
     }
-    if (const NumericCode* code = s.expr1->numericCode.get(); code != nullptr && code->storeVar >= 0) {
-        const CellOffset target = cellOffset(program.cellOf(code->storeVar));
-        if (lowerStore(lowering, *code, target, code->storeTruncates, out)) return true;
-        QuickStatement q;
-        q.kind = QuickStatement::StoreCode;
-        q.code = code;
-        takeTarget(program, code->storeVar, q);
-        q.truncates = code->storeTruncates;
-        out.push_back(q);
+    if (const NumericCode* code = lowering.codeOf(*s.expr1); code != nullptr && code->storeVar >= 0) {
+        lowerStore(lowering, *code, cellOffset(program.cellOf(code->storeVar)), code->storeTruncates, out);
         return true;
     }
     if (const Expr* appended = appendedText(program, s)) {
@@ -342,8 +312,8 @@ bool takeAssign(Program& program, Lowering& lowering, const Instr& s, QuickCode&
     }
     if (takeSubstring(program, s, out)) return true;
     if (writtenPin(program, *s.target) >= 0 && writtenPin(program, *s.expr1) >= 0) {
-        QuickStatement q;
-        q.kind = QuickStatement::PinCopy;
+        Instruction q;
+        q.kind = Instruction::PinCopy;
         q.pin = writtenPin(program, *s.target);
         q.sourcePin = writtenPin(program, *s.expr1);
         out.push_back(q);
@@ -352,33 +322,29 @@ bool takeAssign(Program& program, Lowering& lowering, const Instr& s, QuickCode&
     return false;
 }
 
-bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
-    if (const NumericCode* code = s.expr1->numericCode.get()) {
-        if (lowerTest(lowering, *code, s.jumpTo, out)) return true;
-        QuickStatement q;
-        q.kind = QuickStatement::TestCode;
-        q.code = code;
-        q.jumpTo = s.jumpTo;
-        out.push_back(q);
+bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
+    if (const NumericCode* code = lowering.codeOf(*s.expr1)) {
+        lowerTest(lowering, *code, s.jumpTo, out);
         return true;
     }
-    QuickStatement q;
+    Instruction q;
     q.jumpTo = s.jumpTo;
     takeTextTest(program, *s.expr1, q);
-    if (q.kind == QuickStatement::General) return false;
+    if (q.kind == Instruction::General) return false;
     out.push_back(q);
     return true;
 }
 
-// Appends the quick statements of `s`; one General when it has no quick
-// form.
-void appendQuickForm(Program& program, Lowering& lowering, const Instr& s, QuickCode& out) {
+// Appends the instructions of `s`; one General when it has no form of
+// its own.
+void appendInstructions(Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
     const size_t start = out.size();
+    lowering.beginStatement(start);
     bool taken = false;
     switch (s.kind) {
     case Instr::Jump: {
-        QuickStatement q;
-        q.kind = QuickStatement::Jump;
+        Instruction q;
+        q.kind = Instruction::Jump;
         q.jumpTo = s.jumpTo;
         out.push_back(q);
         taken = true;
@@ -387,14 +353,14 @@ void appendQuickForm(Program& program, Lowering& lowering, const Instr& s, Quick
     case Instr::JumpIfFalse: taken = takeCondition(program, lowering, s, out); break;
     case Instr::Assign: taken = takeAssign(program, lowering, s, out); break;
     case Instr::ForNext: {
-        QuickStatement q;
+        Instruction q;
         takeNext(program, s, q);
-        taken = q.kind != QuickStatement::General;
+        taken = q.kind != Instruction::General;
         if (taken) out.push_back(q);
         break;
     }
     case Instr::Switch: taken = takeSwitch(program, lowering, s, out); break;
-    // The statements that need more than a quick statement gives them.
+    // The statements that need more than an instruction gives them.
     case Instr::OnEvent:
     case Instr::Callback:
     case Instr::Timer:
@@ -416,21 +382,42 @@ void appendQuickForm(Program& program, Lowering& lowering, const Instr& s, Quick
 
 }  // namespace
 
-void prepareQuickStatements(Program& program) {
+void lowerStatements(Program& program, bool withNumericCode) {
     program.caseTables.clear();
     program.firstTemporary = static_cast<int32_t>(program.initialCells.size());
     int32_t temporaries = 0;
     Lowering lowering(program, temporaries);
-    program.quick.clear();
-    // Room for two quick statements a statement, which even array-heavy
-    // scripts stay within, so that the list is not copied while it grows.
-    program.quick.reserve(program.code.size() * 2 + 1);
-    program.quickEntry.assign(program.code.size() + 1, 0);
+    NumericCodes codes;
+    if (withNumericCode) lowering.useCodes(&codes);
+    Segments segments;
+    program.instructions.clear();
+    // Room for two instructions a statement, which most scripts stay
+    // within, so that the list is seldom copied while it grows.
+    program.instructions.reserve(program.code.size() * 2 + 1);
+    program.statementStart.assign(program.code.size() + 1, 0);
     for (size_t k = 0; k < program.code.size(); ++k) {
-        program.quickEntry[k] = static_cast<int32_t>(program.quick.size());
-        appendQuickForm(program, lowering, program.code[k], program.quick);
+        Instr& s = program.code[k];
+        if (withNumericCode) codes.translate(program, s);
+        const size_t start = program.instructions.size();
+        program.statementStart[k] = static_cast<int32_t>(start);
+        appendInstructions(program, lowering, s, program.instructions);
+        const bool walks = std::any_of(program.instructions.begin() + static_cast<std::ptrdiff_t>(start),
+                                       program.instructions.end(),
+                                       [](const Instruction& q) { return walksTree(q.kind); });
+        if (walks) lowerSubtrees(lowering, codes, segments);
     }
-    finishQuickStatements(program);
+    // DATA items and default values are read by walking their trees.
+    if (withNumericCode) {
+        for (const std::vector<ExprPtr>* nodes : {&program.dataItems, &program.defaults}) {
+            for (const ExprPtr& node : *nodes) {
+                codes.translate(program, node.get());
+                lowerSubtrees(lowering, codes, segments);
+            }
+        }
+    }
+    closeStatements(program);
+    placeSegments(program, segments);
+    linkInstructions(program);
     const size_t cells = program.initialCells.size() + static_cast<size_t>(temporaries);
     program.initialCells.reserve(cells);
     program.initialCells.resize(cells);

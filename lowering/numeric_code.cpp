@@ -1,26 +1,16 @@
-#include "interpreter/numeric_eval.h"
+#include "lowering/numeric_code.h"
 
 #include <cmath>
-#include <iterator>
 #include <memory>
-#include <string>
+#include <vector>
 
-#include "interpreter/builtins.h"
-#include "interpreter/evaluate.h"
-#include "interpreter/interpreter.h"
-#include "interpreter/numeric_code.h"
-#include "interpreter/operators.h"
-#include "interpreter/rounding.h"
-#include "interpreter/system_values.h"
 #include "program/numeric.h"
+#include "program/rounding.h"
 
 namespace velmo {
 
 namespace {
 
-// Deeper subtrees keep the tree walk: the stack is a fixed array so that a
-// run allocates nothing.
-constexpr int kStackDepth = 32;
 
 // Which variable reads always give a plain number. Bool cells may carry a
 // pin's previous level and pins always do, so both take the general way.
@@ -189,40 +179,9 @@ bool hasOperandForms(NumericStep::Kind kind) {
     }
 }
 
-// Marks a code of the shape Cell, operator with a fused right operand,
-// Return, or the same fused into one step (see NumericCode::pairKind).
-void markPair(NumericCode& code) {
-    NumericStep::Kind kind = NumericStep::Return;
-    if (code.steps.size() == 3 && code.steps[0].kind == NumericStep::Cell) {
-        switch (code.steps[1].kind) {
-#define VELMO_PAIR_KINDS(name, expression) case NumericStep::name##Constant: case NumericStep::name##Cell:
-            VELMO_DOUBLE_OPERATORS(VELMO_PAIR_KINDS)
-#undef VELMO_PAIR_KINDS
-            kind = code.steps[1].kind;
-            code.pairLeft = code.steps[0].cell;
-            code.pairRight = &code.steps[1];
-            break;
-        default: return;
-        }
-    } else if (code.steps.size() == 2) {
-        switch (code.steps[0].kind) {
-#define VELMO_PAIR_KINDS(name, expression) \
-    case NumericStep::name##CellConstant: kind = NumericStep::name##Constant; break;
-            VELMO_DOUBLE_OPERATORS(VELMO_PAIR_KINDS)
-#undef VELMO_PAIR_KINDS
-        default: return;
-        }
-        code.pairLeft = code.steps[0].cell;
-        code.pairRight = &code.steps[0];  // its `number` is the constant
-    } else {
-        return;
-    }
-    code.pairKind = kind;
-}
-
 class Translator {
 public:
-    explicit Translator(const Program& program) : program_(program) {}
+    Translator(const Program& program, NumericCodes& codes) : program_(program), codes_(codes) {}
 
     // Whether `node` always yields a plain number. Numeric children of a
     // node that is not numeric get code of their own; the caller decides
@@ -270,21 +229,22 @@ public:
     NumericCode* rootIf(bool numeric, Expr* node) {
         // A lone number or variable is read in line without code.
         if (!numeric || node->kind == Expr::Number || (node->kind == Expr::Var && !node->index1)) return nullptr;
-        auto code = std::make_shared<NumericCode>();
+        NumericCode& code = codes_.make(node);
         int depth = 0;
         int deepest = 0;
-        emit(*node, code->steps, depth, deepest);
-        code->steps.push_back({});
-        if (deepest > kStackDepth) return nullptr;
-        markPair(*code);
-        node->numericCode = code;
-        return code.get();
+        emit(*node, code.steps, depth, deepest);
+        code.steps.push_back({});
+        if (deepest > kStackDepth) {
+            codes_.drop();
+            return nullptr;
+        }
+        return &code;
     }
 
     // target[index] = value for an INT or FLOAT array: the index with its
     // range check first, then the value, then the store.
-    std::shared_ptr<NumericCode> elementStore(const Expr& target, const Expr& value) {
-        auto code = std::make_shared<NumericCode>();
+    void elementStore(const Expr& target, const Expr& value) {
+        NumericCode* const code = &codes_.make(nullptr);
         int depth = 0;
         int deepest = 0;
         emit(*target.index1, code->steps, depth, deepest);
@@ -306,8 +266,11 @@ public:
                                                                                  : NumericStep::StoreElement;
         code->steps.push_back(store);
         code->steps.push_back({});
-        if (deepest > kStackDepth) return nullptr;
-        return code;
+        if (deepest > kStackDepth) {
+            codes_.drop();
+            return;
+        }
+        codes_.setElementStore(code);
     }
 
 private:
@@ -420,54 +383,13 @@ private:
     }
 
     const Program& program_;
+    NumericCodes& codes_;
 };
 
 NumericCode* prepare(Translator& translator, Expr* node) { return translator.rootIf(translator.visit(node), node); }
 
 void prepareAll(Translator& translator, const std::vector<ExprPtr>& nodes) {
     for (const ExprPtr& node : nodes) prepare(translator, node.get());
-}
-
-// The rarer steps stay out of line, so that the frame of evaluateNumber
-// stays small for the common ones.
-[[gnu::noinline]] bool indexError(Runtime& rt, const NumericStep& step, double x) {
-    return reportIndexOutside(rt, *step.var, x, step.node->index1->line);
-}
-
-[[gnu::noinline]] bool divisionByZero(Runtime& rt, const NumericStep& step) {
-    return reportError(rt, step.node->line, "division by zero");
-}
-
-[[gnu::noinline]] double callFunction(const NumericStep& step, const double* args) {
-    const double x = step.count > 0 ? args[0] : 0;
-    const double y = step.count > 1 ? args[1] : 0;
-    const double z = step.count > 2 ? args[2] : 0;
-    return numericFunction(step.op, x, y, z);
-}
-
-[[gnu::noinline]] bool integerOperator(Runtime& rt, const NumericStep& step, double a, double b, double* result) {
-    if (applyIntegerView(step.op, a, b, *result) == OperatorOutcome::DivisionByZero) return divisionByZero(rt, step);
-    return true;
-}
-
-// a % b in line when both lie well inside the 64-bit range, where the
-// plain casts are exact; NaN, the infinities and huge values go the long way.
-// Both within 32 bits, the common case, take the much quicker 32-bit
-// division; |a| < 2^31 keeps INT32_MIN % -1 out.
-inline bool modulo(Runtime& rt, const NumericStep& step, double a, double b, double* result) {
-    constexpr double k32 = 2147483648.0;
-    if (std::fabs(a) < k32 && std::fabs(b) < k32) [[likely]] {
-        const auto divisor = static_cast<int32_t>(b);
-        if (divisor == 0) return divisionByZero(rt, step);
-        *result = static_cast<double>(static_cast<int32_t>(a) % divisor);
-        return true;
-    }
-    constexpr double kRange = 9.0e18;
-    if (!(std::fabs(a) < kRange && std::fabs(b) < kRange)) return integerOperator(rt, step, a, b, result);
-    const auto divisor = static_cast<int64_t>(b);
-    if (divisor == 0) return divisionByZero(rt, step);
-    *result = static_cast<double>(intRem(static_cast<int64_t>(a), divisor));
-    return true;
 }
 
 // An assignment of a numeric value to an element of an INT or FLOAT array,
@@ -477,11 +399,11 @@ void planElementStore(const Program& program, Translator& translator, Instr& s) 
     const Variable& var = program.variables[s.target->var];
     if (!var.isArray || !holdsNumbers(var.cls)) return;
     if (!translator.visit(s.target->index1.get()) || !translator.visit(s.expr1.get())) return;
-    s.numericCode = translator.elementStore(*s.target, *s.expr1);
+    translator.elementStore(*s.target, *s.expr1);
 }
 
 // An assignment of numeric code to a plain INT or FLOAT scalar stores
-// straight from the code (as a quick statement).
+// straight from the code (as an instruction).
 void planStore(const Program& program, const Instr& s, NumericCode* value) {
     if (s.kind != Instr::Assign || value == nullptr || s.target->index1) return;
     const Variable& var = program.variables[s.target->var];
@@ -498,247 +420,51 @@ void planLoopStep(const Program& program, Instr& s) {
 
 }  // namespace
 
-void prepareNumericCode(Program& program) {
-    Translator translator(program);
-    for (Instr& s : program.code) {
-        prepare(translator, s.target.get());
-        NumericCode* value = prepare(translator, s.expr1.get());
-        prepare(translator, s.expr2.get());
-        prepare(translator, s.expr3.get());
-        prepareAll(translator, s.items);
-        planStore(program, s, value);
-        planElementStore(program, translator, s);
-        planLoopStep(program, s);
+NumericCode& NumericCodes::make(Expr* node) {
+    // A subtree visited again (as an element store's index and value are)
+    // is made again in its own code.
+    for (const auto& [root, code] : roots_) {
+        if (root != node || node == nullptr) continue;
+        code->steps.clear();
+        return *code;
     }
-    prepareAll(translator, program.dataItems);
-    prepareAll(translator, program.defaults);
+    if (used_ == pool_.size()) pool_.push_back(std::make_unique<NumericCode>());
+    NumericCode& code = *pool_[used_++];
+    code.steps.clear();
+    code.storeVar = -1;
+    code.storeTruncates = false;
+    if (node != nullptr) roots_.emplace_back(node, &code);
+    return code;
 }
 
-// Under GCC each step ends by jumping straight to the code of the next
-// one through a table of label addresses: every step kind then has an
-// indirect jump of its own, which the processor predicts far better than
-// the one shared jump of a switch. Elsewhere the switch does it all.
-#if defined(__GNUC__)
-#define VELMO_STEP(kind) \
-    case NumericStep::kind: \
-    kind##_step:
-#define VELMO_NEXT_STEP goto* kDispatch[(++step)->kind]
-#else
-#define VELMO_STEP(kind) case NumericStep::kind:
-#define VELMO_NEXT_STEP break
-#endif
-
-// The top of the stack lives in `top`, a register, and only the values
-// below it in `stack`: most steps then combine registers and never wait on
-// a store and a load of their own operand.
-NumberResult runNumericCode(Runtime& rt, const NumericCode& code) {
-#if defined(__GNUC__)
-    static const void* const kDispatch[] = {
-#define VELMO_STEP_LABEL(kind) &&kind##_step,
-#define VELMO_OPERATOR_LABELS(name, expression) VELMO_OPERATOR_STEPS(VELMO_STEP_LABEL, name)
-        VELMO_NUMERIC_STEPS(VELMO_STEP_LABEL, VELMO_OPERATOR_LABELS)
-#undef VELMO_STEP_LABEL
-#undef VELMO_OPERATOR_LABELS
-    };
-    static_assert(std::size(kDispatch) == NumericStep::Return + 1);
-#endif
-    constexpr NumberResult failed{0, false};
-    // stack[0] is never used: `below` may point at it, but not before the
-    // array, as it would if the first push went to stack[0].
-    double stack[kStackDepth + 2];
-    double* below = stack;      // the value under the top
-    double top = 0;             // pushed into stack[1] by the first push, never read
-    const NumericStep* steps = code.steps.data();
-    Value* const cells = rt.cells.data();
-    for (const NumericStep* step = steps;; ++step) {
-        switch (step->kind) {
-        VELMO_STEP(Constant)
-            *++below = top;
-            top = step->number;
-            VELMO_NEXT_STEP;
-        VELMO_STEP(Cell)
-            *++below = top;
-            top = numberAt(cells, step->cell);
-            VELMO_NEXT_STEP;
-        VELMO_STEP(CellElement)
-            *++below = top;
-            top = numberAt(cells, step->indexCell);
-            [[fallthrough]];
-        VELMO_STEP(Element) {
-            const Variable& var = *step->var;
-            const int32_t i = nearestIndex(top);
-            if (indexOutside(var, i, top)) {
-                indexError(rt, *step, top);
-                return failed;
-            }
-            top = numberAt(cells, step->cell + cellOffset(i));
-            VELMO_NEXT_STEP;
-        }
-        VELMO_STEP(Computed)
-            *++below = top;
-            top = computedValue(rt, *step->var);
-            VELMO_NEXT_STEP;
-        VELMO_STEP(Probe)
-            *++below = top;
-            top = analogueProbe(rt, *step->node);
-            VELMO_NEXT_STEP;
-        VELMO_STEP(Length)
-            *++below = top;
-            top = static_cast<double>(valueAt(cells, step->cell).text.size());
-            VELMO_NEXT_STEP;
-        VELMO_STEP(Call)
-            // The arguments lie in order in the stack once the top is there too.
-            *++below = top;
-            below -= step->count;
-            top = callFunction(*step, below + 1);
-            VELMO_NEXT_STEP;
-        VELMO_STEP(Unary)
-            top = applyUnary(step->op, top);
-            VELMO_NEXT_STEP;
-#define VELMO_STEP_CASES(name, expression)                     \
-    VELMO_STEP(name) {                                         \
-        const double b = top;                                  \
-        const double a = *below--;                             \
-        top = (expression);                                    \
-        VELMO_NEXT_STEP;                                       \
-    }                                                          \
-    VELMO_STEP(name##Constant) {                               \
-        const double b = step->number;                         \
-        const double a = top;                                  \
-        top = (expression);                                    \
-        VELMO_NEXT_STEP;                                       \
-    }                                                          \
-    VELMO_STEP(name##Cell) {                                   \
-        const double b = numberAt(cells, step->cell);          \
-        const double a = top;                                  \
-        top = (expression);                                    \
-        VELMO_NEXT_STEP;                                       \
-    }                                                          \
-    VELMO_STEP(name##CellConstant) {                           \
-        const double a = numberAt(cells, step->cell);          \
-        const double b = step->number;                         \
-        *++below = top;                                        \
-        top = (expression);                                    \
-        VELMO_NEXT_STEP;                                       \
-    }                                                          \
-    VELMO_STEP(name##ConstantCell) {                           \
-        const double a = step->number;                         \
-        const double b = numberAt(cells, step->cell);          \
-        *++below = top;                                        \
-        top = (expression);                                    \
-        VELMO_NEXT_STEP;                                       \
-    }                                                          \
-    VELMO_STEP(name##LeftCell) {                               \
-        const double a = numberAt(cells, step->cell);          \
-        const double b = top;                                  \
-        top = (expression);                                    \
-        VELMO_NEXT_STEP;                                       \
-    }
-        VELMO_DOUBLE_OPERATORS(VELMO_STEP_CASES)
-#undef VELMO_STEP_CASES
-        VELMO_STEP(Div) {
-            const double a = *below--;
-            if (top == 0) {
-                divisionByZero(rt, *step);
-                return failed;
-            }
-            top = a / top;
-            VELMO_NEXT_STEP;
-        }
-        // The results come back through a local of their own: `top` has
-        // its address taken nowhere, so it stays in a register.
-        VELMO_STEP(Modulo) {
-            const double a = *below--;
-            double r;
-            if (!modulo(rt, *step, a, top, &r)) return failed;
-            top = r;
-            VELMO_NEXT_STEP;
-        }
-        VELMO_STEP(ModuloConstant) {
-            double r;
-            if (!modulo(rt, *step, top, step->number, &r)) return failed;
-            top = r;
-            VELMO_NEXT_STEP;
-        }
-        VELMO_STEP(ModuloSmallCell)
-            *++below = top;
-            top = numberAt(cells, step->cell);
-            [[fallthrough]];
-        VELMO_STEP(ModuloSmall) {
-            if (std::fabs(top) < 2147483648.0) [[likely]] {
-                top = smallRemainder(top, *step);
-                VELMO_NEXT_STEP;
-            }
-            double r;
-            if (!modulo(rt, *step, top, step->number, &r)) return failed;
-            top = r;
-            VELMO_NEXT_STEP;
-        }
-
-        VELMO_STEP(Binary) {
-            const double a = *below--;
-            double r;
-            if (!integerOperator(rt, *step, a, top, &r)) return failed;
-            top = r;
-            VELMO_NEXT_STEP;
-        }
-        VELMO_STEP(BitAndConstant)
-            // In line where the plain cast is exact; NaN, the infinities and
-            // huge values take the integer view's own rules.
-            if (std::fabs(top) < 9.0e18) [[likely]] {
-                top = static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(top)) & step->magic));
-            } else {
-                double r;
-                integerOperator(rt, *step, top, step->number, &r);
-                top = r;
-            }
-            VELMO_NEXT_STEP;
-        VELMO_STEP(AndJump)
-            if (top == 0) {
-                top = 0;   // a false -0 still gives 0
-                step = steps + step->jump - 1;
-            } else {
-                top = *below--;
-            }
-            VELMO_NEXT_STEP;
-        VELMO_STEP(OrJump)
-            if (top != 0) {
-                top = 1;
-                step = steps + step->jump - 1;
-            } else {
-                top = *below--;
-            }
-            VELMO_NEXT_STEP;
-        VELMO_STEP(Truth) top = top != 0 ? 1 : 0; VELMO_NEXT_STEP;
-        VELMO_STEP(CellElementCell)
-            *++below = top;
-            top = numberAt(cells, step->indexCell);
-            [[fallthrough]];
-        VELMO_STEP(ElementCell) {
-            const Variable& var = *step->var;
-            const int32_t i = nearestIndex(top);
-            if (indexOutside(var, i, top)) {
-                indexError(rt, *step, top);
-                return failed;
-            }
-            // An offset is exact in a double: cells never reach 2^53 bytes.
-            top = static_cast<double>(step->cell + cellOffset(i));
-            VELMO_NEXT_STEP;
-        }
-        VELMO_STEP(StoreElement)
-        VELMO_STEP(StoreIntElement) {
-            const auto cell = static_cast<CellOffset>(*below--);
-            const double x = step->kind == NumericStep::StoreIntElement ? truncate(top) : top;
-            if (rt.journaling) [[unlikely]] rt.journalThenWrite(cellIndexAt(cell), x);
-            else numberAt(cells, cell) = x;
-            VELMO_NEXT_STEP;  // the stored value is the code's result
-        }
-        VELMO_STEP(Return) return {top, true};
-        }
-    }
+void NumericCodes::drop() {
+    --used_;
+    if (!roots_.empty() && roots_.back().second == pool_[used_].get()) roots_.pop_back();
 }
 
-#undef VELMO_STEP
-#undef VELMO_NEXT_STEP
+void NumericCodes::clear() {
+    used_ = 0;
+    roots_.clear();
+    elementStore_ = nullptr;
+}
+
+void NumericCodes::translate(const Program& program, Instr& s) {
+    clear();
+    Translator translator(program, *this);
+    prepare(translator, s.target.get());
+    NumericCode* value = prepare(translator, s.expr1.get());
+    prepare(translator, s.expr2.get());
+    prepare(translator, s.expr3.get());
+    prepareAll(translator, s.items);
+    planStore(program, s, value);
+    planElementStore(program, translator, s);
+    planLoopStep(program, s);
+}
+
+void NumericCodes::translate(const Program& program, Expr* node) {
+    clear();
+    Translator translator(program, *this);
+    prepare(translator, node);
+}
 
 }  // namespace velmo

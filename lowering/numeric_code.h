@@ -1,21 +1,20 @@
 // Numeric code: the postfix form of an expression subtree that always
-// yields a plain number. Most of an analogue script is such arithmetic, and
-// walking these steps over a small stack of doubles costs a fraction of
-// walking the tree: each leaf is one step that reads its double directly,
-// and no step builds a Value. Every run still reads every variable, pin and
-// node afresh; nothing is folded or kept between runs.
+// yields a plain number, the step between the tree and its instructions.
+// Operands are fused into the operators that take them here (K + 1 is one
+// step), so that the instructions made from the steps are three-address
+// ones on cells and written numbers.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
-#include "program/quick_statement.h"
 #include "program/program.h"
 
 namespace velmo {
 
-// The step kinds, in order: the enum and the evaluator's dispatch table
-// both come from this list. STEP(kind) is one kind; OPERATOR(name,
+// The step kinds, in order. STEP(kind) is one kind; OPERATOR(name,
 // expression), for each of VELMO_DOUBLE_OPERATORS, is the six of
 // VELMO_OPERATOR_STEPS.
 //   Constant         push `number`
@@ -92,19 +91,61 @@ struct NumericStep {
     const Expr* node = nullptr;     // the node whose line an error quotes
 };
 
+// The most partial results one subtree's code may use; deeper subtrees
+// walk their trees.
+inline constexpr int kStackDepth = 32;
+
 struct NumericCode {
     std::vector<NumericStep> steps;
-    // The commonest code of all, a variable and one double operator with a
-    // constant or variable right operand (K + 1, N > LIMIT), also as three
-    // fields that evaluateNumber uses without running the steps.
-    NumericStep::Kind pairKind = NumericStep::Return;  // the operator step's kind; Return: not a pair
-    CellOffset pairLeft = 0;                           // the variable's cell
-    const NumericStep* pairRight = nullptr;            // the operator step
     // For the value of an assignment to a plain INT or FLOAT scalar: the
     // variable, so the statement stores the result without looking at its
     // target again. -1 otherwise.
     int32_t storeVar = -1;
     bool storeTruncates = false;  // the variable is an INT
+};
+
+// The numeric code of one statement's (or one DATA item's or default's)
+// expressions, made just before they are lowered and forgotten right
+// after: the largest numeric subtrees, and the element store of an
+// assignment to an INT or FLOAT array element. The codes are reused from
+// one statement to the next.
+class NumericCodes {
+public:
+    // The code of `s`'s expressions, in place of the previous statement's;
+    // also sets s.stepTruncates.
+    void translate(const Program& program, Instr& s);
+
+    // The code of `node`'s largest numeric subtrees, in place of the
+    // previous ones.
+    void translate(const Program& program, Expr* node);
+
+    // The code of a subtree, else null.
+    const NumericCode* codeOf(const Expr& node) const {
+        for (const auto& [root, code] : roots_)
+            if (root == &node) return code;
+        return nullptr;
+    }
+
+    const NumericCode* elementStore() const { return elementStore_; }
+
+    // The subtrees that have code, in the order they were found.
+    const std::vector<std::pair<Expr*, NumericCode*>>& roots() const { return roots_; }
+
+    // An empty code, the root of `node`.
+    NumericCode& make(Expr* node);
+
+    // Gives back the code made last.
+    void drop();
+
+    void setElementStore(NumericCode* code) { elementStore_ = code; }
+
+private:
+    void clear();
+
+    std::vector<std::unique_ptr<NumericCode>> pool_;
+    size_t used_ = 0;
+    std::vector<std::pair<Expr*, NumericCode*>> roots_;
+    NumericCode* elementStore_ = nullptr;
 };
 
 }  // namespace velmo
