@@ -31,12 +31,15 @@ BenchCheck checkBenchText(const std::string& path, const std::string& text, cons
         return check;
     }
     for (const PartLine& part : bench.all<PartLine>()) {
-        check.parts.push_back({part.name, part.line, part.script.empty() ? std::string() : part.scriptPath});
+        // A part of an included file shows at the line that includes it.
+        const LinePlace place = bench.placeOf(part.line);
+        const int line = place.includedFrom.empty() ? place.line : place.includedFrom.back().line;
+        check.parts.push_back({part.name, line, part.script.empty() ? std::string() : part.scriptPath});
         if (part.script.empty()) continue;
         const std::optional<std::string> script = scriptText(part.scriptPath);
         if (!script) {
             Diagnostic d;
-            d.line = part.line;
+            d.line = line;
             d.code = "script-unreadable";
             d.text = "cannot read the script " + part.script;
             check.diagnostics.push_back(std::move(d));
@@ -45,7 +48,7 @@ BenchCheck checkBenchText(const std::string& path, const std::string& text, cons
         for (const Diagnostic& found : analyzeScript(*script).diagnostics) {
             if (found.id != DiagnosticId::CompileError) continue;
             Diagnostic d;
-            d.line = part.line;
+            d.line = line;
             d.code = found.code;
             d.text = part.name + ": script " + part.script + ", " + messageText(found);
             d.notes.push_back({part.scriptPath, found.line, found.column, found.text});

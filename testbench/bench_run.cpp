@@ -36,8 +36,8 @@ namespace {
 // own making (a verdict, a closing line).
 class Reporter final : public PartObserver {
 public:
-    Reporter(std::ostream& out, const Kernel& kernel, const std::string& benchPath, report::BenchReport* report)
-        : out_(out), kernel_(kernel), benchPath_(benchPath), report_(report) {}
+    Reporter(std::ostream& out, const Kernel& kernel, const BenchFile& bench, report::BenchReport* report)
+        : out_(out), kernel_(kernel), bench_(bench), report_(report) {}
 
     void partMessage(const BenchPart& part, Kind kind, const std::string& text) override {
         print(kernel_.now(), formatTime(kernel_.now()) + ": " + part.name() + ": " + logSafeText(text));
@@ -51,8 +51,7 @@ public:
         e.id = DiagnosticId::RunError;
         const std::string when = " (" + part.name() + " at " + formatTime(kernel_.now()) + ")";
         if (part.scriptFile().empty()) {
-            e.file = benchPath_;
-            e.line = part.benchLine();
+            bench_.placeAt(e, part.benchLine());
             e.text = (error.line >= 0 ? "HDL script line " + std::to_string(error.line) + ": " : "") + error.text + when;
         } else {
             e.file = part.scriptFile();
@@ -119,7 +118,7 @@ private:
 
     std::ostream& out_;
     const Kernel& kernel_;
-    const std::string& benchPath_;
+    const BenchFile& bench_;
     report::BenchReport* report_;
     std::map<std::string, Picoseconds> open_;        // element -> when its open transaction began
     std::multimap<Picoseconds, std::string> held_;   // lines waiting for one, by time
@@ -164,7 +163,7 @@ std::string problemLine(const Diagnostic& problem) {
 BenchOutcome checkBench(const BenchFile& bench, const ModelLibrary& library, std::ostream& out) {
     BenchOutcome outcome;
     BenchCircuit circuit;
-    Reporter reporter(out, circuit.kernel, bench.path, nullptr);
+    Reporter reporter(out, circuit.kernel, bench, nullptr);
     for (const Diagnostic& note : bench.notes) out << compilerLine(note) << '\n';
     Diagnostic error;
     if (!buildCircuit(bench, library, reporter, circuit, error)) {
@@ -182,7 +181,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     BenchOutcome outcome;
     BenchCircuit circuit;
     circuit.wantSignals = !options.vcdPath.empty();
-    Reporter reporter(out, circuit.kernel, bench.path, options.report);
+    Reporter reporter(out, circuit.kernel, bench, options.report);
     reporter.tracing = options.trace;
     for (const Diagnostic& note : bench.notes) out << compilerLine(note) << '\n';
     auto problem = [&](Diagnostic d) {
@@ -317,7 +316,7 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
         for (size_t k = before; k < outcome.problems.size(); ++k) {
             const Diagnostic& d = outcome.problems[k];
             out << problemLine(d) << '\n';
-            outcome.checks.push_back({d.line, false, d.text, "a result", "none"});
+            outcome.checks.push_back({d.file, d.line, false, d.text, "a result", "none"});
         }
         if (!options.csvPath.empty() && !writeMeasureCsv(measureCsvPath(options.csvPath), outcome.measures)) {
             problem(benchError(measureCsvPath(options.csvPath), bench_code::kUnwritableOutput,
@@ -331,15 +330,16 @@ BenchOutcome runBench(const BenchFile& bench, const ModelLibrary& library, const
     for (const auto& check : circuit.checks) {
         const CheckVerdict v = check->verdict(reached);
         if (const auto found = checkLines.find(check->line); found != checkLines.end())
-            marks.push_back(checkMark(*found->second, v, reached));
-        outcome.checks.push_back({check->line, v.passed, v.what, v.expected, v.actual});
+            marks.push_back(checkMark(bench, *found->second, v, reached));
+        const LinePlace at = bench.placeOf(check->line);
+        outcome.checks.push_back({at.file, at.line, v.passed, v.what, v.expected, v.actual});
         if (v.passed) {
-            out << bench.path << ':' << check->line << ": pass: " << v.what << '\n';
+            out << bench.where(check->line) << ": pass: " << v.what << '\n';
             ++outcome.passed;
         } else {
             Diagnostic d = benchError(bench.path, bench_code::kCheckFailed,
                                       v.what + ": expected " + v.expected + ", got " + v.actual);
-            d.line = check->line;
+            bench.placeAt(d, check->line);
             problem(std::move(d));
             ++outcome.failed;
         }

@@ -59,6 +59,7 @@ struct BenchOptions {
 
 // A check's verdict, as CI servers list it.
 struct CheckResult {
+    std::string file;                    // the file of the check's line, and its line there
     int line = 0;
     bool passed = false;
     std::string what;                    // "q at 100ns"

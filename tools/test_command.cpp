@@ -221,24 +221,28 @@ public:
             f << "    </properties>\n";
         }
         for (const testbench::CheckResult& c : o.checks) {
+            // A check from an included file is at its line there.
+            const std::string file = c.file.empty() ? name : xmlEscaped(c.file);
             f << "    <testcase classname=\"" << name << "\" name=\"" << c.line << ": " << xmlEscaped(c.what)
-              << "\" file=\"" << name << "\" line=\"" << c.line << "\" time=\"0\"";
+              << "\" file=\"" << file << "\" line=\"" << c.line << "\" time=\"0\"";
             if (c.passed) {
                 f << "/>\n";
                 continue;
             }
             f << ">\n      <failure message=\"expected " << xmlEscaped(c.expected) << ", got " << xmlEscaped(c.actual)
-              << "\">" << name << ':' << c.line << ": FAIL: " << xmlEscaped(c.what) << ": expected "
+              << "\">" << file << ':' << c.line << ": FAIL: " << xmlEscaped(c.what) << ": expected "
               << xmlEscaped(c.expected) << ", got " << xmlEscaped(c.actual) << "</failure>\n    </testcase>\n";
         }
         if (error) {
             int line = 0;
+            std::string file = name;
             for (const Diagnostic& d : o.problems)
                 if (d.line > 0 && d.code != testbench::bench_code::kCheckFailed) {
                     line = d.line;
+                    if (!d.file.empty()) file = xmlEscaped(d.file);
                     break;
                 }
-            f << "    <testcase classname=\"" << name << "\" name=\"the run\" file=\"" << name << "\" line=\"" << line
+            f << "    <testcase classname=\"" << name << "\" name=\"the run\" file=\"" << file << "\" line=\"" << line
               << "\" time=\"" << fixed(r.seconds) << "\">\n      <error message=\""
               << (o.status == testbench::BenchOutcome::Status::SetupError ? "the bench did not run"
                                                                           : "a part reported an error")

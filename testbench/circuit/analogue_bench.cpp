@@ -253,8 +253,7 @@ AnalogueBench::~AnalogueBench() = default;
 bool AnalogueBench::setUp(const BenchFile& bench, Diagnostic& error) {
     auto fail = [&](int line, const std::string& why) {
         error = Diagnostic{};
-        error.file = bench.path;
-        error.line = line;
+        bench.placeAt(error, line);
         error.text = why;
         error.code = bench_code::kBadElement;
         return false;
@@ -358,7 +357,8 @@ std::vector<int> AnalogueBench::csvColumns(const BenchFile& bench, bool everyNod
         for (const AnalogueSignal& s : print.signals) {
             const int k = probe(s, error);
             if (k < 0) {
-                error = lineError(bench.path, print.line, error);
+                const LinePlace at = bench.placeOf(print.line);
+                error = lineError(at.file, at.line, error);
                 return {};
             }
             columns.push_back(k);

@@ -58,9 +58,11 @@ bool buildCircuit(const BenchFile& bench, const ModelLibrary& library, PartObser
         if (stage == PlaceStage::AnalogueElements && circuit.analogue && !circuit.analogue->setUp(bench, error))
             return false;
     }
-    // Checks report in the order of their lines, whichever stage placed them.
-    std::stable_sort(circuit.checks.begin(), circuit.checks.end(),
-                     [](const auto& a, const auto& b) { return a->line < b->line; });
+    // Checks report in the order of their lines as read, whichever stage
+    // placed them and whichever file they came from.
+    std::stable_sort(circuit.checks.begin(), circuit.checks.end(), [&bench](const auto& a, const auto& b) {
+        return bench.readOrder(a->line) < bench.readOrder(b->line);
+    });
     if (circuit.wantSignals) listSignals(bench, placement, circuit);
     if (circuit.analogue) {
         // The analogue nodes, as real variables.

@@ -65,8 +65,7 @@ void Placement::benchLineDrives(NetId n, int line, const std::string& owner, Str
     first.warned = true;
     Diagnostic w;
     w.id = DiagnosticId::CompileWarning;
-    w.file = bench_.path;
-    w.line = line;
+    bench_.placeAt(w, line);
     w.code = bench_code::kDriversFight;
     w.text =
         circuit_.kernel.netName(n) + " is driven by " + first.owner + " and " + owner + "; where they disagree it is x";
@@ -75,8 +74,7 @@ void Placement::benchLineDrives(NetId n, int line, const std::string& owner, Str
 
 bool Placement::fail(int line, const std::string& message, const char* code) {
     error_ = Diagnostic{};
-    error_.file = bench_.path;
-    error_.line = line;
+    bench_.placeAt(error_, line);
     error_.text = message;
     error_.code = code;
     return false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "testbench/lines/buses/bus_lines.h"
@@ -300,6 +301,21 @@ private:
 constexpr size_t kMaxParts = 10000;
 constexpr size_t kMaxPins = 1 << 20;   // part pins, and pins named by .opendrain / .opensource
 
+// Where a line of the bench came from: its file and line there, and the
+// .include and .lib lines that led to it, innermost first.
+struct LinePlace {
+    std::string file;
+    int line = 0;
+    std::vector<DiagnosticNote> includedFrom;
+};
+
+// Records name their line by a number (their `line`): for a line of the
+// bench itself its number there, and for a line of an included file a
+// number from here on, in the order read, so that two lines never share
+// one. What is reported about a line after reading names its place
+// (BenchFile::placeOf).
+constexpr int kIncludedLineNumbers = 1 << 30;   // above any line of a bench of kMaxSourceBytes
+
 struct BenchFile {
     std::string path;                    // as given
     std::string directory;               // scripts are found relative to it
@@ -335,6 +351,23 @@ struct BenchFile {
     auto all() { return RecordsOf<Record, std::vector<ParsedLine>>(lines); }
     template <class Record>
     bool has() const { return !all<Record>().empty(); }
+
+    // The lines read from included files, by number from kIncludedLineNumbers.
+    std::vector<LinePlace> includedLines;
+    // The number records give the line at `place`.
+    int numberLine(LinePlace place);
+    // Where the line a record numbers `line` came from.
+    LinePlace placeOf(int line) const;
+    // "FILE:LINE" of that line, as a report starts.
+    std::string where(int line) const;
+    // "line N" for a line of the bench, "line N of FILE" for an included
+    // one, for messages that point from one line to another.
+    std::string lineWords(int line) const;
+    // Orders lines as read: an included line at the bench line that
+    // includes it, after it.
+    std::pair<int, int> readOrder(int line) const;
+    // A diagnostic at that line: its file, line and include chain.
+    void placeAt(Diagnostic& d, int line) const;
 };
 
 }  // namespace velmo::testbench

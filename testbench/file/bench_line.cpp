@@ -92,6 +92,24 @@ bool BenchLine::fail(const std::string& message) {
     error_.text = message;
     error_.code = bench_code::kBadLine;
     error_.notes = includedFrom_;
+    if (about_ != nullptr && about_->column > 0) {
+        error_.column = about_->column;
+        error_.endColumn = about_->endColumn;
+    }
+    return false;
+}
+
+bool BenchLine::failTaken(const std::string& message) {
+    about_ = next_ > 0 ? &words_[next_ - 1] : nullptr;
+    fail(message);
+    about_ = nullptr;
+    return false;
+}
+
+bool BenchLine::failNext(const std::string& message) {
+    about_ = atEnd() ? nullptr : &words_[next_];
+    fail(message);
+    about_ = nullptr;
     return false;
 }
 
@@ -104,7 +122,7 @@ bool BenchLine::word(std::string& out, const char* what) {
 bool BenchLine::name(std::string& out, const char* what) {
     if (atEnd()) return fail(std::string("missing ") + what);
     const BenchWord w = take();
-    if (w.quoted || !validName(w.text)) return fail("'" + w.text + "' is not a name (" + what + ")");
+    if (w.quoted || !validName(w.text)) return failTaken("'" + w.text + "' is not a name (" + what + ")");
     out = w.text;
     return true;
 }
@@ -176,22 +194,46 @@ bool BenchLine::valueText(const std::string& text, LevelValue& out, const char* 
     return true;
 }
 
+bool BenchLine::timeText(const BenchWord& word, Picoseconds& out, const char* what) {
+    about_ = &word;
+    const bool ok = timeText(word.text, out, what);
+    about_ = nullptr;
+    return ok;
+}
+
+bool BenchLine::valueText(const BenchWord& word, LevelValue& out, const char* what) {
+    about_ = &word;
+    const bool ok = valueText(word.text, out, what);
+    about_ = nullptr;
+    return ok;
+}
+
 bool BenchLine::time(Picoseconds& out, const char* what) {
     if (atEnd()) return fail(std::string("missing ") + what);
-    return timeText(take().text, out, what);
+    about_ = &words_[next_];
+    const bool ok = timeText(take().text, out, what);
+    about_ = nullptr;
+    return ok;
 }
 
 bool BenchLine::number(double& out, const char* what) {
     if (atEnd()) return fail(std::string("missing ") + what);
-    return numberText(take().text, out, what);
+    about_ = &words_[next_];
+    const bool ok = numberText(take().text, out, what);
+    about_ = nullptr;
+    return ok;
 }
 
 bool BenchLine::count(int64_t& out, const char* what) {
     if (atEnd()) return fail(std::string("missing ") + what);
     double v = 0;
+    about_ = &words_[next_];
     const std::string text = take().text;
-    if (!numberText(text, v, what)) return false;
-    if (v < 0 || v != std::floor(v) || v > 1e15) return fail(std::string(what) + " wants a whole number, not '" + text + "'");
+    const bool ok = numberText(text, v, what);
+    about_ = nullptr;
+    if (!ok) return false;
+    if (v < 0 || v != std::floor(v) || v > 1e15)
+        return failTaken(std::string(what) + " wants a whole number, not '" + text + "'");
     out = static_cast<int64_t>(v);
     return true;
 }
@@ -209,7 +251,7 @@ bool BenchLine::keyValue(std::string& key, std::string& value) {
 
 bool BenchLine::endOfLine() {
     if (atEnd()) return true;
-    return fail("unexpected '" + peek().text + "' at the end of the line");
+    return failNext("unexpected '" + peek().text + "' at the end of the line");
 }
 
 }  // namespace velmo::testbench

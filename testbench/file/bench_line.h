@@ -16,6 +16,10 @@ namespace velmo::testbench {
 struct BenchWord {
     std::string text;
     bool quoted = false;   // was written "...", so it is never a keyword or a name
+    // Where it stands in its file's line, 1-based byte columns, its last
+    // plus one; -1 where the text read is not the text written there (a
+    // {parameter} substituted, a continuation line).
+    int column = -1, endColumn = -1;
     // True when the word is `keyword` (lower case) in any case, unquoted.
     bool is(const char* keyword) const { return !quoted && lower(text) == keyword; }
 };
@@ -25,12 +29,15 @@ class BenchLine {
 public:
     // `includedFrom`: the .include and .lib lines that led to the line's
     // file, innermost first, which its mistake names as notes.
-    BenchLine(std::string file, int line, std::vector<BenchWord> words, std::string written = {},
+    // `number`: the number the line's records take (BenchFile::numberLine).
+    BenchLine(std::string file, int line, int number, std::vector<BenchWord> words, std::string written = {},
               std::vector<DiagnosticNote> includedFrom = {})
-        : file_(std::move(file)), line_(line), words_(std::move(words)), written_(std::move(written)),
-          includedFrom_(std::move(includedFrom)) {}
+        : file_(std::move(file)), line_(line), number_(number), words_(std::move(words)),
+          written_(std::move(written)), includedFrom_(std::move(includedFrom)) {}
 
-    int lineNumber() const { return line_; }
+    // The number the line's records take; its line in its file is the
+    // error's.
+    int lineNumber() const { return number_; }
     // The kind being read, set by the file's reader before the line's.
     const LineKind* kind() const { return kind_; }
     void setKind(const LineKind* kind) { kind_ = kind; }
@@ -57,6 +64,9 @@ public:
     bool timeText(const std::string& text, Picoseconds& out, const char* what);
     bool numberText(const std::string& text, double& out, const char* what);
     bool valueText(const std::string& text, LevelValue& out, const char* what);
+    // The same of a word the reader took apart, which a mistake marks.
+    bool timeText(const BenchWord& word, Picoseconds& out, const char* what);
+    bool valueText(const BenchWord& word, LevelValue& out, const char* what);
     bool endOfLine();                                  // fails on words left over
     // The line as written, after its first word: for a reader with a
     // grammar of its own (.meas), which then takes the whole line.
@@ -65,6 +75,10 @@ public:
 
     // Records the message (the first one counts) and returns false.
     bool fail(const std::string& message);
+    // The same, the message being about the word last taken, or the next
+    // one: the editor marks that word.
+    bool failTaken(const std::string& message);
+    bool failNext(const std::string& message);
     bool failed() const { return failed_; }
     const Diagnostic& error() const { return error_; }
     const std::string& file() const { return file_; }
@@ -72,11 +86,15 @@ public:
 private:
     std::string file_;
     int line_;
+    int number_;
     std::vector<BenchWord> words_;
     std::string written_;
     std::vector<DiagnosticNote> includedFrom_;
     size_t next_ = 0;
     const LineKind* kind_ = nullptr;
+    // The word the message is about, while a reader reads it; none when
+    // it is about the line.
+    const BenchWord* about_ = nullptr;
     Diagnostic error_;
     bool failed_ = false;
 };

@@ -28,8 +28,11 @@ namespace {
 // ---- the file --------------------------------------------------------------------
 
 // Splits a logical line into words: blanks, '(' ')' and ',' separate;
-// "..." is one word; NAME = VALUE becomes NAME=VALUE.
-bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::string& error) {
+// "..." is one word; NAME = VALUE becomes NAME=VALUE. `column` is where
+// the text starts in its file's line (-1: the text is not as written
+// there), and the first `written` bytes stand on that line.
+bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::string& error, int column = -1,
+                size_t written = 0) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') || byte == 0x7f) {
@@ -48,6 +51,7 @@ bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::str
             continue;
         }
         BenchWord w;
+        const size_t start = i;
         while (i < text.size()) {
             const char d = text[i];
             if (d == '"') {
@@ -67,16 +71,25 @@ bool splitWords(const std::string& text, std::vector<BenchWord>& words, std::str
             w.text.push_back(d);
             ++i;
         }
+        if (column > 0 && i <= written) {
+            w.column = column + static_cast<int>(start);
+            w.endColumn = column + static_cast<int>(i);
+        }
         raw.push_back(std::move(w));
     }
     // Join "A = B", "A= B" and "A =B" (A being a word without '=').
     for (size_t k = 0; k < raw.size(); ++k) {
         BenchWord w = raw[k];
         const bool key = !w.quoted && !w.text.empty() && w.text.find('=') == std::string::npos;
+        const auto join = [&](const BenchWord& next) {
+            w.text += next.text;
+            w.endColumn = w.column > 0 ? next.endColumn : -1;
+            if (w.endColumn < 0) w.column = -1;
+        };
         if (key && k + 1 < raw.size() && !raw[k + 1].quoted && !raw[k + 1].text.empty() && raw[k + 1].text[0] == '=')
-            w.text += raw[++k].text;
+            join(raw[++k]);
         if (!w.quoted && w.text.size() > 1 && w.text.find('=') == w.text.size() - 1 && k + 1 < raw.size())
-            w.text += raw[++k].text;
+            join(raw[++k]);
         words.push_back(std::move(w));
     }
     return true;
@@ -94,14 +107,14 @@ bool dispatch(BenchLine& line, BenchFile& bench) {
         std::vector<std::string> names;
         for (const LineKind* k : lineKinds())
             if (!k->isElement() && k->read != nullptr) names.emplace_back(k->word);
-        return line.fail("unknown command " + head + didYouMean(head, names) + " (docs/bench.md lists every command)");
+        return line.failNext("unknown command " + head + didYouMean(head, names) + " (docs/bench.md lists every command)");
     }
     // The letters as the table has them, so that the list stays whole.
     std::string letters;
     for (const LineKind* k : lineKinds())
         if (k->isElement() && k->word != "x")
             letters += (letters.empty() ? "" : ", ") + upper(std::string(k->word));
-    return line.fail("unknown element '" + head + "': elements are X (a part) and " + letters +
+    return line.failNext("unknown element '" + head + "': elements are X (a part) and " + letters +
                      "; digital stimuli and checks are dot-commands such as .clock and .check");
 }
 
@@ -139,7 +152,7 @@ bool readFirstLine(const SourceLine& l, const BenchParameters& parameters, Bench
     if (parameters.substitute(text, l.line, why, !hasOwnExpressions(text)) && splitWords(text, words, why) &&
         !words.empty() && !valuelessSource(words)) {
         BenchFile trial = bench;
-        BenchLine line(l.file, l.line, std::move(words), text, l.includedFrom);
+        BenchLine line(l.file, l.line, l.line, std::move(words), text, l.includedFrom);
         if (dispatch(line, trial)) {
             bench = std::move(trial);
             return true;
@@ -237,12 +250,15 @@ bool parseBench(const std::string& path, const std::string& text, BenchFile& ben
             return false;
         }
         std::vector<BenchWord> words;
-        if (!splitWords(text, words, why)) {
+        // Words are marked in the file only where the text is as written.
+        const int column = text == l.text ? l.column : -1;
+        if (!splitWords(text, words, why, column, l.firstLength)) {
             error = sourceError(l, bench_code::kBadLine, why);
             return false;
         }
         if (words.empty()) continue;
-        BenchLine line(l.file, l.line, std::move(words), text, l.includedFrom);
+        const int number = bench.numberLine({l.file, l.line, l.includedFrom});
+        BenchLine line(l.file, l.line, number, std::move(words), text, l.includedFrom);
         if (!dispatch(line, bench)) {
             error = line.error();
             return false;

@@ -127,7 +127,9 @@ bool Reader::file(const std::string& path, const std::string& text, const std::v
             lines.back().text += " " + body.substr(1);
             continue;
         }
-        lines.push_back({path, number, body, chain, deck && number == 1});
+        // A byte order mark stands before the first line's first column.
+        const size_t before = physical.size() - line.size() + (number == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+        lines.push_back({path, number, body, chain, deck && number == 1, static_cast<int>(before) + 1, body.size()});
     }
 
     const SourceLine* control = nullptr;   // the open .control line

@@ -36,6 +36,11 @@ struct SourceLine {
     // The first line of the bench itself, which SPICE takes as the deck's
     // title: the reader decides whether it is one.
     bool firstOfDeck = false;
+    // The 1-based byte column of the text's first byte in its first
+    // physical line, and how much of the text that line holds, so that
+    // an editor can mark a word of it.
+    int column = 1;
+    size_t firstLength = 0;
 };
 
 struct BenchSource {

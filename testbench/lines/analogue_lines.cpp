@@ -77,7 +77,7 @@ bool readAnalogueElement(BenchLine& line, BenchFile& bench) {
     if (!analogue::addElementCard(element.card, scratch, error)) return line.fail(error);
     for (int n = 1; n <= scratch.nodeCount(); ++n) element.nodes.push_back(scratch.nodeName(n));
     const auto [other, added] = bench.analogueLineOf.try_emplace(lower(element.name), element.line);
-    if (!added) return line.fail(element.name + " is already defined on line " + std::to_string(other->second));
+    if (!added) return line.fail(element.name + " is already defined on " + bench.lineWords(other->second));
     while (!line.atEnd()) line.take();
     return keep(line, bench, std::move(element));
 }
@@ -90,7 +90,7 @@ bool readOp(BenchLine& line, BenchFile& bench) {
 }
 
 bool readAc(BenchLine& line, BenchFile& bench) {
-    if (bench.ac.line != 0) return line.fail(".ac is already given on line " + std::to_string(bench.ac.line));
+    if (bench.ac.line != 0) return line.fail(".ac is already given on " + bench.lineWords(bench.ac.line));
     std::string spacing;
     if (!line.word(spacing, "DEC, OCT or LIN")) return false;
     spacing = lower(spacing);
@@ -183,7 +183,7 @@ bool readAdc(BenchLine& line, BenchFile& bench) {
 bool placeBridge(const ParsedLine& line, Placement& circuit) {
     const BridgeLine& b = recordOf<BridgeLine>(line);
     const NetId n = circuit.net(b.net);
-    const std::string owner = ".adc on line " + std::to_string(b.line);
+    const std::string owner = ".adc on " + circuit.bench().lineWords(b.line);
     if (!b.toAnalogue) circuit.benchLineDrives(n, b.line, owner, Strength::Strong, Level::Undefined);
     const DriverId driver = b.toAnalogue ? -1 : circuit.kernel().addDriver(n, owner);
     circuit.analogue().addBridge(b, n, driver);

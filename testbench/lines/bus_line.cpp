@@ -29,7 +29,7 @@ bool readBus(BenchLine& line, BenchFile& bench) {
     }
     if (bus.nets.size() > 64) return line.fail("a bus has at most 64 nets");
     const auto [declared, isNew] = bench.busLines.emplace(lower(bus.name), bus.line);
-    if (!isNew) return line.fail("bus " + bus.name + " is already declared on line " + std::to_string(declared->second));
+    if (!isNew) return line.fail("bus " + bus.name + " is already declared on " + bench.lineWords(declared->second));
     return keep(line, bench, std::move(bus));
 }
 

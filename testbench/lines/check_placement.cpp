@@ -28,8 +28,8 @@ bool withinRun(Placement& circuit, const CheckLine& check) {
     if (last <= circuit.bench().stop) return true;
     return circuit.fail(check.line,
                         "the check looks at " + formatTime(last) + ", after the stop time " +
-                            formatTime(circuit.bench().stop) + " of .tran on line " +
-                            std::to_string(circuit.bench().tranLine),
+                            formatTime(circuit.bench().stop) + " of .tran on " +
+                            circuit.bench().lineWords(circuit.bench().tranLine),
                         bench_code::kBadCheck);
 }
 

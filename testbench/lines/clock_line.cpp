@@ -36,7 +36,7 @@ bool readClock(BenchLine& line, BenchFile& bench) {
     };
     if (!readStimulus(line, StimulusLine::Kind::Clock, s, rest, option)) return false;
     if (rest.size() != 2) return line.fail(".clock wants a net and a period, e.g. .clock clk 100n");
-    if (!line.timeText(rest[1].text, s.period, "the clock period")) return false;
+    if (!line.timeText(rest[1], s.period, "the clock period")) return false;
     if (s.period < 2) return line.fail("the clock period must be at least 2ps");
     s.highTime = std::llround(static_cast<double>(s.period) * duty);
     if (s.highTime < 1 || s.highTime >= s.period)

@@ -23,8 +23,8 @@ bool readInitialConditions(BenchLine& line, BenchFile& bench) {
         if (!analogue::parseSpiceValue(value, ic.volts, error)) return line.fail("V(" + node + "): " + error);
         for (const InitialConditionLine& other : bench.all<InitialConditionLine>())
             if (sameName(other.node, node))
-                return line.fail("V(" + node + ") already has an initial condition on line " +
-                                 std::to_string(other.line));
+                return line.fail("V(" + node + ") already has an initial condition on " +
+                                 bench.lineWords(other.line));
         keep(line, bench, std::move(ic));
     }
     return true;

@@ -12,7 +12,7 @@ bool readLevel(BenchLine& line, BenchFile& bench) {
     LevelValue v;
     if (!readStimulus(line, StimulusLine::Kind::Level, s, rest)) return false;
     if (rest.size() != 2) return line.fail(".level wants a net (or bus) and its value, e.g. .level en 1");
-    if (!line.valueText(rest[1].text, v, "the level")) return false;
+    if (!line.valueText(rest[1], v, "the level")) return false;
     s.steps.emplace_back(0, v);
     return keep(line, bench, std::move(s));
 }

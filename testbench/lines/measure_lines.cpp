@@ -223,8 +223,7 @@ bool BenchMeasures::attach(const BenchFile& bench, AnalogueBench* analogue, Kern
             const int probe = written && analogue != nullptr ? analogue->probe(signal, why) : -1;
             if (probe < 0) {
                 error = Diagnostic{};
-                error.file = bench.path;
-                error.line = m.line;
+                bench.placeAt(error, m.line);
                 error.code = bench_code::kBadCheck;
                 error.text = ".meas " + m.measurement.name + ": " + why;
                 return false;
@@ -274,7 +273,7 @@ int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector
         const MeasureResult r = evaluateMeasurement(
             m.measurement, [&](const std::string& name) { return trace(m.measurement.ac ? "ac:" + name : name); },
             known);
-        values.push_back({m.line, m.measurement.name, r.found, r.value, {}});
+        values.push_back({bench.placeOf(m.line).line, m.measurement.name, r.found, r.value, {}});
         if (r.found) {
             out << formatMeasurement(m.measurement, r) << '\n';
             results[m.measurement.name] = r.value;
@@ -282,8 +281,7 @@ int BenchMeasures::report(const BenchFile& bench, std::ostream& out, std::vector
             continue;
         }
         Diagnostic d;
-        d.file = bench.path;
-        d.line = m.line;
+        bench.placeAt(d, m.line);
         d.code = bench_code::kCheckFailed;
         d.text = ".meas " + m.measurement.name + ": " + r.failure;
         problems.push_back(std::move(d));

@@ -19,7 +19,7 @@ bool readModel(BenchLine& line, BenchFile& bench) {
     model.name = card.name;
     for (const ModelLine& other : bench.all<ModelLine>())
         if (sameName(other.name, model.name))
-            return line.fail("model " + model.name + " is already defined on line " + std::to_string(other.line));
+            return line.fail("model " + model.name + " is already defined on " + bench.lineWords(other.line));
     line.takeRest();
     keep(line, bench, std::move(model));
     return true;

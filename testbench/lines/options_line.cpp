@@ -74,8 +74,7 @@ bool placeOptions(const ParsedLine& line, Placement& circuit) {
     for (const std::string& why : options.unhonoured) {
         Diagnostic w;
         w.id = DiagnosticId::CompileWarning;
-        w.file = circuit.bench().path;
-        w.line = options.line;
+        circuit.bench().placeAt(w, options.line);
         w.code = bench_code::kUnhonouredOption;
         w.text = why;
         circuit.circuit().warnings.push_back(std::move(w));

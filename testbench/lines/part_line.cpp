@@ -18,16 +18,16 @@ bool readPart(BenchLine& line, BenchFile& bench) {
         const BenchWord w = line.peek();
         if (w.is("params:") || w.is("params")) {
             line.take();
-            if (inParams) return line.fail("PARAMS: is given twice");
+            if (inParams) return line.failTaken("PARAMS: is given twice");
             inParams = true;
             continue;
         }
         std::string key, value;
         if (!line.keyValue(key, value)) {
             line.take();
-            if (inParams) return line.fail("PARAMS: wants NAME=VALUE, not '" + w.text + "'");
-            if (!part.script.empty()) return line.fail("a part has one script; '" + w.text + "' is a second");
-            if (!part.pins.empty()) return line.fail("the script file comes before the pins, not after them");
+            if (inParams) return line.failTaken("PARAMS: wants NAME=VALUE, not '" + w.text + "'");
+            if (!part.script.empty()) return line.failTaken("a part has one script; '" + w.text + "' is a second");
+            if (!part.pins.empty()) return line.failTaken("the script file comes before the pins, not after them");
             part.script = w.text;
             continue;
         }
@@ -39,14 +39,14 @@ bool readPart(BenchLine& line, BenchFile& bench) {
         int first = 0, last = 0, netFirst = 0, netLast = 0;
         if (splitRange(key, pinStem, first, last)) {
             // A script's PIN array has at most 65,536 elements.
-            if (rangeWidth(first, last) > 65536) return line.fail("pins " + key + " are more than a script can have");
+            if (rangeWidth(first, last) > 65536) return line.failTaken("pins " + key + " are more than a script can have");
             std::vector<std::string> nets;
             if (splitRange(value, netStem, netFirst, netLast)) {
                 if (rangeWidth(first, last) != rangeWidth(netFirst, netLast))
-                    return line.fail("pins " + key + " and nets " + value + " differ in width");
+                    return line.failTaken("pins " + key + " and nets " + value + " differ in width");
                 nets = rangeNames(netStem, netFirst, netLast);
             } else {
-                if (!validName(value)) return line.fail("'" + value + "' is not a net name");
+                if (!validName(value)) return line.failTaken("'" + value + "' is not a net name");
                 nets = rangeNames(value, first, last);
             }
             if (pinsBefore + part.pins.size() + nets.size() > kMaxPins)
@@ -56,14 +56,14 @@ bool readPart(BenchLine& line, BenchFile& bench) {
             continue;
         }
         if (splitRange(value, netStem, netFirst, netLast))
-            return line.fail("pin " + key + " is one pin, but " + value + " is a range of nets");
-        if (!validName(value)) return line.fail("'" + value + "' is not a net name");
+            return line.failTaken("pin " + key + " is one pin, but " + value + " is a range of nets");
+        if (!validName(value)) return line.failTaken("'" + value + "' is not a net name");
         part.pins.push_back({key, value});
     }
     // By name, not against every part before it: a bench of many parts
     // reads in time proportional to its size.
     const auto [placed, isNew] = bench.partLines.emplace(lower(part.name), part.line);
-    if (!isNew) return line.fail("part " + part.name + " is already placed on line " + std::to_string(placed->second));
+    if (!isNew) return line.fail("part " + part.name + " is already placed on " + bench.lineWords(placed->second));
     // Files a part line names are found beside the bench, wherever velmo runs.
     auto besideBench = [&](const std::string& path) {
         const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');

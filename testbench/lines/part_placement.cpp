@@ -106,9 +106,10 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
         const std::string where = why.line >= 0 ? "line " + std::to_string(why.line) + " of its HDL script: " : "";
         const std::vector<DiagnosticNote> notes = why.notes;
         circuit.fail(line.line, line.name + ": " + where + why.text, why.code.c_str());
+        const LinePlace at = circuit.bench().placeOf(line.line);
         for (const DiagnosticNote& n : notes)
             circuit.error().notes.push_back(
-                {circuit.bench().path, line.line, -1, "line " + std::to_string(n.line) + " of its HDL script: " + n.text});
+                {at.file, at.line, -1, "line " + std::to_string(n.line) + " of its HDL script: " + n.text});
         return false;
     }
     const PartScript& script = known->script;
@@ -168,8 +169,7 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
             Diagnostic w;
             w.id = DiagnosticId::CompileWarning;
             w.code = bench_code::kUnreadProperty;
-            w.file = circuit.bench().path;
-            w.line = line.line;
+            circuit.bench().placeAt(w, line.line);
             w.text = line.name + ": the script reads no property " + key + didYouMean(key, script.propertiesRead) +
                      (script.propertiesRead.empty() ? " (it reads none)"
                                                     : " (it reads " + joined(script.propertiesRead) + ")");

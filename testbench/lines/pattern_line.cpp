@@ -16,8 +16,8 @@ bool readPattern(BenchLine& line, BenchFile& bench) {
     for (size_t i = 1; i + 1 < rest.size(); i += 2) {
         Picoseconds t = 0;
         LevelValue v;
-        if (!line.timeText(rest[i].text, t, "a time of the pattern")) return false;
-        if (!line.valueText(rest[i + 1].text, v, "a value of the pattern")) return false;
+        if (!line.timeText(rest[i], t, "a time of the pattern")) return false;
+        if (!line.valueText(rest[i + 1], v, "a value of the pattern")) return false;
         if (!s.steps.empty() && t <= s.steps.back().first)
             return line.fail("the pattern's times must increase: " + rest[i].text + " comes after a later time");
         s.steps.emplace_back(t, v);

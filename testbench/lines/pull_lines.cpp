@@ -23,7 +23,7 @@ bool readPullDown(BenchLine& line, BenchFile& bench) { return readPull(line, ben
 bool placePull(const ParsedLine& line, Placement& circuit) {
     const PullLine& p = recordOf<PullLine>(line);
     const std::string owner =
-        std::string(p.level == Level::High ? ".pullup" : ".pulldown") + " on line " + std::to_string(p.line);
+        std::string(p.level == Level::High ? ".pullup" : ".pulldown") + " on " + circuit.bench().lineWords(p.line);
     circuit.benchLineDrives(circuit.net(p.net), p.line, owner, Strength::Weak, p.level);
     placePull(circuit.kernel(), circuit.net(p.net), p.level, owner);
     return true;

@@ -17,7 +17,7 @@ bool readPulse(BenchLine& line, BenchFile& bench) {
     if (!readStimulus(line, StimulusLine::Kind::Pulse, s, rest, option)) return false;
     if (rest.size() != 3) return line.fail(".pulse wants a net, a start time and a width, e.g. .pulse rst 0 100n");
     Picoseconds at = 0, width = 0;
-    if (!line.timeText(rest[1].text, at, "the pulse's start") || !line.timeText(rest[2].text, width, "the pulse's width"))
+    if (!line.timeText(rest[1], at, "the pulse's start") || !line.timeText(rest[2], width, "the pulse's width"))
         return false;
     if (width == 0) return line.fail("the pulse's width must be more than 0");
     if (at > kEndOfTime - width) return line.fail("the pulse ends after the end of time");

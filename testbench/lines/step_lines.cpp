@@ -54,7 +54,7 @@ std::string engineeringText(double value) {
 }
 
 bool readStep(BenchLine& line, BenchFile& bench) {
-    if (bench.sweep.line != 0) return line.fail(".step is already given on line " + std::to_string(bench.sweep.line));
+    if (bench.sweep.line != 0) return line.fail(".step is already given on " + bench.lineWords(bench.sweep.line));
     StepLine s;
     s.line = line.lineNumber();
     std::string word;

@@ -51,7 +51,7 @@ bool placeStimulusLine(const ParsedLine& line, Placement& circuit) {
                                             std::to_string(nets.size()) + " nets of " + s.target);
     if (s.kind == StimulusLine::Kind::Clock && !withinClockBudget(circuit, s)) return false;
     static const char* const kinds[] = {".level", ".clock", ".pattern", ".pulse"};
-    const std::string owner = kinds[static_cast<int>(s.kind)] + std::string(" on line ") + std::to_string(s.line);
+    const std::string owner = kinds[static_cast<int>(s.kind)] + std::string(" on ") + circuit.bench().lineWords(s.line);
     // Open-drain and open-source lines share a net by design.
     if (s.drive == StimulusDrive::Strong || s.drive == StimulusDrive::Weak)
         for (NetId n : nets)

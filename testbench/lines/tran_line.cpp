@@ -7,7 +7,7 @@ namespace {
 // .tran TSTOP  or  .tran TSTEP TSTOP [TSTART [TMAX]], either with UIC last
 bool readTran(BenchLine& line, BenchFile& bench) {
     if (bench.tranLine != 0)
-        return line.fail(".tran is already given on line " + std::to_string(bench.tranLine));
+        return line.fail(".tran is already given on " + bench.lineWords(bench.tranLine));
     Picoseconds first = 0, second = 0;
     // The times end where the line does, or at a last word UIC.
     const auto timesDone = [&] { return line.atEnd() || (line.peek().is("uic") && line.peekAhead(1) == nullptr); };

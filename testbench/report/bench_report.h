@@ -13,7 +13,8 @@
 namespace velmo::testbench::report {
 
 struct CheckMark {
-    int line = 0;                        // the .check line
+    std::string file;                    // the file of the .check line, empty for the bench's own
+    int line = 0;                        // the .check line in that file
     bool passed = false;
     std::string what;                    // "q at 100ns"
     std::string expected, actual;        // when it failed

@@ -59,6 +59,7 @@ json benchJson(const BenchReport& b) {
     json checks = json::array();
     for (const CheckMark& c : b.checks) {
         json k;
+        if (!c.file.empty()) k["file"] = c.file;
         k["line"] = c.line;
         k["passed"] = c.passed;
         k["what"] = c.what;

@@ -64,7 +64,7 @@
   }
 
   function checkLine(bench, c) {
-    const where = bench.path + ':' + c.line + ': ';
+    const where = (c.file || bench.path) + ':' + c.line + ': ';
     return c.passed ? where + 'pass: ' + c.what
                     : where + 'FAIL: ' + c.what + ': expected ' + c.expected + ', got ' + c.actual;
   }

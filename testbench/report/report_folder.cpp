@@ -68,7 +68,7 @@ bool loadReportWaves(report::BenchReport& report, const BenchFile& bench, const 
     for (const ProbeLine& p : bench.all<ProbeLine>())
         for (size_t i = 0; i < p.signals.size(); ++i)
             if (shownBy(p.signals[i], names).empty())
-                report.errors.push_back(bench.path + ":" + std::to_string(p.line) + ": error: no net, bus or node " +
+                report.errors.push_back(bench.where(p.line) + ": error: no net, bus or node " +
                                         p.written[i] + " to show");
     std::ifstream in(vcdPath, std::ios::binary);
     report::WaveFile waves;

@@ -46,9 +46,11 @@ std::string shownBy(const std::string& vcdName, const std::vector<std::string>& 
     return "";
 }
 
-report::CheckMark checkMark(const CheckLine& line, const CheckVerdict& verdict, Picoseconds stop) {
+report::CheckMark checkMark(const BenchFile& bench, const CheckLine& line, const CheckVerdict& verdict, Picoseconds stop) {
     report::CheckMark m;
-    m.line = line.line;
+    const LinePlace at = bench.placeOf(line.line);
+    if (!at.includedFrom.empty()) m.file = at.file;
+    m.line = at.line;
     m.passed = verdict.passed;
     m.what = verdict.what;
     m.expected = verdict.expected;

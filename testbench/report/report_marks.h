@@ -14,7 +14,7 @@ namespace velmo::testbench {
 
 // The report's record of one check and its verdict. `stop`: the time the
 // run covered, which closes a window written open.
-report::CheckMark checkMark(const CheckLine& line, const CheckVerdict& verdict, Picoseconds stop);
+report::CheckMark checkMark(const BenchFile& bench, const CheckLine& line, const CheckVerdict& verdict, Picoseconds stop);
 
 // The VCD signal that shows `vcdName` ("bench.q[0]"), or empty: itself, or
 // for a bit of a bus the bus it belongs to, which the VCD holds as one

@@ -264,7 +264,7 @@ private:
                 }
             if (spans.empty()) spans.emplace_back(kAxisHeight, height);
             const double x0 = x(static_cast<double>(c.from));
-            out_ << "<g class=\"" << cls << "\"><title>" << markupEscaped(bench_.path) << ':' << c.line << ": "
+            out_ << "<g class=\"" << cls << "\"><title>" << markupEscaped(c.file.empty() ? bench_.path : c.file) << ':' << c.line << ": "
                  << (c.passed ? "pass: " + markupEscaped(c.what)
                               : "FAIL: " + markupEscaped(c.what) + ": expected " + markupEscaped(c.expected) + ", got " + markupEscaped(c.actual))
                  << "</title>";

@@ -221,19 +221,34 @@ TEST(Bench, PartScriptErrorsShowAtTheirXLineAndOpenBuffersWin) {
     }
 }
 
-// The bench reader's own error stands at its line, with its code; one
-// about the whole file at the first line.
-TEST(Bench, TheReadersErrorStandsAtItsLine) {
+// The bench reader's own error stands at its line, with its code, and
+// covers the word it is about where it knows it; one about the whole
+// file at the first line; a line whose text is not as written (a
+// {parameter}) is marked whole.
+TEST(Bench, TheReadersErrorStandsAtItsLineAndWord) {
     const struct {
         const char* bench;
-        int line;
-    } cases[] = {{".tran 1u\n\n.clock clk fast\n", 2}, {".clock clk 1u\n", 0}};
+        int line, from, to;   // to: -1 for the line's end
+    } cases[] = {
+        {".tran 1u\n\n.clock clk fast\n", 2, 11, 15},
+        {".tran 1u\n  .clockk clk 1n\n", 1, 2, 9},
+        {".tran 1u\nQ1 a b c\n", 1, 0, 2},
+        {".tran 1u\nXU1 counter4.velmo CLK = a=b RST=rst\n", 1, 19, 28},
+        {".tran 1u\n.pattern q 0 1 -5n 0\n", 1, 15, 18},
+        {".param w=1n\n.tran 1u\n.clock clk {w} COUNT=x\n", 2, 0, -1},
+        {".clock clk 1u\n", 0, 0, -1},
+    };
     for (const auto& c : cases) {
         Json found;
         for (const Json& m : benchSession(c.bench, nullptr, nullptr))
             if (m.value("method", "") == "textDocument/publishDiagnostics") found = m["params"]["diagnostics"];
         ASSERT_EQ(found.size(), 1u) << c.bench;
-        EXPECT_EQ(found[0]["range"]["start"].dump(), Json({{"character", 0}, {"line", c.line}}).dump()) << c.bench;
+        EXPECT_EQ(found[0]["range"]["start"].dump(), Json({{"character", c.from}, {"line", c.line}}).dump())
+            << c.bench << found[0].dump();
+        if (c.to >= 0) {
+            EXPECT_EQ(found[0]["range"]["end"].dump(), Json({{"character", c.to}, {"line", c.line}}).dump())
+                << c.bench << found[0].dump();
+        }
         EXPECT_EQ(found[0]["code"], "bad-bench-line") << c.bench;
         EXPECT_EQ(found[0]["severity"], 1) << c.bench;
     }

@@ -56,6 +56,34 @@ TEST_F(DeckLines, IncludedLinesAreReadWhereTheyAreAndMistakesNameTheWay) {
                          "b.cir:2: note: included from here");
 }
 
+// What the run reports of a line from an included file, after reading it,
+// names that file and the line there, not the bench with the same number.
+TEST_F(DeckLines, WhatTheRunReportsOfAnIncludedLineNamesItsFile) {
+    struct Case {
+        const char* what;
+        std::string included;   // lib/parts.inc, included on the bench's line 3
+        std::string said;       // printed by the run
+    };
+    const Case cases[] = {
+        {"a failing check", "\n\n.check at 20n y=0\n", "lib/parts.inc:3: FAIL: y at 20ns: expected 0, got 1\n"},
+        {"a passing check", ".check at 20n y=1\n", "lib/parts.inc:1: pass: y at 20ns\n"},
+        {"a part with an unknown pin", "\nXU2 s.velmo B=a\n",
+         "lib/parts.inc:2: error: XU2: the script has no pin B (its pins: A, Y)\nb.cir:3: note: included from here\n"},
+        {"a measurement that finds nothing", "\n.meas tran t WHEN V(y)=2\n",
+         "lib/parts.inc:2: FAIL: .meas t: out of interval: V(y) has no crossing of 2\n"},
+        {"a stimulus that fights a part", "\n\n\n.level y 0\n",
+         "drivers fight on y: XU1.Y drives 1 and .level on line 4 of lib/parts.inc drives 0\n"},
+    };
+    write("s.velmo", "PIN A, Y\nON BOOT\n  Y = 1 AFTER 10n\nENDON\n");
+    std::filesystem::create_directories(dir_ / "lib");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("lib/parts.inc", c.included);
+        const Run r = run("", ".tran 50n\nXU1 s.velmo A=a Y=y\n.include lib/parts.inc\n.level a 0\n.check at 30n a=0\n");
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    }
+}
+
 // Each mistake stops the bench before it runs: its line, exit status 2.
 TEST_F(DeckLines, MistakesInTheNewLinesAreErrorsAtTheirLine) {
     struct Case {

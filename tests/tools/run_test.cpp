@@ -260,6 +260,18 @@ TEST_F(BenchTool, TestsEveryBenchInAFolderAndWritesJunit) {
     EXPECT_EQ(velmo({"test", "nothing-here"}).err, "velmo test: no such file or folder: nothing-here\n");
 }
 
+// A check from an included file is a test case at its file and line there.
+TEST_F(BenchTool, JunitPlacesAnIncludedCheckInItsFile) {
+    write("checks.inc", "\n.check at 5n q=1\n");
+    write("inc.cir", ".tran 10n\nXU1 flip.velmo D=d Q=q\n.level d 1\n.include checks.inc\n");
+    EXPECT_EQ(velmo({"test", "inc.cir", "--junit", "inc.xml"}).status, 1);
+    const std::string xml = read("inc.xml");
+    EXPECT_NE(xml.find("<testcase classname=\"inc.cir\" name=\"2: q at 5ns\" file=\"checks.inc\" line=\"2\" time=\"0\">\n"
+                       "      <failure message=\"expected 1, got 0\">checks.inc:2: FAIL: q at 5ns: expected 1, got 0</failure>"),
+              std::string::npos)
+        << xml;
+}
+
 // --shard K/N splits the sorted benches over N machines: each bench runs
 // on exactly one, whatever order the machines start in.
 TEST_F(BenchTool, ShardsSplitTheBenchesWithoutOverlap) {
