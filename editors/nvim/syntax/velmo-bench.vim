@@ -30,6 +30,9 @@ syntax match velmoBenchScript "[^ \t=();,"]\+\.velmo\>" contained
 syntax match velmoBenchElement "^\s*\zs[RCLVIEGFHSD][^ \t=();,"]*"
 syntax match velmoBenchCommand "^\s*\zs\.\(tran\|op\|ac\|print\|param\|step\|meas\|measure\|opendrain\|opensource\|bus\|level\|clock\|pattern\|pulse\|pullup\|pulldown\|control\|check\|dac\|adc\|i2cmaster\|i2c\|spimaster\|spi\|uartport\|uart\|probe\|save\|tdscale\|timescale\|model\|ic\|options\|option\|include\|inc\|lib\|endl\|endc\|global\)\>"
 syntax match velmoBenchTitle "^\s*\zs\.title\>.*$" contains=velmoBenchComment
+" A first line that starts as no command, comment or element card is the
+" deck's title, as in every SPICE deck.
+syntax match velmoBenchDeckTitle "\%1l\%(\s*[.*+;$]\|\s*$\|\s*[XxRrCcLlVvIiEeGgFfHhSsDd]\S*\s\+\S\+\s\+\S\)\@!.*$"
 syntax match velmoBenchContinuation "^\s*\zs+"
 syntax match velmoBenchComment ";.*$"
 syntax match velmoBenchComment "^\s*\*.*$"
@@ -53,6 +56,7 @@ highlight default link velmoBenchScript Underlined
 highlight default link velmoBenchElement Type
 highlight default link velmoBenchCommand Statement
 highlight default link velmoBenchTitle String
+highlight default link velmoBenchDeckTitle Title
 highlight default link velmoBenchContinuation Special
 highlight default link velmoBenchComment Comment
 highlight default link velmoBenchUnread Comment
