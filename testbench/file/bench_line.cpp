@@ -100,17 +100,13 @@ bool BenchLine::fail(const std::string& message) {
 }
 
 bool BenchLine::failTaken(const std::string& message) {
-    about_ = next_ > 0 ? &words_[next_ - 1] : nullptr;
-    fail(message);
-    about_ = nullptr;
-    return false;
+    const About about(*this, next_ > 0 ? &words_[next_ - 1] : nullptr);
+    return fail(message);
 }
 
 bool BenchLine::failNext(const std::string& message) {
-    about_ = atEnd() ? nullptr : &words_[next_];
-    fail(message);
-    about_ = nullptr;
-    return false;
+    const About about(*this, atEnd() ? nullptr : &words_[next_]);
+    return fail(message);
 }
 
 bool BenchLine::word(std::string& out, const char* what) {
@@ -195,43 +191,35 @@ bool BenchLine::valueText(const std::string& text, LevelValue& out, const char* 
 }
 
 bool BenchLine::timeText(const BenchWord& word, Picoseconds& out, const char* what) {
-    about_ = &word;
-    const bool ok = timeText(word.text, out, what);
-    about_ = nullptr;
-    return ok;
+    const About about(*this, &word);
+    return timeText(word.text, out, what);
 }
 
 bool BenchLine::valueText(const BenchWord& word, LevelValue& out, const char* what) {
-    about_ = &word;
-    const bool ok = valueText(word.text, out, what);
-    about_ = nullptr;
-    return ok;
+    const About about(*this, &word);
+    return valueText(word.text, out, what);
 }
 
 bool BenchLine::time(Picoseconds& out, const char* what) {
     if (atEnd()) return fail(std::string("missing ") + what);
-    about_ = &words_[next_];
-    const bool ok = timeText(take().text, out, what);
-    about_ = nullptr;
-    return ok;
+    const About about(*this, &words_[next_]);
+    return timeText(take().text, out, what);
 }
 
 bool BenchLine::number(double& out, const char* what) {
     if (atEnd()) return fail(std::string("missing ") + what);
-    about_ = &words_[next_];
-    const bool ok = numberText(take().text, out, what);
-    about_ = nullptr;
-    return ok;
+    const About about(*this, &words_[next_]);
+    return numberText(take().text, out, what);
 }
 
 bool BenchLine::count(int64_t& out, const char* what) {
     if (atEnd()) return fail(std::string("missing ") + what);
     double v = 0;
-    about_ = &words_[next_];
-    const std::string text = take().text;
-    const bool ok = numberText(text, v, what);
-    about_ = nullptr;
-    if (!ok) return false;
+    const std::string text = peek().text;
+    {
+        const About about(*this, &words_[next_]);
+        if (!numberText(take().text, v, what)) return false;
+    }
     if (v < 0 || v != std::floor(v) || v > 1e15)
         return failTaken(std::string(what) + " wants a whole number, not '" + text + "'");
     out = static_cast<int64_t>(v);

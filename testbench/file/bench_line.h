@@ -95,6 +95,17 @@ private:
     // The word the message is about, while a reader reads it; none when
     // it is about the line.
     const BenchWord* about_ = nullptr;
+    // Names that word for as long as it lives.
+    class About {
+    public:
+        About(BenchLine& line, const BenchWord* word) : line_(line) { line_.about_ = word; }
+        ~About() { line_.about_ = nullptr; }
+        About(const About&) = delete;
+        About& operator=(const About&) = delete;
+
+    private:
+        BenchLine& line_;
+    };
     Diagnostic error_;
     bool failed_ = false;
 };
