@@ -13,6 +13,7 @@
 #include <string>
 
 #include "program/value.h"
+#include "tests/support/sanitizers.h"
 #include "testbench/circuit/analogue_bench.h"
 #include "tests/testbench/bench_fixture.h"
 
@@ -317,15 +318,8 @@ TEST_F(AnalogueBench, TraceShowsThePartsAnalogueSlots) {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMO_ANALOGUE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMO_ANALOGUE_UNDER_ASAN 1
-#endif
-#endif
 
-#ifndef VELMO_ANALOGUE_UNDER_ASAN
+#ifndef VELMO_UNDER_ASAN
 // The address space this process has mapped, in bytes (0 when unknown).
 rlim_t mappedNow() {
     std::ifstream status("/proc/self/status");
@@ -340,7 +334,7 @@ rlim_t mappedNow() {
 // than the process had, where a value of every node at every timepoint
 // would take 160 MB.
 TEST_F(AnalogueBench, LongRunKeepsNothingPerTimepoint) {
-#ifdef VELMO_ANALOGUE_UNDER_ASAN
+#ifdef VELMO_UNDER_ASAN
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
     std::ostringstream ladder;

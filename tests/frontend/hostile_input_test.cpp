@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/frontend/compile_cases.h"
+#include "tests/support/sanitizers.h"
 #include "velmo/engine.h"
 
 namespace velmo {
@@ -87,7 +88,7 @@ struct StackJob {
 
 // The simulator may give the part a thread with a 1 MB stack.
 Result compileOnSmallStack(const std::string& script) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELMO_UNDER_ASAN)
     constexpr size_t kStack = 16u << 20;  // instrumented frames are several times larger
 #else
     constexpr size_t kStack = 1u << 20;

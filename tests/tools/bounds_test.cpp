@@ -9,14 +9,8 @@
 #include <vector>
 
 #include "tests/tools/velmo_tool.h"
+#include "tests/support/sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMO_TOOL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMO_TOOL_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -39,7 +33,7 @@ std::string lastLine(const std::string& text) {
 
 // What a bench line stands for is held as it runs, not all at once.
 TEST_F(Bounds, ABenchsMemoryGrowsWithItsRunNotWithWhatItsLinesStandFor) {
-#ifdef VELMO_TOOL_UNDER_ASAN
+#ifdef VELMO_UNDER_ASAN
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
     struct Case {
@@ -94,7 +88,7 @@ TEST_F(Bounds, EveryCommandRefusesAFileThatNeverEnds) {
         {{"decode"}, std::string((size_t{16} << 20) + 1, 'A'),
          "velmo decode: cannot read standard input: larger than 16 MiB\n"},
     };
-#ifndef VELMO_TOOL_UNDER_ASAN
+#ifndef VELMO_UNDER_ASAN
     memoryLimit_ = rlim_t{512} << 20;   // reading for ever ends here, not in swap
 #endif
     for (const Case& c : cases) {
@@ -127,7 +121,7 @@ TEST_F(Bounds, APlainScriptStopsAfterAsManyEventsAsABenchMayTake) {
 // library's call: velmo says so and fails, instead of aborting with the
 // failure unwinding into the library.
 TEST_F(Bounds, RunningOutOfMemoryInAPartsDriveEndsTheRunWithAMessage) {
-#ifdef VELMO_TOOL_UNDER_ASAN
+#ifdef VELMO_UNDER_ASAN
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
     write("drives.velmo", "PIN P\nINT I\nON BOOT\n  FOR I = 1 TO 65000\n    P = I MOD 2 AFTER I * 1n\n  NEXT\nENDON\n");

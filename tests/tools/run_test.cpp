@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/tools/velmo_tool.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -136,20 +137,13 @@ TEST_F(RunTool, RefusesBadOptions) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMO_TOOL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMO_TOOL_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
 // A part that keeps whole mebibyte strings, 64 of them an event, until the
 // memory runs out: the run ends with a message, not an abort.
 TEST_F(RunTool, SaysOutOfMemoryAndFails) {
-#ifdef VELMO_TOOL_UNDER_ASAN
+#ifdef VELMO_UNDER_ASAN
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
     memoryLimit_ = rlim_t{256} << 20;
