@@ -12,19 +12,16 @@
 #include <sstream>
 #include <string>
 
+#include "benchmarks/quiet_parts.h"
 #include "testbench/circuit/bench_circuit.h"
-#include "testbench/file/bench_parser.h"
 #include "testbench/circuit/model_library.h"
+#include "testbench/file/bench_parser.h"
 
 namespace {
 
 using namespace velmo::testbench;
 
-class Quiet final : public PartObserver {
-public:
-    void partMessage(const BenchPart&, Kind, const std::string&) override {}
-    void partTrace(const BenchPart&, const std::string&) override {}
-};
+using Quiet = velmo::benchmarks::QuietParts;
 
 std::string ladder(int n) {
     std::string text = "* resistor ladder\n.op\nV1 n0 0 DC 1\n";

@@ -25,11 +25,12 @@
 #include <sstream>
 #include <string>
 
+#include "benchmarks/quiet_parts.h"
 #include "testbench/analogue/element_card.h"
 #include "testbench/analogue/solver.h"
 #include "testbench/circuit/bench_circuit.h"
-#include "testbench/file/bench_parser.h"
 #include "testbench/circuit/model_library.h"
+#include "testbench/file/bench_parser.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ struct Figures {
     double factorisations = 0;
 };
 
-class Quiet final : public PartObserver {
-public:
-    void partMessage(const BenchPart&, Kind, const std::string&) override {}
-    void partTrace(const BenchPart&, const std::string&) override {}
-};
+using Quiet = velmo::benchmarks::QuietParts;
 
 // The bench with the comparator part, through the whole slot path.
 Figures runBenchWithPart(const ModelLibrary& library, const std::string& script) {

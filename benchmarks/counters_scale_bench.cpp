@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/quiet_parts.h"
 #include "benchmarks/tool_runs.h"
 #include "testbench/circuit/bench_circuit.h"
 #include "testbench/file/bench_parser.h"
@@ -62,10 +63,7 @@ double processorSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-class Quiet : public velmo::testbench::PartObserver {
-    void partMessage(const velmo::testbench::BenchPart&, Kind, const std::string&) override {}
-    void partTrace(const velmo::testbench::BenchPart&, const std::string&) override {}
-};
+using Quiet = velmo::benchmarks::QuietParts;
 
 // Reading, building and the setup slots of the bench at `path`, best of
 // `rounds`, in milliseconds of processor time; false when it fails.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/quiet_parts.h"
 #include "model/script_source.h"
 #include "testbench/circuit/bench_part.h"
 #include "testbench/circuit/kernel.h"
@@ -123,10 +124,7 @@ private:
     Nets n_;
 };
 
-class Quiet : public PartObserver {
-    void partMessage(const BenchPart&, Kind, const std::string&) override {}
-    void partTrace(const BenchPart&, const std::string&) override {}
-};
+using Quiet = velmo::benchmarks::QuietParts;
 
 Figures slotPath(const ModelLibrary& library) {
     Kernel k;
