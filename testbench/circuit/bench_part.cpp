@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 
 #include "velmo/library_log.h"
 
@@ -44,26 +45,30 @@ std::string canonicalPinName(const std::string& name) {
 
 // ---- BenchPin ----------------------------------------------------------------
 
-BenchPin::BenchPin(BenchPart& part, std::string name, NetId net, DriverId driver, PinDrive mode)
-    : part_(part), name_(std::move(name)), net_(net), driver_(driver), mode_(mode) {}
+BenchPin::BenchPin(BenchPart& part, NetId net, DriverId driver, PinDrive mode)
+    : part_(part), net_(net), driver_(driver), mode_(mode) {}
+
+int32_t BenchPin::index() const { return static_cast<int32_t>(this - part_.pins_.data()); }
+
+const std::string& BenchPin::name() const { return part_.pinNames_[index()]; }
 
 // Every slot the library calls answers through ModelLibrary::shield: see
 // model_library.h.
 
 int BenchPin::state() {
     const int code = stateCode(part_.kernel_.state(net_));
-    if (part_.observer_.tracing) ModelLibrary::shield([&] { part_.trace(name_ + " state " + std::to_string(code)); });
+    if (part_.observer_.tracing) ModelLibrary::shield([&] { part_.trace(name() + " state " + std::to_string(code)); });
     return code;
 }
 
 bool BenchPin::isRising() {
-    if (part_.observer_.tracing) ModelLibrary::shield([&] { part_.trace(name_ + " rising " + (rising_ ? "1" : "0")); });
+    if (part_.observer_.tracing) ModelLibrary::shield([&] { part_.trace(name() + " rising " + (rising_ ? "1" : "0")); });
     return rising_;
 }
 
 bool BenchPin::isFalling() {
     if (part_.observer_.tracing)
-        ModelLibrary::shield([&] { part_.trace(name_ + " falling " + (falling_ ? "1" : "0")); });
+        ModelLibrary::shield([&] { part_.trace(name() + " falling " + (falling_ ? "1" : "0")); });
     return falling_;
 }
 
@@ -73,7 +78,7 @@ void BenchPin::driveLevel(int64_t timePs, bool level) {
 
 void BenchPin::applyLevel(int64_t timePs, bool level) {
     if (part_.observer_.tracing)
-        part_.trace(name_ + " driveLevel " + (level ? "1" : "0") + " @" + std::to_string(timePs));
+        part_.trace(name() + " driveLevel " + (level ? "1" : "0") + " @" + std::to_string(timePs));
     const Level l = level ? Level::High : Level::Low;
     switch (mode_) {
     case PinDrive::PushPull: drive(timePs, Drive::strong(l)); break;
@@ -85,7 +90,7 @@ void BenchPin::applyLevel(int64_t timePs, bool level) {
 void BenchPin::driveState(int64_t timePs, int state) {
     ModelLibrary::shield([&] {
         if (part_.observer_.tracing)
-            part_.trace(name_ + " driveState " + std::to_string(state) + " @" + std::to_string(timePs));
+            part_.trace(name() + " driveState " + std::to_string(state) + " @" + std::to_string(timePs));
         drive(timePs, driveOfStateCode(state));
     });
 }
@@ -97,14 +102,15 @@ void BenchPin::drive(int64_t timePs, Drive value) { part_.kernel_.drive(driver_,
 BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setup, PartObserver& observer)
     : kernel_(kernel), observer_(observer), library_(library), setup_(std::move(setup)) {
     pins_.reserve(setup_.pins.size());
-    for (const PartSetup::Pin& p : setup_.pins) {
+    pinNames_.reserve(setup_.pins.size());
+    for (PartSetup::Pin& p : setup_.pins) {
         const DriverId driver = kernel_.addDriver(p.net, setup_.name + "." + p.name);
-        BenchPin& pin = pins_.emplace_back(*this, p.name, p.net, driver, p.mode);
-        pin.index_ = static_cast<int32_t>(pins_.size() - 1);
+        pins_.emplace_back(*this, p.net, driver, p.mode);
+        pinNames_.push_back(std::move(p.name));
     }
     for (BenchPin& pin : pins_) {
         pinsOnNet_.emplace_back(pin.net_, &pin);
-        pinsByName_.emplace_back(canonicalPinName(pin.name_), &pin);
+        pinsByName_.emplace_back(canonicalPinName(pin.name()), &pin);
     }
     // Stable: of two pins of one name, the last is found, as before.
     std::stable_sort(pinsByName_.begin(), pinsByName_.end(),
@@ -289,7 +295,7 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
     std::vector<BenchPin*>& changed = changedPins_;
     // Mostly in pin order already (the pins of one net are): checking is
     // cheaper than sorting.
-    auto before = [](const BenchPin* a, const BenchPin* b) { return a->index_ < b->index_; };
+    auto before = [](const BenchPin* a, const BenchPin* b) { return std::less<const BenchPin*>{}(a, b); };
     if (!std::is_sorted(changed.begin(), changed.end(), before)) std::sort(changed.begin(), changed.end(), before);
     size_t kept = 0;
     for (BenchPin* pin : changed) {
@@ -306,7 +312,7 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
     if (changed.empty()) return;   // changed back before the part looked
     if (observer_.tracing) {
         std::string call = "simulate";
-        for (BenchPin* pin : changed) call += std::string(" ") + pin->name_ + "=" + levelText(pin->seen_);
+        for (BenchPin* pin : changed) call += std::string(" ") + pin->name() + "=" + levelText(pin->seen_);
         trace(call);
     }
     ++digitalCalls_;

@@ -71,10 +71,12 @@ public:
     bool tracing = false;
 };
 
-// One pin of a part, on one net.
+// One pin of a part, on one net. Small, as a part's pins lie side by side
+// and a bench of thousands of parts reads one of them per drive: the name,
+// which only messages and traces read, lives with the part.
 class BenchPin final : public DigitalPin {
 public:
-    BenchPin(BenchPart& part, std::string name, NetId net, DriverId driver, PinDrive mode);
+    BenchPin(BenchPart& part, NetId net, DriverId driver, PinDrive mode);
 
     int state() override;
     bool isRising() override;
@@ -82,7 +84,7 @@ public:
     void driveLevel(int64_t timePs, bool level) override;
     void driveState(int64_t timePs, int state) override;
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const;
     NetId net() const { return net_; }
     DriverId driver() const { return driver_; }
 
@@ -90,10 +92,9 @@ private:
     friend class BenchPart;
     void applyLevel(int64_t timePs, bool level);
     void drive(int64_t timePs, Drive value);
+    int32_t index() const;           // in the part's pin list
 
     BenchPart& part_;
-    int32_t index_ = 0;              // in the part's pin list
-    std::string name_;
     NetId net_;
     DriverId driver_;
     PinDrive mode_;
@@ -124,7 +125,9 @@ struct PartSetup {
     double tdScale = 1.0;   // what DigitalCircuit slot 0 answers
 };
 
-class BenchPart final : public PartInstance, public DigitalCircuit, public Element, public NetWatcher {
+// On a cache line of its own: the bases' tables and what every event of
+// the part reads share the first two lines, whatever lies beside it.
+class alignas(64) BenchPart final : public PartInstance, public DigitalCircuit, public Element, public NetWatcher {
 public:
     BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setup, PartObserver& observer);
     ~BenchPart();   // deletemixedmodel
@@ -186,6 +189,7 @@ private:
     // In one block, so that a part's pins share cache lines. Never grows
     // after construction: the model keeps pointers to them.
     std::vector<BenchPin> pins_;
+    std::vector<std::string> pinNames_;   // by pin, as the part shows them
     const ModelLibrary& library_;
     PartSetup setup_;
     std::vector<std::pair<std::string, BenchPin*>> pinsByName_;   // by canonical name, sorted
