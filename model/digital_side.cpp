@@ -54,7 +54,7 @@ void HdlModel::simulate(int64_t timePs, int) {
         if (!ready) return;
         setTime(timePs);
         // The first input change of a digital script only boots it.
-        if (!engine.hasNodes() && !booted) {
+        if (!booted && !engine.hasNodes()) {
             bootDigital();
             return;
         }
@@ -82,7 +82,7 @@ void HdlModel::callback(int64_t timePs, int32_t id) {
             if (!booted) bootDigital();
             return;
         }
-        if (!engine.hasNodes() && !booted) bootDigital();
+        if (!booted && !engine.hasNodes()) bootDigital();
         if (!ready) return;
         std::string error;
         if (!engine.onCallback(*this, id, error)) failRun(error.c_str());
