@@ -1,6 +1,7 @@
 #include "testbench/circuit/bench_part.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -121,11 +122,14 @@ BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setu
     std::stable_sort(pinsOnNet_.begin(), pinsOnNet_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     // A net with one pin of the part on it is not told to the part while
-    // that pin drives it strongly (its own output changing it).
+    // that pin drives it strongly (its own output changing it); it is told
+    // with the pin's index.
     for (size_t i = 0; i < pinsOnNet_.size(); ++i) {
         if (i > 0 && pinsOnNet_[i].first == pinsOnNet_[i - 1].first) continue;
         const bool alone = i + 1 == pinsOnNet_.size() || pinsOnNet_[i + 1].first != pinsOnNet_[i].first;
-        kernel_.watch(pinsOnNet_[i].first, this, alone ? pinsOnNet_[i].second->driver_ : -1);
+        BenchPin& pin = *pinsOnNet_[i].second;
+        if (alone) kernel_.watch(pin.net_, this, pin.driver_, pin.index());
+        else kernel_.watch(pin.net_, this);
     }
     std::string device = "VELMO";
     for (const std::string& analogue : setup_.analoguePins) device += "|" + analogue;
@@ -263,22 +267,45 @@ void BenchPart::netChanged(Kernel& kernel, NetId net, Level before) {
             pin.changed_ = false;
             continue;
         }
-        if (!pin.changed_) {
-            // What the part last saw here: the level before this change,
-            // whether it read it then or drove it itself (and was not told
-            // of its own changes).
-            pin.seen_ = before;
-            pin.changed_ = true;
-            changedPins_.push_back(&pin);
-        }
-        if (!simulatePending_) {
-            simulatePending_ = true;
-            kernel.wakeAt(kernel.now(), this, kInputsChanged);
-        }
+        inputChanged(kernel, pin, before);
     }
     // Every pin told is work: the event limit counts them, so that a net
     // with thousands of pins on it costs what it weighs.
     kernel.countDeliveries(static_cast<uint64_t>(it - first));
+}
+
+void BenchPart::taggedNetChanged(Kernel& kernel, NetId, int32_t tag, Level before) {
+    // The kernel told the part only while the pin does not drive the net
+    // strongly: it is an input.
+    inputChanged(kernel, pins_[static_cast<size_t>(tag)], before);
+    kernel.countDeliveries(1);
+}
+
+void BenchPart::inputChanged(Kernel& kernel, BenchPin& pin, Level before) {
+    if (!pin.changed_) {
+        // What the part last saw here: the level before this change,
+        // whether it read it then or drove it itself (and was not told of
+        // its own changes).
+        pin.seen_ = before;
+        pin.changed_ = true;
+        const size_t index = static_cast<size_t>(&pin - pins_.data());
+        if (index < kMaskedPins) changedMask_ |= uint64_t{1} << index;
+        else changedWide_.push_back(&pin);
+    }
+    if (!simulatePending_) {
+        simulatePending_ = true;
+        kernel.wakeAt(kernel.now(), this, kInputsChanged);
+    }
+}
+
+bool BenchPart::see(Kernel& kernel, BenchPin& pin) {
+    if (!pin.changed_) return false;
+    const Level now = kernel.level(pin.net_);
+    pin.rising_ = pin.seen_ == Level::Low && now == Level::High;
+    pin.falling_ = pin.seen_ == Level::High && now == Level::Low;
+    pin.seen_ = now;
+    pin.changed_ = false;
+    return true;
 }
 
 void BenchPart::wake(Kernel& kernel, int64_t tag) {
@@ -291,37 +318,40 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
     }
     simulatePending_ = false;
     // Only the pins that changed, in pin order (as --trace shows them),
-    // without a walk over every pin of a wide part.
-    std::vector<BenchPin*>& changed = changedPins_;
+    // without a walk over every pin of a wide part: the first kMaskedPins
+    // by their bits, then the ones past them.
+    uint64_t seen = 0;
+    for (uint64_t m = changedMask_; m != 0; m &= m - 1)
+        if (see(kernel, pins_[static_cast<size_t>(std::countr_zero(m))])) seen |= m & (~m + 1);
+    changedMask_ = 0;
+    std::vector<BenchPin*>& wide = changedWide_;
     // Mostly in pin order already (the pins of one net are): checking is
     // cheaper than sorting.
     auto before = [](const BenchPin* a, const BenchPin* b) { return std::less<const BenchPin*>{}(a, b); };
-    if (!std::is_sorted(changed.begin(), changed.end(), before)) std::sort(changed.begin(), changed.end(), before);
+    if (!std::is_sorted(wide.begin(), wide.end(), before)) std::sort(wide.begin(), wide.end(), before);
     size_t kept = 0;
-    for (BenchPin* pin : changed) {
-        // A pin the part has since driven strongly is no longer an input.
-        if (!pin->changed_) continue;
-        const Level now = kernel.level(pin->net_);
-        pin->rising_ = pin->seen_ == Level::Low && now == Level::High;
-        pin->falling_ = pin->seen_ == Level::High && now == Level::Low;
-        pin->seen_ = now;
-        pin->changed_ = false;
-        changed[kept++] = pin;
-    }
-    changed.resize(kept);
-    if (changed.empty()) return;   // changed back before the part looked
+    for (BenchPin* pin : wide)
+        if (see(kernel, *pin)) wide[kept++] = pin;
+    wide.resize(kept);
+    if (seen == 0 && wide.empty()) return;   // changed back before the part looked
     if (observer_.tracing) {
         std::string call = "simulate";
-        for (BenchPin* pin : changed) call += std::string(" ") + pin->name() + "=" + levelText(pin->seen_);
+        auto show = [&](const BenchPin& pin) { call += std::string(" ") + pin.name() + "=" + levelText(pin.seen_); };
+        for (uint64_t m = seen; m != 0; m &= m - 1) show(pins_[static_cast<size_t>(std::countr_zero(m))]);
+        for (BenchPin* pin : wide) show(*pin);
         trace(call);
     }
     ++digitalCalls_;
     // Net changes reach the part in the update phase, never during this
-    // call: the list is this call's until it is cleared.
+    // call: what it sees as rising or falling is this call's alone.
     digitalModel()->simulate(kernel.now(), 0);
     ModelLibrary::rethrowKept();
-    for (BenchPin* pin : changed) pin->rising_ = pin->falling_ = false;
-    changed.clear();
+    for (uint64_t m = seen; m != 0; m &= m - 1) {
+        BenchPin& pin = pins_[static_cast<size_t>(std::countr_zero(m))];
+        pin.rising_ = pin.falling_ = false;
+    }
+    for (BenchPin* pin : wide) pin->rising_ = pin->falling_ = false;
+    wide.clear();
 }
 
 }  // namespace velmo::testbench

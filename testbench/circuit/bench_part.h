@@ -164,7 +164,10 @@ public:
 
     // ---- the kernel's side --------------------------------------------------
     void wake(Kernel& kernel, int64_t tag) override;
+    // A net with several of the part's pins on it.
     void netChanged(Kernel& kernel, NetId net, Level before) override;
+    // A net with one pin of the part on it: `tag` is the pin's index.
+    void taggedNetChanged(Kernel& kernel, NetId net, int32_t tag, Level before) override;
 
 private:
     friend class BenchPin;
@@ -173,22 +176,32 @@ private:
     void message(PartObserver::Kind kind, const char* format, va_list args);
     void shieldedMessage(PartObserver::Kind kind, const char* format, va_list args) noexcept;
     const char* findProperty(const char* name) const;
+    // An input pin's level changed: the part is to look at it.
+    void inputChanged(Kernel& kernel, BenchPin& pin, Level before);
+    // The level the part now sees on a changed pin; false when the pin is
+    // no longer an input (the part has since driven it strongly).
+    static bool see(Kernel& kernel, BenchPin& pin);
+    static constexpr size_t kMaskedPins = 64;   // the pins changedMask_ holds
 
     // What the part's events touch comes first, beside the kernel's own
     // fields of its bases, so that a bench of thousands of parts reads few
-    // cache lines per part and event.
+    // cache lines per part and event: these and the bases fill two.
     Kernel& kernel_;
     PartObserver& observer_;
     IMIXEDMODEL* model_ = nullptr;
     bool simulatePending_ = false;
     uint64_t digitalCalls_ = 0;
-    // The part's pins by net, sorted: a net change finds its pins without
-    // a tree walk.
-    std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;
-    std::vector<BenchPin*> changedPins_;   // inputs changed since the last simulate call
+    // The inputs changed since the last simulate call: bit i for pin i of
+    // the first kMaskedPins (a set, in pin order, without a list to keep),
+    // changedWide_ for the pins past those.
+    uint64_t changedMask_ = 0;
     // In one block, so that a part's pins share cache lines. Never grows
     // after construction: the model keeps pointers to them.
     std::vector<BenchPin> pins_;
+    std::vector<BenchPin*> changedWide_;
+    // The part's pins by net, sorted: a net with several of them finds
+    // them without a tree walk.
+    std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;
     std::vector<std::string> pinNames_;   // by pin, as the part shows them
     const ModelLibrary& library_;
     PartSetup setup_;

@@ -38,8 +38,8 @@ DriverId Kernel::addDriver(NetId net, std::string owner) {
     return static_cast<DriverId>(drivers_.size() - 1);
 }
 
-void Kernel::watch(NetId net, NetWatcher* watcher, DriverId unlessDriving) {
-    nets_[net].watchers.push_back({watcher, unlessDriving});
+void Kernel::watch(NetId net, NetWatcher* watcher, DriverId unlessDriving, int32_t tag) {
+    nets_[net].watchers.push_back({watcher, unlessDriving, tag});
 }
 
 void Kernel::onProgress(void (*report)(void*, Picoseconds), void* context) {
@@ -170,9 +170,11 @@ void Kernel::resolve(NetId id) {
     if (fightBegins && ++net.fights == 1 && fightObserver_ != nullptr) fightObserver_->driversFight(*this, id);
     if (before.level == next.level) return;
     net.changedInDelta = deltas_;
-    for (const Net::Watch& w : net.watchers)
-        if (w.unlessDriving < 0 || drivers_[w.unlessDriving].value.strength != Strength::Strong)
-            w.watcher->netChanged(*this, id, before.level);
+    for (const Net::Watch& w : net.watchers) {
+        if (w.unlessDriving >= 0 && drivers_[w.unlessDriving].value.strength == Strength::Strong) continue;
+        if (w.tag == kNoTag) w.watcher->netChanged(*this, id, before.level);
+        else w.watcher->taggedNetChanged(*this, id, w.tag, before.level);
+    }
 }
 
 std::vector<DriverId> Kernel::driversOf(NetId net) const {
