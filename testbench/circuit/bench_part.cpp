@@ -20,20 +20,6 @@ const char* levelText(Level level) {
 
 }  // namespace
 
-int stateCode(NetState s) {
-    if (s.level == Level::Floating || s.strength == Strength::Floating) return 2;
-    const int strength = s.strength == Strength::Strong ? 12 : 4;
-    const int level = s.level == Level::Low ? 1 : s.level == Level::High ? 3 : 0;
-    return strength | level;
-}
-
-Drive driveOfStateCode(int code) {
-    const int levelBits = code & 3, strengthBits = code & 12;
-    if (levelBits == 2 || strengthBits == 0) return Drive::released();
-    const Level level = levelBits == 1 ? Level::Low : levelBits == 3 ? Level::High : Level::Undefined;
-    return {level, strengthBits == 12 ? Strength::Strong : Strength::Weak};
-}
-
 std::string canonicalPinName(const std::string& name) {
     std::string out;
     out.reserve(name.size());

@@ -40,8 +40,20 @@ namespace velmo::testbench {
 
 class BenchPart;
 
-int stateCode(NetState state);
-Drive driveOfStateCode(int code);
+// Inline: a part reads a pin's state code on every input it looks at.
+inline int stateCode(NetState s) {
+    if (s.level == Level::Floating || s.strength == Strength::Floating) return 2;
+    const int strength = s.strength == Strength::Strong ? 12 : 4;
+    const int level = s.level == Level::Low ? 1 : s.level == Level::High ? 3 : 0;
+    return strength | level;
+}
+
+inline Drive driveOfStateCode(int code) {
+    const int levelBits = code & 3, strengthBits = code & 12;
+    if (levelBits == 2 || strengthBits == 0) return Drive::released();
+    const Level level = levelBits == 1 ? Level::Low : levelBits == 3 ? Level::High : Level::Undefined;
+    return {level, strengthBits == 12 ? Strength::Strong : Strength::Weak};
+}
 
 // How driveLevel is applied on a pin.
 enum class PinDrive : uint8_t { PushPull, OpenDrain, OpenSource };

@@ -63,19 +63,11 @@ Kernel::Bucket& Kernel::bucketAt(Picoseconds at) {
     return buckets_[lastBucket_];
 }
 
-void Kernel::drive(DriverId driver, Drive value, Picoseconds at) {
-    if (at <= now_) {
-        drivesNow_.emplace_back(driver, value);
-        return;
-    }
+void Kernel::driveLater(DriverId driver, Drive value, Picoseconds at) {
     bucketAt(at).drives.emplace_back(driver, value);
 }
 
-void Kernel::wakeAt(Picoseconds at, Element* element, int64_t tag) {
-    if (at <= now_) {
-        wakesNext_.push_back(WakeUp{element, tag, sequence_++});
-        return;
-    }
+void Kernel::wakeLater(Picoseconds at, Element* element, int64_t tag) {
     Bucket& bucket = bucketAt(at);
     bucket.wakes.push_back(WakeUp{element, tag, sequence_++});
 }
@@ -203,11 +195,12 @@ void Kernel::updatePhase() {
     // delta; swapping keeps them apart from the ones applied here.
     std::vector<DriveChange> drives;
     drives.swap(drivesNow_);
+    events_ += drives.size();
+    const Driver* const drivers = drivers_.data();   // apply() adds none
     for (const auto& [driver, value] : drives) {
-        ++events_;
         // Most drives repeat the driver's value (a counter drives all its
         // outputs at each edge): those end here, without the call.
-        if (drivers_[driver].value != value) apply(driver, value);
+        if (drivers[driver].value != value) apply(driver, value);
     }
     for (size_t i = 0; i < dirtyNets_.size(); ++i) resolve(dirtyNets_[i]);
     dirtyNets_.clear();

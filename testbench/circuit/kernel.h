@@ -145,8 +145,16 @@ public:
     std::vector<DriverId> driversOf(NetId net) const;
 
     // ---- what elements do while it runs --------------------------------------
-    void drive(DriverId driver, Drive value, Picoseconds at);
-    void wakeAt(Picoseconds at, Element* element, int64_t tag);
+    // Inline for what is due now (a part's drive as its callback comes, a
+    // part woken by an input change): the most common requests.
+    void drive(DriverId driver, Drive value, Picoseconds at) {
+        if (at <= now_) drivesNow_.emplace_back(driver, value);
+        else driveLater(driver, value, at);
+    }
+    void wakeAt(Picoseconds at, Element* element, int64_t tag) {
+        if (at <= now_) wakesNext_.push_back(WakeUp{element, tag, sequence_++});
+        else wakeLater(at, element, tag);
+    }
     void sampleAt(Picoseconds at, Element* element, int64_t tag);
 
     Picoseconds now() const { return now_; }
@@ -249,6 +257,8 @@ private:
         bool operator>(const BucketRef& o) const { return time != o.time ? time > o.time : started > o.started; }
     };
     Bucket& bucketAt(Picoseconds at);
+    void driveLater(DriverId driver, Drive value, Picoseconds at);
+    void wakeLater(Picoseconds at, Element* element, int64_t tag);
     void takeDueEvents();
     void processPhase();
     void updatePhase();
