@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "model/pin_table.h"
 #include "model/simulator_interfaces.h"
 #include "velmo/engine.h"
 #include "velmo/host.h"
@@ -101,13 +100,13 @@ private:
     // What a digital event reads.
     velmo::Engine engine;                   // the compiled script and its state
     DigitalCircuit* digitalCircuit = nullptr;
+    std::vector<DigitalPin*> pins;          // per script pin; null where the part lacks it
     int64_t nowPs = 0;                      // time of the simulator call being served
     double nowSeconds = 0;                  // the same, in seconds
     int64_t lastCallbackPs = -1;            // time of the latest digital callback
     int32_t callbacksAtThatTime = 0;        // callbacks in a row at lastCallbackPs
     bool ready = false;                     // script compiled and checked, no run error
     bool booted = false;                    // digital boot started
-    PinTable pins;                          // per script pin
     PartInstance* instance = nullptr;       // the placed part, set by every setup
 
     // Setup and the analogue side.

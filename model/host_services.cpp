@@ -28,11 +28,11 @@ int64_t callbackTime(int64_t nowPs, double delaySeconds) {
 }  // namespace
 
 int HdlModel::readPin(int pin, int& previous) {
-    DigitalPin* p = pins.find(pin);
-    if (p == nullptr) {
+    if (pin < 0 || static_cast<size_t>(pin) >= pins.size() || pins[pin] == nullptr) {
         previous = -1;
         return -1;
     }
+    DigitalPin* p = pins[pin];
     const int bits = p->state() & 3;
     const int level = bits == 3 ? 1 : bits == 1 ? 0 : -1;
     previous = p->isRising() ? 0 : p->isFalling() ? 1 : level;
@@ -40,12 +40,11 @@ int HdlModel::readPin(int pin, int& previous) {
 }
 
 void HdlModel::drivePin(int pin, int code) {
-    DigitalPin* p = pins.find(pin);
-    if (p == nullptr) return;
+    if (pin < 0 || static_cast<size_t>(pin) >= pins.size() || pins[pin] == nullptr) return;
     if (code == 5 || code == 6)
-        p->driveLevel(nowPs, code == 6);
+        pins[pin]->driveLevel(nowPs, code == 6);
     else if (code >= 0 && code <= 4)
-        p->driveState(nowPs, pinStateOfDrive[code]);
+        pins[pin]->driveState(nowPs, pinStateOfDrive[code]);
 }
 
 void HdlModel::setCallback(double delay, int id) {
