@@ -109,14 +109,19 @@ BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setu
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     // A net with one pin of the part on it is not told to the part while
     // that pin drives it strongly (its own output changing it); it is told
-    // with the pin's index.
+    // with the pin's index. Only the nets with several pins of the part on
+    // them are looked up, in pinsOnNet_.
+    std::vector<std::pair<NetId, BenchPin*>> shared;
     for (size_t i = 0; i < pinsOnNet_.size(); ++i) {
-        if (i > 0 && pinsOnNet_[i].first == pinsOnNet_[i - 1].first) continue;
-        const bool alone = i + 1 == pinsOnNet_.size() || pinsOnNet_[i + 1].first != pinsOnNet_[i].first;
+        const NetId net = pinsOnNet_[i].first;
+        const bool withPrevious = i > 0 && pinsOnNet_[i - 1].first == net;
+        const bool withNext = i + 1 < pinsOnNet_.size() && pinsOnNet_[i + 1].first == net;
         BenchPin& pin = *pinsOnNet_[i].second;
-        if (alone) kernel_.watch(pin.net_, this, pin.driver_, pin.index());
-        else kernel_.watch(pin.net_, this);
+        if (withPrevious || withNext) shared.push_back(pinsOnNet_[i]);
+        if (!withPrevious && !withNext) kernel_.watch(net, this, pin.driver_, pin.index());
+        else if (!withPrevious) kernel_.watch(net, this);
     }
+    pinsOnNet_.swap(shared);
     std::string device = "VELMO";
     for (const std::string& analogue : setup_.analoguePins) device += "|" + analogue;
     model_ = library_.create(device.c_str());

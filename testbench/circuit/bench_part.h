@@ -211,8 +211,8 @@ private:
     // after construction: the model keeps pointers to them.
     std::vector<BenchPin> pins_;
     std::vector<BenchPin*> changedWide_;
-    // The part's pins by net, sorted: a net with several of them finds
-    // them without a tree walk.
+    // The pins on the nets that several of the part's pins are on, by net
+    // (sorted): such a net's change finds them without a tree walk.
     std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;
     std::vector<std::string> pinNames_;   // by pin, as the part shows them
     const ModelLibrary& library_;
