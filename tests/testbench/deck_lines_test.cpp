@@ -210,7 +210,7 @@ TEST_F(DeckLines, QuotedExpressionsAreValues) {
     ASSERT_EQ(elements.size(), 3u);
     EXPECT_EQ(elements[0].card, "R1 in out 2000");
     EXPECT_EQ(elements[1].card, "C1 out 0 0.001");
-    EXPECT_EQ(records<testbench::CheckLine>(bench).at(0).logText, "it's 'r'");
+    EXPECT_EQ(records<testbench::CheckLine>(bench).at(0).text, "log \"it's 'r'\" before 1n");
 
     write("b.cir", ".tran 1u\nR1 in out 'r*2\n");
     EXPECT_EQ(mistake(), "b.cir:2: error: the expression 'r*2 has no closing '");
