@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "testbench/circuit/placement.h"
 #include "testbench/file/bench_file.h"
 #include "testbench/file/bench_line.h"
 #include "testbench/report/checks.h"
 
 namespace velmo::testbench {
-
-class Placement;
 
 // The edges a check counts or measures on.
 enum class CheckEdge { Rising, Falling, Both };
@@ -49,6 +48,17 @@ void readsNets(CheckLine& check, const std::vector<NetWord>& nets);
 // refuses a bus with why the check reads a net alone.
 bool targetsOf(Placement& circuit, const CheckLine& check, const std::vector<NetWord>& nets, const char* oneNet,
                std::vector<CheckTarget>& targets);
+
+// The check's nets found, and a Watch(kernel, check, targets, stop) of
+// them added to the circuit.
+template <class Watch>
+bool placeNetWatch(const CheckLine& check, Placement& circuit, const std::vector<NetWord>& nets, const char* oneNet) {
+    std::vector<CheckTarget> targets;
+    if (!targetsOf(circuit, check, nets, oneNet, targets)) return false;
+    circuit.circuit().checks.push_back(
+        std::make_unique<Watch>(circuit.kernel(), check, std::move(targets), circuit.bench().stop));
+    return true;
+}
 
 // Whether a 0 -> 1 (`rise`) or 1 -> 0 change is one the check takes.
 inline bool edgeFits(CheckEdge edge, bool rise) { return edge == CheckEdge::Both || (edge == CheckEdge::Rising) == rise; }

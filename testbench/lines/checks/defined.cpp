@@ -87,11 +87,7 @@ private:
 };
 
 bool placeDefined(const CheckLine& check, Placement& circuit) {
-    std::vector<CheckTarget> targets;
-    if (!targetsOf(circuit, check, detailOf<DefinedCheckLine>(check).nets, nullptr, targets)) return false;
-    circuit.circuit().checks.push_back(
-        std::make_unique<DefinedCheck>(circuit.kernel(), check, std::move(targets), circuit.bench().stop));
-    return true;
+    return placeNetWatch<DefinedCheck>(check, circuit, detailOf<DefinedCheckLine>(check).nets, nullptr);
 }
 
 }  // namespace

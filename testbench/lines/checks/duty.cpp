@@ -1,7 +1,5 @@
 // .check duty NET [MIN=D] [MAX=D] [FROM T1] [TO T2]: the high time over the
 // period, rising edge to rising edge, within the bounds.
-#include <cstdio>
-
 #include "testbench/lines/checks/check_kinds.h"
 #include "testbench/lines/checks/timing_check.h"
 
@@ -11,10 +9,7 @@ namespace {
 
 bool readDuty(BenchLine& line, BenchFile& bench, CheckLine& check) {
     TimingCheckLine c;
-    NetWord net;
-    if (!readNet(line, net, "the net")) return false;
-    c.nets.push_back(std::move(net));
-    return readBounds(line, bench, check, c, false);
+    return readTimedNet(line, c) && readBounds(line, bench, check, c, false);
 }
 
 class DutyCheck final : public TimingWatch {
@@ -32,11 +27,7 @@ private:
         last_ = now;
     }
     std::string what() const override { return "duty of " + nets_[0].name; }
-    std::string quantity(double value) const override {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.6g", value);
-        return text;
-    }
+    std::string quantity(double value) const override { return plainQuantity(value, ""); }
 };
 
 }  // namespace

@@ -36,8 +36,8 @@ bool readEdges(BenchLine& line, BenchFile& bench, CheckLine& check) {
 
 class EdgeCheck final : public BenchCheck, public NetWatcher {
 public:
-    EdgeCheck(Kernel& kernel, const CheckLine& check, CheckTarget net, Picoseconds stop)
-        : c_(detailOf<EdgesCheckLine>(check)), to_(std::min(c_.to, stop)), net_(std::move(net)) {
+    EdgeCheck(Kernel& kernel, const CheckLine& check, std::vector<CheckTarget> net, Picoseconds stop)
+        : c_(detailOf<EdgesCheckLine>(check)), to_(std::min(c_.to, stop)), net_(std::move(net.front())) {
         line = check.line;
         kernel.watch(net_.nets.front(), this);
     }
@@ -69,12 +69,7 @@ private:
 };
 
 bool placeEdges(const CheckLine& check, Placement& circuit) {
-    std::vector<CheckTarget> targets;
-    if (!targetsOf(circuit, check, {detailOf<EdgesCheckLine>(check).net}, "edges are counted on one net", targets))
-        return false;
-    circuit.circuit().checks.push_back(
-        std::make_unique<EdgeCheck>(circuit.kernel(), check, std::move(targets.front()), circuit.bench().stop));
-    return true;
+    return placeNetWatch<EdgeCheck>(check, circuit, {detailOf<EdgesCheckLine>(check).net}, "edges are counted on one net");
 }
 
 }  // namespace

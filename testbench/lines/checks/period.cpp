@@ -2,8 +2,6 @@
 // .check freq NET [MIN=F] [MAX=F] [FROM T1] [TO T2]
 // Every period between two edges of one direction (rising by default;
 // freq, rising to rising, its inverse) within the bounds.
-#include <cstdio>
-
 #include "testbench/lines/checks/check_kinds.h"
 #include "testbench/lines/checks/timing_check.h"
 
@@ -12,11 +10,8 @@ namespace velmo::testbench {
 namespace {
 
 bool readPeriodNet(BenchLine& line, TimingCheckLine& c) {
-    NetWord net;
-    if (!readNet(line, net, "the net")) return false;
-    c.nets.push_back(std::move(net));
     c.edge = CheckEdge::Rising;
-    return true;
+    return readTimedNet(line, c);
 }
 
 bool readPeriod(BenchLine& line, BenchFile& bench, CheckLine& check) {
@@ -46,10 +41,7 @@ private:
     }
     std::string what() const override { return std::string(frequency ? "frequency" : "period") + " of " + nets_[0].name; }
     std::string quantity(double value) const override {
-        if (!frequency) return TimingWatch::quantity(value);
-        char text[32];
-        std::snprintf(text, sizeof text, "%.6gHz", value);
-        return text;
+        return frequency ? plainQuantity(value, "Hz") : TimingWatch::quantity(value);
     }
 };
 

@@ -1,10 +1,18 @@
 #include "testbench/lines/checks/timing_check.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "testbench/report/time_text.h"
 
 namespace velmo::testbench {
+
+bool readTimedNet(BenchLine& line, TimingCheckLine& c) {
+    NetWord net;
+    if (!readNet(line, net, "the net")) return false;
+    c.nets.push_back(std::move(net));
+    return true;
+}
 
 bool readBounds(BenchLine& line, BenchFile& bench, CheckLine& check, TimingCheckLine& c, bool times) {
     while (!line.atEnd() && line.peek().text.find('=') != std::string::npos) {
@@ -51,6 +59,12 @@ void TimingWatch::netChanged(Kernel& kernel, NetId net, Level before) {
 
 std::string TimingWatch::quantity(double value) const {
     return formatTime(static_cast<Picoseconds>(std::llround(value)));
+}
+
+std::string TimingWatch::plainQuantity(double value, const char* unit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g%s", value, unit);
+    return text;
 }
 
 void TimingWatch::judge(double value, Picoseconds at) {

@@ -24,6 +24,8 @@ struct TimingCheckLine {
     Picoseconds from = 0, to = kEndOfTime;
 };
 
+// The one net a check of a single net measures.
+bool readTimedNet(BenchLine& line, TimingCheckLine& c);
 // MIN= and MAX= (times, or plain numbers for freq and duty), then the
 // window; the check's record kept.
 bool readBounds(BenchLine& line, BenchFile& bench, CheckLine& check, TimingCheckLine& c, bool times);
@@ -43,6 +45,8 @@ protected:
     virtual std::string what() const = 0;
     // A measured value as the verdict shows it: a time unless overridden.
     virtual std::string quantity(double value) const;
+    // A plain number of six digits, and its unit: "1e+07Hz".
+    static std::string plainQuantity(double value, const char* unit);
     void judge(double value, Picoseconds at);
 
     TimingCheckLine c_;
@@ -60,12 +64,7 @@ private:
 // the circuit.
 template <class Watch>
 bool placeTimingWatch(const CheckLine& check, Placement& circuit) {
-    std::vector<CheckTarget> targets;
-    if (!targetsOf(circuit, check, detailOf<TimingCheckLine>(check).nets, "a timing check reads one net", targets))
-        return false;
-    circuit.circuit().checks.push_back(
-        std::make_unique<Watch>(circuit.kernel(), check, std::move(targets), circuit.bench().stop));
-    return true;
+    return placeNetWatch<Watch>(check, circuit, detailOf<TimingCheckLine>(check).nets, "a timing check reads one net");
 }
 
 }  // namespace velmo::testbench

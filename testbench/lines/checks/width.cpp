@@ -9,9 +9,7 @@ namespace {
 
 bool readWidth(BenchLine& line, BenchFile& bench, CheckLine& check) {
     TimingCheckLine c;
-    NetWord net;
-    if (!readNet(line, net, "the net")) return false;
-    c.nets.push_back(std::move(net));
+    if (!readTimedNet(line, c)) return false;
     std::string level;
     if (!line.word(level, "HIGH or LOW")) return false;
     level = lower(level);
