@@ -13,7 +13,7 @@ namespace {
 
 struct ValueCheckLine {
     Picoseconds at = 0;
-    std::vector<std::pair<NetWord, LevelValue>> values;
+    std::vector<std::pair<NameWord, LevelValue>> values;
 };
 
 bool readAt(BenchLine& line, BenchFile& bench, CheckLine& check) {
@@ -28,7 +28,7 @@ bool readAt(BenchLine& line, BenchFile& bench, CheckLine& check) {
         std::string key, value;
         if (!line.keyValue(key, value)) return line.fail("a check of values wants NET=VALUE, not '" + line.peek().text + "'");
         // The NET of NET=VALUE is the word's start.
-        NetWord net{key, line.taken()};
+        NameWord net{key, line.taken()};
         if (net.word.column > 0) net.word.endColumn = net.word.column + static_cast<int>(key.size());
         LevelValue v;
         if (!line.valueText(value, v, "the value to check")) return false;

@@ -4,7 +4,7 @@
 
 namespace velmo::testbench {
 
-bool readNet(BenchLine& line, NetWord& net, const char* what) {
+bool readNet(BenchLine& line, NameWord& net, const char* what) {
     if (!line.name(net.name, what)) return false;
     net.word = line.taken();
     return true;
@@ -52,13 +52,13 @@ void looksOver(CheckLine& check, Picoseconds from, Picoseconds to) {
     check.shownTo = to;
 }
 
-void readsNets(CheckLine& check, const std::vector<NetWord>& nets) {
-    for (const NetWord& net : nets) check.signals.push_back("bench." + net.name);
+void readsNets(CheckLine& check, const std::vector<NameWord>& nets) {
+    for (const NameWord& net : nets) check.signals.push_back("bench." + net.name);
 }
 
-bool targetsOf(Placement& circuit, const CheckLine& check, const std::vector<NetWord>& nets, const char* oneNet,
+bool targetsOf(Placement& circuit, const CheckLine& check, const std::vector<NameWord>& nets, const char* oneNet,
                std::vector<CheckTarget>& targets) {
-    for (const NetWord& net : nets) {
+    for (const NameWord& net : nets) {
         CheckTarget t;
         if (!circuit.target(check.line, net.name, net.word, t)) return false;
         if (oneNet != nullptr && t.nets.size() != 1)

@@ -17,9 +17,10 @@ namespace velmo::testbench {
 // The edges a check counts or measures on.
 enum class CheckEdge { Rising, Falling, Both };
 
-// A net or bus as a check names it, with its word, which a name the
-// circuit lacks marks.
-struct NetWord {
+// A name a check looks up when it is placed (a net, a bus, a .meas
+// result), with its word, which the mistake of a name the bench lacks
+// marks.
+struct NameWord {
     std::string name;
     WordSpan word;
 };
@@ -31,7 +32,7 @@ const Detail& detailOf(const CheckLine& check) {
 }
 
 // A net or bus name, with its word.
-bool readNet(BenchLine& line, NetWord& net, const char* what);
+bool readNet(BenchLine& line, NameWord& net, const char* what);
 // [FROM T1] [TO T2] to the end of the line.
 bool readWindow(BenchLine& line, BenchFile& bench, Picoseconds& from, Picoseconds& to);
 // RISING, FALLING or EDGE (both).
@@ -42,17 +43,17 @@ bool readEdge(BenchLine& line, CheckEdge& edge, const char* what);
 void looksAtInstant(CheckLine& check, Picoseconds at);
 void looksOver(CheckLine& check, Picoseconds from, Picoseconds to);
 // The report draws these nets or buses with the check.
-void readsNets(CheckLine& check, const std::vector<NetWord>& nets);
+void readsNets(CheckLine& check, const std::vector<NameWord>& nets);
 
 // The check's nets and buses in the circuit; `oneNet`, when given,
 // refuses a bus with why the check reads a net alone.
-bool targetsOf(Placement& circuit, const CheckLine& check, const std::vector<NetWord>& nets, const char* oneNet,
+bool targetsOf(Placement& circuit, const CheckLine& check, const std::vector<NameWord>& nets, const char* oneNet,
                std::vector<CheckTarget>& targets);
 
 // The check's nets found, and a Watch(kernel, check, targets, stop) of
 // them added to the circuit.
 template <class Watch>
-bool placeNetWatch(const CheckLine& check, Placement& circuit, const std::vector<NetWord>& nets, const char* oneNet) {
+bool placeNetWatch(const CheckLine& check, Placement& circuit, const std::vector<NameWord>& nets, const char* oneNet) {
     std::vector<CheckTarget> targets;
     if (!targetsOf(circuit, check, nets, oneNet, targets)) return false;
     circuit.circuit().checks.push_back(

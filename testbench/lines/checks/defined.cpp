@@ -10,14 +10,14 @@ namespace velmo::testbench {
 namespace {
 
 struct DefinedCheckLine {
-    std::vector<NetWord> nets;
+    std::vector<NameWord> nets;
     Picoseconds from = 0, to = kEndOfTime;
 };
 
 bool readDefined(BenchLine& line, BenchFile& bench, CheckLine& check) {
     DefinedCheckLine c;
     while (!line.atEnd() && !line.peek().is("from") && !line.peek().is("to")) {
-        NetWord net;
+        NameWord net;
         if (!readNet(line, net, "a net")) return false;
         c.nets.push_back(std::move(net));
     }

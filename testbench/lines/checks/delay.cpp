@@ -10,7 +10,7 @@ namespace {
 
 bool readDelay(BenchLine& line, BenchFile& bench, CheckLine& check) {
     TimingCheckLine c;
-    NetWord from, to;
+    NameWord from, to;
     if (!readNet(line, from, "the net the delay starts on") || !readEdge(line, c.edge, "its edge") ||
         !readNet(line, to, "the net the delay ends on") || !readEdge(line, c.toEdge, "its edge"))
         return false;

@@ -10,7 +10,7 @@ namespace velmo::testbench {
 namespace {
 
 struct EdgesCheckLine {
-    NetWord net;
+    NameWord net;
     CheckEdge edge = CheckEdge::Both;
     int64_t edges = 0;
     Picoseconds from = 0, to = kEndOfTime;

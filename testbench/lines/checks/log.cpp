@@ -54,8 +54,7 @@ bool readLog(BenchLine& line, BenchFile& bench, CheckLine& check) {
 bool readNoLog(BenchLine& line, BenchFile&, CheckLine& check) {
     LogCheckLine c;
     if (!readLogText(line, c, "give the log line that must not come, in quotes")) return false;
-    // The report marks it over the whole run.
-    check.looksAt = 0;
+    // Of the whole run, which the report marks.
     check.shown = true;
     check.shownTo = kEndOfTime;
     check.detail = std::move(c);

@@ -14,7 +14,7 @@ namespace velmo::testbench {
 namespace {
 
 struct MeasCheckLine {
-    NetWord name;   // the .meas result's, lower case
+    NameWord name;   // the .meas result's, lower case
     double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
 };
 

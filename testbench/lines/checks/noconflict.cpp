@@ -11,13 +11,13 @@ namespace velmo::testbench {
 namespace {
 
 struct NoConflictCheckLine {
-    std::vector<NetWord> nets;
+    std::vector<NameWord> nets;
 };
 
 bool readNoConflict(BenchLine& line, BenchFile&, CheckLine& check) {
     NoConflictCheckLine c;
     while (!line.atEnd()) {
-        NetWord net;
+        NameWord net;
         if (!readNet(line, net, "a net or bus")) return false;
         c.nets.push_back(std::move(net));
     }

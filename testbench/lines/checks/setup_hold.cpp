@@ -12,7 +12,7 @@ namespace {
 template <bool setup>
 bool readSetupHold(BenchLine& line, BenchFile& bench, CheckLine& check) {
     TimingCheckLine c;
-    NetWord data, clock;
+    NameWord data, clock;
     Picoseconds t = 0;
     if (!readNet(line, data, "the data net") || !readNet(line, clock, "the clock net") ||
         !readEdge(line, c.edge, "its edge") || !line.time(t, setup ? "the setup time" : "the hold time"))

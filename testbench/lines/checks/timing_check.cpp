@@ -8,7 +8,7 @@
 namespace velmo::testbench {
 
 bool readTimedNet(BenchLine& line, TimingCheckLine& c) {
-    NetWord net;
+    NameWord net;
     if (!readNet(line, net, "the net")) return false;
     c.nets.push_back(std::move(net));
     return true;

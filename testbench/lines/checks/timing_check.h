@@ -15,7 +15,7 @@
 namespace velmo::testbench {
 
 struct TimingCheckLine {
-    std::vector<NetWord> nets;           // one; two for delay, setup and hold
+    std::vector<NameWord> nets;           // one; two for delay, setup and hold
     CheckEdge edge = CheckEdge::Both;    // the edge it measures on (delay: starts on)
     CheckEdge toEdge = CheckEdge::Rising;   // delay: the edge it ends on
     bool high = true;                    // width: of high pulses, else low
