@@ -133,8 +133,10 @@ TEST_F(DeckLines, MistakesInTheNewLinesAreErrorsAtTheirLine) {
 }
 
 TEST_F(DeckLines, IncludesThatNestTooDeepStop) {
-    for (int i = 0; i < 40; ++i)
-        write("n" + std::to_string(i) + ".inc", ".include n" + std::to_string(i + 1) + ".inc\n");
+    // Names built by appending: GCC 12 warns falsely (-Wrestrict) on a
+    // written text put before a number's text.
+    const auto name = [](int i) { return std::string("n").append(std::to_string(i)).append(".inc"); };
+    for (int i = 0; i < 40; ++i) write(name(i), ".include " + name(i + 1) + "\n");
     write("b.cir", ".tran 1u\n.include n0.inc\n");
     EXPECT_NE(mistake().find("includes nest deeper than 16"), std::string::npos);
 }
