@@ -1,5 +1,6 @@
-// velmo run SCRIPT, invocation by invocation, against what it printed when
-// the script ran on a host of its own: run_scripts/cases.txt lists each
+// velmo run SCRIPT, invocation by invocation, against the outputs it has
+// always printed (and the few cases.txt notes as changed when the script
+// came to run as a bench of one part): run_scripts/cases.txt lists each
 // invocation, run_scripts/golden/ holds its stdout, stderr and exit status
 // byte for byte. The invocations run in a folder holding the fixtures and
 // the examples' scripts, as a part author would run them.
