@@ -371,9 +371,11 @@ void addRunCommand(CLI::App& app, int& status) {
         "Exit status: 0 every check passed, 1 a check failed or a part reported an error,\n"
         "2 a mistake in the bench or a script (FILE:LINE: error: ...), nothing run.\n"
         "\n"
-        "A plain script runs with pins reading no valid level. Callbacks and timers are delivered\n"
-        "in time order up to and including --until; a script with NODE pins is evaluated and\n"
-        "committed every --step. Each log line is printed as\n"
+        "A plain script runs as a bench of one part with nothing connected, made by the model\n"
+        "library: a pin reads no valid level until the part drives it. Callbacks and timers (the\n"
+        "boot among them) are delivered in time order up to and including --until; a script with\n"
+        "NODE pins sees 0 V on them and is loaded and accepted every --step. Each log line is\n"
+        "printed as\n"
         "  TIME: TEXT\n"
         "and with --drives each pin drive as\n"
         "  TIME: drive PIN CODE   (0 strong low, 1 strong high, 2 floating, 3 weak low,\n"
@@ -384,11 +386,11 @@ void addRunCommand(CLI::App& app, int& status) {
         "\"note: line N: ...\" naming the declaration that reads it. A script whose callbacks\n"
         "keep coming due at one instant (a million in a row) stops the run with a message on\n"
         "stderr, and so does a run that has taken --max-events callbacks (as many as a bench may\n"
-        "take events) or 10,000,000 timepoints (as many as a bench may). Running out of memory\n"
-        "prints \"velmo: out of memory\" on stderr.\n"
+        "take events) or 10,000,000 timepoints (as many as a bench may). A part that runs out of\n"
+        "memory stops with \"[VELMO] runtime error, out of memory\".\n"
         "Exit status: 0 the run reached --until, 1 a script or run-time error, a clock that\n"
-        "stands still or too many events, 2 an unreadable file or a bad command line (message\n"
-        "on stderr).");
+        "stands still or too many events, 2 an unreadable file, no model library or a bad\n"
+        "command line (message on stderr).");
     cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required()->type_name("FILE");
     cmd->add_option("--vcd", options->vcd, "Bench: write the waveforms to this VCD file")->type_name("FILE");
     cmd->add_option("--csv", options->csv,
