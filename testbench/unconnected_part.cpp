@@ -6,6 +6,7 @@
 
 #include "testbench/circuit/part_script.h"
 #include "testbench/circuit/stimuli.h"
+#include "velmo/instant_callbacks.h"
 
 namespace velmo::testbench {
 
@@ -68,9 +69,14 @@ UnconnectedEnd runUnconnected(const UnconnectedSettings& settings, const ModelLi
         end.kind = UnconnectedEnd::Kind::SetupError;
         return end;
     }
+    // Each callback the part asks for at once is a delta of its own: the
+    // library's rule ends an instant long before this limit, which holds
+    // for a library that would not stop its part.
     Kernel kernel;
     kernel.limitEvents(std::numeric_limits<uint64_t>::max());
-    kernel.limitInstant(std::numeric_limits<int>::max(), std::numeric_limits<int64_t>::max());
+    kernel.limitInstant(2 * kMaxCallbacksAtOneInstant, std::numeric_limits<int64_t>::max());
+    bool unsettled = false;
+    auto runTo = [&](Picoseconds t) { unsettled = unsettled || kernel.run(t) != RunEnd::Finished; };
 
     PartSetup setup;
     setup.name = "U1";
@@ -106,7 +112,7 @@ UnconnectedEnd runUnconnected(const UnconnectedSettings& settings, const ModelLi
 
     part.setupDigital();
     if (script.nodes.empty()) {
-        kernel.run(settings.until);
+        runTo(settings.until);
     } else {
         NoCircuit circuit;
         part.analogueModel()->setup(&part, &circuit);
@@ -115,8 +121,8 @@ UnconnectedEnd runUnconnected(const UnconnectedSettings& settings, const ModelLi
         int64_t timepoints = 0;
         Picoseconds last = 0;   // the latest timepoint
         for (Picoseconds t = 0; t <= settings.until; t += settings.step) {
-            kernel.run(t);
-            if (part.callbacksRanOut() || watcher.stopped) break;
+            runTo(t);
+            if (part.callbacksRanOut() || watcher.stopped || unsettled) break;
             if (timepoints++ == settings.maxTimepoints) {
                 end.kind = UnconnectedEnd::Kind::TooManyTimepoints;
                 end.at = std::max(last, part.lastCallbackAt());
@@ -130,12 +136,12 @@ UnconnectedEnd runUnconnected(const UnconnectedSettings& settings, const ModelLi
             ModelLibrary::rethrowKept();
             if (watcher.stopped || settings.until - t < settings.step) break;
         }
-        if (!part.callbacksRanOut() && !watcher.stopped) kernel.run(settings.until);
+        if (!part.callbacksRanOut() && !watcher.stopped && !unsettled) runTo(settings.until);
         if (part.callbacksRanOut()) end.at = std::max(last, part.lastCallbackAt());
     }
-    if (part.clockStoodStillAt() >= 0) {
+    if (part.clockStoodStillAt() >= 0 || unsettled) {
         end.kind = UnconnectedEnd::Kind::ClockStandsStill;
-        end.at = part.clockStoodStillAt();
+        end.at = part.clockStoodStillAt() >= 0 ? part.clockStoodStillAt() : kernel.now();
     } else if (part.callbacksRanOut()) {
         end.kind = UnconnectedEnd::Kind::CallbacksRanOut;
         if (script.nodes.empty()) end.at = part.lastCallbackAt();

@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 
+#include "testbench/circuit/analogue_bench.h"
 #include "testbench/circuit/bench_part.h"
 #include "testbench/circuit/kernel.h"
 #include "testbench/circuit/model_library.h"
@@ -37,14 +38,14 @@ struct UnconnectedSettings {
     Picoseconds step = 1000000;                      // timepoints of a script with NODE pins
     uint64_t maxCallbacks = Kernel::kMaxEvents;      // the most callbacks the part is given
     // A transient stops after as many timepoints as a bench's may take.
-    int64_t maxTimepoints = 10000000;
+    int64_t maxTimepoints = AnalogueBench::kMaxTimepoints;
 };
 
 struct UnconnectedEnd {
     enum class Kind {
         Reached,             // the run reached `until` (the part may have stopped with an error on the way)
         SetupError,          // the script could not be placed: `error` says why; nothing ran
-        ClockStandsStill,    // the library stopped the part at `at`, its callbacks coming due there without end
+        ClockStandsStill,    // the part's callbacks kept coming due at `at`: the library stopped it there
         CallbacksRanOut,     // the part took maxCallbacks callbacks; the last at `at`
         TooManyTimepoints,   // the part took maxTimepoints timepoints; the last at `at`
     } kind = Kind::Reached;

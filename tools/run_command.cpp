@@ -174,7 +174,6 @@ int runScript(const RunOptions& options) {
     run.until = roundToPicoseconds(until);
     run.step = roundToPicoseconds(step);
     run.maxCallbacks = options.maxEvents;
-    run.maxTimepoints = testbench::AnalogueBench::kMaxTimepoints;
     if (!parseProperties(options.properties, run.properties)) return 2;
 
     // What the part asks of its host, from the same compile the library makes.
