@@ -188,7 +188,7 @@ int runScript(const RunOptions& options) {
 
     testbench::ModelLibrary library;
     std::string error;
-    if (!openModelLibrary("", library, error)) {
+    if (!openModelLibrary(options.library, library, error)) {
         std::cerr << "velmo run: " << error << '\n';
         return 2;
     }
@@ -339,9 +339,8 @@ int runBenchFile(const RunOptions& options) {
 int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
     static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives", "--max-events"};
-    static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library",
-                                                       "--report", "--plot", "--plot-nets", "--set", "--strict",
-                                                       "--coverage"};
+    static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--report",
+                                                       "--plot", "--plot-nets", "--set", "--strict", "--coverage"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
             if (g != o) continue;
@@ -401,7 +400,7 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->add_flag("--trace", options->trace, "Bench: print every slot call between bench and parts");
     cmd->add_flag("--strict", options->strict, "Bench: a warning in the run fails it");
     cmd->add_option("--library", options->library,
-                    "Bench: the model library to load (default: the one beside velmo)")
+                    "The model library to load (default: the one beside velmo)")
         ->type_name("FILE");
     cmd->add_option("--report", options->report,
                     "Bench: write an HTML report with the waveforms and checks to this folder (index.html)")

@@ -127,7 +127,7 @@ TEST_F(RunTool, ABadPropertyValueNotesItsDeclaration) {
 
 TEST_F(RunTool, RefusesBadOptions) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--until", "1x"}, {"--until", "-1"}, {"--step", "0"}, {"--prop", "NOVALUE"}};
+        {"--until", "1x"}, {"--until", "-1"}, {"--step", "0"}, {"--prop", "NOVALUE"}, {"--library", "nowhere.so"}};
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         const ToolResult r = run(kTicker, args);
