@@ -20,6 +20,7 @@
 #include "model/simulator_interfaces.h"
 #include "velmo/engine.h"
 #include "velmo/host.h"
+#include "velmo/instant_callbacks.h"
 
 // On cache lines of its own, its hot fields first: a bench of thousands of
 // parts reads the first two lines of each on a digital event.
@@ -103,8 +104,7 @@ private:
     std::vector<DigitalPin*> pins;          // per script pin; null where the part lacks it
     int64_t nowPs = 0;                      // time of the simulator call being served
     double nowSeconds = 0;                  // the same, in seconds
-    int64_t lastCallbackPs = -1;            // time of the latest digital callback
-    int32_t callbacksAtThatTime = 0;        // callbacks in a row at lastCallbackPs
+    velmo::InstantCallbacks callbacksNow;   // digital callbacks in a row at one time
     bool ready = false;                     // script compiled and checked, no run error
     bool booted = false;                    // digital boot started
     PartInstance* instance = nullptr;       // the placed part, set by every setup

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
+#include <set>
 
 #include "velmo/library_log.h"
 
@@ -60,7 +61,10 @@ bool BenchPin::isFalling() {
 }
 
 void BenchPin::driveLevel(int64_t timePs, bool level) {
-    ModelLibrary::shield([&] { applyLevel(timePs, level); });
+    ModelLibrary::shield([&] {
+        if (part_.observer_.hearingDrives) part_.observer_.pinDriven(*this, timePs, true, level ? 1 : 0);
+        applyLevel(timePs, level);
+    });
 }
 
 void BenchPin::applyLevel(int64_t timePs, bool level) {
@@ -78,6 +82,7 @@ void BenchPin::driveState(int64_t timePs, int state) {
     ModelLibrary::shield([&] {
         if (part_.observer_.tracing)
             part_.trace(name() + " driveState " + std::to_string(state) + " @" + std::to_string(timePs));
+        if (part_.observer_.hearingDrives) part_.observer_.pinDriven(*this, timePs, false, state);
         drive(timePs, driveOfStateCode(state));
     });
 }
@@ -95,6 +100,9 @@ BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setu
         pins_.emplace_back(*this, p.net, driver, p.mode);
         pinNames_.push_back(std::move(p.name));
     }
+    std::set<NetId> unwatched;   // the nets of pins with nothing else on them
+    for (const PartSetup::Pin& p : setup_.pins)
+        if (p.alone) unwatched.insert(p.net);
     for (BenchPin& pin : pins_) {
         pinsOnNet_.emplace_back(pin.net_, &pin);
         pinsByName_.emplace_back(canonicalPinName(pin.name()), &pin);
@@ -118,6 +126,7 @@ BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setu
         const bool withNext = i + 1 < pinsOnNet_.size() && pinsOnNet_[i + 1].first == net;
         BenchPin& pin = *pinsOnNet_[i].second;
         if (withPrevious || withNext) shared.push_back(pinsOnNet_[i]);
+        if (unwatched.count(net) != 0) continue;
         if (!withPrevious && !withNext) kernel_.watch(net, this, pin.driver_, pin.index());
         else if (!withPrevious) kernel_.watch(net, this);
     }
@@ -301,6 +310,13 @@ bool BenchPart::see(Kernel& kernel, BenchPin& pin) {
 
 void BenchPart::wake(Kernel& kernel, int64_t tag) {
     if (tag != kInputsChanged) {
+        if (callbacks_ == setup_.maxCallbacks) {
+            callbacksRanOut_ = true;
+            return;
+        }
+        ++callbacks_;
+        lastCallbackAt_ = kernel.now();
+        if (!callbacksNow_.admit(kernel.now()) && clockStoodStillAt_ < 0) clockStoodStillAt_ = kernel.now();
         if (observer_.tracing) trace("callback " + std::to_string(tag));
         ++digitalCalls_;
         digitalModel()->callback(kernel.now(), static_cast<int32_t>(tag));
