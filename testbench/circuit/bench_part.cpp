@@ -36,7 +36,7 @@ std::string canonicalPinName(const std::string& name) {
 BenchPin::BenchPin(BenchPart& part, NetId net, DriverId driver, PinDrive mode)
     : part_(part), net_(net), driver_(driver), mode_(mode) {}
 
-int32_t BenchPin::index() const { return static_cast<int32_t>(this - part_.pins_.data()); }
+int32_t BenchPin::index() const { return static_cast<int32_t>(this - part_.pinAt_); }
 
 const std::string& BenchPin::name() const { return part_.pinNames_[index()]; }
 
@@ -100,6 +100,9 @@ BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setu
         pins_.emplace_back(*this, p.net, driver, p.mode);
         pinNames_.push_back(std::move(p.name));
     }
+    pinAt_ = pins_.data();
+    wide_ = pins_.size() > kMaskedPins;
+    callbacksLeft_ = setup_.maxCallbacks;
     std::set<NetId> unwatched;   // the nets of pins with nothing else on them
     for (const PartSetup::Pin& p : setup_.pins)
         if (p.alone) unwatched.insert(p.net);
@@ -277,7 +280,7 @@ void BenchPart::netChanged(Kernel& kernel, NetId net, Level before) {
 void BenchPart::taggedNetChanged(Kernel& kernel, NetId, int32_t tag, Level before) {
     // The kernel told the part only while the pin does not drive the net
     // strongly: it is an input.
-    inputChanged(kernel, pins_[static_cast<size_t>(tag)], before);
+    inputChanged(kernel, pinAt_[tag], before);
     kernel.countDeliveries(1);
 }
 
@@ -288,7 +291,7 @@ void BenchPart::inputChanged(Kernel& kernel, BenchPin& pin, Level before) {
         // its own changes).
         pin.seen_ = before;
         pin.changed_ = true;
-        const size_t index = static_cast<size_t>(&pin - pins_.data());
+        const size_t index = static_cast<size_t>(&pin - pinAt_);
         if (index < kMaskedPins) changedMask_ |= uint64_t{1} << index;
         else changedWide_.push_back(&pin);
     }
@@ -310,11 +313,11 @@ bool BenchPart::see(Kernel& kernel, BenchPin& pin) {
 
 void BenchPart::wake(Kernel& kernel, int64_t tag) {
     if (tag != kInputsChanged) {
-        if (callbacks_ == setup_.maxCallbacks) {
+        if (callbacksLeft_ == 0) {
             callbacksRanOut_ = true;
             return;
         }
-        ++callbacks_;
+        --callbacksLeft_;
         lastCallbackAt_ = kernel.now();
         if (!callbacksNow_.admit(kernel.now()) && clockStoodStillAt_ < 0) clockStoodStillAt_ = kernel.now();
         if (observer_.tracing) trace("callback " + std::to_string(tag));
@@ -329,23 +332,27 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
     // by their bits, then the ones past them.
     uint64_t seen = 0;
     for (uint64_t m = changedMask_; m != 0; m &= m - 1)
-        if (see(kernel, pins_[static_cast<size_t>(std::countr_zero(m))])) seen |= m & (~m + 1);
+        if (see(kernel, pinAt_[std::countr_zero(m)])) seen |= m & (~m + 1);
     changedMask_ = 0;
     std::vector<BenchPin*>& wide = changedWide_;
-    // Mostly in pin order already (the pins of one net are): checking is
-    // cheaper than sorting.
-    auto before = [](const BenchPin* a, const BenchPin* b) { return std::less<const BenchPin*>{}(a, b); };
-    if (!std::is_sorted(wide.begin(), wide.end(), before)) std::sort(wide.begin(), wide.end(), before);
-    size_t kept = 0;
-    for (BenchPin* pin : wide)
-        if (see(kernel, *pin)) wide[kept++] = pin;
-    wide.resize(kept);
-    if (seen == 0 && wide.empty()) return;   // changed back before the part looked
+    if (wide_) {
+        // Mostly in pin order already (the pins of one net are): checking
+        // is cheaper than sorting.
+        auto before = [](const BenchPin* a, const BenchPin* b) { return std::less<const BenchPin*>{}(a, b); };
+        if (!std::is_sorted(wide.begin(), wide.end(), before)) std::sort(wide.begin(), wide.end(), before);
+        size_t kept = 0;
+        for (BenchPin* pin : wide)
+            if (see(kernel, *pin)) wide[kept++] = pin;
+        wide.resize(kept);
+    }
+    const bool seenWide = wide_ && !wide.empty();
+    if (seen == 0 && !seenWide) return;   // changed back before the part looked
     if (observer_.tracing) {
         std::string call = "simulate";
         auto show = [&](const BenchPin& pin) { call += std::string(" ") + pin.name() + "=" + levelText(pin.seen_); };
-        for (uint64_t m = seen; m != 0; m &= m - 1) show(pins_[static_cast<size_t>(std::countr_zero(m))]);
-        for (BenchPin* pin : wide) show(*pin);
+        for (uint64_t m = seen; m != 0; m &= m - 1) show(pinAt_[std::countr_zero(m)]);
+        if (seenWide)
+            for (BenchPin* pin : wide) show(*pin);
         trace(call);
     }
     ++digitalCalls_;
@@ -354,11 +361,13 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
     digitalModel()->simulate(kernel.now(), 0);
     ModelLibrary::rethrowKept();
     for (uint64_t m = seen; m != 0; m &= m - 1) {
-        BenchPin& pin = pins_[static_cast<size_t>(std::countr_zero(m))];
+        BenchPin& pin = pinAt_[std::countr_zero(m)];
         pin.rising_ = pin.falling_ = false;
     }
-    for (BenchPin* pin : wide) pin->rising_ = pin->falling_ = false;
-    wide.clear();
+    if (seenWide) {
+        for (BenchPin* pin : wide) pin->rising_ = pin->falling_ = false;
+        wide.clear();
+    }
 }
 
 }  // namespace velmo::testbench

@@ -225,15 +225,23 @@ private:
     PartObserver& observer_;
     IMIXEDMODEL* model_ = nullptr;
     bool simulatePending_ = false;
+    bool callbacksRanOut_ = false;
+    bool wide_ = false;   // more than kMaskedPins pins: changedWide_ is in use
     uint64_t digitalCalls_ = 0;
     // The inputs changed since the last simulate call: bit i for pin i of
     // the first kMaskedPins (a set, in pin order, without a list to keep),
     // changedWide_ for the pins past those.
     uint64_t changedMask_ = 0;
+    uint64_t callbacksLeft_ = 0;   // setup's maxCallbacks less the callbacks delivered
+    Picoseconds lastCallbackAt_ = 0;
+    InstantCallbacks callbacksNow_;
+    BenchPin* pinAt_ = nullptr;    // pins_.data()
+
     // In one block, so that a part's pins share cache lines. Never grows
     // after construction: the model keeps pointers to them.
     std::vector<BenchPin> pins_;
     std::vector<BenchPin*> changedWide_;
+    Picoseconds clockStoodStillAt_ = -1;
     // The pins on the nets that several of the part's pins are on, by net
     // (sorted): such a net's change finds them without a tree walk.
     std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;
@@ -241,11 +249,6 @@ private:
     const ModelLibrary& library_;
     PartSetup setup_;
     std::vector<std::pair<std::string, BenchPin*>> pinsByName_;   // by canonical name, sorted
-    InstantCallbacks callbacksNow_;
-    uint64_t callbacks_ = 0;
-    Picoseconds lastCallbackAt_ = 0;
-    Picoseconds clockStoodStillAt_ = -1;
-    bool callbacksRanOut_ = false;
 
 public:
     // Node numbers of analogue pins, set by whoever solves the analogue side.
