@@ -26,6 +26,7 @@ void HdlModel::setup(PartInstance* part, DigitalCircuit* circuit) {
         digitalCircuit = circuit;
         if (!setupCommon(part)) return;
         if (pins.empty()) {
+            pins.reserve(engine.pinNames().size());
             for (const std::string& name : engine.pinNames()) {
                 DigitalPin* pin = instance->digitalPin(name.c_str(), 0);
                 if (pin == nullptr) {
