@@ -40,6 +40,8 @@ int32_t BenchPin::index() const { return static_cast<int32_t>(this - part_.pinAt
 
 const std::string& BenchPin::name() const { return part_.pinNames_[index()]; }
 
+inline void BenchPin::drive(int64_t timePs, Drive value) { part_.kernel_.drive(driver_, value, timePs); }
+
 // Every slot the library calls answers through ModelLibrary::shield: see
 // model_library.h.
 
@@ -67,7 +69,7 @@ void BenchPin::driveLevel(int64_t timePs, bool level) {
     });
 }
 
-void BenchPin::applyLevel(int64_t timePs, bool level) {
+inline void BenchPin::applyLevel(int64_t timePs, bool level) {
     if (part_.observer_.tracing)
         part_.trace(name() + " driveLevel " + (level ? "1" : "0") + " @" + std::to_string(timePs));
     const Level l = level ? Level::High : Level::Low;
@@ -87,7 +89,6 @@ void BenchPin::driveState(int64_t timePs, int state) {
     });
 }
 
-void BenchPin::drive(int64_t timePs, Drive value) { part_.kernel_.drive(driver_, value, timePs); }
 
 // ---- BenchPart ---------------------------------------------------------------
 

@@ -154,7 +154,9 @@ struct PartSetup {
 
 // On a cache line of its own: the bases' tables and what every event of
 // the part reads share the first two lines, whatever lies beside it.
-class alignas(64) BenchPart final : public PartInstance, public DigitalCircuit, public Element, public NetWatcher {
+// Element first, so that the kernel's wake-ups (the most frequent calls)
+// reach it without a this-adjusting thunk.
+class alignas(64) BenchPart final : public Element, public PartInstance, public DigitalCircuit, public NetWatcher {
 public:
     BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setup, PartObserver& observer);
     ~BenchPart();   // deletemixedmodel

@@ -127,7 +127,8 @@ void Kernel::processPhase() {
     wakesNow_.clear();
 }
 
-void Kernel::apply(DriverId driver, Drive value) {
+// Inline, as resolve: the update phase calls them for every change.
+inline void Kernel::apply(DriverId driver, Drive value) {
     Driver& d = drivers_[driver];
     const Drive before = d.value;
     Net& net = nets_[d.net];
@@ -141,7 +142,7 @@ void Kernel::apply(DriverId driver, Drive value) {
     if (driveObserver_ != nullptr) driveObserver_->driveChanged(*this, driver, before);
 }
 
-void Kernel::resolve(NetId id) {
+inline void Kernel::resolve(NetId id) {
     Net& net = nets_[id];
     net.dirty = false;
     NetState next;
