@@ -157,13 +157,15 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
     VELMO_CASE(kind)       \
     if constexpr (chargesWork(Instruction::kind)) rt.stepCount = VELMO_COUNT;
 // Coverage counts where the statement count charges: the block the count
-// charges from `at` on is entered there, and where the count takes back
-// the rest of a block, the run left it after `at` (statementHits turns
-// both into each statement's runs).
-#define VELMO_ENTERED(at) \
-    if constexpr (Covering) ++coverage.entered[(at) - instructionsStart]
-#define VELMO_LEFT(at) \
-    if constexpr (Covering) ++coverage.left[(at) - instructionsStart]
+// charges from `from` on is entered there, and where the count takes back
+// the rest of a block, the run left it after `from` (statementHits turns
+// both into each statement's runs). The instruction carries its own index,
+// which spares the division of a pointer difference by the size of an
+// instruction at every block.
+#define VELMO_ENTERED(from) \
+    if constexpr (Covering) ++coverage.entered[(from)->at]
+#define VELMO_LEFT(from) \
+    if constexpr (Covering) ++coverage.left[(from)->at]
 #define VELMO_COUNT_STATEMENT                                        \
     {                                                                \
         steps += q->first + q->fusedJump;                            \
@@ -262,7 +264,6 @@ int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* va
     const Program& program = rt.program;
     // No run adds or removes cells.
     Value* const cells = rt.cells.data();
-    [[maybe_unused]] const Instruction* const instructionsStart = program.instructions.data();
     [[maybe_unused]] const CoverageSlots coverage =
         Covering ? CoverageSlots{rt.coverage.entered.data(), rt.coverage.left.data()} : CoverageSlots{};
     // The statement count lives in `steps` while the loop runs, and goes

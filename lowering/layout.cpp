@@ -95,6 +95,7 @@ void linkInstructions(Program& program) {
     };
     for (size_t i = 0; i < program.instructions.size(); ++i) {
         Instruction& q = program.instructions[i];
+        q.at = static_cast<int32_t>(i);
         if (jumps(q.kind)) q.jumpTo = distance(q.jumpTo, i);
         if (q.fusedJump) q.via = distance(q.via, i);
         if (q.kind != Instruction::Switch) continue;

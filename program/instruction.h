@@ -139,6 +139,7 @@ struct Instruction {
     bool localJump = false;          // jumpTo names an instruction of the statement, not a statement
     uint8_t arguments = 0;           // Call
     int32_t instr = 0;               // the statement, an index in Program::code
+    int32_t at = 0;                  // its own index in Program::instructions, which coverage counts by
     // Where a jump goes: an index in Program::instructions, and once laid
     // out the distance in bytes from this instruction (as `via` and a
     // Switch's CaseTable targets).
