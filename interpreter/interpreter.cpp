@@ -221,6 +221,23 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
         const double stored = (value);                                    \
         storeResult<Journaling>(rt, cells, *q, q->truncates ? truncate(stored) : stored); \
     } while (0)
+// The same, then on to the next instruction; one that takes the value as
+// it is made (a Previous form, `handsOn`) has it from a register, not read
+// back from the cell it was just stored in, so that a chain of operations
+// does not wait for each store. The value lives in `made` only from here to
+// the instruction that takes it, where nothing is called: it stays in a
+// register.
+#define VELMO_MADE(value)                                                 \
+    {                                                                     \
+        const double stored = (value);                                    \
+        const double kept = q->truncates ? truncate(stored) : stored;     \
+        storeResult<Journaling>(rt, cells, *q, kept);                     \
+        if (q->handsOn) {                                                 \
+            made = kept;                                                  \
+            goto handOn;                                                  \
+        }                                                                 \
+        VELMO_NEXT(q + 1);                                                \
+    }
 
 // An instruction that fails reports its error, or the index error of the
 // element store its value is for: the run ends there.
@@ -269,6 +286,8 @@ int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* va
     // The statement count lives in `steps` while the loop runs, and goes
     // back to the Runtime before anything else can look at it.
     int result = 0;
+    // The value an instruction hands on to the next (VELMO_MADE).
+    double made = 0;
 enter:
     // `q` begins a statement, reached other than by a jump.
     if constexpr (Exact) {
@@ -292,12 +311,12 @@ enter:
             goto done;
         VELMO_OPCODE(Jump) VELMO_JUMP(jump(q, q->jumpTo));
 #define VELMO_OPERATOR_CASES(name, expression)                                              \
-    VELMO_OPCODE(Test##name) {                                                            \
+    VELMO_OPCODE(Test##name) VELMO_OPCODE(Test##name##Previous) {                         \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
         VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
     }                                                                                    \
-    VELMO_OPCODE(Test##name##Constant) {                                                  \
+    VELMO_OPCODE(Test##name##Constant) VELMO_OPCODE(Test##name##PreviousConstant) {       \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
         VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
@@ -312,55 +331,52 @@ enter:
         const double b = q->number;                                                      \
         VELMO_LOOP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
     }                                                                                    \
-    VELMO_OPCODE(Store##name) {                                                           \
+    VELMO_OPCODE(Store##name) VELMO_OPCODE(Store##name##Previous)                         \
+    VELMO_OPCODE(Store##name##CellPrevious) {                                             \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
-        VELMO_STORE(static_cast<double>(expression));                                    \
-        VELMO_NEXT(q + 1);                                                               \
+        VELMO_MADE(static_cast<double>(expression));                                     \
     }                                                                                    \
-    VELMO_OPCODE(Store##name##Constant) {                                                 \
+    VELMO_OPCODE(Store##name##Constant) VELMO_OPCODE(Store##name##PreviousConstant) {     \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
-        VELMO_STORE(static_cast<double>(expression));                                    \
-        VELMO_NEXT(q + 1);                                                               \
+        VELMO_MADE(static_cast<double>(expression));                                     \
     }                                                                                    \
     VELMO_OPCODE(Store##name##ConstantLeft) {                                             \
         const double a = q->number;                                                      \
         const double b = numberAt(cells, q->right);                                      \
-        VELMO_STORE(static_cast<double>(expression));                                    \
-        VELMO_NEXT(q + 1);                                                               \
+        VELMO_MADE(static_cast<double>(expression));                                     \
     }
             VELMO_DOUBLE_OPERATORS(VELMO_OPERATOR_CASES)
 #undef VELMO_OPERATOR_CASES
         VELMO_OPCODE(Divide) {
             const double b = numberAt(cells, q->right);
             if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
-            VELMO_STORE(numberAt(cells, q->left) / b);
-            VELMO_NEXT(q + 1);
+            VELMO_MADE(numberAt(cells, q->left) / b);
         }
         VELMO_OPCODE(DivideConstant) {
             if (q->number == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
-            VELMO_STORE(numberAt(cells, q->left) / q->number);
-            VELMO_NEXT(q + 1);
+            VELMO_MADE(numberAt(cells, q->left) / q->number);
         }
         VELMO_OPCODE(DivideByCell) {
             const double b = numberAt(cells, q->right);
             if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
-            VELMO_STORE(q->number / b);
-            VELMO_NEXT(q + 1);
+            VELMO_MADE(q->number / b);
         }
         VELMO_OPCODE(Remainder) {
             const double a = numberAt(cells, q->left);
+            double x = 0;
             if (std::fabs(a) < 2147483648.0) [[likely]] {
-                VELMO_STORE(smallRemainder(a, q->magic, q->divisor));
+                x = smallRemainder(a, q->magic, q->divisor);
             } else {
                 // A dividend beyond 32 bits: the integer view's remainder,
-                // which a divisor of 1 or more never makes fail.
-                double x = 0;
-                remainderOf(a, q->number, &x);
-                VELMO_STORE(x);
+                // which a divisor of 1 or more never makes fail. Its own
+                // variable, so that x need not live in memory.
+                double wide = 0;
+                remainderOf(a, q->number, &wide);
+                x = wide;
             }
-            VELMO_NEXT(q + 1);
+            VELMO_MADE(x);
         }
         VELMO_OPCODE(Modulo) {
             double x = 0;
@@ -426,8 +442,7 @@ enter:
             int32_t i = 0;
             const double index = numberAt(cells, q->left);
             if (!elementAt(*q, index, i)) [[unlikely]] VELMO_FAIL(indexError(rt, *q, index));
-            VELMO_STORE(numberAt(cells, q->right + cellOffset(i)));
-            VELMO_NEXT(q + 1);
+            VELMO_MADE(numberAt(cells, q->right + cellOffset(i)));
         }
         VELMO_OPCODE(CheckIndex) {
             int32_t i = 0;
@@ -594,6 +609,43 @@ enter:
         case Instruction::OpcodeCount: goto done;
         }
     }
+handOn:
+    // The instruction after one that handed its value on, `made`: a
+    // Previous form takes it from there (elsewhere the same opcodes read
+    // both operands from their cells, where the value is too).
+    q = q + 1;
+    if constexpr (Exact) VELMO_COUNT_STATEMENT
+    switch (q->kind) {
+#define VELMO_HANDED_CASES(name, expression)                                                 \
+    case Instruction::Store##name##Previous: {                                            \
+        const double a = made;                                                           \
+        const double b = numberAt(cells, q->right);                                      \
+        VELMO_MADE(static_cast<double>(expression));                                     \
+    }                                                                                    \
+    case Instruction::Store##name##PreviousConstant: {                                    \
+        const double a = made;                                                           \
+        const double b = q->number;                                                      \
+        VELMO_MADE(static_cast<double>(expression));                                     \
+    }                                                                                    \
+    case Instruction::Store##name##CellPrevious: {                                        \
+        const double a = numberAt(cells, q->left);                                       \
+        const double b = made;                                                           \
+        VELMO_MADE(static_cast<double>(expression));                                     \
+    }                                                                                    \
+    case Instruction::Test##name##Previous: {                                             \
+        const double a = made;                                                           \
+        const double b = numberAt(cells, q->right);                                      \
+        VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
+    }                                                                                    \
+    case Instruction::Test##name##PreviousConstant: {                                     \
+        const double a = made;                                                           \
+        const double b = q->number;                                                      \
+        VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
+    }
+        VELMO_DOUBLE_OPERATORS(VELMO_HANDED_CASES)
+#undef VELMO_HANDED_CASES
+    default: VELMO_GO;
+    }
 overLimit:
     // The count passes the limit at `q`: counting blocks, the run goes on
     // counting each statement from `q`, `steps` the count before it; else
@@ -639,6 +691,7 @@ done:
 #undef VELMO_LOOP
 #undef VELMO_COUNT
 #undef VELMO_STORE
+#undef VELMO_MADE
 #undef VELMO_FAIL
 
 }  // namespace

@@ -47,10 +47,27 @@ public:
     // Appends the instructions of `code` to `out` and gives the value they
     // leave, in a cell when `wantCell`; `jumpsWithin` tells whether any of
     // them jumps to the end of the code (&& and ||).
-    LoweredValue lower(const NumericCode& code, StatementCode& out, bool& jumpsWithin, bool wantCell);
+    // `carried`, when given, is the cell the value is stored into: an
+    // operation whose operands both need instructions makes the one that
+    // reads that cell last, so that a loop's S = S + X - Y hands S + X on to
+    // the subtraction in a register (see usePreviousValues) instead of
+    // waiting for it to be stored and read back.
+    LoweredValue lower(const NumericCode& code, StatementCode& out, bool& jumpsWithin, bool wantCell,
+                       const CellOffset* carried = nullptr);
 
 private:
     void take(const NumericStep& step);
+
+    // An operation on the value the instruction before it made takes it
+    // as the loop still holds it (the Previous forms), unless a jump of
+    // the code lands between the two.
+    void usePreviousValues();
+
+    // a op b, a made by made_[aFrom, bFrom) and b by the rest: b's
+    // instructions go first when a's read the carried cell and b's do not,
+    // all of them may change places (none fails, draws a random number or
+    // jumps), and a's make nothing but a's own partial result.
+    void makeCarriedLast(size_t aFrom, size_t bFrom);
 
     void binary(Instruction::Opcode store, LoweredValue a, const LoweredValue& b, bool whole);
 
@@ -63,6 +80,9 @@ private:
 
     // `q` computes the value at the present depth into its partial result.
     void push(Instruction q, bool whole);
+
+    // `x` onto the stack; its instructions begin at from_.
+    void pushValue(const LoweredValue& x);
 
     LoweredValue pop();
 
@@ -89,6 +109,9 @@ private:
     int32_t& temporaries_;
     std::vector<bool> intCells_;   // per cell of the variables: an INT's
     std::vector<LoweredValue> stack_;
+    std::vector<size_t> starts_;   // parallel to stack_: where in made_ the instructions of each value begin
+    size_t from_ = 0;              // the first of the instructions of the step being taken and its operands
+    const CellOffset* carried_ = nullptr;
     std::vector<size_t> openJumps_;        // AndJump and OrJump awaiting their Truth
     std::vector<PendingStore> stores_;
     StatementCode made_;

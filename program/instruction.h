@@ -73,8 +73,13 @@ enum OpcodeFlag : uint8_t {
     OPCODE(Probe, "target expr", 0, "target = V() or I() of expr")                                                       \
     VELMO_DOUBLE_OPERATORS(FAMILY)
 
-// The seven opcodes of one double operator `name` (a op b), in this order
-// (the lowering reaches a form as an offset from Test##name).
+// The opcodes of one double operator `name` (a op b), in this order (the
+// lowering reaches a form as an offset from Test##name). "The value made
+// before" is the one the instruction just before stored (and handed on,
+// `handsOn`), which the loop still holds in a register: a chain of
+// operations then does not wait for each store to be read back. The
+// operand's cell names it too, so that these forms read it from there when
+// they are reached otherwise.
 #define VELMO_OPERATOR_OPCODES(OPCODE, name)                                                               \
     OPCODE(Test##name, "left right jumpTo", kJumps, "continue at jumpTo when left op right is 0")           \
     OPCODE(Test##name##Constant, "left number jumpTo", kJumps, "continue at jumpTo when left op number is 0") \
@@ -82,7 +87,12 @@ enum OpcodeFlag : uint8_t {
     OPCODE(Loop##name##Constant, "via left number jumpTo", kJumps, "a jump to the TestConstant at via")     \
     OPCODE(Store##name, "target left right", 0, "target = left op right")                                   \
     OPCODE(Store##name##Constant, "target left number", 0, "target = left op number")                      \
-    OPCODE(Store##name##ConstantLeft, "target number right", 0, "target = number op right")
+    OPCODE(Store##name##ConstantLeft, "target number right", 0, "target = number op right")                 \
+    OPCODE(Store##name##Previous, "target right", 0, "target = the value the instruction before made op right") \
+    OPCODE(Store##name##PreviousConstant, "target number", 0, "target = the value made before op number")   \
+    OPCODE(Store##name##CellPrevious, "target left", 0, "target = left op the value made before")           \
+    OPCODE(Test##name##Previous, "right jumpTo", kJumps, "to jumpTo when the value made before op right is 0") \
+    OPCODE(Test##name##PreviousConstant, "number jumpTo", kJumps, "to jumpTo when the value made before op number is 0")
 
 // SWITCH on a number whose CASE values are all written numbers: where each
 // value leads (the first CASE of the value wins), found by one index into
@@ -128,6 +138,7 @@ struct Instruction {
     // the statements that begin in it; `after` the statements that begin
     // in its line after this one.
     uint8_t first = 1;
+    bool handsOn = false;            // the next instruction, a Previous form, takes this one's value as made
     int32_t weight = 0;
     int32_t after = 0;
     bool truncates = false;          // the target is an INT and the value may not be whole

@@ -212,6 +212,17 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
         // integer views that fail.
         "PIN P\nINT N = 7, M\nFLOAT X\nX = POW(2, 10) + MIN(N, 3) + ATAN(1) + (5 << 1) + (N & 6) + ABS(-N)\n"
         "PRINT X\nM = (N << 2) % (N - 7)\n",
+        // Chains of operations that hand each value on to the next in a
+        // register, the operand that reads the stored variable made last:
+        // into INTs (truncated on the way), into tests, across && and ||,
+        // into an element store whose index lies outside at the end, and
+        // through a division by zero.
+        "PIN P\nINT I, N, A[4]\nFLOAT S, X = 0.3\nFOR I = 1 TO 9\n  S = S + I * 0.5 - (I % 7) * 2\n"
+        "  N = N + I * 0.7 - (I % 3) * 1.5\n  X = (I % 4) * 2 - (X + I * 0.25)\n  IF S + I > N * 2 THEN S = S - 1\n"
+        "  IF N > X + I THEN N = N + 1\n  A[I % 4] = A[I % 4] + I * 1.5 - (N % 5) / 2\n"
+        "  S = S + (I > 3 && N < 100) - (X || 0) * 2\n  X = X + RANDOM * 0 - (I % 2)\nNEXT\n"
+        "PRINT S; \" \"; N; \" \"; X; \" \"; A[1]\nA[I] = S + I * 2 - (N % 3) * 2\n",
+        "PIN P\nINT I\nFLOAT S\nFOR I = 1 TO 9\n  S = S + I * 0.5 - 1 / (I - 5)\nNEXT\n",
     };
     for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "edge", 0)) << script;
 }
