@@ -35,7 +35,6 @@ LoweredValue Lowering::lower(const NumericCode& code, StatementCode& out, bool& 
     }
     // A value to test is read from a cell, also when it is a written number.
     const LoweredValue result = wantCell ? inCell(stack_.back(), stack_.size() - 1) : stack_.back();
-    usePreviousValues();
     // Jumps within the code are counted from the statement's first
     // instruction, which the layout makes the loop's.
     jumpsWithin = false;
@@ -285,19 +284,6 @@ void Lowering::makeCarriedLast(size_t aFrom, size_t bFrom) {
         if (open >= aFrom) return;
     std::rotate(made_.begin() + static_cast<std::ptrdiff_t>(aFrom), made_.begin() + static_cast<std::ptrdiff_t>(bFrom),
                 made_.end());
-}
-
-void Lowering::usePreviousValues() {
-    std::vector<bool> landing(made_.size() + 1, false);
-    for (const Instruction& q : made_)
-        if (q.localJump && q.jumpTo >= 0 && static_cast<size_t>(q.jumpTo) <= made_.size()) landing[q.jumpTo] = true;
-    for (size_t k = 1; k < made_.size(); ++k) {
-        Instruction::Opcode form = Instruction::General;
-        if (landing[k] || !handsValueOn(made_[k - 1].kind) || !previousForm(made_[k], made_[k - 1].target, form))
-            continue;
-        made_[k].kind = form;
-        made_[k - 1].handsOn = true;
-    }
 }
 
 void Lowering::shortCircuit(const NumericStep& step) {

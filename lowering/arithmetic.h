@@ -50,18 +50,13 @@ public:
     // `carried`, when given, is the cell the value is stored into: an
     // operation whose operands both need instructions makes the one that
     // reads that cell last, so that a loop's S = S + X - Y hands S + X on to
-    // the subtraction in a register (see usePreviousValues) instead of
-    // waiting for it to be stored and read back.
+    // the subtraction in a register (the Previous forms, handValuesOn)
+    // instead of waiting for it to be stored and read back.
     LoweredValue lower(const NumericCode& code, StatementCode& out, bool& jumpsWithin, bool wantCell,
                        const CellOffset* carried = nullptr);
 
 private:
     void take(const NumericStep& step);
-
-    // An operation on the value the instruction before it made takes it
-    // as the loop still holds it (the Previous forms), unless a jump of
-    // the code lands between the two.
-    void usePreviousValues();
 
     // a op b, a made by made_[aFrom, bFrom) and b by the rest: b's
     // instructions go first when a's read the carried cell and b's do not,

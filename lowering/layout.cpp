@@ -28,6 +28,19 @@ void fuseJumpsToTests(std::vector<Instruction>& code) {
     }
 }
 
+// An operation on the value the instruction before it made, within a
+// statement or from one statement to the next, takes it as the loop still
+// holds it when it comes straight from there (the Previous forms); reached
+// otherwise, the same opcodes read the cell the value is in.
+void handValuesOn(std::vector<Instruction>& code) {
+    for (size_t i = 1; i < code.size(); ++i) {
+        Instruction::Opcode form = Instruction::General;
+        if (!handsValueOn(code[i - 1].kind) || !previousForm(code[i], code[i - 1].target, form)) continue;
+        code[i].kind = form;
+        code[i - 1].handsOn = true;
+    }
+}
+
 // The blocks of the statement count: a block begins where a jump lands and
 // after each end of a block; it runs to the next end of a block.
 void countBlocks(Program& program) {
@@ -87,6 +100,7 @@ void linkInstructions(Program& program) {
         table->otherwise = entry(table->otherwise);
     }
     fuseJumpsToTests(program.instructions);
+    handValuesOn(program.instructions);
     countBlocks(program);
     // The loop jumps by the distance in bytes from the instruction it
     // is at; each SWITCH has a table of its own.

@@ -46,16 +46,12 @@ inline bool isTest(Instruction::Opcode kind) {
     }
 }
 
-// The Test##op of a Store##op (with a cell or a number on the right, and
-// its left operand from a cell or the value made before).
+// The Test##op of a Store##op (with a cell or a number on the right).
 inline bool storeToTest(Instruction::Opcode kind, Instruction::Opcode& test) {
     switch (kind) {
 #define VELMO_STORE_TESTS(name, expression)                                                   \
     case Instruction::Store##name: test = Instruction::Test##name; return true;         \
-    case Instruction::Store##name##Constant: test = Instruction::Test##name##Constant; return true; \
-    case Instruction::Store##name##Previous: test = Instruction::Test##name##Previous; return true; \
-    case Instruction::Store##name##PreviousConstant: test = Instruction::Test##name##PreviousConstant; return true; \
-    case Instruction::Store##name##CellPrevious: test = Instruction::Test##name; return true;
+    case Instruction::Store##name##Constant: test = Instruction::Test##name##Constant; return true;
         VELMO_DOUBLE_OPERATORS(VELMO_STORE_TESTS)
 #undef VELMO_STORE_TESTS
     default: return false;
@@ -117,10 +113,10 @@ inline bool handsValueOn(Instruction::Opcode kind) {
     }
 }
 
-// The Store##op form of `q`, with a cell or a number on the right, that
-// reads its left operand (or its right, the CellPrevious form) from the
-// value the instruction before made, which it stored at `made`; false
-// when `q` reads neither from there.
+// The form of Store##op or Test##op `q`, with a cell or a number on the
+// right, that reads its left operand (or a store its right, the
+// CellPrevious form) from the value the instruction before made, which it
+// stored at `made`; false when `q` reads neither from there.
 inline bool previousForm(const Instruction& q, CellOffset made, Instruction::Opcode& form) {
     switch (q.kind) {
 #define VELMO_PREVIOUS_FORMS(name, expression)                                                      \
@@ -132,6 +128,14 @@ inline bool previousForm(const Instruction& q, CellOffset made, Instruction::Opc
     case Instruction::Store##name##Constant:                                                     \
         if (q.left != made) return false;                                                         \
         form = Instruction::Store##name##PreviousConstant;                                        \
+        return true;                                                                              \
+    case Instruction::Test##name:                                                                \
+        if (q.left != made) return false;                                                         \
+        form = Instruction::Test##name##Previous;                                                 \
+        return true;                                                                              \
+    case Instruction::Test##name##Constant:                                                      \
+        if (q.left != made) return false;                                                         \
+        form = Instruction::Test##name##PreviousConstant;                                         \
         return true;
         VELMO_DOUBLE_OPERATORS(VELMO_PREVIOUS_FORMS)
 #undef VELMO_PREVIOUS_FORMS
