@@ -229,8 +229,9 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
 // register.
 #define VELMO_MADE(value)                                                 \
     {                                                                     \
-        const double stored = (value);                                    \
-        const double kept = q->truncates ? truncate(stored) : stored;     \
+        double kept = (value);                                            \
+        if (q->truncates) [[unlikely]]                                    \
+            kept = truncate(kept);                                        \
         storeResult<Journaling>(rt, cells, *q, kept);                     \
         if (q->handsOn) {                                                 \
             made = kept;                                                  \
