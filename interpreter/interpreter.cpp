@@ -536,6 +536,22 @@ enter:
         }
         VELMO_OPCODE(StoreNumber) storeResult<Journaling>(rt, cells, *q, q->number); VELMO_NEXT(q + 1);
         VELMO_OPCODE(StoreVariable) VELMO_STORE(numberAt(cells, q->right)); VELMO_NEXT(q + 1);
+#define VELMO_PRODUCT_CASE(kind, combined)                                                        \
+    VELMO_OPCODE(kind) {                                                                      \
+        /* S + X * K as one dispatch: the product into its cell, then the */                  \
+        /* next instruction's sum or difference of it, as that one would. */                  \
+        double product = numberAt(cells, q->left) * q->number;                                \
+        if (q->truncates) [[unlikely]]                                                        \
+            product = truncate(product);                                                      \
+        storeResult<Journaling>(rt, cells, *q, product);                                      \
+        q = q + 1;                                                                            \
+        if constexpr (Exact) VELMO_COUNT_STATEMENT                                            \
+        const double a = numberAt(cells, q->left);                                            \
+        VELMO_MADE(combined);                                                                 \
+    }
+        VELMO_PRODUCT_CASE(AddProduct, a + product)
+        VELMO_PRODUCT_CASE(SubProduct, a - product)
+#undef VELMO_PRODUCT_CASE
         VELMO_OPCODE(General) {
             // The statement from its Instr, counted already.
             const Instr& s = program.code[q->instr];

@@ -41,6 +41,19 @@ void handValuesOn(std::vector<Instruction>& code) {
     }
 }
 
+// X * K and the sum or difference the next instruction of the statement
+// makes of it with a cell (S + X * K) run as one instruction; the second
+// stays where it is, for nothing but the count of instructions.
+void fuseProducts(std::vector<Instruction>& code) {
+    for (size_t i = 1; i < code.size(); ++i) {
+        Instruction& product = code[i - 1];
+        const Instruction& next = code[i];
+        if (product.kind != Instruction::StoreMulConstant || next.first != 0 || next.right != product.target) continue;
+        if (next.kind == Instruction::StoreAddCellPrevious) product.kind = Instruction::AddProduct;
+        if (next.kind == Instruction::StoreSubCellPrevious) product.kind = Instruction::SubProduct;
+    }
+}
+
 // The blocks of the statement count: a block begins where a jump lands and
 // after each end of a block; it runs to the next end of a block.
 void countBlocks(Program& program) {
@@ -101,6 +114,7 @@ void linkInstructions(Program& program) {
     }
     fuseJumpsToTests(program.instructions);
     handValuesOn(program.instructions);
+    fuseProducts(program.instructions);
     countBlocks(program);
     // The loop jumps by the distance in bytes from the instruction it
     // is at; each SWITCH has a table of its own.

@@ -216,9 +216,9 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
         // register, the operand that reads the stored variable made last:
         // into INTs (truncated on the way), into tests, across && and ||,
         // into an element store whose index lies outside at the end, and
-        // through a division by zero.
+        // through a division by zero; S + X * K and S - X * K as one.
         "PIN P\nINT I, N, A[4]\nFLOAT S, X = 0.3\nFOR I = 1 TO 9\n  S = S + I * 0.5 - (I % 7) * 2\n"
-        "  N = N + I * 0.7 - (I % 3) * 1.5\n  X = (I % 4) * 2 - (X + I * 0.25)\n  IF S + I > N * 2 THEN S = S - 1\n"
+        "  N = N + I * 0.7 - (I % 3) * 1.5\n  X = (I % 4) * 2 - (X + I * 0.25)\n  N = N - I * 0.3 : X = X - N * 0.5\n  IF S + I > N * 2 THEN S = S - 1\n"
         "  IF N > X + I THEN N = N + 1\n  A[I % 4] = A[I % 4] + I * 1.5 - (N % 5) / 2\n"
         "  S = S + (I > 3 && N < 100) - (X || 0) * 2\n  X = X + RANDOM * 0 - (I % 2)\nNEXT\n"
         "PRINT S; \" \"; N; \" \"; X; \" \"; A[1]\nA[I] = S + I * 2 - (N % 3) * 2\n",
