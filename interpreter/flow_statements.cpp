@@ -6,11 +6,39 @@
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "program/numeric.h"
+#include "program/rounding.h"
 
 namespace velmo {
 
 int64_t currentEvent(const Runtime& rt) {
     return rt.program.evtIdVar >= 0 ? toInt64(rt.cells[rt.program.cellOf(rt.program.evtIdVar)].number) : 0;
+}
+
+// IF, WHILE, UNTIL on a value that is not a plain number: a string holds
+// when it is not empty.
+bool runCondition(Runtime& rt, const Instr& s, Value& scratch, bool& jumps) {
+    Operand condition;
+    if (!evaluateOperand(rt, *s.expr1, condition, scratch)) return false;
+    jumps = !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0);
+    return true;
+}
+
+// NEXT: step the loop variable (a scalar INT or FLOAT), then loop while it
+// has not passed the limit. The body has already run once: FOR tests only
+// here.
+bool runNext(Runtime& rt, const Instr& s, bool& jumps) {
+    double end = 0;
+    if (!numberOf(rt, *s.expr1, end)) return false;
+    double by = 1;
+    if (s.expr2 && !numberOf(rt, *s.expr2, by)) return false;
+    if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
+    const int32_t var = s.target->var;
+    const int32_t cell = rt.program.cellOf(var);
+    const double stepped = by + rt.cells[cell].number;
+    rt.writePlainNumberAt(cell, s.stepTruncates && rt.program.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
+    const double x = rt.cells[cell].number;
+    jumps = by > 0 ? x <= end : x >= end;
+    return true;
 }
 
 // ON BOOT / ON EVENT [id] / ON TIMER: fall into the handler when its id is

@@ -6,8 +6,11 @@
 
 namespace velmo {
 
-// Control flow: handler heads, SWITCH and MAP ON set rt.pc (NEXT is run
-// by the loop itself).
+// Control flow: handler heads, SWITCH and MAP ON set rt.pc; a condition
+// and NEXT tell the loop whether to go to s.jumpTo (`jumps`), and evaluate
+// a value that is no cell's own into `scratch`.
+bool runCondition(Runtime& rt, const Instr& s, Value& scratch, bool& jumps);
+bool runNext(Runtime& rt, const Instr& s, bool& jumps);
 bool runOnEvent(Runtime& rt, const Instr& s);
 bool runSwitch(Runtime& rt, const Instr& s);
 void runMapOn(Runtime& rt, const Instr& s);

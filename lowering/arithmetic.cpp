@@ -46,7 +46,7 @@ LoweredValue Lowering::lower(const NumericCode& code, StatementCode& out, bool& 
 }
 
 void Lowering::take(const NumericStep& step) {
-    Instruction::Opcode test = Instruction::General;
+    Instruction::Opcode test = Instruction::Leave;
     int form = 0;
     if (operatorOf(step.kind, test, form)) {
         LoweredValue a, b;
@@ -342,7 +342,7 @@ void lowerTest(Lowering& lowering, const NumericCode& code, int32_t jumpTo, Stat
     const size_t start = out.size();
     bool jumpsWithin = false;
     const LoweredValue result = lowering.lower(code, out, jumpsWithin, true);
-    Instruction::Opcode test = Instruction::General;
+    Instruction::Opcode test = Instruction::Leave;
     if (!jumpsWithin && out.size() > start && result.cell == out.back().target && storeToTest(out.back().kind, test)) {
         out.back().kind = test;
     } else {

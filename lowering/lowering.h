@@ -18,6 +18,10 @@ using StatementCode = std::vector<Instruction>;
 // (the tests' reference run).
 void lowerStatements(Program& program, bool withNumericCode = true);
 
+// The one instruction that runs statement `s` from its trees, by the
+// function of its kind.
+Instruction statementInstruction(const Instr& s);
+
 // Program::instructions and Program::statementStart from the instructions
 // of each statement, `forms[k]` those of statement k, whose jumps name
 // statements.

@@ -37,7 +37,8 @@ bool writtenNumber(const Expr& node, double& x) {
 
 // NEXT whose limit is a number or a plain INT or FLOAT scalar and whose step
 // is a number other than 0: nothing to evaluate, nothing that can fail.
-void takeNext(const Program& program, const Instr& s, Instruction& q) {
+bool takeNext(const Program& program, const Instr& s, StatementCode& out) {
+    Instruction q;
     q.jumpTo = s.jumpTo;
     const Expr& limit = *s.expr1;
     Instruction::Opcode kind = Instruction::Next;
@@ -46,14 +47,14 @@ void takeNext(const Program& program, const Instr& s, Instruction& q) {
         q.number = limit.number;
     } else if (limit.kind == Expr::Var && !limit.index1) {
         const Variable& var = program.variables[limit.var];
-        if (!isNumberScalar(var)) return;
+        if (!isNumberScalar(var)) return false;
         q.right = cellOffset(var.firstCell);
     } else {
-        return;
+        return false;
     }
     if (s.expr2) {
         double by = 0;
-        if (!writtenNumber(*s.expr2, by) || by == 0) return;
+        if (!writtenNumber(*s.expr2, by) || by == 0) return false;
         q.by = by;
     }
     const Variable& var = program.variables[s.target->var];
@@ -62,6 +63,8 @@ void takeNext(const Program& program, const Instr& s, Instruction& q) {
     if (q.by > 0 && !q.truncates)
         kind = kind == Instruction::Next ? Instruction::NextUp : Instruction::NextUpConstant;
     q.kind = kind;
+    out.push_back(q);
+    return true;
 }
 
 // S = S + X with S a STRING scalar: X, whose text the statement appends to
@@ -108,8 +111,8 @@ bool plainText(const Program& program, const Expr& node, const std::string*& tex
 
 // IF S = "ABC", IF S < T ...: a comparison of two texts, as the operators
 // compare strings.
-void takeTextTest(const Program& program, const Expr& condition, Instruction& q) {
-    if (condition.kind != Expr::Binary) return;
+bool takeTextTest(const Program& program, const Expr& condition, Instruction& q) {
+    if (condition.kind != Expr::Binary) return false;
     switch (condition.op) {
     case Op::Eq:
     case Op::Ne:
@@ -117,14 +120,15 @@ void takeTextTest(const Program& program, const Expr& condition, Instruction& q)
     case Op::Le:
     case Op::Gt:
     case Op::Ge: break;
-    default: return;
+    default: return false;
     }
     if (!plainText(program, *condition.args[0], q.leftText, q.left) ||
         !plainText(program, *condition.args[1], q.rightText, q.right))
-        return;
+        return false;
     q.kind = Instruction::TestText;
     q.op = condition.op;
     q.expr = &condition;
+    return true;
 }
 
 // A written number (into `number`) or a plain INT or FLOAT scalar (its
@@ -329,36 +333,57 @@ bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, S
     }
     Instruction q;
     q.jumpTo = s.jumpTo;
-    takeTextTest(program, *s.expr1, q);
-    if (q.kind == Instruction::General) return false;
+    if (!takeTextTest(program, *s.expr1, q)) return false;
     out.push_back(q);
     return true;
 }
 
-// Appends the instructions of `s`; one General when it has no form of
-// its own.
+}  // namespace
+
+Instruction statementInstruction(const Instr& s) {
+    Instruction q;
+    switch (s.kind) {
+    case Instr::Jump:
+        q.kind = Instruction::Jump;
+        q.jumpTo = s.jumpTo;
+        break;
+    case Instr::JumpIfFalse: q.kind = Instruction::If; break;
+    case Instr::ForNext: q.kind = Instruction::NextAny; break;
+    case Instr::End: q.kind = Instruction::End; break;
+    case Instr::Assign: q.kind = Instruction::Assign; break;
+    case Instr::OnEvent: q.kind = Instruction::OnEvent; break;
+    case Instr::Callback: q.kind = Instruction::Callback; break;
+    case Instr::Timer: q.kind = Instruction::Timer; break;
+    case Instr::Print: q.kind = Instruction::Print; break;
+    case Instr::Wait: q.kind = Instruction::Wait; break;
+    case Instr::Sleep: q.kind = Instruction::Sleep; break;
+    case Instr::Read: q.kind = Instruction::Read; break;
+    case Instr::Restore: q.kind = Instruction::Restore; break;
+    case Instr::Seed: q.kind = Instruction::Seed; break;
+    case Instr::Abort: q.kind = Instruction::Abort; break;
+    case Instr::Switch: q.kind = Instruction::SwitchValue; break;
+    case Instr::MapOn: q.kind = Instruction::MapOn; break;
+    case Instr::Send: q.kind = Instruction::Send; break;
+    }
+    return q;
+}
+
+namespace {
+
+// Appends the instructions of `s`; its statement's own instruction when
+// it has no quicker form.
 void appendInstructions(Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
     const size_t start = out.size();
     lowering.beginStatement(start);
     bool taken = false;
     switch (s.kind) {
-    case Instr::Jump: {
-        Instruction q;
-        q.kind = Instruction::Jump;
-        q.jumpTo = s.jumpTo;
-        out.push_back(q);
+    case Instr::Jump:
+        out.push_back(statementInstruction(s));
         taken = true;
         break;
-    }
     case Instr::JumpIfFalse: taken = takeCondition(program, lowering, s, out); break;
     case Instr::Assign: taken = takeAssign(program, lowering, s, out); break;
-    case Instr::ForNext: {
-        Instruction q;
-        takeNext(program, s, q);
-        taken = q.kind != Instruction::General;
-        if (taken) out.push_back(q);
-        break;
-    }
+    case Instr::ForNext: taken = takeNext(program, s, out); break;
     case Instr::Switch: taken = takeSwitch(program, lowering, s, out); break;
     // The statements that need more than an instruction gives them.
     case Instr::OnEvent:
@@ -377,7 +402,7 @@ void appendInstructions(Program& program, Lowering& lowering, const Instr& s, St
     }
     if (taken) return;
     out.resize(start);
-    out.emplace_back();
+    out.push_back(statementInstruction(s));
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ enum OpcodeFlag : uint8_t {
     kMayFail = 4,      // may end the run with an error
     kChargesWork = 8,  // charges bulk work, which is checked against the exact statement count
     kWalksTree = 16,   // evaluates expressions by walking their trees
+    // A statement run by a function of its own from its Instr `instr`: the
+    // loop goes on at the statement the function leaves in the run state.
+    kStatement = kEndsLine | kMayFail | kChargesWork,
 };
 
 // The instruction set: OPCODE(name, operands, flags, what it does). The
@@ -37,7 +40,23 @@ enum OpcodeFlag : uint8_t {
 // written operand, `jumpTo` the jump.
 #define VELMO_OPCODES(OPCODE, FAMILY)                                                                                     \
     OPCODE(Leave, "", kEndsLine, "the end of the program: the run ends")                                                 \
-    OPCODE(General, "instr", kEndsLine | kMayFail | kChargesWork | kWalksTree, "run statement instr from its tree")      \
+    OPCODE(If, "instr", kStatement | kWalksTree, "IF, WHILE on any value: to statement jumpTo unless the condition holds") \
+    OPCODE(NextAny, "instr", kStatement | kWalksTree, "NEXT with a limit or step to evaluate: step, loop to statement jumpTo") \
+    OPCODE(End, "instr", kEndsLine, "END, STOP: the run ends, the next statement its place")                          \
+    OPCODE(Assign, "instr", kStatement | kWalksTree, "target = value of any class, with or without AFTER/AT")            \
+    OPCODE(OnEvent, "instr", kStatement | kWalksTree, "handler head: fall in when the event matches, else skip it")    \
+    OPCODE(Callback, "instr", kStatement | kWalksTree, "CALLBACK [id] AFTER/AT t [EVERY p]: ask for a callback")         \
+    OPCODE(Timer, "instr", kStatement | kWalksTree, "TIMER [id] AFTER/AT t [EVERY p]: Callback unless the id is armed")  \
+    OPCODE(Print, "instr", kStatement | kWalksTree, "PRINT items: onto the open line, logged unless it stays open")      \
+    OPCODE(Wait, "instr", kStatement | kWalksTree, "WAIT [event]: the run stops here until the event")                  \
+    OPCODE(Sleep, "instr", kStatement | kWalksTree, "SLEEP [event] FOR/UNTIL t: the run stops until a wake-up callback") \
+    OPCODE(Read, "instr", kStatement | kWalksTree, "READ targets: the next DATA items into them")                       \
+    OPCODE(Restore, "instr", kEndsLine, "RESTORE: the next READ takes the first DATA item")                            \
+    OPCODE(Seed, "instr", kStatement | kWalksTree, "SEED x: the random numbers start again from x")                     \
+    OPCODE(Abort, "instr", kStatement | kWalksTree, "ABORT x: the run fails with the text of x")                        \
+    OPCODE(SwitchValue, "instr", kStatement | kWalksTree, "SWITCH comparing values: to the statement of the first CASE equal") \
+    OPCODE(MapOn, "instr", kEndsLine, "MAP ON property: at boot to the CASE of the property's text, else past the block") \
+    OPCODE(Send, "instr", kStatement | kWalksTree, "SEND items: onto the UART's transmit queue")                        \
     OPCODE(Return, "left", kEndsLine, "the end of an expression's instructions: its value is cell left")                 \
     OPCODE(Jump, "jumpTo", kJumps, "continue at jumpTo")                                                                 \
     OPCODE(Next, "target by right jumpTo", kJumps, "NEXT: target += by, to jumpTo while within cell right")              \
@@ -122,7 +141,7 @@ struct Instruction {
         OpcodeCount
     };
 
-    Opcode kind = General;
+    Opcode kind = Leave;
     // The statement count (see the statement loop): `first` on the first of
     // a statement's instructions; `weight`, where a straight line begins,
     // the statements that begin in it; `after` the statements that begin
