@@ -26,11 +26,11 @@ bool runCondition(Runtime& rt, const Instr& s, Value& scratch, bool& jumps) {
 // NEXT: step the loop variable (a scalar INT or FLOAT), then loop while it
 // has not passed the limit. The body has already run once: FOR tests only
 // here.
-bool runNext(Runtime& rt, const Instr& s, bool& jumps) {
+bool runNext(Runtime& rt, const Instr& s, const Instruction& q, bool& jumps) {
     double end = 0;
-    if (!numberOf(rt, *s.expr1, end)) return false;
+    if (!numberArgument(rt, q, 0, *s.expr1, end)) return false;
     double by = 1;
-    if (s.expr2 && !numberOf(rt, *s.expr2, by)) return false;
+    if (s.expr2 && !numberArgument(rt, q, 1, *s.expr2, by)) return false;
     if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
     const int32_t var = s.target->var;
     const int32_t cell = rt.program.cellOf(var);
@@ -43,10 +43,12 @@ bool runNext(Runtime& rt, const Instr& s, bool& jumps) {
 
 // ON BOOT / ON EVENT [id] / ON TIMER: fall into the handler when its id is
 // the current event; a handler for any event skips analogue timepoints.
-bool runOnEvent(Runtime& rt, const Instr& s) {
+bool runOnEvent(Runtime& rt, const Instr& s, const Instruction& q) {
     int64_t wanted = 0;
     if (s.hasConstId) {
         wanted = s.constId;
+    } else if (q.computed != 0) {
+        wanted = toInt64(numberAt(rt.cells.data(), q.left));
     } else if (s.expr1) {
         Value scratch;
         const Value* id = evaluateRef(rt, *s.expr1, scratch);

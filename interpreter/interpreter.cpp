@@ -536,7 +536,7 @@ enter:
         VELMO_OPCODE(NextAny) {
             VELMO_STATEMENT
             bool jumps = false;
-            ok = runNext(rt, s, jumps);
+            ok = runNext(rt, s, *q, jumps);
             if (ok && jumps) pc = static_cast<uint32_t>(s.jumpTo);
             goto statementDone;
         }
@@ -546,18 +546,18 @@ enter:
             rt.pc = static_cast<int32_t>(pc);
             goto done;
         }
-        VELMO_OPCODE(Assign) VELMO_RUN(runAssign(rt, s));
-        VELMO_OPCODE(OnEvent) VELMO_RUN(runOnEvent(rt, s));
-        VELMO_OPCODE(Callback) VELMO_RUN(runSchedule(rt, s));
-        VELMO_OPCODE(Timer) VELMO_RUN(runSchedule(rt, s));
+        VELMO_OPCODE(Assign) VELMO_RUN(runAssign(rt, s, *q));
+        VELMO_OPCODE(OnEvent) VELMO_RUN(runOnEvent(rt, s, *q));
+        VELMO_OPCODE(Callback) VELMO_RUN(runSchedule(rt, s, *q));
+        VELMO_OPCODE(Timer) VELMO_RUN(runSchedule(rt, s, *q));
         VELMO_OPCODE(Print) VELMO_RUN(runPrint(rt, s));
         VELMO_OPCODE(Wait) {
             result = 1;
-            VELMO_RUN(runWait(rt, s));
+            VELMO_RUN(runWait(rt, s, *q));
         }
         VELMO_OPCODE(Sleep) {
             result = 1;
-            VELMO_RUN(runSleep(rt, s));
+            VELMO_RUN(runSleep(rt, s, *q));
         }
         VELMO_OPCODE(Read) VELMO_RUN(runRead(rt, s));
         VELMO_OPCODE(Restore) {
@@ -566,7 +566,7 @@ enter:
             rt.script.dataPointer = 0;
             goto statementDone;
         }
-        VELMO_OPCODE(Seed) VELMO_RUN(runSeed(rt, s));
+        VELMO_OPCODE(Seed) VELMO_RUN(runSeed(rt, s, *q));
         VELMO_OPCODE(Abort) VELMO_RUN((runAbort(rt, s), false));
         VELMO_OPCODE(SwitchValue) VELMO_RUN(runSwitch(rt, s));
         VELMO_OPCODE(MapOn) VELMO_RUN((runMapOn(rt, s), true));

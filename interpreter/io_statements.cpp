@@ -98,7 +98,11 @@ bool runSend(Runtime& rt, const Instr& s) {
     return true;
 }
 
-bool runSeed(Runtime& rt, const Instr& s) {
+bool runSeed(Runtime& rt, const Instr& s, const Instruction& q) {
+    if (q.computed != 0) {
+        rt.script.randomSeed = seedFor(numberAt(rt.cells.data(), q.left));
+        return true;
+    }
     Value scratch;
     const Value* x = evaluateRef(rt, *s.expr1, scratch);
     if (x == nullptr) return false;

@@ -290,8 +290,9 @@ void Lowering::element(const NumericStep& step, const LoweredValue& written) {
 }
 
 CellOffset Lowering::temporary(size_t depth) {
-    temporaries_ = std::max(temporaries_, static_cast<int32_t>(depth) + 1);
-    return cellOffset(program_.firstTemporary + static_cast<int32_t>(depth));
+    const auto at = static_cast<int32_t>(kept_ + depth);
+    temporaries_ = std::max(temporaries_, at + 1);
+    return cellOffset(program_.firstTemporary + at);
 }
 
 void Lowering::push(Instruction q, bool whole) {

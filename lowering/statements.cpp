@@ -370,9 +370,102 @@ Instruction statementInstruction(const Instr& s) {
 
 namespace {
 
+// An expression a statement takes as a number: its k-th (expr1, expr2,
+// expr3).
+struct NumberArgument {
+    const Expr* node = nullptr;
+    int k = 0;
+};
+
+// The expressions `s` takes as numbers that instructions may compute
+// before it runs: in the order it evaluates them, as far as nothing it
+// does before one of them can fail, charge work or pass it by (a CALLBACK
+// checks its id before it evaluates the delay; a TIMER skips the delay
+// while it is armed).
+size_t numberArguments(const Instr& s, NumberArgument (&out)[3]) {
+    size_t n = 0;
+    const auto add = [&](const ExprPtr& node, int k) {
+        if (node) out[n++] = {node.get(), k};
+    };
+    switch (s.kind) {
+    case Instr::ForNext:
+        add(s.expr1, 0);
+        add(s.expr2, 1);
+        break;
+    case Instr::Assign:
+        if (s.timing == TimingMode::None) break;
+        add(s.expr2, 1);
+        add(s.expr3, 2);
+        break;
+    case Instr::Callback:
+    case Instr::Timer:
+        if (!s.hasConstId && s.expr1) {
+            add(s.expr1, 0);
+        } else if (s.kind == Instr::Callback) {
+            add(s.expr2, 1);
+            add(s.expr3, 2);
+        }
+        break;
+    case Instr::Sleep:
+        add(s.expr1, 0);
+        add(s.expr2, 1);
+        break;
+    case Instr::OnEvent:
+        if (!s.hasConstId) add(s.expr1, 0);
+        break;
+    case Instr::Wait:
+    case Instr::Seed: add(s.expr1, 0); break;
+    // Taking other values than numbers, or evaluating nothing.
+    case Instr::Jump:
+    case Instr::JumpIfFalse:
+    case Instr::Print:
+    case Instr::End:
+    case Instr::Read:
+    case Instr::Restore:
+    case Instr::Abort:
+    case Instr::Switch:
+    case Instr::MapOn:
+    case Instr::Send: break;
+    }
+    return n;
+}
+
+// The statement's own instruction, after the instructions of the numbers
+// it takes that have them (into `computed`), as far as their order allows:
+// a written number costs nothing to evaluate where it stands, and a number
+// with no code ends the run of them.
+void takeStatement(const Program& program, Lowering& lowering, const Instr& s, StatementCode& out,
+                   std::vector<const Expr*>& computed) {
+    Instruction q = statementInstruction(s);
+    NumberArgument arguments[3];
+    const size_t count = numberArguments(s, arguments);
+    CellOffset* cells[] = {&q.left, &q.right, &q.third};
+    for (size_t i = 0; i < count; ++i) {
+        const Expr& node = *arguments[i].node;
+        bool isNumber = false;
+        double number = 0;
+        CellOffset cell = 0;
+        if (plainLeaf(program, node, isNumber, number, cell)) {
+            if (isNumber) continue;
+        } else if (const NumericCode* code = lowering.codeOf(node)) {
+            // Each value keeps its partial result until the statement reads it.
+            lowering.keepTemporaries(i);
+            bool jumpsWithin = false;
+            cell = lowering.lower(*code, out, jumpsWithin, true).cell;
+            computed.push_back(&node);
+        } else {
+            break;
+        }
+        q.computed |= static_cast<uint8_t>(1 << arguments[i].k);
+        *cells[arguments[i].k] = cell;
+    }
+    out.push_back(q);
+}
+
 // Appends the instructions of `s`; its statement's own instruction when
 // it has no quicker form.
-void appendInstructions(Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
+void appendInstructions(Program& program, Lowering& lowering, const Instr& s, StatementCode& out,
+                        std::vector<const Expr*>& computed) {
     const size_t start = out.size();
     lowering.beginStatement(start);
     bool taken = false;
@@ -402,7 +495,7 @@ void appendInstructions(Program& program, Lowering& lowering, const Instr& s, St
     }
     if (taken) return;
     out.resize(start);
-    out.push_back(statementInstruction(s));
+    takeStatement(program, lowering, s, out, computed);
 }
 
 }  // namespace
@@ -415,6 +508,7 @@ void lowerStatements(Program& program, bool withNumericCode) {
     NumericCodes codes;
     if (withNumericCode) lowering.useCodes(&codes);
     Segments segments;
+    std::vector<const Expr*> computed;  // a statement's numbers its instructions compute
     program.instructions.clear();
     // Room for two instructions a statement, which most scripts stay
     // within, so that the list is seldom copied while it grows.
@@ -425,11 +519,12 @@ void lowerStatements(Program& program, bool withNumericCode) {
         if (withNumericCode) codes.translate(program, s);
         const size_t start = program.instructions.size();
         program.statementStart[k] = static_cast<int32_t>(start);
-        appendInstructions(program, lowering, s, program.instructions);
+        computed.clear();
+        appendInstructions(program, lowering, s, program.instructions, computed);
         const bool walks = std::any_of(program.instructions.begin() + static_cast<std::ptrdiff_t>(start),
                                        program.instructions.end(),
                                        [](const Instruction& q) { return walksTree(q.kind); });
-        if (walks) lowerSubtrees(lowering, codes, segments);
+        if (walks) lowerSubtrees(lowering, codes, segments, computed);
     }
     // DATA items and default values are read by walking their trees.
     if (withNumericCode) {

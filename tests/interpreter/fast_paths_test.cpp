@@ -216,6 +216,31 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
     for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "edge", 0)) << script;
 }
 
+// The numbers a statement takes (times, ids, filters, limits and steps)
+// computed by instructions before it, as far as the statement's order of
+// evaluation allows: an id checked before its delay fails, a TIMER still
+// armed leaves its delay unevaluated, a step of 0 is refused after both
+// numbers are had, and random draws come in the order written.
+TEST(FastPaths, NumbersAStatementTakesAsTheTreeWalk) {
+    const char* scripts[] = {
+        "PIN P\nINT N\nFLOAT X = 2\nCALLBACK 5 AFTER X * 1u EVERY X / 2 * 1u\nCALLBACK N + 7 AFTER 1u / N\n",
+        "PIN P\nINT N\nCALLBACK N + 100000000 AFTER 1u / N\n",
+        "PIN P\nINT N\nCALLBACK AFTER (N + 1) * 1u EVERY 1u / N\n",
+        "PIN P\nINT N\nTIMER 3 AFTER 1u\nTIMER N + 3 AFTER 1u / N\nPRINT \"armed\"\nTIMER AFTER 1u / N\n",
+        "PIN P\nINT I, N = 1\nFOR I = 1 TO N * 5 STEP N + 1\nNEXT\nPRINT I\nFOR I = 1 TO N * 5 STEP N - 1\nNEXT\n",
+        "PIN P\nINT I, N\nFOR I = 1 TO 1 / N STEP 1 / (N - 0)\nNEXT\n",
+        "PIN P\nINT I, A[3], N = 1\nFOR I = 1 TO A[N + 1] + 3 STEP A[N + 5]\nNEXT\n",
+        "PIN Q[2]\nINT N = 1\nFLOAT X = 2\nQ[0] = 1 AFTER N * 1n, X * 1n\nQ[1] = N AT TIME + X * 1u\n"
+        "Q[N] = 0 AFTER 1n, 1n / (N - 1)\n",
+        "PIN P\nINT N = 1\nSEED N * 3 + 1\nPRINT RANDOM\nSLEEP RANDOM * 0 + EI_CALLBACK FOR RANDOM * 1u + 1u\n"
+        "PRINT \"woke \"; RANDOM\nWAIT N * 0 + EI_INPUT\nPRINT \"input\"\nSEED TIME * 1e9 + N\nPRINT RANDOM\n"
+        "SLEEP FOR 1u / (N - 1)\n",
+        "PIN P\nINT N = 1, M\nON EVENT EI_INPUT * N\n  M = M + 1 : PRINT \"in \"; M\nENDON\n"
+        "ON EVENT M - 100\n  PRINT \"never\"\nENDON\n",
+    };
+    for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "numbers", 12)) << script;
+}
+
 // Random scripts over every variable class, operator, function and
 // statement the fast forms take, and the ones they do not.
 class ScriptGenerator {
