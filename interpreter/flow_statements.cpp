@@ -93,9 +93,11 @@ bool finishSwitch(Runtime& rt, const Instr& s, const Operand& selector, size_t f
     return true;
 }
 
-bool runSwitch(Runtime& rt, const Instr& s) {
+bool runSwitch(Runtime& rt, const Instr& s, const Instruction& q) {
     NumberResult number;
-    if (!evaluatePlainNumber(rt, *s.expr1, number)) {
+    if (q.computed != 0) {
+        number = {numberAt(rt.cells.data(), q.left), true};
+    } else if (!evaluatePlainNumber(rt, *s.expr1, number)) {
         Value selectorScratch;
         Operand selector;
         if (!evaluateOperand(rt, *s.expr1, selector, selectorScratch)) return false;

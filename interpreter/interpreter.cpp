@@ -567,8 +567,8 @@ enter:
             goto statementDone;
         }
         VELMO_OPCODE(Seed) VELMO_RUN(runSeed(rt, s, *q));
-        VELMO_OPCODE(Abort) VELMO_RUN((runAbort(rt, s), false));
-        VELMO_OPCODE(SwitchValue) VELMO_RUN(runSwitch(rt, s));
+        VELMO_OPCODE(Abort) VELMO_RUN((runAbort(rt, s, *q), false));
+        VELMO_OPCODE(SwitchValue) VELMO_RUN(runSwitch(rt, s, *q));
         VELMO_OPCODE(MapOn) VELMO_RUN((runMapOn(rt, s), true));
         VELMO_OPCODE(Send) VELMO_RUN(runSend(rt, s));
         case Instruction::OpcodeCount: goto done;

@@ -7,6 +7,7 @@
 #include "interpreter/statements.h"
 #include "interpreter/system_values.h"
 #include "interpreter/uart_transmit.h"
+#include "interpreter/value_fill.h"
 #include "program/numeric.h"
 
 namespace velmo {
@@ -110,9 +111,13 @@ bool runSeed(Runtime& rt, const Instr& s, const Instruction& q) {
     return true;
 }
 
-void runAbort(Runtime& rt, const Instr& s) {
+void runAbort(Runtime& rt, const Instr& s, const Instruction& q) {
     Value message;
-    if (evaluate(rt, *s.expr1, message)) reportError(rt, s.line, "ABORT " + printableText(valueText(message)));
+    if (q.computed != 0)
+        setNumber(message, numberAt(rt.cells.data(), q.left));
+    else if (!evaluate(rt, *s.expr1, message))
+        return;
+    reportError(rt, s.line, "ABORT " + printableText(valueText(message)));
 }
 
 }  // namespace velmo

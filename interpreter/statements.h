@@ -24,7 +24,7 @@ inline bool numberArgument(Runtime& rt, const Instruction& q, int k, const Expr&
 bool runCondition(Runtime& rt, const Instr& s, Value& scratch, bool& jumps);
 bool runNext(Runtime& rt, const Instr& s, const Instruction& q, bool& jumps);
 bool runOnEvent(Runtime& rt, const Instr& s, const Instruction& q);
-bool runSwitch(Runtime& rt, const Instr& s);
+bool runSwitch(Runtime& rt, const Instr& s, const Instruction& q);
 void runMapOn(Runtime& rt, const Instr& s);
 
 // Timing: assignments with AFTER / AT, CALLBACK and TIMER, WAIT and SLEEP.
@@ -41,7 +41,7 @@ bool runRead(Runtime& rt, const Instr& s);
 bool runSend(Runtime& rt, const Instr& s);
 bool runSeed(Runtime& rt, const Instr& s, const Instruction& q);
 // ABORT always fails the run: with its own message or its operand's error.
-void runAbort(Runtime& rt, const Instr& s);
+void runAbort(Runtime& rt, const Instr& s, const Instruction& q);
 
 // The id of the event being delivered: EVTID's cell, truncated.
 int64_t currentEvent(const Runtime& rt);

@@ -21,6 +21,7 @@ bool runAssign(Runtime& rt, const Instr& s, const Instruction& q) {
         timing.t2 = timing.t1;
         if (s.expr3 && !numberArgument(rt, q, 2, *s.expr3, timing.t2)) return false;
     }
+    if ((q.computed & 1) != 0) return assignNumber(rt, *s.target, numberAt(rt.cells.data(), q.left), timing, s.line);
     return assign(rt, *s.target, s.expr1.get(), nullptr, timing, s.line);
 }
 

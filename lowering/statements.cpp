@@ -382,7 +382,7 @@ struct NumberArgument {
 // does before one of them can fail, charge work or pass it by (a CALLBACK
 // checks its id before it evaluates the delay; a TIMER skips the delay
 // while it is armed).
-size_t numberArguments(const Instr& s, NumberArgument (&out)[3]) {
+size_t numberArguments(const Program& program, const Instr& s, NumberArgument (&out)[3]) {
     size_t n = 0;
     const auto add = [&](const ExprPtr& node, int k) {
         if (node) out[n++] = {node.get(), k};
@@ -393,9 +393,12 @@ size_t numberArguments(const Instr& s, NumberArgument (&out)[3]) {
         add(s.expr2, 1);
         break;
     case Instr::Assign:
-        if (s.timing == TimingMode::None) break;
+        // The times, then the value. A value for a variable that holds
+        // numbers, or for an element, an index or a range of one, comes
+        // after the cells it goes to are found.
         add(s.expr2, 1);
         add(s.expr3, 2);
+        if (!s.target->index1 && !holdsNumbers(program.variables[s.target->var].cls)) add(s.expr1, 0);
         break;
     case Instr::Callback:
     case Instr::Timer:
@@ -414,16 +417,16 @@ size_t numberArguments(const Instr& s, NumberArgument (&out)[3]) {
         if (!s.hasConstId) add(s.expr1, 0);
         break;
     case Instr::Wait:
-    case Instr::Seed: add(s.expr1, 0); break;
-    // Taking other values than numbers, or evaluating nothing.
+    case Instr::Seed:
+    case Instr::Abort:
+    case Instr::Switch: add(s.expr1, 0); break;
+    // Taking other values than numbers first, or evaluating nothing.
     case Instr::Jump:
     case Instr::JumpIfFalse:
     case Instr::Print:
     case Instr::End:
     case Instr::Read:
     case Instr::Restore:
-    case Instr::Abort:
-    case Instr::Switch:
     case Instr::MapOn:
     case Instr::Send: break;
     }
@@ -438,7 +441,7 @@ void takeStatement(const Program& program, Lowering& lowering, const Instr& s, S
                    std::vector<const Expr*>& computed) {
     Instruction q = statementInstruction(s);
     NumberArgument arguments[3];
-    const size_t count = numberArguments(s, arguments);
+    const size_t count = numberArguments(program, s, arguments);
     CellOffset* cells[] = {&q.left, &q.right, &q.third};
     for (size_t i = 0; i < count; ++i) {
         const Expr& node = *arguments[i].node;

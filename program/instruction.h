@@ -45,7 +45,7 @@ enum OpcodeFlag : uint8_t {
     OPCODE(If, "instr", kStatement | kWalksTree, "IF, WHILE on any value: to statement jumpTo unless the condition holds") \
     OPCODE(NextAny, "instr computed left right", kStatement | kWalksTree, "NEXT with a limit or step to evaluate: step, loop to statement jumpTo") \
     OPCODE(End, "instr", kEndsLine, "END, STOP: the run ends, the next statement its place")                          \
-    OPCODE(Assign, "instr computed right third", kStatement | kWalksTree, "target = value of any class, with or without AFTER/AT")            \
+    OPCODE(Assign, "instr computed left right third", kStatement | kWalksTree, "target = value of any class, with or without AFTER/AT")            \
     OPCODE(OnEvent, "instr computed left", kStatement | kWalksTree, "handler head: fall in when the event matches, else skip it")    \
     OPCODE(Callback, "instr computed left right third", kStatement | kWalksTree, "CALLBACK [id] AFTER/AT t [EVERY p]: ask for a callback")         \
     OPCODE(Timer, "instr computed left", kStatement | kWalksTree, "TIMER [id] AFTER/AT t [EVERY p]: Callback unless the id is armed")  \
@@ -55,8 +55,8 @@ enum OpcodeFlag : uint8_t {
     OPCODE(Read, "instr", kStatement | kWalksTree, "READ targets: the next DATA items into them")                       \
     OPCODE(Restore, "instr", kEndsLine, "RESTORE: the next READ takes the first DATA item")                            \
     OPCODE(Seed, "instr computed left", kStatement | kWalksTree, "SEED x: the random numbers start again from x")                     \
-    OPCODE(Abort, "instr", kStatement | kWalksTree, "ABORT x: the run fails with the text of x")                        \
-    OPCODE(SwitchValue, "instr", kStatement | kWalksTree, "SWITCH comparing values: to the statement of the first CASE equal") \
+    OPCODE(Abort, "instr computed left", kStatement | kWalksTree, "ABORT x: the run fails with the text of x")                        \
+    OPCODE(SwitchValue, "instr computed left", kStatement | kWalksTree, "SWITCH comparing values: to the statement of the first CASE equal") \
     OPCODE(MapOn, "instr", kEndsLine, "MAP ON property: at boot to the CASE of the property's text, else past the block") \
     OPCODE(Send, "instr", kStatement | kWalksTree, "SEND items: onto the UART's transmit queue")                        \
     OPCODE(Return, "left", kEndsLine, "the end of an expression's instructions: its value is cell left")                 \

@@ -235,6 +235,16 @@ TEST(FastPaths, NumbersAStatementTakesAsTheTreeWalk) {
         "PIN P\nINT N = 1\nSEED N * 3 + 1\nPRINT RANDOM\nSLEEP RANDOM * 0 + EI_CALLBACK FOR RANDOM * 1u + 1u\n"
         "PRINT \"woke \"; RANDOM\nWAIT N * 0 + EI_INPUT\nPRINT \"input\"\nSEED TIME * 1e9 + N\nPRINT RANDOM\n"
         "SLEEP FOR 1u / (N - 1)\n",
+        // Values for pins, BOOLs, buses and strings: after the times, the
+        // value fails or draws its number last.
+        "PIN Q[2], R\nBOOL B, C[3]\nSTRING S\nINT N = 5\nFLOAT X = 0.5\nR = N % 2 AFTER X * 1u\nQ = N + 1 AFTER 1n, 2n\n"
+        "B = X * 2\nC = N * 3\nS = N / 2\nPRINT S; B; C[1]\nQ = RANDOM % 4 AFTER RANDOM * 1n\nR = N AT TIME + 1u\n"
+        "Q = 1 / (N - 5) AFTER 1n\n",
+        "PIN R\nINT N\nR = 1 AFTER 1n / N\n",
+        "PIN P\nINT K = 2, N\nSWITCH K * 2\nCASE K + 1: PRINT \"a\"\nCASE K + 2: PRINT \"b\"\nENDSW\n"
+        "SWITCH K / N\nCASE 1: PRINT \"c\"\nCASE N: PRINT \"d\"\nENDSW\n",
+        "PIN P\nINT N = 3\nABORT N * 2 + 0.5\n",
+        "PIN P\nINT N\nABORT 1 / N\n",
         "PIN P\nINT N = 1, M\nON EVENT EI_INPUT * N\n  M = M + 1 : PRINT \"in \"; M\nENDON\n"
         "ON EVENT M - 100\n  PRINT \"never\"\nENDON\n",
     };
