@@ -209,25 +209,25 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
         goto failedIn;                                \
     }
 
-// A statement run by the function of its Instr `s`: the count goes back
-// to the Runtime first, as bulk work is checked against it (anything the
+// A statement run by a function of its own: the count goes back to the
+// Runtime first, as bulk work is checked against it (anything the
 // function does may charge some, also when it only evaluates an index or
 // a limit). The statement after it comes next, unless `pc` changes.
-#define VELMO_STATEMENT                                \
-    if constexpr (!Exact) VELMO_LEFT(q);               \
-    steps = VELMO_COUNT;                               \
-    rt.stepCount = steps;                              \
-    const Instr& s = program.code[q->instr];           \
+#define VELMO_STATEMENT                  \
+    if constexpr (!Exact) VELMO_LEFT(q); \
+    steps = VELMO_COUNT;                 \
+    rt.stepCount = steps;                \
     pc = static_cast<uint32_t>(q->instr + 1);
-// The same for a function that reads the statement to go on at from
-// rt.pc, and sets it there.
-#define VELMO_RUN(call)                        \
-    {                                          \
-        VELMO_STATEMENT                        \
-        rt.pc = static_cast<int32_t>(pc);      \
-        ok = (call);                           \
-        pc = static_cast<uint32_t>(rt.pc);     \
-        goto statementDone;                    \
+// The same for a function of the statement's Instr `s` that reads the
+// statement to go on at from rt.pc, and sets it there.
+#define VELMO_RUN(call)                              \
+    {                                                \
+        VELMO_STATEMENT                              \
+        const Instr& s = program.code[q->instr];     \
+        rt.pc = static_cast<int32_t>(pc);            \
+        ok = (call);                                 \
+        pc = static_cast<uint32_t>(rt.pc);           \
+        goto statementDone;                          \
     }
 
 namespace {
@@ -528,6 +528,7 @@ enter:
         // The statements run by functions of their own, counted already.
         VELMO_OPCODE(If) {
             VELMO_STATEMENT
+            const Instr& s = program.code[q->instr];
             bool jumps = false;
             ok = runCondition(rt, s, *scratch, jumps);
             if (ok && jumps) pc = static_cast<uint32_t>(s.jumpTo);
@@ -535,6 +536,7 @@ enter:
         }
         VELMO_OPCODE(NextAny) {
             VELMO_STATEMENT
+            const Instr& s = program.code[q->instr];
             bool jumps = false;
             ok = runNext(rt, s, *q, jumps);
             if (ok && jumps) pc = static_cast<uint32_t>(s.jumpTo);
@@ -542,7 +544,6 @@ enter:
         }
         VELMO_OPCODE(End) {
             VELMO_STATEMENT
-            static_cast<void>(s);
             rt.pc = static_cast<int32_t>(pc);
             goto done;
         }
@@ -562,7 +563,6 @@ enter:
         VELMO_OPCODE(Read) VELMO_RUN(runRead(rt, s));
         VELMO_OPCODE(Restore) {
             VELMO_STATEMENT
-            static_cast<void>(s);
             rt.script.dataPointer = 0;
             goto statementDone;
         }
