@@ -342,29 +342,8 @@ bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, S
 
 Instruction statementInstruction(const Instr& s) {
     Instruction q;
-    switch (s.kind) {
-    case Instr::Jump:
-        q.kind = Instruction::Jump;
-        q.jumpTo = s.jumpTo;
-        break;
-    case Instr::JumpIfFalse: q.kind = Instruction::If; break;
-    case Instr::ForNext: q.kind = Instruction::NextAny; break;
-    case Instr::End: q.kind = Instruction::End; break;
-    case Instr::Assign: q.kind = Instruction::Assign; break;
-    case Instr::OnEvent: q.kind = Instruction::OnEvent; break;
-    case Instr::Callback: q.kind = Instruction::Callback; break;
-    case Instr::Timer: q.kind = Instruction::Timer; break;
-    case Instr::Print: q.kind = Instruction::Print; break;
-    case Instr::Wait: q.kind = Instruction::Wait; break;
-    case Instr::Sleep: q.kind = Instruction::Sleep; break;
-    case Instr::Read: q.kind = Instruction::Read; break;
-    case Instr::Restore: q.kind = Instruction::Restore; break;
-    case Instr::Seed: q.kind = Instruction::Seed; break;
-    case Instr::Abort: q.kind = Instruction::Abort; break;
-    case Instr::Switch: q.kind = Instruction::SwitchValue; break;
-    case Instr::MapOn: q.kind = Instruction::MapOn; break;
-    case Instr::Send: q.kind = Instruction::Send; break;
-    }
+    q.kind = statementOpcode(s.kind);
+    if (s.kind == Instr::Jump) q.jumpTo = s.jumpTo;
     return q;
 }
 
@@ -439,10 +418,10 @@ size_t numberArguments(const Program& program, const Instr& s, NumberArgument (&
 // with no code ends the run of them.
 void takeStatement(const Program& program, Lowering& lowering, const Instr& s, StatementCode& out,
                    std::vector<const Expr*>& computed) {
-    Instruction q = statementInstruction(s);
+    uint8_t inCells = 0;
+    CellOffset cells[3] = {};
     NumberArgument arguments[3];
     const size_t count = numberArguments(program, s, arguments);
-    CellOffset* cells[] = {&q.left, &q.right, &q.third};
     for (size_t i = 0; i < count; ++i) {
         const Expr& node = *arguments[i].node;
         bool isNumber = false;
@@ -459,10 +438,15 @@ void takeStatement(const Program& program, Lowering& lowering, const Instr& s, S
         } else {
             break;
         }
-        q.computed |= static_cast<uint8_t>(1 << arguments[i].k);
-        *cells[arguments[i].k] = cell;
+        inCells |= static_cast<uint8_t>(1 << arguments[i].k);
+        cells[arguments[i].k] = cell;
     }
-    out.push_back(q);
+    Instruction& q = out.emplace_back();
+    q.kind = statementOpcode(s.kind);
+    q.computed = inCells;
+    q.left = cells[0];
+    q.right = cells[1];
+    q.third = cells[2];
 }
 
 // Appends the instructions of `s`; its statement's own instruction when
@@ -473,10 +457,13 @@ void appendInstructions(Program& program, Lowering& lowering, const Instr& s, St
     lowering.beginStatement(start);
     bool taken = false;
     switch (s.kind) {
-    case Instr::Jump:
-        out.push_back(statementInstruction(s));
+    case Instr::Jump: {
+        Instruction& q = out.emplace_back();
+        q.kind = Instruction::Jump;
+        q.jumpTo = s.jumpTo;
         taken = true;
         break;
+    }
     case Instr::JumpIfFalse: taken = takeCondition(program, lowering, s, out); break;
     case Instr::Assign: taken = takeAssign(program, lowering, s, out); break;
     case Instr::ForNext: taken = takeNext(program, s, out); break;

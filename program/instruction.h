@@ -41,6 +41,7 @@ enum OpcodeFlag : uint8_t {
 // by the function of its kind (its jumpTo names statements) and
 // `computed` which of that statement's numbers are in cells already.
 #define VELMO_OPCODES(OPCODE, FAMILY)                                                                                     \
+    OPCODE(Jump, "jumpTo", kJumps, "continue at jumpTo")                                                                 \
     OPCODE(Leave, "", kEndsLine, "the end of the program: the run ends")                                                 \
     OPCODE(If, "instr", kStatement | kWalksTree, "IF, WHILE on any value: to statement jumpTo unless the condition holds") \
     OPCODE(NextAny, "instr computed left right", kStatement | kWalksTree, "NEXT with a limit or step to evaluate: step, loop to statement jumpTo") \
@@ -60,7 +61,6 @@ enum OpcodeFlag : uint8_t {
     OPCODE(MapOn, "instr", kEndsLine, "MAP ON property: at boot to the CASE of the property's text, else past the block") \
     OPCODE(Send, "instr", kStatement | kWalksTree, "SEND items: onto the UART's transmit queue")                        \
     OPCODE(Return, "left", kEndsLine, "the end of an expression's instructions: its value is cell left")                 \
-    OPCODE(Jump, "jumpTo", kJumps, "continue at jumpTo")                                                                 \
     OPCODE(Next, "target by right jumpTo", kJumps, "NEXT: target += by, to jumpTo while within cell right")              \
     OPCODE(NextConstant, "target by number jumpTo", kJumps, "NEXT: target += by, to jumpTo while within number")         \
     OPCODE(NextUp, "target by right jumpTo", kJumps, "Next with by > 0 and nothing to truncate")                         \
@@ -143,6 +143,9 @@ struct Instruction {
         OpcodeCount
     };
 
+    // Not opcode 0: GCC fills a new Instruction of a non-zero opcode with a
+    // few stores, but one of opcode 0 with a `rep stos`, which made the
+    // lowering of every statement a quarter slower.
     Opcode kind = Leave;
     // A statement run by its function: bit k set when its expression k + 1
     // (expr1, expr2, expr3), a number, was computed before it into cell
