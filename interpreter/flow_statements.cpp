@@ -14,15 +14,6 @@ int64_t currentEvent(const Runtime& rt) {
     return rt.program.evtIdVar >= 0 ? toInt64(rt.cells[rt.program.cellOf(rt.program.evtIdVar)].number) : 0;
 }
 
-// IF, WHILE, UNTIL on a value that is not a plain number: a string holds
-// when it is not empty.
-bool runCondition(Runtime& rt, const Instr& s, Value& scratch, bool& jumps) {
-    Operand condition;
-    if (!evaluateOperand(rt, *s.expr1, condition, scratch)) return false;
-    jumps = !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0);
-    return true;
-}
-
 // NEXT: step the loop variable (a scalar INT or FLOAT), then loop while it
 // has not passed the limit. The body has already run once: FOR tests only
 // here.

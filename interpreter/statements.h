@@ -21,7 +21,14 @@ inline bool numberArgument(Runtime& rt, const Instruction& q, int k, const Expr&
 // Control flow: handler heads, SWITCH and MAP ON set rt.pc; a condition
 // and NEXT tell the loop whether to go to s.jumpTo (`jumps`), and evaluate
 // a value that is no cell's own into `scratch`.
-bool runCondition(Runtime& rt, const Instr& s, Value& scratch, bool& jumps);
+// IF, WHILE, UNTIL on a value that is not a plain number: a string holds
+// when it is not empty. In line, as the loop's every such test takes it.
+inline bool runCondition(Runtime& rt, const Instr& s, Value& scratch, bool& jumps) {
+    Operand condition;
+    if (!evaluateOperand(rt, *s.expr1, condition, scratch)) return false;
+    jumps = !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0);
+    return true;
+}
 bool runNext(Runtime& rt, const Instr& s, const Instruction& q, bool& jumps);
 bool runOnEvent(Runtime& rt, const Instr& s, const Instruction& q);
 bool runSwitch(Runtime& rt, const Instr& s, const Instruction& q);
