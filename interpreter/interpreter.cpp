@@ -10,7 +10,6 @@
 #include "interpreter/assign.h"
 #include "interpreter/builtins.h"
 #include "interpreter/evaluate.h"
-#include "interpreter/numeric_store.h"
 #include "interpreter/operators.h"
 #include "program/rounding.h"
 #include "interpreter/run_limits.h"
@@ -22,24 +21,6 @@
 namespace velmo {
 
 namespace {
-
-// NEXT: step the loop variable (a scalar INT or FLOAT), then loop while it
-// has not passed the limit. The body has already run once: FOR tests only
-// here. Sets `loops` when the loop goes on.
-inline bool stepForLoop(Runtime& rt, const Instr& s, bool& loops) {
-    double end = 0;
-    if (!numberOf(rt, *s.expr1, end)) return false;
-    double by = 1;
-    if (s.expr2 && !numberOf(rt, *s.expr2, by)) return false;
-    if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
-    const int32_t var = s.target->var;
-    const int32_t cell = rt.program.cellOf(var);
-    const double stepped = by + rt.cells[cell].number;
-    rt.writePlainNumberAt(cell, s.stepTruncates && rt.program.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
-    const double x = rt.cells[cell].number;
-    loops = by > 0 ? x <= end : x >= end;
-    return true;
-}
 
 // The store of an instruction into its INT or FLOAT scalar or partial
 // result; an analogue evaluation journals it.
@@ -248,6 +229,27 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
         goto failedIn;                                \
     }
 
+// A statement run by a function of its own: the count goes back to the
+// Runtime first, as bulk work is checked against it (anything the
+// function does may charge some, also when it only evaluates an index or
+// a limit). The statement after it comes next, unless `pc` changes.
+#define VELMO_STATEMENT                  \
+    if constexpr (!Exact) VELMO_LEFT(q); \
+    steps = VELMO_COUNT;                 \
+    rt.stepCount = steps;                \
+    pc = static_cast<uint32_t>(q->instr + 1);
+// The same for a function of the statement's Instr `s` that reads the
+// statement to go on at from rt.pc, and sets it there.
+#define VELMO_RUN(call)                              \
+    {                                                \
+        VELMO_STATEMENT                              \
+        const Instr& s = program.code[q->instr];     \
+        rt.pc = static_cast<int32_t>(pc);            \
+        ok = (call);                                 \
+        pc = static_cast<uint32_t>(rt.pc);           \
+        goto statementDone;                          \
+    }
+
 namespace {
 
 // Where a loop that keeps coverage counts writes them.
@@ -289,6 +291,10 @@ int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* va
     int result = 0;
     // The value an instruction hands on to the next (VELMO_MADE).
     double made = 0;
+    // A statement run by its function: where the run goes on, and whether
+    // it failed.
+    uint32_t pc = 0;
+    bool ok = true;
 enter:
     // `q` begins a statement, reached other than by a jump.
     if constexpr (Exact) {
@@ -552,77 +558,52 @@ enter:
         VELMO_PRODUCT_CASE(AddProduct, a + product)
         VELMO_PRODUCT_CASE(SubProduct, a - product)
 #undef VELMO_PRODUCT_CASE
-        VELMO_OPCODE(General) {
-            // The statement from its Instr, counted already.
+        // The statements run by functions of their own, counted already.
+        VELMO_OPCODE(If) {
+            VELMO_STATEMENT
             const Instr& s = program.code[q->instr];
-            auto pc = static_cast<uint32_t>(q->instr + 1);
-            // Bulk work is checked against the statement count last
-            // stored: anything from here on may charge some, also when it
-            // only evaluates an index or a limit.
-            if constexpr (!Exact) VELMO_LEFT(q);
-            steps = VELMO_COUNT;
-            rt.stepCount = steps;
-            bool ok = true;
-            // A statement that needs more than the loop gives it in line,
-            // which reads and sets rt.pc itself.
-            const auto other = [&](auto run) {
-                rt.pc = static_cast<int32_t>(pc);
-                ok = run(rt, s);
-                pc = static_cast<uint32_t>(rt.pc);
-            };
-            switch (s.kind) {
-            case Instr::Kind::JumpIfFalse: {
-                Operand condition;
-                ok = evaluateOperand(rt, *s.expr1, condition, *scratch);
-                if (ok && !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0))
-                    pc = static_cast<uint32_t>(s.jumpTo);
-                break;
-            }
-            case Instr::Kind::ForNext: {
-                bool loops = false;
-                ok = stepForLoop(rt, s, loops);
-                if (ok && loops) pc = static_cast<uint32_t>(s.jumpTo);
-                break;
-            }
-            case Instr::Kind::End:
-                rt.pc = static_cast<int32_t>(pc);
-                return 0;
-            case Instr::Kind::Assign: {
-                if (s.timing == TimingMode::None && storeNumericExpression(rt, *s.target, *s.expr1, ok)) break;
-                other(runAssign);
-                break;
-            }
-            case Instr::Kind::Jump: pc = static_cast<uint32_t>(s.jumpTo); break;
-            case Instr::Kind::OnEvent: other(runOnEvent); break;
-            case Instr::Kind::Callback:
-            case Instr::Kind::Timer: other(runSchedule); break;
-            case Instr::Kind::Print: other(runPrint); break;
-            case Instr::Kind::Wait:
-                result = 1;
-                other(runWait);
-                break;
-            case Instr::Kind::Sleep:
-                result = 1;
-                other(runSleep);
-                break;
-            case Instr::Kind::Read: other(runRead); break;
-            case Instr::Kind::Restore: rt.script.dataPointer = 0; break;
-            case Instr::Kind::Seed: other(runSeed); break;
-            case Instr::Kind::Abort:
-                other([](Runtime& r, const Instr& i) { runAbort(r, i); return false; });
-                break;
-            case Instr::Kind::Switch: other(runSwitch); break;
-            case Instr::Kind::MapOn:
-                other([](Runtime& r, const Instr& i) { runMapOn(r, i); return true; });
-                break;
-            case Instr::Kind::Send: other(runSend); break;
-            }
-            rt.pc = static_cast<int32_t>(pc);
-            if (!ok) goto failed;
-            if (result != 0 || pc > program.code.size()) goto done;
-            q = program.instructions.data() + program.statementStart[pc];
-            goto enter;
+            bool jumps = false;
+            ok = runCondition(rt, s, *scratch, jumps);
+            if (ok && jumps) pc = static_cast<uint32_t>(s.jumpTo);
+            goto statementDone;
         }
+        VELMO_OPCODE(NextAny) {
+            VELMO_STATEMENT
+            const Instr& s = program.code[q->instr];
+            bool jumps = false;
+            ok = runNext(rt, s, *q, jumps);
+            if (ok && jumps) pc = static_cast<uint32_t>(s.jumpTo);
+            goto statementDone;
+        }
+        VELMO_OPCODE(End) {
+            VELMO_STATEMENT
+            rt.pc = static_cast<int32_t>(pc);
+            goto done;
+        }
+        VELMO_OPCODE(Assign) VELMO_RUN(runAssign(rt, s, *q));
+        VELMO_OPCODE(OnEvent) VELMO_RUN(runOnEvent(rt, s, *q));
+        VELMO_OPCODE(Callback) VELMO_RUN(runSchedule(rt, s, *q));
+        VELMO_OPCODE(Timer) VELMO_RUN(runSchedule(rt, s, *q));
+        VELMO_OPCODE(Print) VELMO_RUN(runPrint(rt, s));
+        VELMO_OPCODE(Wait) {
+            result = 1;
+            VELMO_RUN(runWait(rt, s, *q));
+        }
+        VELMO_OPCODE(Sleep) {
+            result = 1;
+            VELMO_RUN(runSleep(rt, s, *q));
+        }
+        VELMO_OPCODE(Read) VELMO_RUN(runRead(rt, s));
+        VELMO_OPCODE(Restore) {
+            VELMO_STATEMENT
+            rt.script.dataPointer = 0;
+            goto statementDone;
+        }
+        VELMO_OPCODE(Seed) VELMO_RUN(runSeed(rt, s, *q));
+        VELMO_OPCODE(Abort) VELMO_RUN((runAbort(rt, s, *q), false));
+        VELMO_OPCODE(SwitchValue) VELMO_RUN(runSwitch(rt, s, *q));
+        VELMO_OPCODE(MapOn) VELMO_RUN((runMapOn(rt, s), true));
+        VELMO_OPCODE(Send) VELMO_RUN(runSend(rt, s));
         case Instruction::OpcodeCount: goto done;
         }
     }
@@ -663,6 +644,14 @@ handOn:
 #undef VELMO_HANDED_CASES
     default: VELMO_GO;
     }
+statementDone:
+    // A statement run by its function goes on at `pc`: a WAIT or SLEEP, or
+    // a statement past the program, ends the run.
+    rt.pc = static_cast<int32_t>(pc);
+    if (!ok) goto failed;
+    if (result != 0 || pc > program.code.size()) goto done;
+    q = program.instructions.data() + program.statementStart[pc];
+    goto enter;
 overLimit:
     // The count passes the limit at `q`: counting blocks, the run goes on
     // counting each statement from `q`, `steps` the count before it; else
@@ -710,6 +699,8 @@ done:
 #undef VELMO_STORE
 #undef VELMO_MADE
 #undef VELMO_FAIL
+#undef VELMO_STATEMENT
+#undef VELMO_RUN
 
 }  // namespace
 

@@ -50,7 +50,7 @@ LoweredValue Lowering::lower(const NumericCode& code, StatementCode& out, bool& 
 
 void Lowering::take(const NumericStep& step) {
     from_ = made_.size();
-    Instruction::Opcode test = Instruction::General;
+    Instruction::Opcode test = Instruction::Leave;
     int form = 0;
     if (operatorOf(step.kind, test, form)) {
         LoweredValue a, b;
@@ -333,8 +333,9 @@ void Lowering::element(const NumericStep& step, const LoweredValue& written) {
 }
 
 CellOffset Lowering::temporary(size_t depth) {
-    temporaries_ = std::max(temporaries_, static_cast<int32_t>(depth) + 1);
-    return cellOffset(program_.firstTemporary + static_cast<int32_t>(depth));
+    const auto at = static_cast<int32_t>(kept_ + depth);
+    temporaries_ = std::max(temporaries_, at + 1);
+    return cellOffset(program_.firstTemporary + at);
 }
 
 void Lowering::push(Instruction q, bool whole) {
@@ -392,7 +393,7 @@ void lowerTest(Lowering& lowering, const NumericCode& code, int32_t jumpTo, Stat
     const size_t start = out.size();
     bool jumpsWithin = false;
     const LoweredValue result = lowering.lower(code, out, jumpsWithin, true);
-    Instruction::Opcode test = Instruction::General;
+    Instruction::Opcode test = Instruction::Leave;
     if (!jumpsWithin && out.size() > start && result.cell == out.back().target && storeToTest(out.back().kind, test)) {
         out.back().kind = test;
     } else {

@@ -42,7 +42,14 @@ public:
 
     // A statement's instructions begin at `at` in the list they are
     // appended to: jumps within it are counted from there.
-    void beginStatement(size_t at) { statementStart_ = at; }
+    void beginStatement(size_t at) {
+        statementStart_ = at;
+        kept_ = 0;
+    }
+
+    // The first `count` partial results hold values the statement still
+    // needs: code lowered from here on computes above them.
+    void keepTemporaries(size_t count) { kept_ = count; }
 
     // Appends the instructions of `code` to `out` and gives the value they
     // leave, in a cell when `wantCell`; `jumpsWithin` tells whether any of
@@ -111,6 +118,7 @@ private:
     std::vector<PendingStore> stores_;
     StatementCode made_;
     size_t statementStart_ = 0;
+    size_t kept_ = 0;
     const NumericCodes* codes_ = nullptr;
 };
 

@@ -34,7 +34,7 @@ void fuseJumpsToTests(std::vector<Instruction>& code) {
 // otherwise, the same opcodes read the cell the value is in.
 void handValuesOn(std::vector<Instruction>& code) {
     for (size_t i = 1; i < code.size(); ++i) {
-        Instruction::Opcode form = Instruction::General;
+        Instruction::Opcode form = Instruction::Leave;
         if (!handsValueOn(code[i - 1].kind) || !previousForm(code[i], code[i - 1].target, form)) continue;
         code[i].kind = form;
         code[i - 1].handsOn = true;

@@ -30,16 +30,37 @@ enum OpcodeFlag : uint8_t {
     kMayFail = 4,      // may end the run with an error
     kChargesWork = 8,  // charges bulk work, which is checked against the exact statement count
     kWalksTree = 16,   // evaluates expressions by walking their trees
+    // A statement run by a function of its own from its Instr `instr`: the
+    // loop goes on at the statement the function leaves in the run state.
+    kStatement = kEndsLine | kMayFail | kChargesWork,
 };
 
 // The instruction set: OPCODE(name, operands, flags, what it does). The
 // operands are the fields of Instruction the opcode reads; `number` is the
-// written operand, `jumpTo` the jump.
+// written operand, `jumpTo` the jump, `instr` the statement an opcode runs
+// by the function of its kind (its jumpTo names statements) and
+// `computed` which of that statement's numbers are in cells already.
 #define VELMO_OPCODES(OPCODE, FAMILY)                                                                                     \
-    OPCODE(Leave, "", kEndsLine, "the end of the program: the run ends")                                                 \
-    OPCODE(General, "instr", kEndsLine | kMayFail | kChargesWork | kWalksTree, "run statement instr from its tree")      \
-    OPCODE(Return, "left", kEndsLine, "the end of an expression's instructions: its value is cell left")                 \
     OPCODE(Jump, "jumpTo", kJumps, "continue at jumpTo")                                                                 \
+    OPCODE(Leave, "", kEndsLine, "the end of the program: the run ends")                                                 \
+    OPCODE(If, "instr", kStatement | kWalksTree, "IF, WHILE on any value: to statement jumpTo unless the condition holds") \
+    OPCODE(NextAny, "instr computed left right", kStatement | kWalksTree, "NEXT with a limit or step to evaluate: step, loop to statement jumpTo") \
+    OPCODE(End, "instr", kEndsLine, "END, STOP: the run ends, the next statement its place")                          \
+    OPCODE(Assign, "instr computed left right third", kStatement | kWalksTree, "target = value of any class, with or without AFTER/AT")            \
+    OPCODE(OnEvent, "instr computed left", kStatement | kWalksTree, "handler head: fall in when the event matches, else skip it")    \
+    OPCODE(Callback, "instr computed left right third", kStatement | kWalksTree, "CALLBACK [id] AFTER/AT t [EVERY p]: ask for a callback")         \
+    OPCODE(Timer, "instr computed left", kStatement | kWalksTree, "TIMER [id] AFTER/AT t [EVERY p]: Callback unless the id is armed")  \
+    OPCODE(Print, "instr", kStatement | kWalksTree, "PRINT items: onto the open line, logged unless it stays open")      \
+    OPCODE(Wait, "instr computed left", kStatement | kWalksTree, "WAIT [event]: the run stops here until the event")                  \
+    OPCODE(Sleep, "instr computed left right", kStatement | kWalksTree, "SLEEP [event] FOR/UNTIL t: the run stops until a wake-up callback") \
+    OPCODE(Read, "instr", kStatement | kWalksTree, "READ targets: the next DATA items into them")                       \
+    OPCODE(Restore, "instr", kEndsLine, "RESTORE: the next READ takes the first DATA item")                            \
+    OPCODE(Seed, "instr computed left", kStatement | kWalksTree, "SEED x: the random numbers start again from x")                     \
+    OPCODE(Abort, "instr computed left", kStatement | kWalksTree, "ABORT x: the run fails with the text of x")                        \
+    OPCODE(SwitchValue, "instr computed left", kStatement | kWalksTree, "SWITCH comparing values: to the statement of the first CASE equal") \
+    OPCODE(MapOn, "instr", kEndsLine, "MAP ON property: at boot to the CASE of the property's text, else past the block") \
+    OPCODE(Send, "instr", kStatement | kWalksTree, "SEND items: onto the UART's transmit queue")                        \
+    OPCODE(Return, "left", kEndsLine, "the end of an expression's instructions: its value is cell left")                 \
     OPCODE(Next, "target by right jumpTo", kJumps, "NEXT: target += by, to jumpTo while within cell right")              \
     OPCODE(NextConstant, "target by number jumpTo", kJumps, "NEXT: target += by, to jumpTo while within number")         \
     OPCODE(NextUp, "target by right jumpTo", kJumps, "Next with by > 0 and nothing to truncate")                         \
@@ -134,7 +155,14 @@ struct Instruction {
         OpcodeCount
     };
 
-    Opcode kind = General;
+    // Not opcode 0: GCC fills a new Instruction of a non-zero opcode with a
+    // few stores, but one of opcode 0 with a `rep stos`, which made the
+    // lowering of every statement a quarter slower.
+    Opcode kind = Leave;
+    // A statement run by its function: bit k set when its expression k + 1
+    // (expr1, expr2, expr3), a number, was computed before it into cell
+    // left, right or third.
+    uint8_t computed = 0;
     // The statement count (see the statement loop): `first` on the first of
     // a statement's instructions; `weight`, where a straight line begins,
     // the statements that begin in it; `after` the statements that begin

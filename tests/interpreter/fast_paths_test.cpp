@@ -227,6 +227,41 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
     for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "edge", 0)) << script;
 }
 
+// The numbers a statement takes (times, ids, filters, limits and steps)
+// computed by instructions before it, as far as the statement's order of
+// evaluation allows: an id checked before its delay fails, a TIMER still
+// armed leaves its delay unevaluated, a step of 0 is refused after both
+// numbers are had, and random draws come in the order written.
+TEST(FastPaths, NumbersAStatementTakesAsTheTreeWalk) {
+    const char* scripts[] = {
+        "PIN P\nINT N\nFLOAT X = 2\nCALLBACK 5 AFTER X * 1u EVERY X / 2 * 1u\nCALLBACK N + 7 AFTER 1u / N\n",
+        "PIN P\nINT N\nCALLBACK N + 100000000 AFTER 1u / N\n",
+        "PIN P\nINT N\nCALLBACK AFTER (N + 1) * 1u EVERY 1u / N\n",
+        "PIN P\nINT N\nTIMER 3 AFTER 1u\nTIMER N + 3 AFTER 1u / N\nPRINT \"armed\"\nTIMER AFTER 1u / N\n",
+        "PIN P\nINT I, N = 1\nFOR I = 1 TO N * 5 STEP N + 1\nNEXT\nPRINT I\nFOR I = 1 TO N * 5 STEP N - 1\nNEXT\n",
+        "PIN P\nINT I, N\nFOR I = 1 TO 1 / N STEP 1 / (N - 0)\nNEXT\n",
+        "PIN P\nINT I, A[3], N = 1\nFOR I = 1 TO A[N + 1] + 3 STEP A[N + 5]\nNEXT\n",
+        "PIN Q[2]\nINT N = 1\nFLOAT X = 2\nQ[0] = 1 AFTER N * 1n, X * 1n\nQ[1] = N AT TIME + X * 1u\n"
+        "Q[N] = 0 AFTER 1n, 1n / (N - 1)\n",
+        "PIN P\nINT N = 1\nSEED N * 3 + 1\nPRINT RANDOM\nSLEEP RANDOM * 0 + EI_CALLBACK FOR RANDOM * 1u + 1u\n"
+        "PRINT \"woke \"; RANDOM\nWAIT N * 0 + EI_INPUT\nPRINT \"input\"\nSEED TIME * 1e9 + N\nPRINT RANDOM\n"
+        "SLEEP FOR 1u / (N - 1)\n",
+        // Values for pins, BOOLs, buses and strings: after the times, the
+        // value fails or draws its number last.
+        "PIN Q[2], R\nBOOL B, C[3]\nSTRING S\nINT N = 5\nFLOAT X = 0.5\nR = N % 2 AFTER X * 1u\nQ = N + 1 AFTER 1n, 2n\n"
+        "B = X * 2\nC = N * 3\nS = N / 2\nPRINT S; B; C[1]\nQ = RANDOM % 4 AFTER RANDOM * 1n\nR = N AT TIME + 1u\n"
+        "Q = 1 / (N - 5) AFTER 1n\n",
+        "PIN R\nINT N\nR = 1 AFTER 1n / N\n",
+        "PIN P\nINT K = 2, N\nSWITCH K * 2\nCASE K + 1: PRINT \"a\"\nCASE K + 2: PRINT \"b\"\nENDSW\n"
+        "SWITCH K / N\nCASE 1: PRINT \"c\"\nCASE N: PRINT \"d\"\nENDSW\n",
+        "PIN P\nINT N = 3\nABORT N * 2 + 0.5\n",
+        "PIN P\nINT N\nABORT 1 / N\n",
+        "PIN P\nINT N = 1, M\nON EVENT EI_INPUT * N\n  M = M + 1 : PRINT \"in \"; M\nENDON\n"
+        "ON EVENT M - 100\n  PRINT \"never\"\nENDON\n",
+    };
+    for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "numbers", 12)) << script;
+}
+
 // Random scripts over every variable class, operator, function and
 // statement the fast forms take, and the ones they do not.
 class ScriptGenerator {
