@@ -64,24 +64,27 @@ size_t operatorLength(char c, char next) {
 
 }  // namespace
 
-TokenPlace placeOf(const TokenList& list, const std::string& source, size_t index) {
-    const Token& t = list.tokens[index];
+TokenPlace placeOf(const Token& token, const Token* before, const char* text, const std::string& source) {
     const auto address = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
-    if (t.kind == TokenKind::EndOfLine || t.kind == TokenKind::End) {
-        if (index == 0 || list.tokens[index - 1].kind == TokenKind::EndOfLine) return {};
-        const TokenPlace before = placeOf(list, source, index - 1);
-        return {before.offset + before.length, 0};
+    if (token.kind == TokenKind::EndOfLine || token.kind == TokenKind::End) {
+        if (before == nullptr || before->kind == TokenKind::EndOfLine) return {};
+        const TokenPlace place = placeOf(*before, nullptr, text, source);
+        return {place.offset + place.length, 0};
     }
-    const uintptr_t at = address(t.text.data());
+    const uintptr_t at = address(token.text.data());
     if (at >= address(source.data()) && at <= address(source.data()) + source.size())
-        return {at - address(source.data()), t.text.size()};
+        return {at - address(source.data()), token.text.size()};
     // Words and decoded strings sit in TokenList::text at the place of
     // their spelling; a string spans its escapes and quotes.
-    const size_t offset = at - address(list.text.get());
-    if (t.kind != TokenKind::String) return {offset, t.text.size()};
+    const size_t offset = at - address(text);
+    if (token.kind != TokenKind::String) return {offset, token.text.size()};
     size_t n = offset + 1;
     while (n < source.size() && source[n] != '"') n += source[n] == '\\' ? 2 : 1;
     return {offset, std::min(n + 1, source.size()) - offset};
+}
+
+TokenPlace placeOf(const TokenList& list, const std::string& source, size_t index) {
+    return placeOf(list.tokens[index], index == 0 ? nullptr : &list.tokens[index - 1], list.text.get(), source);
 }
 
 ColumnSpan columnsOf(const std::string& source, TokenPlace place) {
@@ -98,13 +101,22 @@ std::span<const std::string_view> keywordTable() { return std::span(kKeywordText
 bool isKeyword(std::string_view word) { return keywordOf(word) != Keyword::None; }
 
 bool Lexer::tokenize(const std::string& source, TokenList& out, Diagnostic& error) {
-    // Only the words and strings are written, each into its own span.
-    out.text = std::make_unique_for_overwrite<char[]>(source.size() + 1);
     // Typical scripts have a token for every three to six bytes; reserving
     // saves the growth copies of a large script.
     out.tokens.reserve(source.size() / 3 + 2);
     Lexer lexer(source, out);
-    return lexer.run(error);
+    while (!lexer.finished())
+        if (!lexer.readLine(error)) return false;
+    return true;
+}
+
+Lexer::Lexer(const std::string& source, TokenList& into) : src(source), list(into), out(into.tokens) {
+    // Only the words and strings are written, each into its own span.
+    into.text = std::make_unique_for_overwrite<char[]>(source.size() + 1);
+    text = into.text.get();
+    // Editors on Windows save UTF-8 with a byte-order mark; it is no part
+    // of the script.
+    if (std::string_view(source).starts_with("\xEF\xBB\xBF")) pos = 3;
 }
 
 void Lexer::add(TokenKind kind, std::string_view spelling, double value) {
@@ -140,11 +152,8 @@ bool Lexer::endsOperand() const {
     }
 }
 
-bool Lexer::run(Diagnostic& error) {
+bool Lexer::readLine(Diagnostic& error) {
     const std::string_view source = src;
-    // Editors on Windows save UTF-8 with a byte-order mark; it is no part
-    // of the script.
-    if (pos == 0 && source.starts_with("\xEF\xBB\xBF")) pos = 3;
     while (pos < src.size()) {
         const char c = src[pos];
         if (c == ' ' || c == '\t' || c == '\r') {
@@ -156,7 +165,7 @@ bool Lexer::run(Diagnostic& error) {
             ++pos;
             ++line;
             atLineStart = true;
-            continue;
+            return true;
         }
         if (atLineStart && c == '*') {
             skipToLineEnd();
@@ -202,6 +211,7 @@ bool Lexer::run(Diagnostic& error) {
     }
     endLine();
     add(TokenKind::End, {});
+    done = true;
     return true;
 }
 
