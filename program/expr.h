@@ -21,8 +21,10 @@ struct ExprRelease {
 };
 using ExprPtr = std::unique_ptr<Expr, ExprRelease>;
 
+// The fields go largest last and the small ones share words: a script of
+// 50,000 lines has 190,000 nodes, 96 bytes each.
 struct Expr {
-    enum class Kind : int32_t {
+    enum class Kind : uint8_t {
         Number = 0,  // `number`
         Text = 1,    // `text`
         Var = 2,     // `var`, optional index suffix
@@ -33,20 +35,20 @@ struct Expr {
     using enum Kind;
 
     Kind kind = Number;
-    int32_t op = 0;                      // operator or function code (Op::...)
-    double number = 0;                   // value of a Number node
-    std::string text;                    // Text value, or the operator/function spelling
-    int32_t var = -1;                    // Var: index in the variable table
-    ExprPtr index1;                      // Var: name[i], first of name[a..b] / name[a, n]
-    ExprPtr index2;                      // Var: second of name[a..b] / name[a, n]
     bool isRange = false;                // Var: written name[a..b]
     bool isCount = false;                // Var: written name[a, n]
-    std::vector<ExprPtr> args;           // operands or call arguments
+    int8_t op = 0;                       // operator or function code (Op::...)
+    int32_t var = -1;                    // Var: index in the variable table
     int32_t line = 0;                    // source line for run-time messages
     // Set when the program is lowered, on the largest subtrees that always
     // yield a plain number and that the tree walk meets: where their
     // instructions start in Program::instructions. -1 on every other node.
     int32_t segment = -1;
+    double number = 0;                   // value of a Number node
+    std::string text;                    // Text value, or the operator/function spelling
+    ExprPtr index1;                      // Var: name[i], first of name[a..b] / name[a, n]
+    ExprPtr index2;                      // Var: second of name[a..b] / name[a, n]
+    std::vector<ExprPtr> args;           // operands or call arguments
 };
 
 inline void ExprRelease::operator()(Expr* node) const noexcept { node->~Expr(); }

@@ -33,7 +33,7 @@ private:
     static constexpr size_t kFirstBlock = 32;
     static constexpr size_t kLargestBlock = 2048;
 
-    // Blocks start on a cache line: a node of 128 bytes then spans two lines,
+    // Blocks start on a cache line: a node of 96 bytes then spans two lines,
     // not three (the interpreter walks some trees at run time).
     static constexpr std::align_val_t kBlockAlignment{64};
     struct FreeBlock {
