@@ -197,6 +197,7 @@ bool Compiler::compile(const std::string& text) {
         return false;
     }
     cursor = 0;
+    underCursor = &stream.at(0);
     // Most lines hold one statement; a quarter more leaves room for the
     // jumps of IF and the loops without growing the list.
     program.code.reserve(stream.statementLines() * 5 / 4);

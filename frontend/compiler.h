@@ -62,11 +62,15 @@ public:
     bool compile(const std::string& text);
 
     // ---- Token cursor ----------------------------------------------------
-    const Token& current() const { return stream.at(cursor); }
+    const Token& current() const { return *underCursor; }
     // The token k after the cursor; End past the end.
     const Token& peek(size_t k) const { return stream.at(cursor + k); }
     // End is the last token: the cursor stays on it.
-    void advance() { if (current().kind != TokenKind::End) ++cursor; }
+    void advance() {
+        if (underCursor->kind != TokenKind::End) underCursor = &stream.at(++cursor);
+    }
+    // Back to the token before (which must be there).
+    void retreat() { underCursor = &stream.at(--cursor); }
     // A token at most TokenStream::kKept before the cursor.
     const Token& token(size_t index) const { return stream.at(index); }
     // The current token is the reserved word `k`.
@@ -175,6 +179,7 @@ public:
     const std::string* source = nullptr;  // the script's text, while compile runs
     CompileOutline* outline = nullptr;    // filled for an analysis, null for the library
     size_t cursor = 0;                    // index of the token under the cursor
+    const Token* underCursor = nullptr;   // that token
     // Constructs being parsed, innermost last: their opening word and line.
     struct OpenConstruct {
         Keyword word;

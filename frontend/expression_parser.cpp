@@ -230,7 +230,7 @@ ExprPtr parseName(Compiler& c) {
 
     const int32_t index = c.findName(name);
     if (index < 0) {
-        --c.cursor;  // the message carries the name's own line
+        c.retreat();  // the message carries the name's own line
         const std::string n(name);
         if (isBuiltinFunction(name)) c.error(CompileMessage::FunctionNeedsArguments,
                                              "'(' expected after function " + n);

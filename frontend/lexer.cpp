@@ -105,9 +105,7 @@ bool Lexer::tokenize(const std::string& source, TokenList& out, Diagnostic& erro
     // saves the growth copies of a large script.
     out.tokens.reserve(source.size() / 3 + 2);
     Lexer lexer(source, out);
-    while (!lexer.finished())
-        if (!lexer.readLine(error)) return false;
-    return true;
+    return lexer.readLines(SIZE_MAX, error);
 }
 
 Lexer::Lexer(const std::string& source, TokenList& into) : src(source), list(into), out(into.tokens) {
@@ -152,7 +150,7 @@ bool Lexer::endsOperand() const {
     }
 }
 
-bool Lexer::readLine(Diagnostic& error) {
+bool Lexer::readLines(size_t atLeast, Diagnostic& error) {
     const std::string_view source = src;
     while (pos < src.size()) {
         const char c = src[pos];
@@ -165,7 +163,8 @@ bool Lexer::readLine(Diagnostic& error) {
             ++pos;
             ++line;
             atLineStart = true;
-            return true;
+            if (out.size() >= atLeast) return true;
+            continue;
         }
         if (atLineStart && c == '*') {
             skipToLineEnd();

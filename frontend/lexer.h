@@ -46,14 +46,14 @@ public:
     static bool tokenize(const std::string& source, TokenList& out, Diagnostic& error);
     static bool tokenize(std::string&& source, TokenList& out, Diagnostic& error) = delete;
 
-    // A script read a line at a time: each readLine appends the tokens up
-    // to the next EndOfLine to `into.tokens` (after End once the script is
-    // read: finished). The tokens read before need not stay there.
+    // A script read some lines at a time: each readLines appends the
+    // tokens of whole lines to `into.tokens` until it holds `atLeast` or
+    // End is read (finished). The tokens read before need not stay there.
     Lexer(const std::string& source, TokenList& into);
     Lexer(std::string&& source, TokenList& into) = delete;
     // False on a lexical error, with it in `error`; the lexer is then of
     // no further use.
-    bool readLine(Diagnostic& error);
+    bool readLines(size_t atLeast, Diagnostic& error);
     bool finished() const { return done; }
 
 private:

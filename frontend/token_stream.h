@@ -1,13 +1,12 @@
 // The tokens the parser reads. A compile for the library lexes its script a
-// line at a time, as the parser's cursor reaches it, and keeps only the
-// tokens near the cursor: a script of 50,000 lines has 360,000 tokens of 48
-// bytes, 17 MB that were written once, read once and freed. A compile for
-// an analysis lexes the whole script first and keeps every token, for the
-// outline to take.
+// few lines at a time, as the parser's cursor reaches them, and keeps only
+// the tokens near the cursor: a script of 50,000 lines has 366,000 tokens
+// of 48 bytes, 17 MB that were written once, read once and freed. A compile
+// for an analysis lexes the whole script first and keeps every token, for
+// the outline to take.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,18 +22,17 @@ public:
     // Every token of `source` at once; false on a lexical error, with it
     // in `error` and nothing to read.
     bool readWhole(const std::string& source, Diagnostic& error);
-    // `source` a line at a time, as tokens are asked for. A lexical error
-    // ends the tokens where it is (EndOfLine, End follow); `finish` reports it.
+    // `source` a few lines at a time, as tokens are asked for. A lexical
+    // error ends the tokens where it is (EndOfLine, End follow); `finish`
+    // reports it.
     void readLines(const std::string& source);
 
     // Token `index` (counted from the script's first); past the last, the
-    // last (End). Only the tokens from kKept before the furthest one asked
-    // for are kept: a token's reference stays good until the reading has
-    // gone that far beyond it.
+    // last (End). The tokens more than kKept before the furthest one asked
+    // for may go: a token's reference stays good until then.
     const Token& at(size_t index) {
-        if (index >= end_) [[unlikely]] index = fill(index);
-        const size_t i = index - base_;
-        return chunks_[i >> kChunkBits][i & (kChunk - 1)];
+        if (index - lastStart_ < lastCount_) [[likely]] return lastTokens_[index - lastStart_];
+        return find(index);
     }
     // Reads the rest of a script read by lines; false on its first lexical
     // error, with it in `error`.
@@ -43,29 +41,35 @@ public:
     // The whole token list of readWhole, and the words' text.
     TokenList& whole() { return list_; }
     const char* text() const { return list_.text.get(); }
-    // The lines that hold a token, of a script read whole; else the lines.
+    // The lines that hold a token, of a script read whole; else about as
+    // many as the script has at most.
     size_t statementLines() const { return lines_; }
 
     static constexpr size_t kKept = 1024;
 
 private:
-    static constexpr size_t kChunkBits = 10;
-    static constexpr size_t kChunk = size_t{1} << kChunkBits;
-    static_assert(kChunk >= kKept);
+    static constexpr size_t kBatch = 256;   // tokens lexed at a time, in whole lines
 
-    size_t fill(size_t index);
-    void append(const Token& token);
+    // Tokens lexed together, from the script's token `start`. Once read
+    // the batch never changes, so its tokens stay where they are.
+    struct Batch {
+        size_t start = 0;
+        std::vector<Token> tokens;
+    };
 
-    TokenList list_;                         // the whole list, or the line being read
+    const Token& find(size_t index);
+    bool readBatch();
+
+    TokenList list_;                         // the whole list, or the batch being lexed
     std::optional<Lexer> lexer_;             // reading by lines, until End or an error
     std::optional<Diagnostic> failure_;      // the lexical error that ended the reading
-    // Tokens base_ .. end_ in chunks of kChunk, chunks_[0] from base_; a
-    // script read whole is one list cut into chunks that it owns.
-    std::vector<Token*> chunks_;
-    std::vector<std::unique_ptr<Token[]>> owned_;   // chunks read by lines, spare ones too
-    std::vector<Token*> spare_;
-    size_t base_ = 0;
-    size_t end_ = 0;
+    std::vector<Batch> batches_;             // read by lines: the batches kept, oldest first
+    std::vector<std::vector<Token>> spare_;  // batches gone, their memory kept for the next
+    size_t end_ = 0;                         // tokens read so far
+    // The newest tokens, where most asks land: batches_.back() or the whole list.
+    const Token* lastTokens_ = nullptr;
+    size_t lastStart_ = 0;
+    size_t lastCount_ = 0;
     size_t lines_ = 0;
 };
 
