@@ -1,6 +1,6 @@
-// The lexer: the whole script text to one flat token vector, before any
-// parsing starts. Words are upper-cased, strings decoded, and every token
-// carries the line it was read on.
+// The lexer: script text to flat tokens, the whole script at once or a few
+// lines at a time (frontend/token_stream.h). Words are upper-cased, strings
+// decoded, and every token carries the line it was read on.
 #pragma once
 
 #include <span>
