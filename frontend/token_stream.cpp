@@ -1,5 +1,6 @@
 #include "frontend/token_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace velmo {
@@ -15,7 +16,7 @@ bool TokenStream::readWhole(const std::string& source, Diagnostic& error) {
 
 void TokenStream::readLines(const std::string& source) {
     lexer_.emplace(source, list_);
-    list_.tokens.reserve(2 * kBatch);
+    list_.tokens.reserve(std::min(2 * kBatch, source.size() / 3 + 2));
     // Lines are rarely shorter than 16 bytes on average; counting them
     // would be one more pass over the script.
     lines_ = source.size() / 16 + 1;
@@ -59,10 +60,10 @@ bool TokenStream::readBatch() {
     Batch& batch = batches_.emplace_back();
     batch.start = end_;
     batch.tokens.swap(list_.tokens);
-    if (!spare_.empty()) {
+    if (lexer_ && !spare_.empty()) {
         list_.tokens.swap(spare_.back());
         spare_.pop_back();
-    } else {
+    } else if (lexer_) {
         list_.tokens.reserve(2 * kBatch);
     }
     end_ += batch.tokens.size();
