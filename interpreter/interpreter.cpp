@@ -99,6 +99,14 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
     return true;
 }
 
+// A PRINT item that is a text: a written one is charged as it is read,
+// then as it is printed, as the tree walk charges it.
+[[gnu::noinline]] bool printTextItem(Runtime& rt, const Instruction& q, const Value* cells, std::string& text) {
+    const Instr& s = rt.program.code[q.instr];
+    if (q.leftText == nullptr) return printValue(rt, s, text, valueAt(cells, q.left));
+    return chargeWork(rt, q.leftText->size(), q.expr->line) && printText(rt, s, text, *q.leftText);
+}
+
 // A function of the first `arguments` cells of a Call; those it is not
 // given are 0.
 [[gnu::noinline]] double callFunction(const Instruction& q, const Value* cells) {
@@ -538,6 +546,32 @@ enter:
                 !chargeWork(rt, part.size(), program.code[q->instr].line))
                 goto failedIn;
             rt.writeText(q->var, 0, part);
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(PrintNumber) {
+            std::string& text = valueAt(cells, q->target).text;
+            if (q->startsText) text.clear();
+            appendNumber(text, q->rightIsNumber ? q->number : numberAt(cells, q->right));
+            if (q->spaced) text += ' ';
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(PrintText) {
+            std::string& text = valueAt(cells, q->target).text;
+            if (q->startsText) text.clear();
+            if (!printTextItem(rt, *q, cells, text)) goto failedIn;
+            if (q->spaced) text += ' ';
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(PrintValue) {
+            std::string& text = valueAt(cells, q->target).text;
+            if (q->startsText) text.clear();
+            const Value* item = evaluateRef(rt, *q->expr, *scratch);
+            if (item == nullptr || !printValue(rt, program.code[q->instr], text, *item)) goto failedIn;
+            if (q->spaced) text += ' ';
+            VELMO_NEXT(q + 1);
+        }
+        VELMO_OPCODE(PrintLine) {
+            if (!endPrint(rt, program.code[q->instr], valueAt(cells, q->target).text)) goto failedIn;
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(StoreNumber) storeResult<Journaling>(rt, cells, *q, q->number); VELMO_NEXT(q + 1);

@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 
 #include "interpreter/assign.h"
 #include "interpreter/evaluate.h"
@@ -12,30 +13,27 @@
 
 namespace velmo {
 
-// PRINT items: ',' puts one space between items, ';' nothing; a trailing
-// separator leaves the line open for the next PRINT. A failing item prints
-// nothing of the statement.
-bool runPrint(Runtime& rt, const Instr& s) {
-    std::string text;
-    Value scratch;
-    const size_t count = s.items.size();
-    for (size_t i = 0; i < count; ++i) {
-        const Value* item = evaluateRef(rt, *s.items[i], scratch);
-        if (item == nullptr) return false;
-        if (item->isString) {
-            // The open line may not outgrow the string limit either.
-            if (rt.script.printLine.size() + text.size() + item->text.size() > kMaxStringLength)
-                return reportError(rt, s.line, "PRINT line longer than " + std::to_string(kMaxStringLength) + " characters");
-            if (!chargeWork(rt, item->text.size(), s.line)) return false;
-            text += item->text;
-        } else {
-            appendNumber(text, item->number);
-        }
-        if (i + 1 < count && i < s.separators.size() && s.separators[i] == ',') text += ' ';
-    }
-    if (rt.script.printLine.size() + text.size() > kMaxStringLength)
-        return reportError(rt, s.line, "PRINT line longer than " + std::to_string(kMaxStringLength) + " characters");
+namespace {
+
+bool printLineTooLong(Runtime& rt, const Instr& s) {
+    return reportError(rt, s.line, "PRINT line longer than " + std::to_string(kMaxStringLength) + " characters");
+}
+
+}  // namespace
+
+bool printText(Runtime& rt, const Instr& s, std::string& text, std::string_view item) {
+    // The open line may not outgrow the string limit either.
+    if (rt.script.printLine.size() + text.size() + item.size() > kMaxStringLength) return printLineTooLong(rt, s);
+    if (!chargeWork(rt, item.size(), s.line)) return false;
+    text += item;
+    return true;
+}
+
+bool endPrint(Runtime& rt, const Instr& s, std::string& text) {
+    if (rt.script.printLine.size() + text.size() > kMaxStringLength) return printLineTooLong(rt, s);
     rt.script.printLine += text;
+    text.clear();
+    const size_t count = s.items.size();
     const bool lineOpen = count > 0 && count <= s.separators.size() && s.separators[count - 1] != 0;
     if (lineOpen) return true;
     if (rt.program.hasNodes)
@@ -44,6 +42,20 @@ bool runPrint(Runtime& rt, const Instr& s) {
         rt.host->logMessage(rt.script.printLine);
     rt.script.printLine.clear();
     return true;
+}
+
+// PRINT items: ',' puts one space between items, ';' nothing; a trailing
+// separator leaves the line open for the next PRINT. A failing item prints
+// nothing of the statement.
+bool runPrint(Runtime& rt, const Instr& s) {
+    std::string text;
+    Value scratch;
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        const Value* item = evaluateRef(rt, *s.items[i], scratch);
+        if (item == nullptr || !printValue(rt, s, text, *item)) return false;
+        if (s.spacedAfter(i)) text += ' ';
+    }
+    return endPrint(rt, s, text);
 }
 
 // READ targets: the next DATA item is evaluated now and assigned; DATA

@@ -2,6 +2,9 @@
 // counter. Each returns false after reporting a run-time error.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "interpreter/evaluate.h"
 #include "program/instruction.h"
 #include "program/runtime.h"
@@ -44,6 +47,18 @@ bool runSleep(Runtime& rt, const Instr& s, const Instruction& q);
 
 // Input and output: PRINT, READ, SEND, SEED, ABORT.
 bool runPrint(Runtime& rt, const Instr& s);
+// PRINT by items, into `text`, the statement's so far: a text item is
+// checked against the string limit with the open line and charged before
+// the next item is evaluated, a number item is its text; endPrint puts
+// `text` onto the open line (leaving `text` empty) and logs the line
+// unless the statement leaves it open.
+bool printText(Runtime& rt, const Instr& s, std::string& text, std::string_view item);
+inline bool printValue(Runtime& rt, const Instr& s, std::string& text, const Value& item) {
+    if (item.isString) return printText(rt, s, text, item.text);
+    appendNumber(text, item.number);
+    return true;
+}
+bool endPrint(Runtime& rt, const Instr& s, std::string& text);
 bool runRead(Runtime& rt, const Instr& s);
 bool runSend(Runtime& rt, const Instr& s);
 bool runSeed(Runtime& rt, const Instr& s, const Instruction& q);

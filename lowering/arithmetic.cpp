@@ -332,6 +332,12 @@ void Lowering::element(const NumericStep& step, const LoweredValue& written) {
     push(q, var.cls == VarClass::Int);
 }
 
+CellOffset Lowering::keptTemporary(size_t k) {
+    const auto at = static_cast<int32_t>(k);
+    temporaries_ = std::max(temporaries_, at + 1);
+    return cellOffset(program_.firstTemporary + at);
+}
+
 CellOffset Lowering::temporary(size_t depth) {
     const auto at = static_cast<int32_t>(kept_ + depth);
     temporaries_ = std::max(temporaries_, at + 1);

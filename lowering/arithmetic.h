@@ -51,6 +51,10 @@ public:
     // needs: code lowered from here on computes above them.
     void keepTemporaries(size_t count) { kept_ = count; }
 
+    // Partial result k of those a statement keeps: a cell it holds a value
+    // in while code lowered above it runs.
+    CellOffset keptTemporary(size_t k);
+
     // Appends the instructions of `code` to `out` and gives the value they
     // leave, in a cell when `wantCell`; `jumpsWithin` tells whether any of
     // them jumps to the end of the code (&& and ||).

@@ -338,6 +338,44 @@ bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, S
     return true;
 }
 
+// PRINT with items: an instruction for each, as the statement checks and
+// charges an item before it evaluates the next, a number's instructions
+// just before its item; the text the items make is held in partial result
+// 0, and the last instruction puts it onto the open line.
+bool takePrint(const Program& program, Lowering& lowering, const Instr& s, StatementCode& out,
+               std::vector<const Expr*>& computed) {
+    if (s.items.empty()) return false;
+    const CellOffset text = lowering.keptTemporary(0);
+    lowering.keepTemporaries(1);
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        const Expr& node = *s.items[i];
+        Instruction q;
+        const std::string* written = nullptr;
+        if (plainLeaf(program, node, q.rightIsNumber, q.number, q.right)) {
+            q.kind = Instruction::PrintNumber;
+        } else if (plainText(program, node, written, q.left)) {
+            q.kind = Instruction::PrintText;
+            q.leftText = written;
+        } else if (const NumericCode* code = lowering.codeOf(node)) {
+            bool jumpsWithin = false;
+            q.right = lowering.lower(*code, out, jumpsWithin, true).cell;
+            q.kind = Instruction::PrintNumber;
+            computed.push_back(&node);
+        } else {
+            q.kind = Instruction::PrintValue;
+        }
+        q.expr = &node;
+        q.target = text;
+        q.startsText = i == 0;
+        q.spaced = s.spacedAfter(i);
+        out.push_back(q);
+    }
+    Instruction& q = out.emplace_back();
+    q.kind = Instruction::PrintLine;
+    q.target = text;
+    return true;
+}
+
 }  // namespace
 
 Instruction statementInstruction(const Instr& s) {
@@ -467,12 +505,12 @@ void appendInstructions(Program& program, Lowering& lowering, const Instr& s, St
     case Instr::JumpIfFalse: taken = takeCondition(program, lowering, s, out); break;
     case Instr::Assign: taken = takeAssign(program, lowering, s, out); break;
     case Instr::ForNext: taken = takeNext(program, s, out); break;
+    case Instr::Print: taken = takePrint(program, lowering, s, out, computed); break;
     case Instr::Switch: taken = takeSwitch(program, lowering, s, out); break;
     // The statements that need more than an instruction gives them.
     case Instr::OnEvent:
     case Instr::Callback:
     case Instr::Timer:
-    case Instr::Print:
     case Instr::End:
     case Instr::Wait:
     case Instr::Sleep:

@@ -85,6 +85,9 @@ struct Instr {
     std::vector<std::string> caseTexts;   // MAP ON: CASE labels (upper case)
     std::vector<int32_t> caseTargets;     // SWITCH / MAP ON: body index of each CASE
     std::string propertyName;          // MAP ON: the part property that selects
+
+    // PRINT: whether a space follows item i (a ',' between two items).
+    bool spacedAfter(size_t i) const { return i + 1 < items.size() && i < separators.size() && separators[i] == ','; }
 };
 
 }  // namespace velmo

@@ -46,6 +46,9 @@ inline double numberAt(const Value* cells, CellOffset offset) {
 inline const Value& valueAt(const Value* cells, CellOffset offset) {
     return *reinterpret_cast<const Value*>(reinterpret_cast<const char*>(cells) + offset);
 }
+inline Value& valueAt(Value* cells, CellOffset offset) {
+    return *reinterpret_cast<Value*>(reinterpret_cast<char*>(cells) + offset);
+}
 
 // Number to text with 10 significant digits ("%.10g"): 2/3 gives
 // 0.6666666667, 12345678901 gives 1.23456789e+10.

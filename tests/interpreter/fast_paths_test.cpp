@@ -262,6 +262,37 @@ TEST(FastPaths, NumbersAStatementTakesAsTheTreeWalk) {
     for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "numbers", 12)) << script;
 }
 
+// PRINT by items, each checked against the string limit and charged
+// before the next is evaluated: a failing item prints nothing of its
+// statement, a line too long is refused before a later item fails, and
+// the work limit falls on the very item that passes it.
+TEST(FastPaths, PrintsItemsAsTheTreeWalk) {
+    // 16 characters doubled 16 times: the longest string there may be.
+    const std::string longest =
+        "STRING S = \"0123456789abcdef\"\nFOR I = 1 TO 16 : S = S + S : NEXT\n";
+    const std::string scripts[] = {
+        "PIN P, D[2]\nBOOL B, C[3]\nINT N = 3\nFLOAT X = 0.5\nSTRING S = \"ab\", W[2]\nW[1] = \"w\" : B = 1 : C[1] = 1\n"
+        "PRINT N; \" \"; X, S, N * 2 + X; -N, \"t\"\nPRINT S; N,\nPRINT B, C, C[1]; D; P; W[1]; S + N; SUBSTR(S, 2)\n"
+        "PRINT S[1], EVTID; LEN(S); \"\"; W[0]\nPRINT\nPRINT 1e300 * 1e300; -0; SQRT(-1), N && 0; 2 ^ 40 + 0.7\n",
+        "PIN P\nINT I\nFOR I = 1 TO 5 : PRINT I * 2; \" \"; I % 3, I / (I - 3) : NEXT\n",
+        "PIN P\nINT N\nSTRING S = \"ab\"\nPRINT \"open \";\nPRINT S; \" \"; 1 / N; \"never\"\nPRINT \"after\"\n",
+        "PIN P\nINT I, N\n" + longest + "PRINT S; S; 1 / N\n",
+        "PIN P\nINT I, N\n" + longest + "PRINT S; 1 / N\n",
+        "PIN P\nINT I, N\n" + longest + "PRINT S;\nPRINT \"x\"; 1 / N\n",
+        "PIN P\nINT I, N\n" + longest + "PRINT S;\nPRINT N\n",
+        "PIN PX\nINT N, M\nM = 1 : M = 2\nAGAIN: N = N + 1\nIF N < 666666 THEN GOTO AGAIN\nPRINT \"reached \"; N; M * 2\nM = 3\n",
+    };
+    for (const std::string& script : scripts) EXPECT_TRUE(expectSameBothWays(script, "print", 3)) << script;
+    // A text of 65536 characters costs 1024 statements of work as it is
+    // printed: the loop leaves less than that for the second, or the first.
+    for (const char* loops : {"665500", "665800", "666100"}) {
+        const std::string script = "PIN P\nINT I, N\nSTRING S = \"0123456789abcdef\"\nFOR I = 1 TO 12 : S = S + S : NEXT\n"
+                                   "AGAIN: N = N + 1\nIF N < " + std::string(loops) +
+                                   " THEN GOTO AGAIN\nPRINT \"a\"; S; N; S; \"b\"\n";
+        EXPECT_TRUE(expectSameBothWays(script, "print work", 0)) << script;
+    }
+}
+
 // Random scripts over every variable class, operator, function and
 // statement the fast forms take, and the ones they do not.
 class ScriptGenerator {

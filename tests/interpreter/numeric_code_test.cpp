@@ -47,7 +47,15 @@ std::string run(const std::string& expression, bool withCode, bool* hadCode = nu
                              expression + "\n";
     Part part(text, withCode);
     if (!part.rt) return "compile: " + part.error;
-    if (hadCode != nullptr) *hadCode = part.program->code.back().items.at(0)->segment >= 0;
+    if (hadCode != nullptr) {
+        // Instructions of its own, either before the PRINT's item or for
+        // the tree walk to run.
+        const Program& program = *part.program;
+        const Instruction& first = program.instructions[program.statementStart[program.code.size() - 1]];
+        *hadCode = program.code.back().items.at(0)->segment >= 0 ||
+                   (first.kind != Instruction::PrintValue && first.kind != Instruction::PrintNumber &&
+                    first.kind != Instruction::PrintText);
+    }
     if (!part.boot()) return part.error;
     const auto log = part.host.logTexts();
     return log.empty() ? "" : log.back();
