@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "buses/bus_events.h"
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo {
 
@@ -38,6 +38,6 @@ struct I2cSlave {
 // At boot: takes the own address and releases SDA.
 void i2cBoot(Runtime& rt, I2cSlave& slave);
 // On every input change: follows SDA and SCL and delivers the bus events.
-bool i2cStep(Runtime& rt, I2cSlave& slave, DeliverEvent deliver);
+bool i2cStep(Runtime& rt, I2cSlave& slave, BusEvents& events);
 
 }  // namespace velmo

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "buses/bus_events.h"
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo {
 
@@ -21,6 +21,6 @@ struct SpiSlave {
 // At boot: floats the data output.
 void spiBoot(Runtime& rt);
 // On every input change: follows select and clock and delivers the bus events.
-bool spiStep(Runtime& rt, SpiSlave& slave, DeliverEvent deliver);
+bool spiStep(Runtime& rt, SpiSlave& slave, BusEvents& events);
 
 }  // namespace velmo

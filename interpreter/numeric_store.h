@@ -5,7 +5,7 @@
 #include "interpreter/evaluate.h"
 #include "interpreter/interpreter.h"
 #include "program/rounding.h"
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo {
 

@@ -2,7 +2,7 @@
 // counter. Each returns false after reporting a run-time error.
 #pragma once
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo {
 

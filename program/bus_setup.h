@@ -37,13 +37,4 @@ struct UartSetup {
     int32_t stopBits = 1;     // 1 or 2
 };
 
-struct UartState {
-    double bitTime = 1.0 / 9600;    // seconds per bit, 1 / BAUD
-    double transmitterFree = 0;     // time at which the last queued frame ends
-    bool receiving = false;
-    int32_t receiveBitCount = 0;
-    int32_t receiveData = 0;
-    int32_t callbackCounter = 0;    // forms the sampling callback id (wraps)
-};
-
 }  // namespace velmo

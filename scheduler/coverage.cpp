@@ -3,7 +3,7 @@
 #include <map>
 
 #include "interpreter/statement_hits.h"
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "velmo/engine.h"
 
 namespace velmo {

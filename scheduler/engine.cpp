@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "scheduler/analogue_bracket.h"
 #include "scheduler/boot.h"
 #include "scheduler/callbacks.h"
@@ -27,11 +27,11 @@ bool finish(Runtime& rt, bool ok, std::string& error) {
 // An input change or callback in analogue mode: from the committed state,
 // and committed at once.
 template <typename Work>
-bool bracketed(Runtime& rt, Work work) {
-    if (!rt.analogStarted) return true;
-    restoreCommitted(rt);
+bool bracketed(PartState& part, Work work) {
+    if (!part.analogStarted) return true;
+    restoreCommitted(part);
     if (!work()) return false;
-    commitEvaluation(rt);
+    commitEvaluation(part);
     return true;
 }
 
@@ -39,7 +39,8 @@ bool bracketed(Runtime& rt, Work work) {
 
 // Before a compile an Engine runs an empty program: no statements, no pins.
 Engine::Engine()
-    : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())), part_(std::make_unique<PartState>()) {}
+    : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())),
+      part_(std::make_unique<PartState>(*runtime_)) {}
 Engine::~Engine() = default;
 
 bool Engine::compile(const std::string& text, std::string& message) {
@@ -50,8 +51,10 @@ bool Engine::compile(const std::string& text, std::string& message) {
 }
 
 void Engine::load(std::shared_ptr<const Program> program) {
-    runtime_ = std::make_unique<Runtime>(std::move(program));
-    part_ = std::make_unique<PartState>();
+    // The part goes before the state it runs.
+    auto runtime = std::make_unique<Runtime>(std::move(program));
+    part_ = std::make_unique<PartState>(*runtime);
+    runtime_ = std::move(runtime);
 }
 
 std::vector<Diagnostic> Engine::diagnostics() const {
@@ -75,51 +78,53 @@ const std::vector<SensePair>& Engine::senses() const { return runtime_->program.
 bool Engine::boot(Host& host, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    return finish(rt, bootProgram(rt, part_->buses), error);
+    return finish(rt, bootProgram(*part_), error);
 }
 
 bool Engine::onInputChange(Host& host, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    if (!rt.program.hasNodes) return finish(rt, handleInputChange(rt, part_->buses), error);
-    return finish(rt, bracketed(rt, [&] { return handleInputChange(rt, part_->buses); }), error);
+    PartState& part = *part_;
+    if (!rt.program.hasNodes) return finish(rt, handleInputChange(part), error);
+    return finish(rt, bracketed(part, [&] { return handleInputChange(part); }), error);
 }
 
 bool Engine::onCallback(Host& host, int id, std::string& error) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    if (!rt.program.hasNodes) return finish(rt, handleCallback(rt, id), error);
-    return finish(rt, bracketed(rt, [&] { return handleCallback(rt, id); }), error);
+    PartState& part = *part_;
+    if (!rt.program.hasNodes) return finish(rt, handleCallback(part, id), error);
+    return finish(rt, bracketed(part, [&] { return handleCallback(part, id); }), error);
 }
 
 bool Engine::runAt(Host& host, double time, std::string& error, bool live) {
     Runtime& rt = *runtime_;
     rt.host = &host;
-    rt.liveInputs = live;
+    PartState& part = *part_;
+    part.liveInputs = live;
     bool ok = true;
-    if (!rt.analogStarted) {
+    if (!part.analogStarted) {
         // The first evaluation boots the script and commits the boot.
-        rt.analogStarted = true;
-        ok = bootProgram(rt, part_->buses);
-        if (ok) commitEvaluation(rt);
+        part.analogStarted = true;
+        ok = bootProgram(part);
+        if (ok) commitEvaluation(part);
     } else {
-        restoreCommitted(rt);
-        ok = evaluateTimepoint(rt, time);
+        restoreCommitted(part);
+        ok = evaluateTimepoint(part, time);
     }
-    rt.liveInputs = false;
+    part.liveInputs = false;
     return finish(rt, ok, error);
 }
 
 void Engine::commit(Host& host) {
-    Runtime& rt = *runtime_;
-    rt.host = &host;
-    if (rt.analogStarted) commitEvaluation(rt);
+    runtime_->host = &host;
+    if (part_->analogStarted) commitEvaluation(*part_);
 }
 
 double Engine::rampValue(int output, double time) const {
-    const Runtime& rt = *runtime_;
-    if (output < 0 || output >= static_cast<int>(rt.script.ramps.size())) return 0;
-    return rt.script.ramps[output].valueAt(time);
+    const std::vector<OutputRamp>& ramps = part_->ramps;
+    if (output < 0 || output >= static_cast<int>(ramps.size())) return 0;
+    return ramps[output].valueAt(time);
 }
 
 }  // namespace velmo

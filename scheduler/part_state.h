@@ -1,24 +1,81 @@
-// What the scheduler keeps of one part beside its run state: the bus
-// slaves that follow its pins and, for a part with NODE pins, the step
-// control's trials, made at their first use.
+// One part as the scheduler runs it: beside the interpreter's state of its
+// script, the drive queue, the timers, the NODE outputs' ramps, the bus
+// slaves that follow its pins, the PRINT lines an analogue evaluation holds
+// back, the trial state and, for a part with NODE pins, the analogue
+// bracket's checkpoint and journal and the step control's trials, made at
+// their first use. The script reaches all of it as its effects.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "buses/bus_events.h"
 #include "buses/bus_slaves.h"
+#include "interpreter/runtime.h"
+#include "interpreter/script_effects.h"
+#include "scheduler/checkpoint.h"
+#include "scheduler/drive_queue.h"
+#include "scheduler/script_timers.h"
 #include "scheduler/step_control.h"
 
 namespace velmo {
 
-struct PartState {
-    BusSlaves buses;
+struct PartState final : ScriptEffects, BusEvents {
+    // The part runs `runtime`, which must outlive it.
+    explicit PartState(Runtime& runtime);
+    PartState(const PartState&) = delete;
+    PartState& operator=(const PartState&) = delete;
 
+    Runtime& rt;
+    DriveQueue drives;
+    ScriptTimers timers;
+    size_t timerCallbacks = 0;          // digital mode: timer callbacks asked for, not yet come
+    int32_t sleepSerial = 0;            // low 24 bits form the SLEEP wake-up id (wraps)
+    std::vector<OutputRamp> ramps;      // one per NODE output, as they stand
+    BusSlaves buses;
+    std::vector<std::string> messages;  // PRINT lines of an uncommitted analogue evaluation
+    bool analogStarted = false;         // analogue mode has booted
+    bool liveInputs = false;            // the evaluation may read live solver voltages
+    // A step-control trial evaluation is running, at timeOverride: no
+    // drive, timepoint or log line of it may escape.
+    bool trialMode = false;
+    double timeOverride = -1;           // script time during a trial, -1 none
+
+    AnalogueState& analogue() {
+        if (analogue_ == nullptr) [[unlikely]] analogue_ = std::make_unique<AnalogueState>();
+        return *analogue_;
+    }
     StepTrials& trials() {
         if (trials_ == nullptr) [[unlikely]] trials_ = std::make_unique<StepTrials>();
         return *trials_;
     }
 
+    // Callbacks counted against the limit on pending ones, besides the pin
+    // drives of the present run.
+    size_t pendingCallbacks() const {
+        return drives.delayed.size() + (rt.program.hasNodes ? timers.analogTimers.size() : timerCallbacks);
+    }
+
+    // The script's effects.
+    bool drive(int32_t pin, DriveCode code, double delay) override;
+    void logLine(std::string&& line) override;
+    bool schedule(int32_t id, double delay, double period, bool timer) override;
+    bool timerArmed(int32_t id) override { return timers.armedTimers.count(id) != 0; }
+    void wakeAfter(double delay) override;
+    void sendCharacter(int32_t c) override;
+    double queuedCharacters() override;
+    double scriptTime() override { return timeOverride >= 0 ? timeOverride : rt.host->timeNow(); }
+    double nodeVoltage(int32_t node) override;
+    double outputValue(int32_t output) override { return ramps[output].valueAt(scriptTime()); }
+    void setOutput(int32_t output, double value, TimingMode mode, double t) override;
+
+    // The bus slaves' events, delivered by the resume rule.
+    bool deliver(int32_t id) override;
+
 private:
+    std::unique_ptr<AnalogueState> analogue_;
     std::unique_ptr<StepTrials> trials_;
 };
 

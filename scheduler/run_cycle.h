@@ -6,7 +6,7 @@
 //
 //   runEvent(e)        EVTID = e; Idle; runProgram from pc
 //                      ok  -> digital: flushDrives at once
-//                      err -> drop pendingDrives, Idle, report "line N: ..."
+//                      err -> drop the run's drives, Idle, report "line N: ..."
 //
 //   deliverEvent(e)    the resume rule, for every event but the boot:
 //                      Idle      -> pc = 0, runEvent(e)
@@ -42,21 +42,21 @@
 
 #include <cstdint>
 
-#include "program/runtime.h"
-
 namespace velmo {
+
+struct PartState;
 
 // Delivers event `id` by the resume rule: an idle program runs from the
 // top, a waiting or sleeping one resumes when its filter admits the event.
-// False when the run failed (rt.runError holds the error).
-bool deliverEvent(Runtime& rt, int32_t id);
+// False when the run failed (the Runtime's runError holds the error).
+bool deliverEvent(PartState& part, int32_t id);
 
-// One run of the program from rt.pc with EVTID = `id`. In digital mode the
-// run's drives are handed to the host at once.
-bool runEvent(Runtime& rt, int32_t id);
+// One run of the program from its pc with EVTID = `id`. In digital mode
+// the run's drives are handed to the host at once.
+bool runEvent(PartState& part, int32_t id);
 
-// Hands rt.pendingDrives to the host: one drive per written pin with its
+// Hands the run's drives to the host: one drive per written pin with its
 // last code, and a delayed-drive callback for every entry with a delay.
-void flushDrives(Runtime& rt);
+void flushDrives(PartState& part);
 
 }  // namespace velmo

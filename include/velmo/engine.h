@@ -72,7 +72,7 @@ private:
     void load(std::shared_ptr<const Program> program);
 
     std::unique_ptr<Runtime> runtime_;
-    std::unique_ptr<PartState> part_;   // what the scheduler keeps beside the run state
+    std::unique_ptr<PartState> part_;   // the part that runs it: drives, timers, buses, analogue bracket
 };
 
 }  // namespace velmo

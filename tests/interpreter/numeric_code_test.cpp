@@ -18,7 +18,7 @@ namespace {
 struct Part {
     std::shared_ptr<const Program> program;
     std::unique_ptr<Runtime> rt;
-    BusSlaves buses;
+    std::unique_ptr<PartState> state;
     TestHost host;
     std::string error;
 
@@ -32,9 +32,10 @@ struct Part {
         program = compiled;
         rt = std::make_unique<Runtime>(program);
         rt->host = &host;
+        state = std::make_unique<PartState>(*rt);
     }
     bool boot() {
-        if (bootProgram(*rt, buses)) return true;
+        if (bootProgram(*state)) return true;
         error = rt->runError ? messageText(*rt->runError) : "";
         return false;
     }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/support/cells.h"
 #include "tests/scheduler/timeline_cases.h"
 #include "tests/support/engine_internals.h"
@@ -115,7 +115,7 @@ TEST(PendingDrives, StayWithinThePinsWrittenInARun) {
     ASSERT_TRUE(tl.compiled()) << tl.error();
     ASSERT_TRUE(tl.boot()) << tl.error();
     EXPECT_EQ(tl.host.drives.size(), 65536u);
-    EXPECT_LE(runtimeOf(tl.engine).pendingDrives.capacity(), 4u * 65536);
+    EXPECT_LE(partOf(tl.engine).drives.pending.capacity(), 4u * 65536);
 }
 
 // A TIMER below the simulator's picosecond repeats every picosecond.

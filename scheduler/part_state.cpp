@@ -1,0 +1,95 @@
+// The effects of a part's script: where its drives, lines, timers and UART
+// characters go, and what time and voltages it sees, in digital mode, in
+// an analogue evaluation and in a trial.
+#include "scheduler/part_state.h"
+
+#include <algorithm>
+
+#include "buses/uart_transmit.h"
+#include "interpreter/run_limits.h"
+#include "program/numeric.h"
+#include "scheduler/run_cycle.h"
+
+namespace velmo {
+
+PartState::PartState(Runtime& runtime)
+    : rt(runtime), drives(runtime.program.pinNames.size()), ramps(runtime.program.ramps) {
+    rt.effects = this;
+}
+
+bool PartState::drive(int32_t pin, DriveCode code, double delay) {
+    drives.pending.push_back({pin, code, delay});
+    const size_t size = drives.pending.size();
+    // A delayed drive is one more pending callback: the list is looked at
+    // when it could pass the limit.
+    if (size < drives.compactAt && (!(delay > 0) || size + pendingCallbacks() < kMaxPendingCallbacks)) [[likely]]
+        return true;
+    const size_t waiting = drives.compact();
+    return waiting + pendingCallbacks() <= kMaxPendingCallbacks;
+}
+
+void PartState::logLine(std::string&& line) {
+    // An analogue evaluation's lines wait for its commit.
+    if (rt.program.hasNodes)
+        messages.push_back(std::move(line));
+    else
+        rt.host->logMessage(line);
+}
+
+bool PartState::schedule(int32_t id, double delay, double period, bool timer) {
+    if (period > 0)
+        timers.periodOf[id] = period;
+    else
+        timers.periodOf.erase(id);
+    if (pendingCallbacks() >= kMaxPendingCallbacks) return false;
+    if (timer) timers.armedTimers.insert(id);
+    if (rt.program.hasNodes) {
+        const double now = scriptTime();
+        timers.analogTimers.insert({now + delay, id});
+        if (!trialMode) rt.host->requestBreak(now + delay);
+    } else {
+        ++timerCallbacks;
+        rt.host->setCallback(delay, id);
+    }
+    return true;
+}
+
+void PartState::wakeAfter(double delay) {
+    // Only this SLEEP's serial number matches the wake-up.
+    sleepSerial = wrapIncrement(sleepSerial);
+    rt.host->setCallback(delay, CallbackIds::make(CallbackIds::SleepTag, sleepSerial));
+}
+
+void PartState::sendCharacter(int32_t c) {
+    std::vector<LineDrive> frame;
+    uartQueueFrame(rt.program.uart, buses.uart, scriptTime(), c, frame);
+    for (const LineDrive& d : frame) drives.pending.push_back({rt.program.uart.txPin, d.code, d.delay});
+}
+
+double PartState::queuedCharacters() { return uartQueuedCharacters(rt.program.uart, buses.uart, scriptTime()); }
+
+double PartState::nodeVoltage(int32_t node) {
+    // The trial estimate, the live solver iterate or the last accepted
+    // timepoint, whichever the evaluation uses.
+    if (trialMode) return rt.host->nodeVoltageAt(node, timeOverride);
+    const std::vector<int32_t>& live = rt.program.liveNodes;
+    if (liveInputs && std::find(live.begin(), live.end(), node) != live.end()) return rt.host->nodeVoltageLive(node);
+    return rt.host->nodeVoltage(node);
+}
+
+void PartState::setOutput(int32_t output, double value, TimingMode mode, double t) {
+    OutputRamp& ramp = ramps[output];
+    if (mode != TimingMode::None && value == ramp.to) return;  // the running ramp already heads there
+    const double now = scriptTime();
+    const double end = mode == TimingMode::Relative ? now + t : mode == TimingMode::Absolute ? t : now;
+    if (now < end) {
+        ramp = {ramp.valueAt(now), value, now, end};
+        if (!trialMode) rt.host->requestBreak(end);
+    } else {
+        ramp = {value, value, now, now};
+    }
+}
+
+bool PartState::deliver(int32_t id) { return deliverEvent(*this, id); }
+
+}  // namespace velmo
