@@ -10,7 +10,7 @@ namespace velmo {
 struct BusSlaves {
     I2cSlave i2c;
     SpiSlave spi;
-    UartState uart;   // saved with an analogue commit (see Checkpoint)
+    UartState uart;   // saved with an analogue commit: SEND moves its queue end
 };
 
 }  // namespace velmo

@@ -34,7 +34,7 @@ struct ScriptState {
     std::string printLine;                        // PRINT line not yet finished
 };
 
-// The state of one part. The fields every event touches come first, so
+// The script state of one part. The fields every event touches come first, so
 // that an event of one part among thousands reads few cache lines.
 struct Runtime {
     explicit Runtime(std::shared_ptr<const Program> compiled)

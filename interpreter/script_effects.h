@@ -6,20 +6,39 @@
 // evaluation is bracketed or what a trial hides.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "program/instr.h"
 #include "velmo/host.h"
 
 namespace velmo {
 
+// A pin drive of the present run: at the run's end when `delay` is 0, else
+// `delay` seconds on.
+struct PendingDrive {
+    int32_t pin;
+    DriveCode code;
+    double delay;     // seconds, >= 0
+};
+
 class ScriptEffects {
 public:
     // Drives `pin` with `code`: at the end of the run when `delay` is 0,
     // else `delay` seconds from now. False when a delayed drive would pass
-    // the limit on pending callbacks.
-    virtual bool drive(int32_t pin, DriveCode code, double delay) = 0;
+    // the limit on pending callbacks. A drive is the commonest effect by
+    // far, and a call apiece would show in every event: while the run's
+    // list is short of the room the part leaves it, a drive only joins the
+    // list, and the part looks at the drive that reaches the room.
+    bool drive(int32_t pin, DriveCode code, double delay) {
+        if (runDrives_.size() + 1 < driveRoom_) [[likely]] {
+            runDrives_.push_back({pin, code, delay});
+            return true;
+        }
+        return driveAtRoom(pin, code, delay);
+    }
     // A finished PRINT line. The effect may take the text; the caller
     // clears the string afterwards.
     virtual void logLine(std::string&& line) = 0;
@@ -51,6 +70,14 @@ public:
 
 protected:
     ~ScriptEffects() = default;
+
+    // drive() once the list reaches the room: the part's own rules.
+    virtual bool driveAtRoom(int32_t pin, DriveCode code, double delay) = 0;
+
+    std::vector<PendingDrive> runDrives_;   // the present run's drives, in order; the part hands them on
+    // While runDrives_ is shorter than this less one, a drive may join it
+    // with no rule of the part's broken; 0 hands every drive to the part.
+    size_t driveRoom_ = 0;
 };
 
 }  // namespace velmo

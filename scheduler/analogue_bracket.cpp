@@ -28,7 +28,7 @@ void restoreCommitted(PartState& part) {
     analogue.journal.undo(part.rt.cells);
     analogue.journal.restart();
     loadState(part, analogue.committed);
-    part.drives.pending.clear();
+    part.runDrives().clear();
     part.messages.clear();
 }
 

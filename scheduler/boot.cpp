@@ -78,7 +78,7 @@ bool bootProgram(PartState& part) {
     rt.runError.reset();
     seedFromClocks(rt);
     if (!initialiseVariables(rt)) {
-        part.drives.pending.clear();
+        part.runDrives().clear();
         return false;
     }
     rt.runState = RunState::Idle;

@@ -7,7 +7,7 @@
 
 namespace velmo {
 
-size_t DriveQueue::compact() {
+size_t DriveQueue::compact(std::vector<PendingDrive>& pending) {
     if (slot.size() != lastDrive.size()) slot.assign(lastDrive.size(), -1);
     size_t kept = 0;
     size_t waiting = 0;
@@ -33,7 +33,7 @@ size_t DriveQueue::compact() {
     return waiting;
 }
 
-void DriveQueue::flush(Host& host) {
+void DriveQueue::flush(std::vector<PendingDrive>& pending, Host& host) {
     // Immediate entries are compacted in place to the front of the list,
     // one per pin in order of first write, holding the pin's last code; the
     // slot written is never ahead of the entry being read. `slot` finds a

@@ -6,36 +6,34 @@
 #include <cstdint>
 #include <vector>
 
+#include "interpreter/script_effects.h"
 #include "scheduler/delayed_drives.h"
 #include "velmo/host.h"
 
 namespace velmo {
 
-struct PendingDrive {
-    int32_t pin;
-    DriveCode code;
-    double delay;     // seconds, >= 0
-};
-
+// What the part keeps of its drives beside the present run's list (which
+// the script's effects hold): how that list is merged, what was last
+// driven, and the drives waiting for their delay.
 struct DriveQueue {
     explicit DriveQueue(size_t pins) : lastDrive(pins, -1) {}
 
-    // The run's list as flushing it will hand it on: the immediate drives
+    // The run's list `pending` as flushing it will hand it on: the immediate drives
     // merged into one per pin (at the pin's first write, with its last
     // code), the delayed ones as they were. Called as the list doubles, it
     // keeps the list within twice the pins written plus the delayed drives,
     // however often a loop writes a wide PIN array. The number of delayed
     // drives in the list.
-    size_t compact();
+    size_t compact(std::vector<PendingDrive>& pending);
 
-    // Hands the run's list to `host`: one drive per written pin with its
-    // last code, and a delayed-drive callback for every entry with a delay.
-    void flush(Host& host);
+    // Hands the run's list to `host` and empties it: one drive per written
+    // pin with its last code, and a delayed-drive callback for every entry
+    // with a delay.
+    void flush(std::vector<PendingDrive>& pending, Host& host);
 
     // Carries out the delayed drive of callback `id`, if it is still waiting.
     void driveDelayed(Host& host, int32_t id);
 
-    std::vector<PendingDrive> pending;   // drives of the current run
     std::vector<int32_t> slot;           // pin -> its entry while drives are merged, -1 none
     std::vector<int8_t> lastDrive;       // pin -> DriveCode last handed to the host, -1 none
     size_t compactAt = 4096;             // pending size at which its pin drives are merged

@@ -38,51 +38,46 @@ bool bracketed(PartState& part, Work work) {
 }  // namespace
 
 // Before a compile an Engine runs an empty program: no statements, no pins.
-Engine::Engine()
-    : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())),
-      part_(std::make_unique<PartState>(*runtime_)) {}
+Engine::Engine() : part_(std::make_unique<PartState>(std::make_shared<const Program>())) {}
 Engine::~Engine() = default;
 
 bool Engine::compile(const std::string& text, std::string& message) {
     load(compiledProgram(text));
-    const std::vector<Diagnostic>& errors = runtime_->program.errors;
+    const std::vector<Diagnostic>& errors = part_->rt.program.errors;
     message = errors.empty() ? std::string() : messageText(errors.front());
     return errors.empty();
 }
 
 void Engine::load(std::shared_ptr<const Program> program) {
-    // The part goes before the state it runs.
-    auto runtime = std::make_unique<Runtime>(std::move(program));
-    part_ = std::make_unique<PartState>(*runtime);
-    runtime_ = std::move(runtime);
+    part_ = std::make_unique<PartState>(std::move(program));
 }
 
 std::vector<Diagnostic> Engine::diagnostics() const {
-    std::vector<Diagnostic> all = runtime_->program.warnings;
-    all.insert(all.end(), runtime_->program.errors.begin(), runtime_->program.errors.end());
+    std::vector<Diagnostic> all = part_->rt.program.warnings;
+    all.insert(all.end(), part_->rt.program.errors.begin(), part_->rt.program.errors.end());
     return all;
 }
 
 std::vector<std::string> Engine::warnings() const {
     std::vector<std::string> texts;
-    for (const Diagnostic& warning : runtime_->program.warnings) texts.push_back(messageText(warning));
+    for (const Diagnostic& warning : part_->rt.program.warnings) texts.push_back(messageText(warning));
     return texts;
 }
-const std::vector<std::string>& Engine::pinNames() const { return runtime_->program.pinNames; }
-const std::vector<std::string>& Engine::nodeNames() const { return runtime_->program.nodeNames; }
-bool Engine::hasNodes() const { return runtime_->program.hasNodes; }
-const std::vector<NodeOutput>& Engine::analogOutputs() const { return runtime_->program.outputs; }
-const std::vector<int>& Engine::analogInputs() const { return runtime_->program.liveNodes; }
-const std::vector<SensePair>& Engine::senses() const { return runtime_->program.senses; }
+const std::vector<std::string>& Engine::pinNames() const { return part_->rt.program.pinNames; }
+const std::vector<std::string>& Engine::nodeNames() const { return part_->rt.program.nodeNames; }
+bool Engine::hasNodes() const { return part_->rt.program.hasNodes; }
+const std::vector<NodeOutput>& Engine::analogOutputs() const { return part_->rt.program.outputs; }
+const std::vector<int>& Engine::analogInputs() const { return part_->rt.program.liveNodes; }
+const std::vector<SensePair>& Engine::senses() const { return part_->rt.program.senses; }
 
 bool Engine::boot(Host& host, std::string& error) {
-    Runtime& rt = *runtime_;
+    Runtime& rt = part_->rt;
     rt.host = &host;
     return finish(rt, bootProgram(*part_), error);
 }
 
 bool Engine::onInputChange(Host& host, std::string& error) {
-    Runtime& rt = *runtime_;
+    Runtime& rt = part_->rt;
     rt.host = &host;
     PartState& part = *part_;
     if (!rt.program.hasNodes) return finish(rt, handleInputChange(part), error);
@@ -90,7 +85,7 @@ bool Engine::onInputChange(Host& host, std::string& error) {
 }
 
 bool Engine::onCallback(Host& host, int id, std::string& error) {
-    Runtime& rt = *runtime_;
+    Runtime& rt = part_->rt;
     rt.host = &host;
     PartState& part = *part_;
     if (!rt.program.hasNodes) return finish(rt, handleCallback(part, id), error);
@@ -98,7 +93,7 @@ bool Engine::onCallback(Host& host, int id, std::string& error) {
 }
 
 bool Engine::runAt(Host& host, double time, std::string& error, bool live) {
-    Runtime& rt = *runtime_;
+    Runtime& rt = part_->rt;
     rt.host = &host;
     PartState& part = *part_;
     part.liveInputs = live;
@@ -117,7 +112,7 @@ bool Engine::runAt(Host& host, double time, std::string& error, bool live) {
 }
 
 void Engine::commit(Host& host) {
-    runtime_->host = &host;
+    part_->rt.host = &host;
     if (part_->analogStarted) commitEvaluation(*part_);
 }
 

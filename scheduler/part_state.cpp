@@ -12,20 +12,23 @@
 
 namespace velmo {
 
-PartState::PartState(Runtime& runtime)
-    : rt(runtime), drives(runtime.program.pinNames.size()), ramps(runtime.program.ramps) {
+PartState::PartState(std::shared_ptr<const Program> program)
+    : drives(program->pinNames.size()), rt(program), ramps(program->ramps) {
     rt.effects = this;
 }
 
-bool PartState::drive(int32_t pin, DriveCode code, double delay) {
-    drives.pending.push_back({pin, code, delay});
-    const size_t size = drives.pending.size();
+bool PartState::driveAtRoom(int32_t pin, DriveCode code, double delay) {
+    runDrives_.push_back({pin, code, delay});
+    const size_t size = runDrives_.size();
     // A delayed drive is one more pending callback: the list is looked at
     // when it could pass the limit.
-    if (size < drives.compactAt && (!(delay > 0) || size + pendingCallbacks() < kMaxPendingCallbacks)) [[likely]]
-        return true;
-    const size_t waiting = drives.compact();
-    return waiting + pendingCallbacks() <= kMaxPendingCallbacks;
+    bool ok = true;
+    if (size >= drives.compactAt || (delay > 0 && size + pendingCallbacks() >= kMaxPendingCallbacks)) {
+        const size_t waiting = drives.compact(runDrives_);
+        ok = waiting + pendingCallbacks() <= kMaxPendingCallbacks;
+    }
+    if (driveRoom_ > 0) openDriveRoom();
+    return ok;
 }
 
 void PartState::logLine(std::string&& line) {
@@ -51,6 +54,7 @@ bool PartState::schedule(int32_t id, double delay, double period, bool timer) {
         ++timerCallbacks;
         rt.host->setCallback(delay, id);
     }
+    if (driveRoom_ > 0) openDriveRoom();
     return true;
 }
 
@@ -63,7 +67,7 @@ void PartState::wakeAfter(double delay) {
 void PartState::sendCharacter(int32_t c) {
     std::vector<LineDrive> frame;
     uartQueueFrame(rt.program.uart, buses.uart, scriptTime(), c, frame);
-    for (const LineDrive& d : frame) drives.pending.push_back({rt.program.uart.txPin, d.code, d.delay});
+    for (const LineDrive& d : frame) runDrives_.push_back({rt.program.uart.txPin, d.code, d.delay});
 }
 
 double PartState::queuedCharacters() { return uartQueuedCharacters(rt.program.uart, buses.uart, scriptTime()); }

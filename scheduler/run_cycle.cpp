@@ -14,8 +14,11 @@ bool runEvent(PartState& part, int32_t id) {
     rt.stepCount = 0;
     rt.workUnits = 0;
     rt.runError.reset();
-    if (runProgram(rt) < 0) {
-        part.drives.pending.clear();
+    part.openDriveRoom();
+    const int outcome = runProgram(rt);
+    part.closeDriveRoom();
+    if (outcome < 0) {
+        part.runDrives().clear();
         rt.runState = RunState::Idle;
         return false;
     }
@@ -44,6 +47,6 @@ bool deliverEvent(PartState& part, int32_t id) {
     return runEvent(part, id);
 }
 
-void flushDrives(PartState& part) { part.drives.flush(*part.rt.host); }
+void flushDrives(PartState& part) { part.drives.flush(part.runDrives(), *part.rt.host); }
 
 }  // namespace velmo

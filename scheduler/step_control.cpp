@@ -72,7 +72,7 @@ PresentState setAside(PartState& part, StepTrials& trials) {
         trials.asideCells.push_back({write.cell, rt.cells[write.cell]});
     CellJournal::undo(trials.asideJournal, rt.cells);
     journal.restart();
-    trials.asideDrives.swap(part.drives.pending);
+    trials.asideDrives.swap(part.runDrives());
     trials.asideMessages.swap(part.messages);
     PresentState present{rt.pc, rt.runState, rt.stepCount, {}};
     present.runError.swap(rt.runError);
@@ -91,8 +91,8 @@ void putBack(PartState& part, StepTrials& trials, PresentState& present) {
     // written again would enter it twice, which undoes correctly.
     journal.writes.swap(trials.asideJournal);
     loadState(part, trials.trialScratch);
-    part.drives.pending.clear();
-    part.drives.pending.swap(trials.asideDrives);
+    part.runDrives().clear();
+    part.runDrives().swap(trials.asideDrives);
     part.messages.clear();
     part.messages.swap(trials.asideMessages);
     rt.pc = present.pc;
@@ -101,10 +101,10 @@ void putBack(PartState& part, StepTrials& trials, PresentState& present) {
     rt.runError.swap(present.runError);
 }
 
-bool drivesChange(const DriveQueue& drives) {
-    for (const PendingDrive& drive : drives.pending) {
+bool drivesChange(const PartState& part) {
+    for (const PendingDrive& drive : part.runDrives()) {
         if (drive.delay > 0) continue;
-        if (drives.lastDrive[drive.pin] != static_cast<int8_t>(drive.code)) return true;
+        if (part.drives.lastDrive[drive.pin] != static_cast<int8_t>(drive.code)) return true;
     }
     return false;
 }
@@ -149,7 +149,7 @@ bool trialRun(PartState& part, StepTrials& trials, double x, bool* changed) {
     const bool ok = evaluateTimepoint(part, x);
     trials.trialValues.resize(part.ramps.size());
     for (size_t k = 0; k < part.ramps.size(); ++k) trials.trialValues[k] = part.ramps[k].valueAt(x);
-    if (changed) *changed = drivesChange(part.drives);
+    if (changed) *changed = drivesChange(part);
     part.trialMode = false;
     part.timeOverride = -1;
     putBack(part, trials, present);
@@ -168,7 +168,7 @@ double Engine::nextBreakTime(double time) const {
 }
 
 double Engine::maxStep() const {
-    const Runtime& rt = *runtime_;
+    const Runtime& rt = part_->rt;
     if (rt.program.timestepVar < 0) return 0;
     const double limit = rt.cells[rt.program.cellOf(rt.program.timestepVar)].number;
     return limit > 0 ? limit : 0;

@@ -6,7 +6,7 @@
 
 #include "interpreter/cell_journal.h"
 #include "scheduler/checkpoint.h"
-#include "scheduler/drive_queue.h"
+#include "interpreter/script_effects.h"
 
 namespace velmo {
 

@@ -15,7 +15,6 @@ namespace velmo {
 
 struct PartState;
 struct Program;
-struct Runtime;
 
 // A part whose callbacks keep coming due at one instant holds the
 // simulation's clock still; past this many in a row, the model stops it
@@ -71,8 +70,7 @@ private:
     // text this way), from a fresh state.
     void load(std::shared_ptr<const Program> program);
 
-    std::unique_ptr<Runtime> runtime_;
-    std::unique_ptr<PartState> part_;   // the part that runs it: drives, timers, buses, analogue bracket
+    std::unique_ptr<PartState> part_;   // the program's run state, and the part's beside it
 };
 
 }  // namespace velmo

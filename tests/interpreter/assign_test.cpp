@@ -112,7 +112,7 @@ TEST(Assign, AtDrivesMeasureFromScriptTime) {
     ASSERT_TRUE(run.engine.compile("PIN P\nP = 1 AT 3u\nP = 0 AT SQRT(-1)\n", run.error)) << run.error;
     run.host.now = 1e-6;
     ASSERT_EQ(runFromTop(run, EventIds::Boot), 0) << run.error;
-    const auto& drives = run.part().drives.pending;
+    const auto& drives = run.part().runDrives();
     ASSERT_EQ(drives.size(), 2u);
     EXPECT_NEAR(drives[0].delay, 2e-6, 1e-18);
     EXPECT_EQ(static_cast<int>(drives[0].code), 6);

@@ -17,7 +17,6 @@ namespace {
 // A part running `text` compiled with or without numeric code.
 struct Part {
     std::shared_ptr<const Program> program;
-    std::unique_ptr<Runtime> rt;
     std::unique_ptr<PartState> state;
     TestHost host;
     std::string error;
@@ -30,13 +29,12 @@ struct Part {
         }
         lowerStatements(*compiled, withCode);
         program = compiled;
-        rt = std::make_unique<Runtime>(program);
-        rt->host = &host;
-        state = std::make_unique<PartState>(*rt);
+        state = std::make_unique<PartState>(program);
+        state->rt.host = &host;
     }
     bool boot() {
         if (bootProgram(*state)) return true;
-        error = rt->runError ? messageText(*rt->runError) : "";
+        error = state->rt.runError ? messageText(*state->rt.runError) : "";
         return false;
     }
 };
@@ -47,7 +45,7 @@ std::string run(const std::string& expression, bool withCode, bool* hadCode = nu
     const std::string text = "PIN P\nINT I = 7, A[0..3]\nFLOAT X = -2.5\nA[1] = 10 : A[2] = -3\nSEED 5\nPRINT " +
                              expression + "\n";
     Part part(text, withCode);
-    if (!part.rt) return "compile: " + part.error;
+    if (!part.state) return "compile: " + part.error;
     if (hadCode != nullptr) *hadCode = part.program->code.back().items.at(0)->segment >= 0;
     if (!part.boot()) return part.error;
     const auto log = part.host.logTexts();
@@ -59,7 +57,7 @@ std::string run(const std::string& expression, bool withCode, bool* hadCode = nu
 std::string runStatements(const std::string& statements, bool withCode, bool* hadStoreCode = nullptr) {
     const std::string text = "PIN P\nINT I = 7, A[0..3]\nFLOAT X = -2.5, F[2]\n" + statements + "\n";
     Part part(text, withCode);
-    if (!part.rt) return "compile: " + part.error;
+    if (!part.state) return "compile: " + part.error;
     if (hadStoreCode != nullptr)
         *hadStoreCode = part.program->instructions[part.program->statementStart[0]].kind != Instruction::General;
     const bool ok = part.boot();

@@ -191,7 +191,7 @@ TEST(Statements, SendHandsCharactersToTheUart) {
     ASSERT_EQ(runFromTop(run, EventIds::Boot), 0) << run.error;
     // 511 masked to 8 bits is 255: low start bit, then high to the stop bit.
     // "U" (0x55) alternates every bit: ten changes.
-    const auto& drives = run.part().drives.pending;
+    const auto& drives = run.part().runDrives();
     ASSERT_EQ(drives.size(), 12u);
     EXPECT_EQ(static_cast<int>(drives[0].code), 0);
     EXPECT_EQ(static_cast<int>(drives[1].code), 1);

@@ -115,7 +115,7 @@ TEST(PendingDrives, StayWithinThePinsWrittenInARun) {
     ASSERT_TRUE(tl.compiled()) << tl.error();
     ASSERT_TRUE(tl.boot()) << tl.error();
     EXPECT_EQ(tl.host.drives.size(), 65536u);
-    EXPECT_LE(partOf(tl.engine).drives.pending.capacity(), 4u * 65536);
+    EXPECT_LE(partOf(tl.engine).runDrives().capacity(), 4u * 65536);
 }
 
 // A TIMER below the simulator's picosecond repeats every picosecond.

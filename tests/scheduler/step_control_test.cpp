@@ -92,7 +92,7 @@ TEST(StepControl, TrialRunsLeaveNoTrace) {
     PartState& part = partOf(tl.engine);
     const auto ramps = part.ramps;
     const auto timers = part.timers.analogTimers;
-    const size_t drives = part.drives.pending.size(), lines = part.messages.size(), journal = part.analogue().journal.writes.size();
+    const size_t drives = part.runDrives().size(), lines = part.messages.size(), journal = part.analogue().journal.writes.size();
     const size_t breaks = tl.host.breaks.size(), log = tl.host.log.size(), driven = tl.host.drives.size();
 
     tl.engine.limitStep(tl.host, 1e-3, 3e-3);
@@ -102,7 +102,7 @@ TEST(StepControl, TrialRunsLeaveNoTrace) {
     EXPECT_EQ(part.ramps[0].to, ramps[0].to);
     EXPECT_EQ(part.ramps[0].t0, ramps[0].t0);
     EXPECT_EQ(part.timers.analogTimers, timers);
-    EXPECT_EQ(part.drives.pending.size(), drives);
+    EXPECT_EQ(part.runDrives().size(), drives);
     EXPECT_EQ(part.messages.size(), lines);
     EXPECT_EQ(part.analogue().journal.writes.size(), journal);
     EXPECT_FALSE(part.trialMode);

@@ -13,9 +13,9 @@
 namespace velmo {
 
 struct EngineInternals {
-    static const Program& program(const Engine& engine) { return engine.runtime_->program; }
-    static Runtime& runtime(Engine& engine) { return *engine.runtime_; }
-    static const Runtime& runtime(const Engine& engine) { return *engine.runtime_; }
+    static const Program& program(const Engine& engine) { return engine.part_->rt.program; }
+    static Runtime& runtime(Engine& engine) { return engine.part_->rt; }
+    static const Runtime& runtime(const Engine& engine) { return engine.part_->rt; }
     static PartState& part(Engine& engine) { return *engine.part_; }
     static void load(Engine& engine, std::shared_ptr<const Program> program) { engine.load(std::move(program)); }
 };
