@@ -33,7 +33,7 @@ void restoreCommitted(PartState& part) {
 }
 
 void commitEvaluation(PartState& part) {
-    flushDrives(part);
+    part.flushDrives();
     for (const std::string& line : part.messages) part.rt.host->logMessage(line);
     part.messages.clear();
     saveState(part, part.analogue().committed);

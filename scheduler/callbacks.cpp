@@ -23,7 +23,7 @@ bool sampleUart(PartState& part, int32_t id) {
     Runtime& rt = part.rt;
     if (!rt.program.uart.declared) return true;
     if (!uartSample(rt, part.buses.uart, id, part)) return false;
-    if (!rt.program.hasNodes && !part.runDrives().empty()) flushDrives(part);
+    if (!rt.program.hasNodes && !part.runDrives().empty()) part.flushDrives();
     return true;
 }
 

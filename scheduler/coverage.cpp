@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <map>
 
-#include "interpreter/statement_hits.h"
 #include "interpreter/runtime.h"
+#include "interpreter/statement_hits.h"
 #include "scheduler/part_state.h"
 #include "velmo/engine.h"
 

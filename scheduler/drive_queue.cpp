@@ -66,11 +66,4 @@ void DriveQueue::flush(std::vector<PendingDrive>& pending, Host& host) {
     pending.clear();
 }
 
-void DriveQueue::driveDelayed(Host& host, int32_t id) {
-    PinDrive drive{};
-    if (!delayed.take(id, drive)) return;
-    host.drivePin(drive.pin, static_cast<int>(drive.code));
-    lastDrive[drive.pin] = static_cast<int8_t>(drive.code);
-}
-
 }  // namespace velmo

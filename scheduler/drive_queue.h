@@ -32,7 +32,12 @@ struct DriveQueue {
     void flush(std::vector<PendingDrive>& pending, Host& host);
 
     // Carries out the delayed drive of callback `id`, if it is still waiting.
-    void driveDelayed(Host& host, int32_t id);
+    void driveDelayed(Host& host, int32_t id) {
+        PinDrive drive{};
+        if (!delayed.take(id, drive)) return;
+        host.drivePin(drive.pin, static_cast<int>(drive.code));
+        lastDrive[drive.pin] = static_cast<int8_t>(drive.code);
+    }
 
     std::vector<int32_t> slot;           // pin -> its entry while drives are merged, -1 none
     std::vector<int8_t> lastDrive;       // pin -> DriveCode last handed to the host, -1 none

@@ -16,7 +16,7 @@ bool handleInputChange(PartState& part) {
     if (rt.program.uart.declared) uartDetectStart(rt, part.buses.uart);
     if (!deliverEvent(part, EventIds::Input)) return false;
     // Drives the serial engines queued outside a run.
-    if (!rt.program.hasNodes && !part.runDrives().empty()) flushDrives(part);
+    if (!rt.program.hasNodes && !part.runDrives().empty()) part.flushDrives();
     return true;
 }
 

@@ -77,6 +77,8 @@ struct PartState final : ScriptEffects, BusEvents {
         driveRoom_ = pending >= kMaxPendingCallbacks ? 0 : std::min(drives.compactAt, kMaxPendingCallbacks - pending);
     }
     void closeDriveRoom() { driveRoom_ = 0; }
+    // Hands the run's drives to the host (see DriveQueue::flush).
+    void flushDrives() { drives.flush(runDrives_, *rt.host); }
 
     // The script's effects.
     bool driveAtRoom(int32_t pin, DriveCode code, double delay) override;

@@ -23,7 +23,7 @@ bool runEvent(PartState& part, int32_t id) {
         return false;
     }
     // Analogue drives wait for the commit of the timepoint.
-    if (!rt.program.hasNodes) flushDrives(part);
+    if (!rt.program.hasNodes) part.flushDrives();
     return true;
 }
 
@@ -46,7 +46,5 @@ bool deliverEvent(PartState& part, int32_t id) {
     rt.pc = 0;
     return runEvent(part, id);
 }
-
-void flushDrives(PartState& part) { part.drives.flush(part.runDrives(), *part.rt.host); }
 
 }  // namespace velmo

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "interpreter/cell_journal.h"
-#include "scheduler/checkpoint.h"
 #include "interpreter/script_effects.h"
+#include "scheduler/checkpoint.h"
 
 namespace velmo {
 
