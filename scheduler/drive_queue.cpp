@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "program/events.h"
-#include "program/numeric.h"
-
 namespace velmo {
 
 size_t DriveQueue::compact(std::vector<PendingDrive>& pending) {
@@ -31,39 +28,6 @@ size_t DriveQueue::compact(std::vector<PendingDrive>& pending) {
         if (entry.delay <= 0) slot[entry.pin] = -1;
     compactAt = std::max<size_t>(4096, 2 * kept);
     return waiting;
-}
-
-void DriveQueue::flush(std::vector<PendingDrive>& pending, Host& host) {
-    // Immediate entries are compacted in place to the front of the list,
-    // one per pin in order of first write, holding the pin's last code; the
-    // slot written is never ahead of the entry being read. `slot` finds a
-    // pin's entry at once, so a run that drives a wide PIN array costs one
-    // step per drive.
-    if (slot.size() != lastDrive.size()) slot.assign(lastDrive.size(), -1);
-    size_t immediate = 0;
-    for (const PendingDrive& entry : pending) {
-        if (entry.delay > 0) {
-            const int32_t id = CallbackIds::make(CallbackIds::DelayedDriveTag, delayedSerial);
-            delayedSerial = wrapIncrement(delayedSerial);
-            delayed.put(id, {entry.pin, entry.code});
-            host.setCallback(entry.delay, id);
-            continue;
-        }
-        int32_t& at = slot[entry.pin];
-        if (at < 0) {
-            at = static_cast<int32_t>(immediate);
-            pending[immediate++] = entry;
-        } else {
-            pending[at].code = entry.code;
-        }
-    }
-    for (size_t k = 0; k < immediate; ++k) {
-        const PendingDrive& drive = pending[k];
-        slot[drive.pin] = -1;
-        host.drivePin(drive.pin, static_cast<int>(drive.code));
-        lastDrive[drive.pin] = static_cast<int8_t>(drive.code);
-    }
-    pending.clear();
 }
 
 }  // namespace velmo

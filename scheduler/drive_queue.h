@@ -1,5 +1,6 @@
-// The pin drives of a part: those of the present run, in the order the
-// script made them, and those waiting for their AFTER or AT delay.
+// What a part keeps of its pin drives beside the present run's list: how
+// that list is merged, what each pin was last driven with, and the drives
+// waiting for their AFTER or AT delay.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,6 @@
 
 namespace velmo {
 
-// What the part keeps of its drives beside the present run's list (which
-// the script's effects hold): how that list is merged, what was last
-// driven, and the drives waiting for their delay.
 struct DriveQueue {
     explicit DriveQueue(size_t pins) : lastDrive(pins, -1) {}
 
@@ -25,11 +23,6 @@ struct DriveQueue {
     // however often a loop writes a wide PIN array. The number of delayed
     // drives in the list.
     size_t compact(std::vector<PendingDrive>& pending);
-
-    // Hands the run's list to `host` and empties it: one drive per written
-    // pin with its last code, and a delayed-drive callback for every entry
-    // with a delay.
-    void flush(std::vector<PendingDrive>& pending, Host& host);
 
     // Carries out the delayed drive of callback `id`, if it is still waiting.
     void driveDelayed(Host& host, int32_t id) {

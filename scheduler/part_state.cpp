@@ -7,6 +7,7 @@
 
 #include "buses/uart_transmit.h"
 #include "interpreter/run_limits.h"
+#include "program/events.h"
 #include "program/numeric.h"
 #include "scheduler/run_cycle.h"
 
@@ -92,6 +93,40 @@ void PartState::setOutput(int32_t output, double value, TimingMode mode, double 
     } else {
         ramp = {value, value, now, now};
     }
+}
+
+void PartState::flushDrives() {
+    // Immediate entries are compacted in place to the front of the list,
+    // one per pin in order of first write, holding the pin's last code; the
+    // slot written is never ahead of the entry being read. drives.slot finds
+    // a pin's entry at once, so a run that drives a wide PIN array costs one
+    // step per drive.
+    std::vector<int32_t>& slot = drives.slot;
+    if (slot.size() != drives.lastDrive.size()) slot.assign(drives.lastDrive.size(), -1);
+    size_t immediate = 0;
+    for (const PendingDrive& entry : runDrives_) {
+        if (entry.delay > 0) {
+            const int32_t id = CallbackIds::make(CallbackIds::DelayedDriveTag, drives.delayedSerial);
+            drives.delayedSerial = wrapIncrement(drives.delayedSerial);
+            drives.delayed.put(id, {entry.pin, entry.code});
+            rt.host->setCallback(entry.delay, id);
+            continue;
+        }
+        int32_t& at = slot[entry.pin];
+        if (at < 0) {
+            at = static_cast<int32_t>(immediate);
+            runDrives_[immediate++] = entry;
+        } else {
+            runDrives_[at].code = entry.code;
+        }
+    }
+    for (size_t k = 0; k < immediate; ++k) {
+        const PendingDrive& drive = runDrives_[k];
+        slot[drive.pin] = -1;
+        rt.host->drivePin(drive.pin, static_cast<int>(drive.code));
+        drives.lastDrive[drive.pin] = static_cast<int8_t>(drive.code);
+    }
+    runDrives_.clear();
 }
 
 bool PartState::deliver(int32_t id) { return deliverEvent(*this, id); }

@@ -57,10 +57,9 @@ struct PartState final : ScriptEffects, BusEvents {
     }
 
     // Callbacks counted against the limit on pending ones, besides the pin
-    // drives of the present run.
-    size_t pendingCallbacks() const {
-        return drives.delayed.size() + (rt.program.hasNodes ? timers.analogTimers.size() : timerCallbacks);
-    }
+    // drives of the present run. A digital part has no analogue timers and
+    // an analogue part no timer callbacks, so the sum needs no test.
+    size_t pendingCallbacks() const { return drives.delayed.size() + timers.analogTimers.size() + timerCallbacks; }
 
     // The present run's drives.
     std::vector<PendingDrive>& runDrives() { return runDrives_; }
@@ -77,8 +76,10 @@ struct PartState final : ScriptEffects, BusEvents {
         driveRoom_ = pending >= kMaxPendingCallbacks ? 0 : std::min(drives.compactAt, kMaxPendingCallbacks - pending);
     }
     void closeDriveRoom() { driveRoom_ = 0; }
-    // Hands the run's drives to the host (see DriveQueue::flush).
-    void flushDrives() { drives.flush(runDrives_, *rt.host); }
+    // Hands the run's drives to the host and empties the list: one drive
+    // per written pin with its last code, and a delayed-drive callback for
+    // every entry with a delay.
+    void flushDrives();
 
     // The script's effects.
     bool driveAtRoom(int32_t pin, DriveCode code, double delay) override;
