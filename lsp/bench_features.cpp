@@ -174,6 +174,12 @@ Json benchHover(const Document& doc, Position at, const Server& server) {
         const ReferenceRow* row = benchReference(first.starts_with('.') ? first : first.substr(0, 1));
         if (!row) return nullptr;
         text = "```\n" + std::string(row->written) + "\n```\n" + std::string(row->text);
+    } else if (index == 1 && lower(words[0].text) == ".check") {
+        // The kind of check: each of its forms.
+        for (const ReferenceRow* row : benchCheckReferences(lower(words[1].text)))
+            text += (text.empty() ? "" : "\n\n") + std::string("```\n") + std::string(row->written) + "\n```\n" +
+                    std::string(row->text);
+        if (text.empty()) return nullptr;
     } else if (const Word* script = scriptWord(words); script && index == 1) {
         const PartScript part = partScript(doc, words, server);
         if (!part.found) return nullptr;

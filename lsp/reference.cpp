@@ -135,6 +135,8 @@ const std::vector<ReferenceRow>& allRows() {
         std::vector<ReferenceRow> out(std::begin(kRows), std::end(kRows));
         for (const testbench::BenchLineReference& line : testbench::benchLineReference())
             out.push_back({BenchLines, line.word, line.written, line.text});
+        for (const testbench::BenchCheckReference& check : testbench::benchCheckReference())
+            out.push_back({BenchChecks, check.word, check.written, check.text});
         return out;
     }();
     return rows;
@@ -152,7 +154,7 @@ bool names(std::string_view words, std::string_view word) {
 
 const ReferenceRow* find(std::string_view word, bool bench) {
     for (const ReferenceRow& row : allRows())
-        if ((row.table == BenchLines) == bench && names(row.words, word)) return &row;
+        if (row.table != BenchChecks && (row.table == BenchLines) == bench && names(row.words, word)) return &row;
     return nullptr;
 }
 
@@ -188,6 +190,13 @@ std::span<const ReferenceRow> referenceRows() { return allRows(); }
 const ReferenceRow* scriptReference(std::string_view word) { return find(word, false); }
 const ReferenceRow* benchReference(std::string_view word) { return find(word, true); }
 
+std::vector<const ReferenceRow*> benchCheckReferences(std::string_view word) {
+    std::vector<const ReferenceRow*> rows;
+    for (const ReferenceRow& row : allRows())
+        if (row.table == BenchChecks && row.words == word) rows.push_back(&row);
+    return rows;
+}
+
 const char* tableMarker(ReferenceTable table) {
     switch (table) {
 #define VELMO_REFERENCE_TABLE_MARKER(name, marker, header) \
@@ -206,7 +215,7 @@ std::string markdownTable(ReferenceTable table) {
         VELMO_REFERENCE_TABLES(VELMO_REFERENCE_TABLE_HEADER)
 #undef VELMO_REFERENCE_TABLE_HEADER
     }
-    const bool threeColumns = table == Events || table == BenchLines;
+    const bool threeColumns = table == Events || table == BenchLines || table == BenchChecks;
     std::string out = header + "\n" + (threeColumns ? "|---|---|---|\n" : "|---|---|\n");
     for (const ReferenceRow& row : allRows()) {
         if (row.table != table) continue;
@@ -216,6 +225,7 @@ std::string markdownTable(ReferenceTable table) {
                        " |\n";
                 break;
             case BenchLines:
+            case BenchChecks:
                 out += "| " + codeWords(row.words) + " | `" + cell(row.written) + "` | " + cell(row.text) +
                        " |\n";
                 break;

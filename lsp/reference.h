@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmo::lsp {
 
@@ -20,7 +21,8 @@ namespace velmo::lsp {
     TABLE(Functions, "functions", "| Function | Result |")                                      \
     TABLE(Names, "names", "| Names | Meaning |")                                                \
     TABLE(Events, "events", "| Name | Id | Raised by |")                                        \
-    TABLE(BenchLines, "bench-lines", "| Line | Written | What it does |")
+    TABLE(BenchLines, "bench-lines", "| Line | Written | What it does |")                       \
+    TABLE(BenchChecks, "bench-checks", "| Check | Written | What it checks |")
 
 enum class ReferenceTable {
 #define VELMO_REFERENCE_TABLE_ENUM(name, marker, header) name,
@@ -41,6 +43,10 @@ std::span<const ReferenceRow> referenceRows();
 // (lower case: ".clock", "x"); null for none.
 const ReferenceRow* scriptReference(std::string_view word);
 const ReferenceRow* benchReference(std::string_view word);
+
+// The rows of a kind of .check (the word after it, lower case: "at"),
+// one for each form; empty for none.
+std::vector<const ReferenceRow*> benchCheckReferences(std::string_view word);
 
 // The marker that names a table in the docs: <!-- reference: NAME -->.
 const char* tableMarker(ReferenceTable table);

@@ -68,9 +68,7 @@ void HdlModel::callback(int64_t timePs, int32_t id) {
         if (!ready) return;
         // Callbacks that keep coming due at one instant would hold the
         // simulation there for ever: the part stops instead.
-        callbacksAtThatTime = timePs == lastCallbackPs ? callbacksAtThatTime + 1 : 1;
-        lastCallbackPs = timePs;
-        if (callbacksAtThatTime > velmo::kMaxCallbacksAtOneInstant) {
+        if (!callbacksNow.admit(timePs)) {
             const std::string text = "the clock stands still at " + std::to_string(timePs) + " ps: " +
                                      std::to_string(velmo::kMaxCallbacksAtOneInstant) +
                                      " callbacks in a row came due there";

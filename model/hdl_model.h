@@ -20,6 +20,7 @@
 #include "model/simulator_interfaces.h"
 #include "velmo/engine.h"
 #include "velmo/host.h"
+#include "velmo/instant_callbacks.h"
 
 class HdlModel final : public IMIXEDMODEL, public velmo::Host {
 public:
@@ -121,6 +122,5 @@ private:
     std::string scriptText;                 // the script, kept only while coverage is counted
     bool booted = false;                    // digital boot started
     double lastAcceptTime = -1;             // time of the latest accept, -1 before the first
-    int64_t lastCallbackPs = -1;            // time of the latest digital callback
-    int32_t callbacksAtThatTime = 0;        // callbacks in a row at lastCallbackPs
+    velmo::InstantCallbacks callbacksNow;   // digital callbacks in a row at one time
 };

@@ -2,6 +2,7 @@
 
 #include "testbench/file/bench_parser.h"
 #include "testbench/file/line_kinds.h"
+#include "testbench/lines/checks/check_kinds.h"
 #include "velmo/script_analysis.h"
 
 namespace velmo::testbench {
@@ -9,6 +10,12 @@ namespace velmo::testbench {
 std::vector<BenchLineReference> benchLineReference() {
     std::vector<BenchLineReference> rows;
     for (const LineKind* kind : lineKinds()) rows.push_back({kind->word, kind->written, kind->text, kind->nets});
+    return rows;
+}
+
+std::vector<BenchCheckReference> benchCheckReference() {
+    std::vector<BenchCheckReference> rows;
+    for (const CheckKind* kind : checkKinds()) rows.push_back({kind->word, kind->written, kind->text});
     return rows;
 }
 

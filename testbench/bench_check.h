@@ -39,6 +39,16 @@ struct BenchLineReference {
 };
 std::vector<BenchLineReference> benchLineReference();
 
+// The same of each kind of .check (the word after .check: "at",
+// "period"), from the bench's table of check kinds; a word may have more
+// than one row (.check at of nets, and of an analogue signal).
+struct BenchCheckReference {
+    std::string_view word;
+    std::string_view written;
+    std::string_view text;
+};
+std::vector<BenchCheckReference> benchCheckReference();
+
 // `path` is where the bench lives (its parts' scripts are found beside it).
 BenchCheck checkBenchText(const std::string& path, const std::string& text, const ScriptText& scriptText);
 

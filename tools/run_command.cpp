@@ -1,15 +1,13 @@
 // velmo run FILE: runs a bench file (.cir, .sp, .spice, .bench) on the test
-// bench, or a plain script as a part with nothing connected.
+// bench, or a plain script as a bench of one part with nothing connected.
 //
 // A bench loads the model library and plays each part through the
-// simulator's slots; see testbench/bench_run.h for what it prints.
-//
-// A plain script: pins read as no valid level (CONTROL bus pins present the
-// CONTROL's start value), part properties come from --prop, and the run
-// goes on up to and including --until: callbacks and timers arrive in time
-// order on a picosecond clock as in the digital simulator; a script with
-// NODE pins is evaluated and committed at every --step. Each log line is
-// printed behind its simulation time, and with --drives each pin drive too.
+// simulator's slots; see testbench/bench_run.h for what it prints. A plain
+// script is played the same way, alone (see testbench/unconnected_part.h):
+// part properties come from --prop, the run goes on up to and including
+// --until, and a script with NODE pins is loaded and accepted at every
+// --step. Each log line is printed behind its simulation time, and with
+// --drives each pin drive too.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,16 +25,17 @@
 #include "testbench/bench_run.h"
 #include "testbench/file/expression.h"
 #include "testbench/circuit/part_script.h"
+#include "testbench/bench_codes.h"
+#include "testbench/unconnected_part.h"
 #include "testbench/report/gtkw_file.h"
 #include "testbench/report/coverage_run.h"
 #include "testbench/report/report_folder.h"
 #include "testbench/lines/step_lines.h"
-#include "testbench/circuit/stimuli.h"
 #include "testbench/file/text_file.h"
 #include "testbench/report/vcd_writer.h"
 #include "tools/commands.h"
 #include "tools/model_library_option.h"
-#include "velmo/engine.h"
+#include "velmo/instant_callbacks.h"
 #include "velmo/library_log.h"
 #include "velmo/script_analysis.h"
 #include "velmo/script_text.h"
@@ -69,72 +68,8 @@ struct RunOptions {
 
 using testbench::formatTime;
 
-int64_t toPicoseconds(double seconds) { return saturatedInt64(seconds / 1e-12); }
 // A time the user gave, to the nearest picosecond.
 int64_t roundToPicoseconds(double seconds) { return saturatedInt64(std::round(seconds * 1e12)); }
-
-// The part with nothing connected to it, and the simulator's clock.
-class UnconnectedPart : public Host {
-public:
-    UnconnectedPart(const Engine& engine, const ScriptInterface& interface,
-                    std::map<std::string, std::string> properties, bool showDrives)
-        : engine_(engine), interface_(interface), properties_(std::move(properties)), showDrives_(showDrives) {}
-
-    // Nothing is connected, but a CONTROL's bus shows its start value, as
-    // the part's buttons would before anyone presses them.
-    int readPin(int pin, int& previous) override {
-        for (const ScriptInterface::Control& c : interface_.controls) {
-            if (pin < c.firstPin || pin >= c.firstPin + c.pinCount) continue;
-            const uint64_t code = testbench::controlCode(c.startValue, c.minValue, c.maxValue, c.pinCount);
-            return previous = static_cast<int>((code >> (pin - c.firstPin)) & 1);
-        }
-        previous = -1;
-        return -1;
-    }
-    void drivePin(int pin, int code) override {
-        if (!showDrives_) return;
-        const auto& names = engine_.pinNames();
-        const std::string name = pin >= 0 && pin < static_cast<int>(names.size()) ? names[pin] : std::to_string(pin);
-        std::cout << formatTime(nowPs) << ": drive " << name << ' ' << code << '\n';
-    }
-    void setCallback(double delay, int id) override {
-        const int64_t ps = delay > 0 ? toPicoseconds(delay) : 0;
-        // A delay beyond the end of time never comes due.
-        const int64_t due = ps > INT64_MAX - nowPs ? INT64_MAX : nowPs + ps;
-        callbacks.insert({due, id});
-    }
-    double timeNow() override { return nowSeconds; }
-    bool getProperty(const std::string& name, std::string& text) override {
-        const auto found = properties_.find(name);
-        if (found == properties_.end()) return false;
-        text = found->second;
-        return true;
-    }
-    // Control characters escaped, as the bench shows a part's lines: no
-    // line a script prints can pass for one of velmo's own.
-    void logMessage(const std::string& text) override {
-        std::cout << formatTime(nowPs) << ": " << logSafeText(text) << '\n';
-    }
-
-    void setTime(int64_t ps) { setTime(ps, static_cast<double>(ps) * 1e-12); }
-    void setTime(int64_t ps, double seconds) {
-        nowPs = ps;
-        nowSeconds = seconds;
-    }
-
-    int64_t nowPs = 0;
-    double nowSeconds = 0;
-    bool booted = false;   // the first call into the part went through
-    uint64_t callbacksDelivered = 0;
-    int64_t timepoints = 0;
-    std::multimap<int64_t, int> callbacks;   // due time -> id; ties in request order
-
-private:
-    const Engine& engine_;
-    const ScriptInterface& interface_;
-    std::map<std::string, std::string> properties_;
-    bool showDrives_;
-};
 
 bool parseTime(const std::string& text, double& seconds) {
     double value = 0;
@@ -155,12 +90,6 @@ bool parseProperties(const std::vector<std::string>& items, std::map<std::string
     return true;
 }
 
-// A script whose callbacks keep asking for more at the same instant would
-// hold the clock still for ever; past this many in a row the run stops.
-constexpr int kCallbacksAtOneInstant = kMaxCallbacksAtOneInstant;
-
-enum class Delivery { Done, RuntimeError, ClockStandsStill, TooManyEvents, TooManyTimepoints };
-
 // A bad property value stops the boot with the simulator's message, which
 // has no line of its own: the note gives the line that declares the
 // variable reading that property. The values are read here as the boot
@@ -180,46 +109,48 @@ std::string badPropertyNote(const ScriptInterface& interface, const std::map<std
     return {};
 }
 
-// Delivers the callbacks due at or before `limit`, in time order, up to
-// `maxEvents` callbacks in the whole run.
-Delivery deliverCallbacks(Engine& engine, UnconnectedPart& part, int64_t limit, uint64_t maxEvents,
-                          std::string& error) {
-    int atThisInstant = 0;
-    while (!part.callbacks.empty() && part.callbacks.begin()->first <= limit) {
-        if (part.callbacksDelivered++ == maxEvents) return Delivery::TooManyEvents;
-        const auto [time, id] = *part.callbacks.begin();
-        part.callbacks.erase(part.callbacks.begin());
-        atThisInstant = time == part.nowPs ? atThisInstant + 1 : 1;
-        if (atThisInstant > kCallbacksAtOneInstant) return Delivery::ClockStandsStill;
-        part.setTime(time);
-        if (!engine.onCallback(part, id, error)) return Delivery::RuntimeError;
-    }
-    return Delivery::Done;
-}
+// The simulator's pin state codes of the drives a script makes with a
+// drive-strength constant, by drive code (0 strong low .. 4 weak high); an
+// ordinary number drives through driveLevel (5 low, 6 high).
+constexpr int kStateOfDriveCode[] = {13, 15, 2, 5, 7};
 
-Delivery runDigital(Engine& engine, UnconnectedPart& part, int64_t until, uint64_t maxEvents, std::string& error) {
-    part.setTime(0);
-    if (!engine.boot(part, error)) return Delivery::RuntimeError;
-    part.booted = true;
-    return deliverCallbacks(engine, part, until, maxEvents, error);
-}
-
-// Timepoints every `step` picoseconds, each evaluated and committed as an
-// accepted solver timepoint, as many as a bench's transient may take;
-// digital callbacks due by then come first.
-Delivery runAnalogue(Engine& engine, UnconnectedPart& part, int64_t until, int64_t step, uint64_t maxEvents,
-                     std::string& error) {
-    for (int64_t t = 0; t <= until; t += step) {
-        if (const Delivery d = deliverCallbacks(engine, part, t, maxEvents, error); d != Delivery::Done) return d;
-        if (part.timepoints++ == testbench::AnalogueBench::kMaxTimepoints) return Delivery::TooManyTimepoints;
-        part.setTime(t);
-        if (!engine.runAt(part, part.nowSeconds, error, true)) return Delivery::RuntimeError;
-        part.booted = true;
-        engine.commit(part);
-        if (until - t < step) break;
+// What velmo run prints of the part, as it happens: "TIME: TEXT" for each
+// line it logs (control characters escaped, so that no line a script
+// prints can pass for one of velmo's own), its warnings and its error as
+// the library writes them to the simulator's log, and with --drives each
+// pin drive as "TIME: drive PIN CODE".
+class ScriptPrinter final : public testbench::PartObserver {
+public:
+    ScriptPrinter(bool drives, std::string propertyNote) : propertyNote_(std::move(propertyNote)) {
+        hearingDrives = drives;
     }
-    return deliverCallbacks(engine, part, until, maxEvents, error);
-}
+
+    void partMessage(const testbench::BenchPart& part, Kind kind, const std::string& text) override {
+        if (kind == Kind::Warning) std::cout << text << '\n';
+        else std::cout << formatTime(part.kernel().now()) << ": " << logSafeText(text) << '\n';
+    }
+    void partError(const testbench::BenchPart& part, const Diagnostic& error) override {
+        errored = true;
+        // The bench saw the clock stand still itself; the run says so below.
+        if (part.clockStoodStillAt() >= 0) return;
+        std::cout << libraryErrorLine(error) << '\n';
+        // Only a boot reads the properties: the part's first call, at 0.
+        if (!propertyNote_.empty() && part.kernel().now() == 0 && part.digitalCalls() <= 1)
+            std::cout << propertyNote_ << '\n';
+    }
+    void partTrace(const testbench::BenchPart&, const std::string&) override {}
+    void pinDriven(const testbench::BenchPin& pin, int64_t timePs, bool byLevel, int value) override {
+        int code = byLevel ? (value != 0 ? 6 : 5) : -1;
+        for (int c = 0; !byLevel && c < static_cast<int>(std::size(kStateOfDriveCode)); ++c)
+            if (kStateOfDriveCode[c] == value) code = c;
+        std::cout << formatTime(timePs) << ": drive " << pin.name() << ' ' << code << '\n';
+    }
+
+    bool errored = false;
+
+private:
+    std::string propertyNote_;
+};
 
 int runScript(const RunOptions& options) {
     std::string source, unreadable;
@@ -236,62 +167,62 @@ int runScript(const RunOptions& options) {
         std::cerr << "velmo run: --step wants a positive time such as 1u, not '" << options.step << "'\n";
         return 2;
     }
-    std::map<std::string, std::string> properties;
-    if (!parseProperties(options.properties, properties)) return 2;
+    testbench::UnconnectedSettings run;
+    run.script = options.file;
+    // Inclusive, and to the nearest picosecond: --until 30u runs the
+    // callbacks due at 30 us.
+    run.until = roundToPicoseconds(until);
+    run.step = roundToPicoseconds(step);
+    run.maxCallbacks = options.maxEvents;
+    if (!parseProperties(options.properties, run.properties)) return 2;
 
-    Engine engine;
-    std::string message;
-    if (!engine.compile(source, message)) {
-        std::cout << scriptErrorLine(message) << '\n';
-        return 1;
-    }
-    for (const auto& warning : engine.warnings()) std::cout << libraryLine(warning) << '\n';
-
-    // What the part asks of its host, from the same compile.
-    const ScriptInterface interface = analyzeScript(source).interface;
-    for (const auto& property : properties) {
+    // What the part asks of its host, from the same compile the library makes.
+    const ScriptAnalysis analysis = analyzeScript(source);
+    for (const auto& property : run.properties) {
         const std::string& name = property.first;
-        const bool read = std::any_of(interface.properties.begin(), interface.properties.end(),
+        const bool read = std::any_of(analysis.interface.properties.begin(), analysis.interface.properties.end(),
                                       [&](const ScriptInterface::Property& p) { return p.name == name; });
-        if (!read && !testbench::isModelProperty(name))
+        if (analysis.compiled && !read && !testbench::isModelProperty(name))
             std::cerr << "velmo run: warning: the script reads no property " << name << '\n';
     }
 
-    const std::string propertyNote = badPropertyNote(interface, properties);
-    UnconnectedPart part(engine, interface, std::move(properties), options.drives);
+    testbench::ModelLibrary library;
     std::string error;
-    // Inclusive, and to the nearest picosecond: --until 30u runs the
-    // callbacks due at 30 us.
-    const int64_t untilPs = roundToPicoseconds(until);
-    const Delivery end = engine.hasNodes()
-                             ? runAnalogue(engine, part, untilPs, roundToPicoseconds(step), options.maxEvents, error)
-                             : runDigital(engine, part, untilPs, options.maxEvents, error);
-    if (end == Delivery::RuntimeError) {
-        std::cout << runtimeErrorLine(error) << '\n';
-        if (!propertyNote.empty() && !part.booted) std::cout << propertyNote << '\n';
-        return 1;
+    if (!openModelLibrary(options.library, library, error)) {
+        std::cerr << "velmo run: " << error << '\n';
+        return 2;
     }
-    if (end == Delivery::ClockStandsStill) {
+    ScriptPrinter printer(options.drives, badPropertyNote(analysis.interface, run.properties));
+    const testbench::UnconnectedEnd end = testbench::runUnconnected(run, library, printer);
+    using Kind = testbench::UnconnectedEnd::Kind;
+    switch (end.kind) {
+    case Kind::Reached: return printer.errored ? 1 : 0;
+    case Kind::SetupError:
+        if (end.error.code == testbench::bench_code::kScriptError) {
+            std::cout << scriptErrorLine(messageText(end.error)) << '\n';
+            return 1;
+        }
+        std::cerr << "velmo run: " << end.error.text << '\n';
+        return 2;
+    case Kind::ClockStandsStill:
         std::cout << std::flush;
-        std::cerr << "velmo run: the clock stands still at " << formatTime(part.nowPs) << ": "
-                  << kCallbacksAtOneInstant << " callbacks in a row came due there\n";
+        std::cerr << "velmo run: the clock stands still at " << formatTime(end.at) << ": "
+                  << kMaxCallbacksAtOneInstant << " callbacks in a row came due there\n";
         return 1;
-    }
-    if (end == Delivery::TooManyEvents) {
+    case Kind::CallbacksRanOut:
         std::cout << std::flush;
-        std::cerr << "velmo run: the run stops at " << formatTime(part.nowPs) << ": it has taken " << options.maxEvents
+        std::cerr << "velmo run: the run stops at " << formatTime(end.at) << ": it has taken " << options.maxEvents
                   << " callbacks, the most it may (--max-events); shorten --until, or slow the part's timers\n";
         return 1;
-    }
-    if (end == Delivery::TooManyTimepoints) {
+    case Kind::TooManyTimepoints:
         static_assert(testbench::AnalogueBench::kMaxTimepoints == 10000000, "the message names the limit");
         std::cout << std::flush;
-        std::cerr << "velmo run: the run stops at " << formatTime(part.nowPs)
+        std::cerr << "velmo run: the run stops at " << formatTime(end.at)
                   << ": it has taken 10,000,000 timepoints, the most a bench may; shorten --until, or lengthen "
                      "--step\n";
         return 1;
     }
-    return 0;
+    return 1;
 }
 
 int runBenchFile(const RunOptions& options) {
@@ -408,9 +339,8 @@ int runBenchFile(const RunOptions& options) {
 int runFile(const RunOptions& options, const std::vector<std::string>& given) {
     const bool bench = testbench::isBenchPath(options.file);
     static const std::vector<const char*> scriptOnly = {"--prop", "--until", "--step", "--drives", "--max-events"};
-    static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--library",
-                                                       "--report", "--plot", "--plot-nets", "--set", "--strict",
-                                                       "--coverage"};
+    static const std::vector<const char*> benchOnly = {"--vcd", "--csv", "--timescale", "--trace", "--report",
+                                                       "--plot", "--plot-nets", "--set", "--strict", "--coverage"};
     for (const std::string& g : given) {
         for (const char* o : bench ? scriptOnly : benchOnly) {
             if (g != o) continue;
@@ -439,9 +369,11 @@ void addRunCommand(CLI::App& app, int& status) {
         "Exit status: 0 every check passed, 1 a check failed or a part reported an error,\n"
         "2 a mistake in the bench or a script (FILE:LINE: error: ...), nothing run.\n"
         "\n"
-        "A plain script runs with pins reading no valid level. Callbacks and timers are delivered\n"
-        "in time order up to and including --until; a script with NODE pins is evaluated and\n"
-        "committed every --step. Each log line is printed as\n"
+        "A plain script runs as a bench of one part with nothing connected, made by the model\n"
+        "library: a pin reads no valid level until the part drives it. Callbacks and timers (the\n"
+        "boot among them) are delivered in time order up to and including --until; a script with\n"
+        "NODE pins sees 0 V on them and is loaded and accepted every --step. Each log line is\n"
+        "printed as\n"
         "  TIME: TEXT\n"
         "and with --drives each pin drive as\n"
         "  TIME: drive PIN CODE   (0 strong low, 1 strong high, 2 floating, 3 weak low,\n"
@@ -452,11 +384,11 @@ void addRunCommand(CLI::App& app, int& status) {
         "\"note: line N: ...\" naming the declaration that reads it. A script whose callbacks\n"
         "keep coming due at one instant (a million in a row) stops the run with a message on\n"
         "stderr, and so does a run that has taken --max-events callbacks (as many as a bench may\n"
-        "take events) or 10,000,000 timepoints (as many as a bench may). Running out of memory\n"
-        "prints \"velmo: out of memory\" on stderr.\n"
+        "take events) or 10,000,000 timepoints (as many as a bench may). A part that runs out of\n"
+        "memory stops with \"[VELMO] runtime error, out of memory\".\n"
         "Exit status: 0 the run reached --until, 1 a script or run-time error, a clock that\n"
-        "stands still or too many events, 2 an unreadable file or a bad command line (message\n"
-        "on stderr).");
+        "stands still or too many events, 2 an unreadable file, no model library or a bad\n"
+        "command line (message on stderr).");
     cmd->add_option("FILE", options->file, "Bench file (.cir) or script file")->required()->type_name("FILE");
     cmd->add_option("--vcd", options->vcd, "Bench: write the waveforms to this VCD file")->type_name("FILE");
     cmd->add_option("--csv", options->csv,
@@ -468,7 +400,7 @@ void addRunCommand(CLI::App& app, int& status) {
     cmd->add_flag("--trace", options->trace, "Bench: print every slot call between bench and parts");
     cmd->add_flag("--strict", options->strict, "Bench: a warning in the run fails it");
     cmd->add_option("--library", options->library,
-                    "Bench: the model library to load (default: the one beside velmo)")
+                    "The model library to load (default: the one beside velmo)")
         ->type_name("FILE");
     cmd->add_option("--report", options->report,
                     "Bench: write an HTML report with the waveforms and checks to this folder (index.html)")

@@ -16,10 +16,6 @@ namespace velmo {
 struct PartState;
 struct Program;
 
-// A part whose callbacks keep coming due at one instant holds the
-// simulation's clock still; past this many in a row, the model stops it
-// with a run error (and `velmo run` stops).
-inline constexpr int kMaxCallbacksAtOneInstant = 1000000;
 
 class Engine {
 public:

@@ -166,7 +166,4 @@ Picoseconds picosecondsOf(double seconds);
 // beside the --csv file: "out.csv" -> "out.ac.csv".
 std::string acCsvPathBeside(const std::string& csvPath);
 
-// The analogue checks, judged from the run's timepoints as they come.
-std::unique_ptr<BenchCheck> makeAnalogueCheck(const CheckLine& line, AnalogueBench& bench, int probe);
-
 }  // namespace velmo::testbench

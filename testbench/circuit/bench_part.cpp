@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <set>
 
 #include "velmo/library_log.h"
 
@@ -68,7 +69,10 @@ bool BenchPin::isFalling() {
 }
 
 void BenchPin::driveLevel(int64_t timePs, bool level) {
-    ModelLibrary::shield([&] { applyLevel(timePs, level); });
+    ModelLibrary::shield([&] {
+        if (part_.observer_.hearingDrives) part_.observer_.pinDriven(*this, timePs, true, level ? 1 : 0);
+        applyLevel(timePs, level);
+    });
 }
 
 void BenchPin::applyLevel(int64_t timePs, bool level) {
@@ -86,6 +90,7 @@ void BenchPin::driveState(int64_t timePs, int state) {
     ModelLibrary::shield([&] {
         if (part_.observer_.tracing)
             part_.trace(name_ + " driveState " + std::to_string(state) + " @" + std::to_string(timePs));
+        if (part_.observer_.hearingDrives) part_.observer_.pinDriven(*this, timePs, false, state);
         drive(timePs, driveOfStateCode(state));
     });
 }
@@ -102,6 +107,9 @@ BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setu
         BenchPin& pin = pins_.emplace_back(*this, p.name, p.net, driver, p.mode);
         pin.index_ = static_cast<int32_t>(pins_.size() - 1);
     }
+    std::set<NetId> unwatched;   // the nets of pins with nothing else on them
+    for (const PartSetup::Pin& p : setup_.pins)
+        if (p.alone) unwatched.insert(p.net);
     for (BenchPin& pin : pins_) {
         pinsOnNet_.emplace_back(pin.net_, &pin);
         pinsByName_.emplace_back(canonicalPinName(pin.name_), &pin);
@@ -118,6 +126,7 @@ BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setu
     // that pin drives it strongly (its own output changing it).
     for (size_t i = 0; i < pinsOnNet_.size(); ++i) {
         if (i > 0 && pinsOnNet_[i].first == pinsOnNet_[i - 1].first) continue;
+        if (unwatched.count(pinsOnNet_[i].first) != 0) continue;
         const bool alone = i + 1 == pinsOnNet_.size() || pinsOnNet_[i + 1].first != pinsOnNet_[i].first;
         kernel_.watch(pinsOnNet_[i].first, this, alone ? pinsOnNet_[i].second->driver_ : -1);
     }
@@ -277,6 +286,13 @@ void BenchPart::netChanged(Kernel& kernel, NetId net, Level before) {
 
 void BenchPart::wake(Kernel& kernel, int64_t tag) {
     if (tag != kInputsChanged) {
+        if (callbacks_ == setup_.maxCallbacks) {
+            callbacksRanOut_ = true;
+            return;
+        }
+        ++callbacks_;
+        lastCallbackAt_ = kernel.now();
+        if (!callbacksNow_.admit(kernel.now()) && clockStoodStillAt_ < 0) clockStoodStillAt_ = kernel.now();
         if (observer_.tracing) trace("callback " + std::to_string(tag));
         ++digitalCalls_;
         digitalModel()->callback(kernel.now(), static_cast<int32_t>(tag));

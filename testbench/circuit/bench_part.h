@@ -33,12 +33,14 @@
 
 #include "model/simulator_interfaces.h"
 #include "velmo/diagnostic.h"
+#include "velmo/instant_callbacks.h"
 #include "testbench/circuit/kernel.h"
 #include "testbench/circuit/model_library.h"
 
 namespace velmo::testbench {
 
 class BenchPart;
+class BenchPin;
 
 int stateCode(NetState state);
 Drive driveOfStateCode(int code);
@@ -58,6 +60,12 @@ public:
     virtual void partError(const BenchPart& part, const Diagnostic& error) { (void)part, (void)error; }
     // One slot call between bench and part, for --trace.
     virtual void partTrace(const BenchPart& part, const std::string& call) = 0;
+    // A drive the part made through one of its pins' drive slots, at the
+    // time it gave: driveLevel's level (`byLevel`), or driveState's state
+    // code. Only while `hearingDrives`.
+    virtual void pinDriven(const BenchPin& pin, int64_t timePs, bool byLevel, int value) {
+        (void)pin, (void)timePs, (void)byLevel, (void)value;
+    }
     // A line another bench element logs (a bus master's transaction), with
     // the time it concerns, which may be before now.
     virtual void elementMessage(Picoseconds at, const std::string& element, const std::string& text) {
@@ -69,6 +77,7 @@ public:
     // What the element began ends with no line.
     virtual void elementIdle(const std::string& element) { (void)element; }
     bool tracing = false;
+    bool hearingDrives = false;
 };
 
 // One pin of a part, on one net.
@@ -117,11 +126,17 @@ struct PartSetup {
         std::string name;   // as the part shows it (CLK, Q[3], CTLA0)
         NetId net;
         PinDrive mode = PinDrive::PushPull;
+        // Nothing else on its net: every change of it is the part's own
+        // drive, which the part is not told of.
+        bool alone = false;
     };
     std::vector<Pin> pins;
     // Analogue pins, for the device string (the part's ISPICEMODEL side).
     std::vector<std::string> analoguePins;
     double tdScale = 1.0;   // what DigitalCircuit slot 0 answers
+    // The most callbacks the bench delivers to the part; the ones past it
+    // it keeps back (velmo run --max-events).
+    uint64_t maxCallbacks = UINT64_MAX;
 };
 
 class BenchPart final : public PartInstance, public DigitalCircuit, public Element, public NetWatcher {
@@ -146,6 +161,14 @@ public:
     // The model's simulate and callback calls so far: the analogue side
     // looks at the part's outputs again after an instant that made any.
     uint64_t digitalCalls() const { return digitalCalls_; }
+    // When the part's callbacks first kept coming due at one instant past
+    // the library's limit (velmo/instant_callbacks.h), so that the library
+    // stopped it there; -1 while they have not.
+    Picoseconds clockStoodStillAt() const { return clockStoodStillAt_; }
+    // Whether a callback was kept back for setup's maxCallbacks, and the
+    // time of the last one delivered.
+    bool callbacksRanOut() const { return callbacksRanOut_; }
+    Picoseconds lastCallbackAt() const { return lastCallbackAt_; }
 
     // ---- PartInstance -----------------------------------------------------
     const char* propertyText(const char* name, int zero) override;
@@ -189,6 +212,11 @@ private:
     const ModelLibrary& library_;
     PartSetup setup_;
     std::vector<std::pair<std::string, BenchPin*>> pinsByName_;   // by canonical name, sorted
+    InstantCallbacks callbacksNow_;
+    uint64_t callbacks_ = 0;
+    Picoseconds lastCallbackAt_ = 0;
+    Picoseconds clockStoodStillAt_ = -1;
+    bool callbacksRanOut_ = false;
 
 public:
     // Node numbers of analogue pins, set by whoever solves the analogue side.

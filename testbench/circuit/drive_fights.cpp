@@ -42,48 +42,6 @@ const DriveFight* DriveFights::fightOn(NetId net) const {
     return found == byNet_.end() ? nullptr : &fights_[found->second];
 }
 
-namespace {
-
-class NoConflictCheck final : public BenchCheck {
-public:
-    NoConflictCheck(const Kernel& kernel, const DriveFights& fights, const CheckLine& c,
-                    std::vector<CheckTarget> targets)
-        : kernel_(kernel), fights_(fights), targets_(std::move(targets)) {
-        line = c.line;
-    }
-    CheckVerdict verdict(Picoseconds) const override {
-        CheckVerdict v;
-        std::vector<std::string> names;
-        for (const CheckTarget& t : targets_) names.push_back(t.name);
-        v.what = "no drivers fight on ";
-        for (size_t i = 0; i < names.size(); ++i) v.what += (i == 0 ? "" : ", ") + names[i];
-        for (const CheckTarget& t : targets_)
-            for (NetId net : t.nets) {
-                const DriveFight* f = fights_.fightOn(net);
-                if (f == nullptr) continue;
-                const uint32_t times = kernel_.fights(net);
-                v.expected = "none";
-                v.actual = kernel_.netName(net) + " at " + formatTime(f->first) + " (" + f->drivers + ")" +
-                           (times > 1 ? ", " + std::to_string(times) + " times in all" : std::string());
-                return v;
-            }
-        v.passed = true;
-        return v;
-    }
-
-private:
-    const Kernel& kernel_;
-    const DriveFights& fights_;
-    std::vector<CheckTarget> targets_;
-};
-
-}  // namespace
-
-std::unique_ptr<BenchCheck> makeNoConflictCheck(const Kernel& kernel, const DriveFights& fights,
-                                                const CheckLine& line, std::vector<CheckTarget> targets) {
-    return std::make_unique<NoConflictCheck>(kernel, fights, line, std::move(targets));
-}
-
 std::string stillChangingText(const Kernel& kernel, const std::vector<std::unique_ptr<BenchPart>>& parts) {
     const std::vector<NetId> nets = kernel.netsStillChanging();
     std::map<NetId, std::vector<std::string>> partsOn;

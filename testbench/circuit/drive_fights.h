@@ -38,11 +38,6 @@ private:
     std::unordered_map<NetId, size_t> byNet_;   // index in fights_
 };
 
-// .check noconflict NET...: fails when the drivers of any of the nets
-// fought during the run.
-std::unique_ptr<BenchCheck> makeNoConflictCheck(const Kernel& kernel, const DriveFights& fights,
-                                                const CheckLine& line, std::vector<CheckTarget> targets);
-
 // "n (XU1), m (XU1, XU2) and 3 more": the nets an unsettled instant kept
 // changing, each with the parts that have a pin on it.
 std::string stillChangingText(const Kernel& kernel, const std::vector<std::unique_ptr<BenchPart>>& parts);

@@ -249,7 +249,7 @@ RunEnd Kernel::run(Picoseconds until, bool sampleUntil) {
         wakesNow_.insert(wakesNow_.end(), wakesNext_.begin(), wakesNext_.end());
         wakesNext_.clear();
         for (delta_ = 0; !wakesNow_.empty() || !drivesNow_.empty(); ++delta_) {
-            if (delta_ >= kMaxDeltas || static_cast<int64_t>(events_ - eventsBefore) > kMaxEventsAtInstant)
+            if (delta_ >= maxDeltas_ || static_cast<int64_t>(events_ - eventsBefore) > maxEventsAtInstant_)
                 return RunEnd::Unsettled;
             processPhase();
             updatePhase();

@@ -179,6 +179,13 @@ public:
     static constexpr int64_t kMaxEventsAtInstant = 10000000;
     static constexpr uint64_t kMaxEvents = 1000000000;
     void limitEvents(uint64_t events) { maxEvents_ = events; }   // kMaxEvents unless set
+    // kMaxDeltas and kMaxEventsAtInstant unless set: a lone part with
+    // nothing connected has no nets to oscillate, only callbacks at one
+    // instant, which the library's own rule ends (velmo/instant_callbacks.h).
+    void limitInstant(int deltas, int64_t events) {
+        maxDeltas_ = deltas;
+        maxEventsAtInstant_ = events;
+    }
 
     // Called about every `every` events with the current time, so a caller
     // can show progress; nothing when unset.
@@ -267,6 +274,8 @@ private:
     uint64_t sequence_ = 0;
     uint64_t events_ = 0;
     uint64_t maxEvents_ = kMaxEvents;
+    int maxDeltas_ = kMaxDeltas;
+    int64_t maxEventsAtInstant_ = kMaxEventsAtInstant;
     uint64_t deltas_ = 0;                       // delta cycles run, over all instants
     uint64_t instantStart_ = 0;                 // deltas_ when this instant began
     // driversOf's index, built when first asked (messages only): the

@@ -28,7 +28,7 @@ const Placement::Bus* Placement::bus(const std::string& name) const {
     return found == buses_.end() ? nullptr : &found->second;
 }
 
-bool Placement::target(int line, const std::string& name, CheckTarget& t) {
+bool Placement::target(int line, const std::string& name, WordSpan word, CheckTarget& t) {
     if (const Bus* b = bus(name)) {
         t = {b->name, b->nets};
         return true;
@@ -38,7 +38,7 @@ bool Placement::target(int line, const std::string& name, CheckTarget& t) {
         t = {circuit_.kernel.netName(found->second), {found->second}};
         return true;
     }
-    return fail(line, "no net or bus named " + name + " in the bench" + didYouMean(name, targetNames()),
+    return fail(line, word, "no net or bus named " + name + " in the bench" + didYouMean(name, targetNames()),
                 bench_code::kUnknownName);
 }
 
@@ -77,6 +77,15 @@ bool Placement::fail(int line, const std::string& message, const char* code) {
     bench_.placeAt(error_, line);
     error_.text = message;
     error_.code = code;
+    return false;
+}
+
+bool Placement::fail(int line, WordSpan word, const std::string& message, const char* code) {
+    fail(line, message, code);
+    if (word.column > 0) {
+        error_.column = word.column;
+        error_.endColumn = word.endColumn;
+    }
     return false;
 }
 

@@ -45,8 +45,8 @@ public:
     void addBus(const std::string& name, std::vector<NetId> nets);
     const Bus* bus(const std::string& name) const;
     // A net or bus the bench already has, for a check of the line; false
-    // (having failed at the line) for a name that is neither.
-    bool target(int line, const std::string& name, CheckTarget& t);
+    // (having failed at the line, marking `word`) for a name that is neither.
+    bool target(int line, const std::string& name, WordSpan word, CheckTarget& t);
 
     // The analogue half, made when first asked for.
     AnalogueBench& analogue();
@@ -57,8 +57,10 @@ public:
     // pulls the same way agree.
     void benchLineDrives(NetId n, int line, const std::string& owner, Strength strength, Level level);
 
-    // Refuses the bench at `line`; always false.
+    // Refuses the bench at `line`; always false. With `word`: the message
+    // is about that word of the line, which an editor marks.
     bool fail(int line, const std::string& message, const char* code = bench_code::kBadLine);
+    bool fail(int line, WordSpan word, const std::string& message, const char* code = bench_code::kBadLine);
     // Refuses the bench with a message made elsewhere; always false.
     bool fail(Diagnostic why);
     Diagnostic& error() { return error_; }

@@ -40,6 +40,15 @@ inline std::string lineError(const std::string& file, int line, const std::strin
     return file + ":" + std::to_string(line) + ": error: " + message;
 }
 
+// Where a word stands in its file's line: 1-based byte columns, its last
+// plus one; -1 where the text read is not the text written there (a
+// {parameter} substituted, a continuation line). A record keeps it with a
+// name it looks up when it is placed, so that a name it does not find
+// marks its word.
+struct WordSpan {
+    int column = -1, endColumn = -1;
+};
+
 // A net or bus written as a level or a number. `undefinedBits` /
 // `floatingBits` mark the bits written x / z.
 struct LevelValue {
@@ -64,6 +73,7 @@ struct PartLine {
     struct Pin {
         std::string pin;       // as written, one per pin (ranges expanded)
         std::string net;
+        WordSpan word;         // the PIN=NET word
     };
     std::vector<Pin> pins;
     std::vector<std::pair<std::string, std::string>> properties;
@@ -74,6 +84,7 @@ struct PinModeLine {
     int line = 0;
     std::string part;
     std::string pin;
+    WordSpan partWord, pinWord;
     bool openSource = false;
 };
 
@@ -123,6 +134,7 @@ struct ControlLine {
     int line = 0;
     std::string part;
     std::string control;
+    WordSpan partWord, controlWord;
     std::string value;
     Picoseconds at = 0;
 };
@@ -134,44 +146,26 @@ struct AnalogueSignal {
     std::string text() const;            // "V(out)", "V(a,b)", "I(V1)"
 };
 
-// .check ...
+struct CheckKind;   // testbench/lines/checks/check_kinds.h
+
+// .check KIND ...: what every kind of check shares, for placing it and
+// for the report; the rest is its kind's own record, in `detail`, which
+// only the kind's unit reads (testbench/lines/checks/).
 struct CheckLine {
     int line = 0;
-    enum class Kind { Value, Defined, NoConflict, Edges, Log, Analogue, Minimum, Maximum, Crossing, Measure,
-                      Timing } kind = Kind::Value;
+    const CheckKind* kind = nullptr;
     std::string text;                    // the check as written, for its report
-    // Analogue (at `at`), Minimum / Maximum (over [from, to]), Crossing
-    // (the first after `from`, due at `at`): the signal and its level.
-    AnalogueSignal signal;
-    double level = 0;
-    double tolerance = -1;               // Analogue: volts or amperes; -1 for the default
-    double relativeTolerance = -1;
-    Picoseconds timeTolerance = 1000;    // Crossing
-    // Value: the nets or buses and what each must read at `at`.
-    std::vector<std::pair<std::string, LevelValue>> values;
-    Picoseconds at = 0;
-    // Defined, Edges: the nets and the window; NoConflict: the nets and buses.
-    std::vector<std::string> nets;
-    Picoseconds from = 0, to = kEndOfTime;
-    // Edges
-    enum class Edge { Rising, Falling, Both } edge = Edge::Both;
-    int64_t edges = 0;
-    // Log: the line, exact or a pattern with * and ?, at / before / after.
-    std::string logText;
-    bool pattern = false;
-    enum class When { Any, At, Before, After } when = When::Any;
-    Picoseconds time = 0;
-    // Timing (period, freq, duty, width, delay, setup, hold, nolog; see
-    // timing_checks.h): what it measures on `nets` and its bounds, in
-    // picoseconds for times.
-    struct Timing {
-        enum class Measure { Period, Frequency, Duty, Width, Delay, Setup, Hold, NoLog } measure = Measure::Period;
-        Edge toEdge = Edge::Rising;      // delay: the edge it ends on (`edge` the one it starts on)
-        bool high = true;                // width: of high pulses, else low
-        double least = -std::numeric_limits<double>::infinity(), most = std::numeric_limits<double>::infinity();
-    } timing;
-    // Measure: the .meas result named `logText` within [low, high].
-    double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
+    // The last time it looks at, refused past the stop time; -1 for one
+    // that looks at the whole run.
+    Picoseconds looksAt = -1;
+    // Where in time the report marks it, when `shown`: [shownFrom, shownTo].
+    bool shown = false;
+    Picoseconds shownFrom = 0, shownTo = 0;
+    std::vector<std::string> signals;    // what it reads, as the VCD names them ("bench.q", "analogue.out")
+    // The nets and buses it writes values of, each with the base the value
+    // is written in (10, 16, 2), so that a report shows them so.
+    std::vector<std::pair<std::string, uint8_t>> valueRadix;
+    std::any detail;
 };
 
 // R, C, L, V, I, E, G, F, H, S, D as SPICE writes them. The card is read

@@ -22,6 +22,7 @@ struct BenchWord {
     int column = -1, endColumn = -1;
     // True when the word is `keyword` (lower case) in any case, unquoted.
     bool is(const char* keyword) const { return !quoted && lower(text) == keyword; }
+    WordSpan span() const { return {column, endColumn}; }
 };
 
 // A logical line (continuations joined) and the reading position in it.
@@ -48,6 +49,8 @@ public:
         return next_ + ahead < words_.size() ? &words_[next_ + ahead] : nullptr;
     }
     BenchWord take() { return words_[next_++]; }
+    // Where the word last taken stands, for a record that names it.
+    WordSpan taken() const { return next_ > 0 ? words_[next_ - 1].span() : WordSpan{}; }
     // The rest of the line as written, for reports.
     std::string text() const;
 

@@ -8,7 +8,6 @@
 #include "testbench/analogue/spice_value.h"
 #include "testbench/circuit/placement.h"
 #include "testbench/file/line_kinds.h"
-#include "testbench/lines/check_line.h"
 
 namespace velmo::testbench {
 
@@ -23,10 +22,12 @@ bool isNumber(const BenchWord* w) {
     return analogue::parseSpiceValue(w->text, value, fault) || fault == analogue::SpiceValueFault::CapitalM;
 }
 
-// SIGNAL: V node [node], I source. A second node is a word that is no
-// number, or a number followed by another (the check's value), and not a
-// keyword or the V or I of the next signal.
-bool readSignal(BenchLine& line, AnalogueSignal& signal) {
+}  // namespace
+
+// A second node is a word that is no number, or a number followed by
+// another (the check's value), and not a keyword or the V or I of the
+// next signal.
+bool readAnalogueSignal(BenchLine& line, AnalogueSignal& signal) {
     std::string kind;
     if (!line.word(kind, "V(node) or I(source)")) return false;
     signal.kind = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
@@ -41,25 +42,9 @@ bool readSignal(BenchLine& line, AnalogueSignal& signal) {
     return true;
 }
 
-bool readTolerances(BenchLine& line, CheckLine& check, bool timeTolerance) {
-    while (!line.atEnd()) {
-        std::string key, value;
-        if (!line.keyValue(key, value)) return line.fail("unexpected '" + line.peek().text + "'");
-        key = lower(key);
-        if (timeTolerance && key == "tol") {
-            if (!line.timeText(value, check.timeTolerance, "the time tolerance")) return false;
-        } else if (!timeTolerance && (key == "tol" || key == "reltol")) {
-            double& target = key == "tol" ? check.tolerance : check.relativeTolerance;
-            if (!line.numberText(value, target, "the tolerance")) return false;
-            if (target < 0) return line.fail("a tolerance is not negative");
-        } else {
-            return line.fail("unknown option " + key + (timeTolerance ? " (a crossing takes TOL=T)" : " (TOL= or RELTOL=)"));
-        }
-    }
-    return true;
+bool atAnalogueSignal(const BenchLine& line) {
+    return !line.atEnd() && (line.peek().is("v") || line.peek().is("i"));
 }
-
-}  // namespace
 
 std::string AnalogueSignal::text() const {
     if (kind == 'I') return "I(" + a + ")";
@@ -121,7 +106,7 @@ bool readPrint(BenchLine& line, BenchFile& bench) {
         if (!atAnalogueSignal(line)) return line.fail(".print wants V(node), V(node1,node2) or I(source), not '" +
                                                       line.peek().text + "'");
         print.signals.emplace_back();
-        if (!readSignal(line, print.signals.back())) return false;
+        if (!readAnalogueSignal(line, print.signals.back())) return false;
     }
     if (print.signals.empty()) return line.fail(".print wants the signals to write, e.g. .print tran V(out)");
     return keep(line, bench, std::move(print));
@@ -191,33 +176,6 @@ bool placeBridge(const ParsedLine& line, Placement& circuit) {
 }
 
 }  // namespace
-
-bool atAnalogueSignal(const BenchLine& line) {
-    return !line.atEnd() && (line.peek().is("v") || line.peek().is("i"));
-}
-
-bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& check, BenchFile& bench) {
-    if (!atAnalogueSignal(line)) return line.fail("say what to check, e.g. V(out) or I(V1)");
-    if (!readSignal(line, check.signal)) return false;
-    if (!line.number(check.level, "the value to check")) return false;
-    if (kind == "at") {
-        check.kind = CheckLine::Kind::Analogue;
-        return readTolerances(line, check, false);
-    }
-    if (kind == "min" || kind == "max") {
-        check.kind = kind == "min" ? CheckLine::Kind::Minimum : CheckLine::Kind::Maximum;
-        return readWindow(line, bench, check);
-    }
-    check.kind = CheckLine::Kind::Crossing;
-    check.edge = CheckLine::Edge::Both;
-    if (!line.atEnd() && (line.peek().is("rising") || line.peek().is("falling")))
-        check.edge = lower(line.take().text) == "rising" ? CheckLine::Edge::Rising : CheckLine::Edge::Falling;
-    if (line.atEnd() || !line.peek().is("at")) return line.fail("a crossing check wants AT T, the time it is due");
-    line.take();
-    if (!line.time(check.at, "the time the crossing is due")) return false;
-    bench.timesWritten.push_back(check.at);
-    return readTolerances(line, check, true);
-}
 
 const LineKind opLine = {".op", ".op", "The analogue operating point.", readOp};
 const LineKind acLine = {".ac", ".ac DEC|OCT|LIN POINTS FSTART FSTOP", "An analogue small-signal sweep.", readAc};

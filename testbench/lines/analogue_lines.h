@@ -6,12 +6,9 @@
 //   .print [TRAN|AC|OP] SIGNAL...               the columns of --csv
 //   .dac NET NODE [LOW=V] [HIGH=V] [ROUT=R]     a net's level drives a node
 //   .adc NODE NET [THRESHOLD=V | LOW=V HIGH=V]  a node's voltage drives a net
-//   .check AT T SIGNAL VALUE [TOL=A] [RELTOL=R]
-//   .check MIN|MAX SIGNAL VALUE [FROM T1] [TO T2]
-//   .check CROSS SIGNAL VALUE [RISING|FALLING] AT T [TOL=T]
 //
-// SIGNAL is V(node), V(node1,node2) or I(source). The analogue checks
-// hand over here after their first word.
+// SIGNAL is V(node), V(node1,node2) or I(source), as .print and the
+// analogue checks (testbench/lines/checks/) write it.
 #pragma once
 
 #include <string>
@@ -26,8 +23,7 @@ bool readAnalogueElement(BenchLine& line, BenchFile& bench);
 
 // True when the next word starts a SIGNAL (a bare V or I).
 bool atAnalogueSignal(const BenchLine& line);
-// The rest of an analogue check: `kind` is "at" (its time already in
-// check.at), "min", "max" or "cross".
-bool readAnalogueCheck(BenchLine& line, const std::string& kind, CheckLine& check, BenchFile& bench);
+// SIGNAL: V node [node], I source.
+bool readAnalogueSignal(BenchLine& line, AnalogueSignal& signal);
 
 }  // namespace velmo::testbench

@@ -9,9 +9,11 @@ namespace {
 bool readControl(BenchLine& line, BenchFile& bench) {
     ControlLine c;
     c.line = line.lineNumber();
-    if (!line.name(c.part, "the part") || !line.name(c.control, "the CONTROL's name") ||
-        !line.word(c.value, "the CONTROL's value"))
-        return false;
+    if (!line.name(c.part, "the part")) return false;
+    c.partWord = line.taken();
+    if (!line.name(c.control, "the CONTROL's name")) return false;
+    c.controlWord = line.taken();
+    if (!line.word(c.value, "the CONTROL's value")) return false;
     if (!line.atEnd()) {
         if (!line.peek().is("at")) return line.fail("after the value comes AT TIME or nothing");
         line.take();
@@ -24,7 +26,7 @@ bool readControl(BenchLine& line, BenchFile& bench) {
 
 bool placeControlLine(const ParsedLine& line, Placement& circuit) {
     const ControlLine& control = recordOf<ControlLine>(line);
-    if (partSettings(circuit).controlsSeen.count(&control) == 0) return noPart(circuit, control.line, control.part);
+    if (partSettings(circuit).controlsSeen.count(&control) == 0) return noPart(circuit, control.line, control.part, control.partWord);
     return true;
 }
 

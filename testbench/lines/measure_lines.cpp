@@ -105,43 +105,6 @@ bool readMeasure(BenchLine& line, BenchFile& bench) {
     return true;
 }
 
-bool readMeasureCheck(BenchLine& line, CheckLine& check) {
-    check.kind = CheckLine::Kind::Measure;
-    std::string name, key, value;
-    // NAME=V [TOL=V], or NAME MIN=V MAX=V (either or both).
-    if (line.atEnd()) return line.fail("say which .meas result to check, e.g. .check meas tdel MAX=12n");
-    double tolerance = 0;
-    bool exact = false;
-    double target = 0;
-    if (line.peek().text.find('=') != std::string::npos) {
-        if (!line.keyValue(name, value)) return line.fail("NAME=VALUE, not '" + line.peek().text + "'");
-        if (!line.numberText(value, target, "the value of the measurement")) return false;
-        exact = true;
-    } else if (!line.name(name, "the .meas result")) {
-        return false;
-    }
-    check.logText = lower(name);
-    while (!line.atEnd()) {
-        if (!line.keyValue(key, value)) return line.fail("after the name come MIN=V, MAX=V or TOL=V, not '" + line.peek().text + "'");
-        key = lower(key);
-        double v = 0;
-        if (!line.numberText(value, v, key.c_str())) return false;
-        if (key == "min" && !exact) check.low = v;
-        else if (key == "max" && !exact) check.high = v;
-        else if (key == "tol" && exact) tolerance = v;
-        else return line.fail(exact ? "NAME=V takes TOL=V" : "NAME takes MIN=V and MAX=V");
-    }
-    if (exact) {
-        if (tolerance < 0) return line.fail("a tolerance is not negative");
-        check.low = target - tolerance;
-        check.high = target + tolerance;
-    } else if (std::isinf(check.low) && std::isinf(check.high)) {
-        return line.fail("give the bounds: MIN=V, MAX=V, or NAME=V [TOL=V]");
-    }
-    if (check.high < check.low) return line.fail("MAX is below MIN");
-    return true;
-}
-
 bool BenchMeasures::defines(const std::string& name) const {
     return std::find(names_.begin(), names_.end(), lower(name)) != names_.end();
 }
@@ -149,49 +112,6 @@ bool BenchMeasures::defines(const std::string& name) const {
 const double* BenchMeasures::result(const std::string& name) const {
     const auto found = results_.find(lower(name));
     return found == results_.end() ? nullptr : &found->second;
-}
-
-namespace {
-
-// A result as a check shows it: ten significant digits, as the bench's
-// other checks show their values.
-std::string formatNumber(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
-
-class MeasureCheck final : public BenchCheck {
-public:
-    MeasureCheck(const CheckLine& line, const BenchMeasures& measures) : check_(line), measures_(measures) {
-        this->line = line.line;
-    }
-    CheckVerdict verdict(Picoseconds) const override {
-        CheckVerdict v;
-        v.what = ".meas " + check_.logText;
-        const bool low = !std::isinf(check_.low), high = !std::isinf(check_.high);
-        v.expected = low && high ? "from " + formatNumber(check_.low) + " to " + formatNumber(check_.high)
-                     : low       ? "at least " + formatNumber(check_.low)
-                                 : "at most " + formatNumber(check_.high);
-        const double* got = measures_.result(check_.logText);
-        if (got == nullptr) {
-            v.actual = "no result (the measurement found nothing)";
-            return v;
-        }
-        v.passed = *got >= check_.low && *got <= check_.high;
-        v.actual = formatNumber(*got);
-        return v;
-    }
-
-private:
-    const CheckLine& check_;
-    const BenchMeasures& measures_;
-};
-
-}  // namespace
-
-std::unique_ptr<BenchCheck> makeMeasureCheck(const CheckLine& line, const BenchMeasures& measures) {
-    return std::make_unique<MeasureCheck>(line, measures);
 }
 
 bool BenchMeasures::attach(const BenchFile& bench, AnalogueBench* analogue, Kernel& kernel,

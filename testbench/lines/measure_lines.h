@@ -22,8 +22,6 @@ class Kernel;
 
 // .meas tran NAME ...: a MeasureLine of the bench.
 bool readMeasure(BenchLine& line, BenchFile& bench);
-// The rest of ".check meas NAME MIN=V MAX=V" or "NAME=V [TOL=V]" into `check`.
-bool readMeasureCheck(BenchLine& line, CheckLine& check);
 
 // The measurements of one run: each signal they read recorded at every
 // accepted timepoint, and nothing else.
@@ -60,8 +58,5 @@ private:
     std::vector<std::string> names_;            // of the .meas lines, lower case
     std::map<std::string, double> results_;     // lower-case name -> last result found
 };
-
-// .check meas: the measurement's result within the bounds.
-std::unique_ptr<BenchCheck> makeMeasureCheck(const CheckLine& line, const BenchMeasures& measures);
 
 }  // namespace velmo::testbench

@@ -52,13 +52,13 @@ bool readPart(BenchLine& line, BenchFile& bench) {
             if (pinsBefore + part.pins.size() + nets.size() > kMaxPins)
                 return line.fail("a bench connects at most 1,048,576 pins in all");
             const auto pins = rangeNames(pinStem, first, last);
-            for (size_t i = 0; i < pins.size(); ++i) part.pins.push_back({pins[i], nets[i]});
+            for (size_t i = 0; i < pins.size(); ++i) part.pins.push_back({pins[i], nets[i], line.taken()});
             continue;
         }
         if (splitRange(value, netStem, netFirst, netLast))
             return line.failTaken("pin " + key + " is one pin, but " + value + " is a range of nets");
         if (!validName(value)) return line.failTaken("'" + value + "' is not a net name");
-        part.pins.push_back({key, value});
+        part.pins.push_back({key, value, line.taken()});
     }
     // By name, not against every part before it: a bench of many parts
     // reads in time proportional to its size.

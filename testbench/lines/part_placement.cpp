@@ -83,10 +83,10 @@ PartSettings& partSettings(Placement& circuit) {
     return kept;
 }
 
-bool noPart(Placement& circuit, int line, const std::string& part) {
+bool noPart(Placement& circuit, int line, const std::string& part, WordSpan word) {
     std::vector<std::string> names;
     for (const PartLine& p : circuit.bench().all<PartLine>()) names.push_back(p.name);
-    return circuit.fail(line, "no part named " + part + didYouMean(part, names), bench_code::kUnknownName);
+    return circuit.fail(line, word, "no part named " + part + didYouMean(part, names), bench_code::kUnknownName);
 }
 
 bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
@@ -142,16 +142,16 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
         const PartLine::Pin& p = netPins[i];
         const std::string& canonical = netPinNames[i];
         if (known->controlPins.count(canonical) != 0)
-            return circuit.fail(line.line, line.name + ": " + p.pin +
+            return circuit.fail(line.line, p.word, line.name + ": " + p.pin +
                                                " is a CONTROL bus pin; the bench drives it, set the CONTROL with "
                                                ".control");
         if (known->pins.count(canonical) == 0)
-            return circuit.fail(line.line,
+            return circuit.fail(line.line, p.word,
                                 line.name + ": the script has no pin " + p.pin + didYouMean(canonical, script.pins) +
                                     " (its pins: " + joined(script.pins) + ")",
                                 bench_code::kBadPart);
         if (!linePins.insert(canonical).second)
-            return circuit.fail(line.line, line.name + ": pin " + p.pin + " is connected twice");
+            return circuit.fail(line.line, p.word, line.name + ": pin " + p.pin + " is connected twice");
     }
     if (linePins.size() != known->pins.size())   // the line's are all the script's: some are missing
         for (const std::string& p : script.pins)
@@ -239,7 +239,7 @@ bool placePartLine(const ParsedLine& parsed, Placement& circuit) {
         if (!declared) {
             std::vector<std::string> names;
             for (const ScriptInterface::Control& r : script.controls) names.push_back(r.name);
-            return circuit.fail(c.line, line.name + " has no CONTROL " + c.control +
+            return circuit.fail(c.line, c.controlWord, line.name + " has no CONTROL " + c.control +
                                             (names.empty() ? std::string(" (its script declares none)")
                                                            : " (its CONTROLs: " + joined(names) + ")"));
         }

@@ -35,7 +35,7 @@ struct PartSettings {
 // The settings, the pins and CONTROL settings indexed on first use.
 PartSettings& partSettings(Placement& circuit);
 
-// Refuses the line for naming no part of the bench.
-bool noPart(Placement& circuit, int line, const std::string& part);
+// Refuses the line for naming no part of the bench, marking `word`.
+bool noPart(Placement& circuit, int line, const std::string& part, WordSpan word);
 
 }  // namespace velmo::testbench

@@ -10,13 +10,16 @@ namespace {
 bool readPinMode(BenchLine& line, BenchFile& bench, bool openSource) {
     std::string part;
     if (!line.name(part, "the part")) return false;
+    const WordSpan partWord = line.taken();
     if (line.atEnd()) return line.fail("name the part's pins after the part");
     while (!line.atEnd()) {
         PinModeLine m;
         m.line = line.lineNumber();
         m.part = part;
+        m.partWord = partWord;
         m.openSource = openSource;
         if (!line.name(m.pin, "a pin")) return false;
+        m.pinWord = line.taken();
         std::string stem;
         int first = 0, last = 0;
         if (splitRange(m.pin, stem, first, last)) {
@@ -38,11 +41,13 @@ bool readPinMode(BenchLine& line, BenchFile& bench, bool openSource) {
 bool readOpenDrain(BenchLine& line, BenchFile& bench) { return readPinMode(line, bench, false); }
 bool readOpenSource(BenchLine& line, BenchFile& bench) { return readPinMode(line, bench, true); }
 
-bool knownPin(Placement& circuit, PartSettings& kept, int line, const std::string& part, const std::string& pin) {
+bool knownPin(Placement& circuit, PartSettings& kept, const PinModeLine& m) {
+    const std::string& part = m.part;
+    const std::string& pin = m.pin;
     const auto p = kept.partPin.find(lower(part));
-    if (p == kept.partPin.end()) return noPart(circuit, line, part);
+    if (p == kept.partPin.end()) return noPart(circuit, m.line, part, m.partWord);
     if (p->second.count(canonicalPinName(pin)) != 0) return true;
-    return circuit.fail(line,
+    return circuit.fail(m.line, m.pinWord,
                         part + " has no pin " + pin + " on its part line" +
                             didYouMean(canonicalPinName(pin), {p->second.begin(), p->second.end()}),
                         bench_code::kUnknownName);
@@ -51,7 +56,7 @@ bool knownPin(Placement& circuit, PartSettings& kept, int line, const std::strin
 bool placePinMode(const ParsedLine& line, Placement& circuit) {
     const PinModeLine& m = recordOf<PinModeLine>(line);
     PartSettings& kept = partSettings(circuit);
-    if (!knownPin(circuit, kept, m.line, m.part, m.pin)) return false;
+    if (!knownPin(circuit, kept, m)) return false;
     kept.pinMode.emplace(std::make_pair(lower(m.part), canonicalPinName(m.pin)), &m);
     return true;
 }

@@ -1,7 +1,7 @@
-// The bench's checks: a value at a time, nets that stay defined, a count
-// of edges, a log line. Each one watches or samples the circuit while it
-// runs and gives its verdict afterwards, with what it expected and what it
-// saw.
+// What a bench's checks are to the run: each one watches or samples the
+// circuit while it runs and gives its verdict afterwards, with what it
+// expected and what it saw. The kinds of check are units of their own
+// (testbench/lines/checks/); what they share in judging is here.
 #pragma once
 
 #include <memory>
@@ -47,12 +47,16 @@ public:
     int line = 0;
 };
 
-// Each maker registers what the check needs with the kernel.
-std::unique_ptr<BenchCheck> makeValueCheck(Kernel& kernel, const CheckLine& line, std::vector<CheckTarget> targets);
-std::unique_ptr<BenchCheck> makeDefinedCheck(Kernel& kernel, const CheckLine& line, std::vector<CheckTarget> nets,
-                                             Picoseconds stop);
-std::unique_ptr<BenchCheck> makeEdgeCheck(Kernel& kernel, const CheckLine& line, CheckTarget net, Picoseconds stop);
-std::unique_ptr<BenchCheck> makeLogCheck(const CheckLine& line);
+// The levels of `nets` now, most significant first.
+LevelValue levelsOf(const Kernel& kernel, const std::vector<NetId>& nets);
+// Whether `actual` is `expected` on `width` nets, an x or z expected
+// wanting that bit x or z.
+bool sameValue(const LevelValue& expected, const LevelValue& actual, size_t width);
+// " (driven by A and B)" for the first undefined net among `nets`: who
+// fights over it. Nothing for a floating net, which nobody drives.
+std::string driversOfUndefined(const Kernel& kernel, const std::vector<NetId>& nets);
+// "from 0s to 1us"
+std::string windowText(Picoseconds from, Picoseconds to);
 
 // A value as a check shows it: 0 1 x z for one net; for a bus the number
 // in `radix` (10; 16 as 0x with a digit per four nets; 2 as 0b with a digit

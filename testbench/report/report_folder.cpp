@@ -23,8 +23,8 @@ constexpr size_t kMaxRows = 48;
 // (0x..., 0b...); in decimal when none does.
 std::string writtenRadix(const BenchFile& bench, const std::string& name) {
     for (const CheckLine& check : bench.all<CheckLine>())
-        for (const auto& [signal, value] : check.values)
-            if (sameName(signal, name)) return value.radix == 16 ? "h" : value.radix == 2 ? "b" : "d";
+        for (const auto& [signal, radix] : check.valueRadix)
+            if (sameName(signal, name)) return radix == 16 ? "h" : radix == 2 ? "b" : "d";
     return "d";
 }
 

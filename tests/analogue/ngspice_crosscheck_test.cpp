@@ -72,6 +72,10 @@ TEST_P(NgspiceCrossCheck, AgreesWithNgspice) {
     Vectors theirs, ours;
     std::string error;
     ASSERT_TRUE(readRaw(raw, theirs, error)) << error;
+    // Read: the files named per process would otherwise pile up, one pair
+    // per deck and run.
+    std::filesystem::remove(raw);
+    std::filesystem::remove(raw + ".log");
     Deck deck;
     ASSERT_TRUE(readDeck(deckPath(check.deck), deck, error)) << error;
     const bool transient = theirs.count("time") != 0;

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "lsp/reference.h"
 #include "lsp/server.h"
 
 namespace velmo::lsp {
@@ -281,6 +282,32 @@ TEST(Bench, CompletionHoverAndDefinitionOnAPartLine) {
     const Json pin = answer("textDocument/definition", 3, 42);  // Q[3:0]=q
     EXPECT_EQ(pin["range"]["start"].dump(), R"({"character":4,"line":12})");
     EXPECT_EQ(answer("textDocument/hover", 3, 42)["contents"]["value"], "```velmo\nPIN Q[0..3]\n```\npin, line 13, driven");
+}
+
+// The word after .check is a kind of check, whose forms the hover shows
+// from the rows the docs' table of checks is made of.
+TEST(Bench, HoverOnAKindOfCheckShowsEachOfItsForms) {
+    const std::string bench = readExample("counter4.cir");
+    const auto hover = [&](int line, int character) {
+        const Json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/hover"},
+                           {"params", {{"position", {{"line", line}, {"character", character}}}}}};
+        for (const Json& m : benchSession(bench, nullptr, request))
+            if (m.value("id", -1) == 1) return m["result"];
+        return Json();
+    };
+    const auto rowOf = [](const char* word) {
+        std::string text;
+        for (const velmo::lsp::ReferenceRow* row : velmo::lsp::benchCheckReferences(word))
+            text += (text.empty() ? "" : "\n\n") + std::string("```\n") + std::string(row->written) + "\n```\n" +
+                    std::string(row->text);
+        return text;
+    };
+    EXPECT_EQ(hover(19, 9)["contents"]["value"], rowOf("edges"));   // .check edges co rising 1
+    const std::string at = hover(10, 8)["contents"]["value"];        // .check at 100n q=0: nets, and a signal
+    EXPECT_EQ(at, rowOf("at"));
+    EXPECT_NE(at.find(".check at TIME NET=VALUE"), std::string::npos) << at;
+    EXPECT_NE(at.find(".check at TIME SIGNAL VALUE"), std::string::npos) << at;
+    EXPECT_TRUE(hover(10, 12).is_null());   // the time is no kind
 }
 
 // From a net anywhere in the bench to the lines that drive it: a part pin

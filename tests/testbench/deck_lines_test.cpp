@@ -133,8 +133,10 @@ TEST_F(DeckLines, MistakesInTheNewLinesAreErrorsAtTheirLine) {
 }
 
 TEST_F(DeckLines, IncludesThatNestTooDeepStop) {
-    for (int i = 0; i < 40; ++i)
-        write("n" + std::to_string(i) + ".inc", ".include n" + std::to_string(i + 1) + ".inc\n");
+    // Names built by appending: GCC 12 warns falsely (-Wrestrict) on a
+    // written text put before a number's text.
+    const auto name = [](int i) { return std::string("n").append(std::to_string(i)).append(".inc"); };
+    for (int i = 0; i < 40; ++i) write(name(i), ".include " + name(i + 1) + "\n");
     write("b.cir", ".tran 1u\n.include n0.inc\n");
     EXPECT_NE(mistake().find("includes nest deeper than 16"), std::string::npos);
 }
@@ -210,7 +212,7 @@ TEST_F(DeckLines, QuotedExpressionsAreValues) {
     ASSERT_EQ(elements.size(), 3u);
     EXPECT_EQ(elements[0].card, "R1 in out 2000");
     EXPECT_EQ(elements[1].card, "C1 out 0 0.001");
-    EXPECT_EQ(records<testbench::CheckLine>(bench).at(0).logText, "it's 'r'");
+    EXPECT_EQ(records<testbench::CheckLine>(bench).at(0).text, "log \"it's 'r'\" before 1n");
 
     write("b.cir", ".tran 1u\nR1 in out 'r*2\n");
     EXPECT_EQ(mistake(), "b.cir:2: error: the expression 'r*2 has no closing '");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testbench/file/line_kinds.h"
+#include "testbench/lines/checks/check_kinds.h"
 
 namespace {
 
@@ -48,6 +49,27 @@ TEST(LineKinds, EachAnalogueElementIsTheKindOfItsLetter) {
         EXPECT_EQ(kind->nets, element->nets);
         EXPECT_EQ(kind->stage, PlaceStage::AnalogueElements);
     }
+}
+
+// Each kind of .check is written as ".check WORD ...", places itself, and
+// is found by its word; a form without a reader of its own (.check at
+// TIME V(out) ...) shares its word with one that hands it over.
+TEST(CheckKinds, EveryKindIsFoundByItsWordAndPlacesItself) {
+    std::set<std::string> read;
+    for (const CheckKind* kind : checkKinds()) {
+        const std::string word(kind->word);
+        SCOPED_TRACE(word);
+        EXPECT_EQ(std::string(kind->written).rfind(".check " + word + " ", 0), 0u) << kind->written;
+        EXPECT_FALSE(kind->text.empty());
+        EXPECT_NE(kind->place, nullptr);
+        if (kind->read == nullptr) continue;
+        EXPECT_TRUE(read.insert(word).second) << "two readers of one word";
+        EXPECT_EQ(checkKindOf(word), kind);
+    }
+    for (const CheckKind* kind : checkKinds()) EXPECT_TRUE(read.contains(std::string(kind->word))) << kind->word;
+    EXPECT_EQ(checkKindOf("stable"), nullptr);
+    EXPECT_TRUE(checkKindWords().starts_with("AT, DEFINED, ")) << checkKindWords();
+    EXPECT_TRUE(checkKindWords().ends_with(", SETUP or HOLD")) << checkKindWords();
 }
 
 }  // namespace

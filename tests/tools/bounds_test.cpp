@@ -101,13 +101,13 @@ TEST_F(Bounds, EveryCommandRefusesAFileThatNeverEnds) {
 }
 
 // A timer every picosecond for a second is a million million callbacks;
-// a step of 1 ps as many timepoints.
+// a step of 1 ps as many timepoints. The boot is the first callback.
 TEST_F(Bounds, APlainScriptStopsAfterAsManyEventsAsABenchMayTake) {
     write("timer.velmo", "PIN P\nON BOOT\n  CALLBACK 5 AFTER 1e-300 EVERY 1e-300\nENDON\nON EVENT 5\nENDON\n");
     write("node.velmo", "NODE V(OUT)\nOUT = 1\n");
     const ToolResult timer = velmo({"run", "timer.velmo", "--max-events", "1000"});
     EXPECT_EQ(timer.err,
-              "velmo run: the run stops at 999ps: it has taken 1000 callbacks, the most it may (--max-events); "
+              "velmo run: the run stops at 998ps: it has taken 1000 callbacks, the most it may (--max-events); "
               "shorten --until, or slow the part's timers\n");
     EXPECT_EQ(timer.status, 1);
     const ToolResult node = velmo({"run", "node.velmo", "--step", "1p"});

@@ -61,11 +61,13 @@ TEST_F(RunTool, PrintsTheLogAndDrivesInTimeOrder) {
          "0s: period 0.0015, IN reads 0\n"
          "1.5ms: tick\n1.50001ms: drive OUT 6\n"
          "3ms: tick\n", 0},
-        {"analogue: every step evaluated and committed", kAnalogue,
+        // The library evaluates the script at the first load, at 0, and
+        // at every accept: twice at 0, once a step from then on.
+        {"analogue: every step loaded and accepted", kAnalogue,
          {"--until", "4u", "--step", "1u", "--drives"},
-         "0s: drive P 6\n0s: evaluation 1\n1us: drive P 5\n"
-         "2us: drive P 6\n2us: evaluation 3\n3us: drive P 5\n"
-         "4us: drive P 6\n4us: evaluation 5\n", 0},
+         "0s: drive P 6\n0s: evaluation 1\n0s: drive P 5\n"
+         "1us: drive P 6\n1us: evaluation 3\n2us: drive P 5\n"
+         "3us: drive P 6\n3us: evaluation 5\n4us: drive P 5\n", 0},
         {"a callback too far away never comes",
          "PIN P\nON TIMER AFTER 1m\n PRINT \"once\"\n CALLBACK 2 AFTER 1e300\n TIMER 3 AFTER 1e300\nENDON\n",
          {"--until", "5m"}, "1ms: once\n2ms: once\n3ms: once\n4ms: once\n5ms: once\n", 0},
@@ -125,7 +127,7 @@ TEST_F(RunTool, ABadPropertyValueNotesItsDeclaration) {
 
 TEST_F(RunTool, RefusesBadOptions) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--until", "1x"}, {"--until", "-1"}, {"--step", "0"}, {"--prop", "NOVALUE"}};
+        {"--until", "1x"}, {"--until", "-1"}, {"--step", "0"}, {"--prop", "NOVALUE"}, {"--library", "nowhere.so"}};
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         const ToolResult r = run(kTicker, args);
@@ -141,7 +143,7 @@ TEST_F(RunTool, RefusesBadOptions) {
 namespace {
 
 // A part that keeps whole mebibyte strings, 64 of them an event, until the
-// memory runs out: the run ends with a message, not an abort.
+// memory runs out: the run ends with the library's message, not an abort.
 TEST_F(RunTool, SaysOutOfMemoryAndFails) {
 #ifdef VELMO_UNDER_ASAN
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
@@ -152,8 +154,8 @@ TEST_F(RunTool, SaysOutOfMemoryAndFails) {
                              "ON TIMER AFTER 1m\n FOR I = 1 TO 64 : S[K] = T : K = K + 1 : NEXT\nENDON\n",
                              {"--until", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "velmo: out of memory\n");
+    EXPECT_EQ(r.out, "[VELMO] runtime error, out of memory\n");
+    EXPECT_EQ(r.err, "");
 #endif
 }
 

@@ -203,6 +203,30 @@ failing=$(grep -lvx 0 "$benches/linux/out"/*.status || true)
 echo "windows check: passed, $count benches alike on Windows and Linux (stdout, stderr, exit status, VCD;" \
     "$(echo $failing | wc -w) of them ending non-zero alike)"
 
+# Every velmo run SCRIPT invocation of the tools tests, with velmo.exe: a
+# script runs as a bench of one part made by RODUVU.DLL, and prints what
+# the tests hold for Linux, byte for byte (stderr's line endings aside).
+echo "windows check: running the plain scripts under wine"
+scripts="$check/scripts"
+rm -rf "$scripts"
+mkdir -p "$scripts"
+cp "$root"/tests/tools/run_scripts/*.velmo "$root"/examples/*.velmo "$scripts"/
+golden="$root/tests/tools/run_scripts/golden"
+runs=0
+while IFS= read -r line; do
+    case "$line" in '' | '#'*) continue ;; esac
+    name="${line%% *}"
+    IFS=' ' read -r -a args <<<"${line#* }"
+    status=0
+    (cd "$scripts" && wine "$exe" run "${args[@]}" >"$name.stdout" 2>"$name.stderr" </dev/null) || status=$?
+    sed -i 's/\r$//' "$scripts/$name.stderr"
+    cmp -s "$scripts/$name.stdout" "$golden/$name.out" && cmp -s "$scripts/$name.stderr" "$golden/$name.err" &&
+        [ "$status" = "$(cat "$golden/$name.status")" ] ||
+        fail "velmo.exe run ${args[*]} (case $name) differs from tests/tools/run_scripts/golden (exit $status)"
+    runs=$((runs + 1))
+done <"$root/tests/tools/run_scripts/cases.txt"
+echo "windows check: passed, $runs plain script runs alike"
+
 # Hostile input under wine: folder links that lead back up are walked
 # once, not 2^depth times, and running out of memory inside a part's
 # drive (thousands of parts queueing drives) ends velmo.exe with its
