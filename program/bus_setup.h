@@ -1,5 +1,5 @@
-// Settings of the I2C, SPI and UART blocks a script declares, and the state
-// of the slave engines that serve them.
+// Settings of the I2C, SPI and UART blocks a script declares. The state of
+// the engines that serve them is the part's (buses/).
 #pragma once
 
 #include <cstdint>
