@@ -5,15 +5,11 @@
 
 #include <cstdint>
 
+#include "interpreter/runtime.h"
+
 namespace velmo {
 
-class BusEvents {
-public:
-    // Delivers event `id` to the script; false when that run failed.
-    virtual bool deliver(int32_t id) = 0;
-
-protected:
-    ~BusEvents() = default;
-};
+// Delivers event `id` to the script; false when that run failed.
+using DeliverEvent = bool (*)(Runtime& rt, int32_t id);
 
 }  // namespace velmo

@@ -47,12 +47,12 @@ bool inTransfer(Phase phase) {
 
 // Fetches the next byte to send: the register under the pointer (or 255),
 // which the EI_I2CREAD handler may replace through I2CDATA.
-bool prepareByte(Runtime& rt, I2cSlave& s, BusEvents& events) {
+bool prepareByte(Runtime& rt, I2cSlave& s, DeliverEvent deliver) {
     const int32_t n = registerCount(rt);
     setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
     const double data = n > 0 ? rt.cells[rt.cellIndex(rt.program.i2c.registers, s.registerPointer % n)].number : 255;
     setBusVariable(rt, rt.program.i2cDataVar, data);
-    if (!events.deliver(EventIds::I2cRead)) return false;
+    if (!deliver(rt, EventIds::I2cRead)) return false;
     s.transmitByte = static_cast<int32_t>(toInt64(busVariable(rt, rt.program.i2cDataVar)) & 0xFF);
     s.transmitBit = 0;
     return true;
@@ -72,7 +72,7 @@ void startReceivingByte(I2cSlave& s, Phase phase) {
 }
 
 // A complete data byte from the master: a register address or data.
-bool takeWrittenByte(Runtime& rt, I2cSlave& s, BusEvents& events) {
+bool takeWrittenByte(Runtime& rt, I2cSlave& s, DeliverEvent deliver) {
     const int32_t n = registerCount(rt);
     const int32_t b = s.shift & 0xFF;
     if (s.expectRegisterAddress) {
@@ -82,7 +82,7 @@ bool takeWrittenByte(Runtime& rt, I2cSlave& s, BusEvents& events) {
         setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
         setBusVariable(rt, rt.program.i2cDataVar, b);
         if (n > 0) rt.writeNumber(rt.program.i2c.registers, s.registerPointer % n, b);
-        if (!events.deliver(EventIds::I2cWrite)) return false;
+        if (!deliver(rt, EventIds::I2cWrite)) return false;
         if (n > 0) s.registerPointer = (s.registerPointer + 1) % n;
     }
     driveSda(rt, kPullLow);
@@ -90,7 +90,7 @@ bool takeWrittenByte(Runtime& rt, I2cSlave& s, BusEvents& events) {
     return true;
 }
 
-bool onClockFalling(Runtime& rt, I2cSlave& s, BusEvents& events) {
+bool onClockFalling(Runtime& rt, I2cSlave& s, DeliverEvent deliver) {
     switch (s.phase) {
     case Phase::ReceivingAddress:
         if (s.bitCount < 8) return true;
@@ -103,10 +103,10 @@ bool onClockFalling(Runtime& rt, I2cSlave& s, BusEvents& events) {
         s.phase = Phase::AddressAcknowledged;
         setBusVariable(rt, rt.program.i2cRwVar, s.readFlag);
         setBusVariable(rt, rt.program.i2cRegVar, s.registerPointer);
-        return events.deliver(EventIds::I2cStart);
+        return deliver(rt, EventIds::I2cStart);
     case Phase::AddressAcknowledged:
         if (s.readFlag == 1) {
-            if (!prepareByte(rt, s, events)) return false;
+            if (!prepareByte(rt, s, deliver)) return false;
             driveNextBit(rt, s);
             s.phase = Phase::Transmitting;
             return true;
@@ -116,7 +116,7 @@ bool onClockFalling(Runtime& rt, I2cSlave& s, BusEvents& events) {
         s.expectRegisterAddress = rt.program.i2c.registers >= 0;
         return true;
     case Phase::ReceivingData:
-        return s.bitCount < 8 || takeWrittenByte(rt, s, events);
+        return s.bitCount < 8 || takeWrittenByte(rt, s, deliver);
     case Phase::AcknowledgingData:
         driveSda(rt, kRelease);
         startReceivingByte(s, Phase::ReceivingData);
@@ -136,7 +136,7 @@ bool onClockFalling(Runtime& rt, I2cSlave& s, BusEvents& events) {
             s.phase = Phase::ReadEnded;
             return true;
         }
-        if (!prepareByte(rt, s, events)) return false;
+        if (!prepareByte(rt, s, deliver)) return false;
         driveNextBit(rt, s);
         s.phase = Phase::Transmitting;
         return true;
@@ -158,7 +158,7 @@ void i2cBoot(Runtime& rt, I2cSlave& slave) {
     driveSda(rt, kRelease);
 }
 
-bool i2cStep(Runtime& rt, I2cSlave& s, BusEvents& events) {
+bool i2cStep(Runtime& rt, I2cSlave& s, DeliverEvent deliver) {
     int sclBefore = 0, sdaBefore = 0;
     const int scl = rt.host->readPin(rt.program.i2c.sclPin, sclBefore);
     const int sda = rt.host->readPin(rt.program.i2c.sdaPin, sdaBefore);
@@ -174,7 +174,7 @@ bool i2cStep(Runtime& rt, I2cSlave& s, BusEvents& events) {
             const bool ended = inTransfer(s.phase);
             s.phase = Phase::Idle;
             driveSda(rt, kRelease);
-            if (ended) return events.deliver(EventIds::I2cStop);
+            if (ended) return deliver(rt, EventIds::I2cStop);
         }
         return true;
     }
@@ -189,7 +189,7 @@ bool i2cStep(Runtime& rt, I2cSlave& s, BusEvents& events) {
         }
         return true;
     }
-    if (!sclHigh && sclWasHigh) return onClockFalling(rt, s, events);
+    if (!sclHigh && sclWasHigh) return onClockFalling(rt, s, deliver);
     return true;
 }
 

@@ -38,6 +38,6 @@ struct I2cSlave {
 // At boot: takes the own address and releases SDA.
 void i2cBoot(Runtime& rt, I2cSlave& slave);
 // On every input change: follows SDA and SCL and delivers the bus events.
-bool i2cStep(Runtime& rt, I2cSlave& slave, BusEvents& events);
+bool i2cStep(Runtime& rt, I2cSlave& slave, DeliverEvent deliver);
 
 }  // namespace velmo

@@ -33,7 +33,7 @@ void driveNextBit(Runtime& rt, SpiSlave& s) {
     ++s.transmitCount;
 }
 
-bool sampleBit(Runtime& rt, SpiSlave& s, int32_t bit, BusEvents& events) {
+bool sampleBit(Runtime& rt, SpiSlave& s, int32_t bit, DeliverEvent deliver) {
     if (rt.program.spi.lsbFirst) {
         s.receiveShift |= static_cast<int64_t>(bit) << s.receiveCount;
     } else {
@@ -41,7 +41,7 @@ bool sampleBit(Runtime& rt, SpiSlave& s, int32_t bit, BusEvents& events) {
     }
     if (++s.receiveCount < rt.program.spi.bits) return true;
     setBusVariable(rt, rt.program.spiInVar, static_cast<double>(s.receiveShift));
-    if (!events.deliver(EventIds::SpiData)) return false;
+    if (!deliver(rt, EventIds::SpiData)) return false;
     setBusVariable(rt, rt.program.spiCountVar, busVariable(rt, rt.program.spiCountVar) + 1);
     s.receiveCount = 0;
     s.receiveShift = 0;
@@ -53,7 +53,7 @@ bool sampleBit(Runtime& rt, SpiSlave& s, int32_t bit, BusEvents& events) {
 
 void spiBoot(Runtime& rt) { driveOutput(rt, DriveCode::Floating); }
 
-bool spiStep(Runtime& rt, SpiSlave& s, BusEvents& events) {
+bool spiStep(Runtime& rt, SpiSlave& s, DeliverEvent deliver) {
     int selectBefore = 0, clockBefore = 0, dataBefore = 0;
     // A pin without a valid level counts as high; only a real 0 is low.
     const bool selectHigh = rt.host->readPin(rt.program.spi.selectPin, selectBefore) != 0;
@@ -65,7 +65,7 @@ bool spiStep(Runtime& rt, SpiSlave& s, BusEvents& events) {
     if (!selectWasHigh && selectHigh) {
         s.selected = false;
         driveOutput(rt, DriveCode::Floating);
-        return events.deliver(EventIds::SpiStop);
+        return deliver(rt, EventIds::SpiStop);
     }
     if (selectWasHigh && !selectHigh) {
         s.selected = true;
@@ -73,7 +73,7 @@ bool spiStep(Runtime& rt, SpiSlave& s, BusEvents& events) {
         s.receiveShift = 0;
         setBusVariable(rt, rt.program.spiCountVar, 0);
         setBusVariable(rt, rt.program.spiOutVar, 0);
-        if (!events.deliver(EventIds::SpiStart)) return false;
+        if (!deliver(rt, EventIds::SpiStart)) return false;
         loadTransmitWord(rt, s);
         if ((rt.program.spi.mode & 1) == 0) driveNextBit(rt, s);
         return true;
@@ -83,7 +83,7 @@ bool spiStep(Runtime& rt, SpiSlave& s, BusEvents& events) {
     const bool cpol = (rt.program.spi.mode >> 1) != 0;
     const bool cpha = (rt.program.spi.mode & 1) != 0;
     const bool leavingIdle = clockWasHigh == cpol;
-    if (cpha != leavingIdle) return sampleBit(rt, s, dataHigh ? 1 : 0, events);
+    if (cpha != leavingIdle) return sampleBit(rt, s, dataHigh ? 1 : 0, deliver);
     driveNextBit(rt, s);
     return true;
 }

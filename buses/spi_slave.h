@@ -21,6 +21,6 @@ struct SpiSlave {
 // At boot: floats the data output.
 void spiBoot(Runtime& rt);
 // On every input change: follows select and clock and delivers the bus events.
-bool spiStep(Runtime& rt, SpiSlave& slave, BusEvents& events);
+bool spiStep(Runtime& rt, SpiSlave& slave, DeliverEvent deliver);
 
 }  // namespace velmo

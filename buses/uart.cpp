@@ -50,7 +50,7 @@ void uartDetectStart(Runtime& rt, UartState& s) {
     rt.host->setCallback(1.5 * s.bitTime, sampleId(s));
 }
 
-bool uartSample(Runtime& rt, UartState& s, int32_t id, BusEvents& events) {
+bool uartSample(Runtime& rt, UartState& s, int32_t id, DeliverEvent deliver) {
     if (!s.receiving || id != sampleId(s)) return true;
     int before = 0;
     const int32_t level = rt.host->readPin(rt.program.uart.rxPin, before) != 0 ? 1 : 0;
@@ -65,7 +65,7 @@ bool uartSample(Runtime& rt, UartState& s, int32_t id, BusEvents& events) {
     s.receiving = false;
     if (level == 0) return true;   // framing error: the character is lost
     setBusVariable(rt, rt.program.uartDataVar, s.receiveData);
-    return events.deliver(EventIds::UartRx);
+    return deliver(rt, EventIds::UartRx);
 }
 
 }  // namespace velmo

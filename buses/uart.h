@@ -26,6 +26,6 @@ void uartBoot(Runtime& rt, UartState& uart);
 void uartDetectStart(Runtime& rt, UartState& uart);
 // A callback in the UART sample id space: samples the receive pin and, after
 // the stop bit, delivers EI_UARTRX. False when that run failed.
-bool uartSample(Runtime& rt, UartState& uart, int32_t id, BusEvents& events);
+bool uartSample(Runtime& rt, UartState& uart, int32_t id, DeliverEvent deliver);
 
 }  // namespace velmo

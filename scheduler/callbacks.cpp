@@ -22,7 +22,7 @@ bool wakeFromSleep(PartState& part, int32_t id) {
 bool sampleUart(PartState& part, int32_t id) {
     Runtime& rt = part.rt;
     if (!rt.program.uart.declared) return true;
-    if (!uartSample(rt, part.buses.uart, id, part)) return false;
+    if (!uartSample(rt, part.buses.uart, id, deliverBusEvent)) return false;
     if (!rt.program.hasNodes && !part.runDrives().empty()) part.flushDrives();
     return true;
 }

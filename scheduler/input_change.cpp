@@ -11,8 +11,8 @@ namespace velmo {
 
 bool handleInputChange(PartState& part) {
     Runtime& rt = part.rt;
-    if (rt.program.i2c.declared && !i2cStep(rt, part.buses.i2c, part)) return false;
-    if (rt.program.spi.declared && !spiStep(rt, part.buses.spi, part)) return false;
+    if (rt.program.i2c.declared && !i2cStep(rt, part.buses.i2c, deliverBusEvent)) return false;
+    if (rt.program.spi.declared && !spiStep(rt, part.buses.spi, deliverBusEvent)) return false;
     if (rt.program.uart.declared) uartDetectStart(rt, part.buses.uart);
     if (!deliverEvent(part, EventIds::Input)) return false;
     // Drives the serial engines queued outside a run.

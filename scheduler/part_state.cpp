@@ -129,6 +129,4 @@ void PartState::flushDrives() {
     runDrives_.clear();
 }
 
-bool PartState::deliver(int32_t id) { return deliverEvent(*this, id); }
-
 }  // namespace velmo

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "buses/bus_events.h"
 #include "buses/bus_slaves.h"
 #include "interpreter/run_limits.h"
 #include "interpreter/runtime.h"
@@ -24,7 +23,7 @@
 
 namespace velmo {
 
-struct PartState final : ScriptEffects, BusEvents {
+struct PartState final : ScriptEffects {
     explicit PartState(std::shared_ptr<const Program> program);
     PartState(const PartState&) = delete;
     PartState& operator=(const PartState&) = delete;
@@ -34,6 +33,7 @@ struct PartState final : ScriptEffects, BusEvents {
     // thousands then reads few cache lines.
     DriveQueue drives;
     size_t timerCallbacks = 0;          // digital mode: timer callbacks asked for, not yet come
+    Runtime rt;                         // the interpreter's state of the script
     int32_t sleepSerial = 0;            // low 24 bits form the SLEEP wake-up id (wraps)
     bool analogStarted = false;         // analogue mode has booted
     bool liveInputs = false;            // the evaluation may read live solver voltages
@@ -41,7 +41,6 @@ struct PartState final : ScriptEffects, BusEvents {
     // drive, timepoint or log line of it may escape.
     bool trialMode = false;
     double timeOverride = -1;           // script time during a trial, -1 none
-    Runtime rt;                         // the interpreter's state of the script
     ScriptTimers timers;
     std::vector<OutputRamp> ramps;      // one per NODE output, as they stand
     BusSlaves buses;
@@ -94,8 +93,8 @@ struct PartState final : ScriptEffects, BusEvents {
     double outputValue(int32_t output) override { return ramps[output].valueAt(scriptTime()); }
     void setOutput(int32_t output, double value, TimingMode mode, double t) override;
 
-    // The bus slaves' events, delivered by the resume rule.
-    bool deliver(int32_t id) override;
+    // The part that runs `rt`: the effects of a run state are its part's.
+    static PartState& of(Runtime& rt) { return static_cast<PartState&>(*rt.effects); }
 
 private:
     std::unique_ptr<AnalogueState> analogue_;

@@ -47,4 +47,6 @@ bool deliverEvent(PartState& part, int32_t id) {
     return runEvent(part, id);
 }
 
+bool deliverBusEvent(Runtime& rt, int32_t id) { return deliverEvent(PartState::of(rt), id); }
+
 }  // namespace velmo

@@ -45,11 +45,14 @@
 namespace velmo {
 
 struct PartState;
+struct Runtime;
 
 // Delivers event `id` by the resume rule: an idle program runs from the
 // top, a waiting or sleeping one resumes when its filter admits the event.
 // False when the run failed (the Runtime's runError holds the error).
 bool deliverEvent(PartState& part, int32_t id);
+// deliverEvent for the bus slaves, which know the run state only.
+bool deliverBusEvent(Runtime& rt, int32_t id);
 
 // One run of the program from its pc with EVTID = `id`. In digital mode
 // the run's drives are handed to the host at once.
