@@ -44,9 +44,9 @@ public:
     virtual void logLine(std::string&& line) = 0;
 
     // CALLBACK / TIMER `id` due `delay` seconds from now, repeating every
-    // `period` seconds when that is above 0; `timer` arms a TIMER. False,
-    // with nothing scheduled, when the part already has too many callbacks
-    // pending.
+    // `period` seconds when that is above 0 (the id's period is dropped
+    // otherwise); `timer` arms a TIMER. False, with no callback asked for,
+    // when the part already has too many callbacks pending.
     virtual bool schedule(int32_t id, double delay, double period, bool timer) = 0;
     // Whether TIMER `id` is armed (it has not fired since it was set).
     virtual bool timerArmed(int32_t id) = 0;

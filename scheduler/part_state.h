@@ -1,7 +1,7 @@
-// One part as the scheduler runs it: the interpreter's state of its
-// script, and beside it the drive queue, the timers, the NODE outputs' ramps, the bus
-// slaves that follow its pins, the PRINT lines an analogue evaluation holds
-// back, the trial state and, for a part with NODE pins, the analogue
+// One part as the scheduler runs it: the interpreter's state of its script,
+// and beside it the drive queue, the timers, the NODE outputs' ramps, the
+// bus slaves that follow its pins, the PRINT lines an analogue evaluation
+// holds back, the trial state and, for a part with NODE pins, the analogue
 // bracket's checkpoint and journal and the step control's trials, made at
 // their first use. The script reaches all of it as its effects.
 #pragma once
