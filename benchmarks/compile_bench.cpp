@@ -6,6 +6,9 @@
 // fresh heap against a whole luac process, each less its start-up, with the
 // peak memory of both.
 #include <benchmark/benchmark.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -280,6 +283,16 @@ void compareCold(const std::string& velmo, int rounds) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+#if defined(__GLIBC__)
+    // A warm heap for the compiles in process: glibc hands the memory of a
+    // freed program back to the system (it unmaps large blocks and trims
+    // the heap's top), so the next compile met fresh pages as a cold
+    // process does, and which compiles did depended on how their blocks
+    // happened to lie. The cold case is measured below, in processes of
+    // their own.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     // velmo and luac take turns, each keeping its best compile.
     double luac = -1;
     benchmark::ConsoleReporter reporter;

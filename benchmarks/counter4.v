@@ -38,5 +38,7 @@ module bench;
   counter4 u1(clk, rst, en, q, co);
   initial #120 rst = 0;
   initial begin #50; forever begin clk = 1; #50 clk = 0; #50; end end
-  initial begin #(`PERIODS * 100) $display("q=%0d", q); $finish; end
+  // 64 bits: the stop time in picoseconds passes 32 bits from about 43,000
+  // periods on, and Verilator would wrap a 32-bit delay.
+  initial begin #(64'd100 * `PERIODS) $display("q=%0d", q); $finish; end
 endmodule

@@ -127,28 +127,32 @@ int main(int argc, char** argv) {
     const int partCounts[] = {1, 10, 100, 1000, 10000};
     bool failed = false;
     std::printf("N counters on one 10 MHz clock, best of %d rounds, one core\n", rounds);
-    for (const std::string& velmo : velmos) {
-        std::vector<Size> sizes;
-        for (int n : partCounts) {
-            // About 2,000,000 part edges per size, and at least 50 periods.
-            const long periods = std::max(50L, 1000000L / n);
-            Size s{n, periods};
-            velmo::benchmarks::writeFile(dir + "/start" + std::to_string(n) + ".cir", benchText(n, 0, "10n"));
-            velmo::benchmarks::writeFile(dir + "/run" + std::to_string(n) + ".cir",
-                                         benchText(n, periods, std::to_string(periods * 100) + "n"));
-            sizes.push_back(s);
-        }
-        for (int round = 0; round < rounds; ++round)
-            for (Size& s : sizes) {
+    // One table per build; the builds take turns in each round and size,
+    // so that a change in the machine's load falls on all of them alike.
+    std::vector<std::vector<Size>> tables(velmos.size());
+    for (int n : partCounts) {
+        // About 2,000,000 part edges per size, and at least 50 periods.
+        const long periods = std::max(50L, 1000000L / n);
+        velmo::benchmarks::writeFile(dir + "/start" + std::to_string(n) + ".cir", benchText(n, 0, "10n"));
+        velmo::benchmarks::writeFile(dir + "/run" + std::to_string(n) + ".cir",
+                                     benchText(n, periods, std::to_string(periods * 100) + "n"));
+        for (std::vector<Size>& sizes : tables) sizes.push_back(Size{n, periods});
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (size_t k = 0; k < std::size(partCounts); ++k)
+            for (size_t v = 0; v < velmos.size(); ++v) {
+                Size& s = tables[v][k];
                 const std::string n = std::to_string(s.parts);
-                const ToolRun start = runTool({velmo, "run", dir + "/start" + n + ".cir"});
-                const ToolRun run = runTool({velmo, "run", dir + "/run" + n + ".cir"});
+                const ToolRun start = runTool({velmos[v], "run", dir + "/start" + n + ".cir"});
+                const ToolRun run = runTool({velmos[v], "run", dir + "/run" + n + ".cir"});
                 s.failed = s.failed || !start.ok || !run.ok;
                 s.startup = std::min(s.startup, start.seconds);
                 s.run = std::min(s.run, run.seconds);
                 if (s.kilobytes == 0 || start.peakKilobytes < s.kilobytes) s.kilobytes = start.peakKilobytes;
             }
-        std::printf("\n%s\n%8s %12s %16s %16s\n", velmo.c_str(), "N", "start-up ms", "ns per part edge",
+    for (size_t v = 0; v < velmos.size(); ++v) {
+        const std::vector<Size>& sizes = tables[v];
+        std::printf("\n%s\n%8s %12s %16s %16s\n", velmos[v].c_str(), "N", "start-up ms", "ns per part edge",
                     "KB per part");
         for (const Size& s : sizes) {
             const double partEdges = static_cast<double>(s.parts) * 2.0 * static_cast<double>(s.periods);

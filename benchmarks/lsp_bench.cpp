@@ -91,6 +91,10 @@ size_t heapInUse() { return mallinfo2().uordblks; }
 }  // namespace
 
 int main() {
+    // The heap as velmo lsp keeps it (tools/lsp_command.cpp): what an edit
+    // frees stays for the next.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const std::string script = generatedScript(10000);
     const std::string file = (std::filesystem::temp_directory_path() / "velmo_lsp_bench.velmo").string();
     std::ofstream(file, std::ios::binary) << script;

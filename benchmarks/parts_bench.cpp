@@ -47,6 +47,27 @@ __attribute__((noinline)) void operator delete(void* p) noexcept {
     std::free(block);
 }
 __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+// Over-aligned objects (a model on cache lines of its own) count too: the
+// size and the block sit in the two words before the aligned address.
+__attribute__((noinline)) void* operator new(std::size_t size, std::align_val_t alignment) {
+    const std::size_t align = std::max(static_cast<std::size_t>(alignment), kHeader);
+    auto* block = static_cast<unsigned char*>(std::malloc(size + align + kHeader));
+    if (block == nullptr) throw std::bad_alloc();
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) + kHeader;
+    auto* aligned = reinterpret_cast<unsigned char*>((start + align - 1) & ~(align - 1));
+    reinterpret_cast<std::size_t*>(aligned)[-1] = size;
+    reinterpret_cast<void**>(aligned)[-2] = block;
+    liveBytes += size;
+    return aligned;
+}
+__attribute__((noinline)) void operator delete(void* p, std::align_val_t) noexcept {
+    if (p == nullptr) return;
+    liveBytes -= static_cast<std::size_t*>(p)[-1];
+    std::free(static_cast<void**>(p)[-2]);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t, std::align_val_t alignment) noexcept {
+    operator delete(p, alignment);
+}
 
 namespace {
 

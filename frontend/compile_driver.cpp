@@ -188,15 +188,29 @@ bool Compiler::compile(const std::string& text) {
     source = &text;
     predefineNames(program);
     Diagnostic lexical;
-    if (!Lexer::tokenize(text, script, lexical)) {
+    // An outline keeps every token; the library's compile needs only those
+    // near the cursor.
+    if (outline == nullptr) {
+        stream.readLines(text);
+    } else if (!stream.readWhole(text, lexical)) {
         program.errors.push_back(std::move(lexical));
         return false;
     }
     cursor = 0;
+    underCursor = &stream.at(0);
     // Most lines hold one statement; a quarter more leaves room for the
     // jumps of IF and the loops without growing the list.
-    program.code.reserve(static_cast<size_t>(script.filledLines) * 5 / 4);
-    if (!parseBlock({}) || !assignControlBusPins(*this) || !resolveGotos(*this) || !checkAnalogueWaits(*this)) {
+    program.code.reserve(stream.statementLines() * 5 / 4);
+    const bool parsed =
+        parseBlock({}) && assignControlBusPins(*this) && resolveGotos(*this) && checkAnalogueWaits(*this);
+    // A lexical error anywhere in the script is its error, whatever the
+    // parser found before it.
+    if (!stream.finish(lexical)) {
+        program.warnings.clear();
+        program.errors.assign(1, std::move(lexical));
+        return false;
+    }
+    if (!parsed) {
         if (!failed()) error(CompileMessage::SyntaxError, "syntax error");
         return false;
     }
@@ -209,12 +223,13 @@ bool Compiler::compile(const std::string& text) {
 }
 
 bool compileScript(const std::string& text, Program& program, CompileOutline* outline) {
-    // The token vector lives in the Compiler and goes with it.
+    // The tokens live in the Compiler and go with it, unless the outline
+    // takes them.
     Compiler compiler(program, outline);
     const bool compiled = compiler.compile(text);
     if (outline) {
         for (const PendingGoto& ref : compiler.pendingGotos) outline->gotos.emplace_back(ref.label, ref.line);
-        outline->tokens = std::move(compiler.script);
+        outline->tokens = std::move(compiler.stream.whole());
     }
     return compiled;
 }

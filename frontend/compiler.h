@@ -1,5 +1,5 @@
 // The compile-time state of one compile and the parsing operations over it.
-// A Compiler reads the token vector and fills the Program being built; it
+// A Compiler reads the script's tokens and fills the Program being built; it
 // lives only for the duration of Engine::compile.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "frontend/keywords.h"
 #include "frontend/name_cache.h"
 #include "frontend/token.h"
+#include "frontend/token_stream.h"
 #include "program/program.h"
 
 namespace velmo {
@@ -61,12 +62,17 @@ public:
     bool compile(const std::string& text);
 
     // ---- Token cursor ----------------------------------------------------
-    const Token& current() const { return tokens()[cursor]; }
-    const Token& peek(size_t k) const {
-        return cursor + k < tokens().size() ? tokens()[cursor + k] : tokens().back();
+    const Token& current() const { return *underCursor; }
+    // The token k after the cursor; End past the end.
+    const Token& peek(size_t k) const { return stream.at(cursor + k); }
+    // End is the last token: the cursor stays on it.
+    void advance() {
+        if (underCursor->kind != TokenKind::End) underCursor = &stream.at(++cursor);
     }
-    void advance() { if (cursor + 1 < tokens().size()) ++cursor; }
-    const std::vector<Token>& tokens() const { return script.tokens; }
+    // Back to the token before (which must be there).
+    void retreat() { underCursor = &stream.at(--cursor); }
+    // A token at most TokenStream::kKept before the cursor.
+    const Token& token(size_t index) const { return stream.at(index); }
     // The current token is the reserved word `k`.
     bool isWord(Keyword k) const { return current().keyword == k; }
     // ... is the word `w`, which is not reserved (LIVE, MODE, ...).
@@ -167,10 +173,13 @@ public:
     bool parseRequiredExpression(Instr::Kind kind);
 
     Program& program;                          // the Program being built
-    TokenList script;                     // the script's tokens
+    // The script's tokens; read as the cursor reaches them (a const parse
+    // step still moves the reading on).
+    mutable TokenStream stream;
     const std::string* source = nullptr;  // the script's text, while compile runs
     CompileOutline* outline = nullptr;    // filled for an analysis, null for the library
     size_t cursor = 0;                    // index of the token under the cursor
+    const Token* underCursor = nullptr;   // that token
     // Constructs being parsed, innermost last: their opening word and line.
     struct OpenConstruct {
         Keyword word;

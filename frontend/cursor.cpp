@@ -50,7 +50,8 @@ std::string Compiler::describeToken() const {
 bool Compiler::error(CompileMessage message, const std::string& text) {
     if (!program.errors.empty()) return false;
     errorAt(current().line, message, text);
-    const ColumnSpan span = columnsOf(*source, placeOf(script, *source, cursor));
+    const Token* before = cursor == 0 ? nullptr : &token(cursor - 1);
+    const ColumnSpan span = columnsOf(*source, placeOf(current(), before, stream.text(), *source));
     program.errors.back().column = span.column;
     program.errors.back().endColumn = span.endColumn;
     return false;

@@ -124,9 +124,8 @@ void warnIfLogicalMask(Compiler& c, const Token& op, const Expr& left, const Exp
     ExprPtr node = c.newExpr(Expr::Binary);
     node->text = operatorSpelling(code);
     node->op = code;
-    node->args.reserve(2);
-    node->args.push_back(std::move(left));
-    node->args.push_back(std::move(right));
+    node->args.append(c.program.expressions, std::move(left), 2);
+    node->args.append(c.program.expressions, std::move(right));
     return node;
 }
 
@@ -157,7 +156,7 @@ ExprPtr parseVoltageCall(Compiler& c) {
             c.error(CompileMessage::NotANode, std::string(name) + " is not a NODE (V() reads analogue pins)");
             return nullptr;
         }
-        call->args.push_back(c.varRef(index));
+        call->args.append(c.program.expressions, c.varRef(index), 2);
         c.advance();
         if (!c.isOperator(",") || call->args.size() >= 2) break;
         c.advance();
@@ -185,7 +184,7 @@ ExprPtr parseCurrentCall(Compiler& c) {
     ExprPtr call = c.newExpr(Expr::Call);
     call->text = 'I';
     call->op = Op::I;
-    call->args.push_back(c.varRef(index));
+    call->args.append(c.program.expressions, c.varRef(index), 1);
     c.advance();
     if (!c.expectOperator(")")) return nullptr;
     c.treeHeight = 2;
@@ -197,7 +196,7 @@ ExprPtr parseFunctionCall(Compiler& c, std::string_view name, int32_t code) {
     ExprPtr call = c.newExpr(Expr::Call);
     call->text = name;
     call->op = code;
-    call->args.reserve(static_cast<size_t>(functionInfo(code).most));
+    const auto most = static_cast<size_t>(functionInfo(code).most);
     c.advance();
     int32_t height = 0;
     if (!c.isOperator(")")) {
@@ -205,7 +204,7 @@ ExprPtr parseFunctionCall(Compiler& c, std::string_view name, int32_t code) {
             ExprPtr arg = c.parseExpression();
             if (!arg) return nullptr;
             height = std::max(height, c.treeHeight);
-            call->args.push_back(std::move(arg));
+            call->args.append(c.program.expressions, std::move(arg), most);
             if (!c.isOperator(",")) break;
             c.advance();
         }
@@ -230,7 +229,7 @@ ExprPtr parseName(Compiler& c) {
 
     const int32_t index = c.findName(name);
     if (index < 0) {
-        --c.cursor;  // the message carries the name's own line
+        c.retreat();  // the message carries the name's own line
         const std::string n(name);
         if (isBuiltinFunction(name)) c.error(CompileMessage::FunctionNeedsArguments,
                                              "'(' expected after function " + n);
@@ -332,8 +331,7 @@ ExprPtr Compiler::parseUnary() {
     ExprPtr node = newExpr(Expr::Unary);
     node->text = spelling;
     node->op = opCode(spelling, true);
-    node->args.reserve(1);
-    node->args.push_back(std::move(operand));
+    node->args.append(program.expressions, std::move(operand), 1);
     return node;
 }
 

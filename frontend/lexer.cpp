@@ -64,24 +64,37 @@ size_t operatorLength(char c, char next) {
 
 }  // namespace
 
-TokenPlace placeOf(const TokenList& list, const std::string& source, size_t index) {
-    const Token& t = list.tokens[index];
+TokenPlace placeOf(const Token& token, const Token* before, const char* text, const std::string& source) {
     const auto address = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
-    if (t.kind == TokenKind::EndOfLine || t.kind == TokenKind::End) {
-        if (index == 0 || list.tokens[index - 1].kind == TokenKind::EndOfLine) return {};
-        const TokenPlace before = placeOf(list, source, index - 1);
-        return {before.offset + before.length, 0};
+    if (token.kind == TokenKind::EndOfLine || token.kind == TokenKind::End) {
+        if (before == nullptr || before->kind == TokenKind::EndOfLine) return {};
+        const TokenPlace place = placeOf(*before, nullptr, text, source);
+        return {place.offset + place.length, 0};
     }
-    const uintptr_t at = address(t.text.data());
-    if (at >= address(source.data()) && at <= address(source.data()) + source.size())
-        return {at - address(source.data()), t.text.size()};
-    // Words and decoded strings sit in TokenList::text at the place of
-    // their spelling; a string spans its escapes and quotes.
-    const size_t offset = at - address(list.text.get());
-    if (t.kind != TokenKind::String) return {offset, t.text.size()};
+    const uintptr_t at = address(token.text.data());
+    size_t offset = 0;
+    if (at >= address(source.data()) && at <= address(source.data()) + source.size()) {
+        offset = at - address(source.data());
+        // A string viewed in the script starts after its opening quote; the
+        // raw text after ALIAS, the only other string there, right after
+        // the word.
+        if (token.kind != TokenKind::String || offset == 0 || source[offset - 1] != '"')
+            return {offset, token.text.size()};
+        --offset;
+    } else {
+        // Upper-cased words and decoded strings sit in TokenList::text at
+        // the place of their spelling.
+        offset = at - address(text);
+        if (token.kind != TokenKind::String) return {offset, token.text.size()};
+    }
+    // A string spans its escapes and quotes.
     size_t n = offset + 1;
     while (n < source.size() && source[n] != '"') n += source[n] == '\\' ? 2 : 1;
     return {offset, std::min(n + 1, source.size()) - offset};
+}
+
+TokenPlace placeOf(const TokenList& list, const std::string& source, size_t index) {
+    return placeOf(list.tokens[index], index == 0 ? nullptr : &list.tokens[index - 1], list.text.get(), source);
 }
 
 ColumnSpan columnsOf(const std::string& source, TokenPlace place) {
@@ -98,13 +111,21 @@ std::span<const std::string_view> keywordTable() { return std::span(kKeywordText
 bool isKeyword(std::string_view word) { return keywordOf(word) != Keyword::None; }
 
 bool Lexer::tokenize(const std::string& source, TokenList& out, Diagnostic& error) {
-    // Only the words and strings are written, each into its own span.
-    out.text = std::make_unique_for_overwrite<char[]>(source.size() + 1);
     // Typical scripts have a token for every three to six bytes; reserving
     // saves the growth copies of a large script.
     out.tokens.reserve(source.size() / 3 + 2);
     Lexer lexer(source, out);
-    return lexer.run(error);
+    return lexer.readLines(SIZE_MAX, error);
+}
+
+Lexer::Lexer(const std::string& source, TokenList& into) : src(source), list(into), out(into.tokens) {
+    // Only the words not in upper case and the strings with escapes are
+    // written, each into its own span.
+    into.text = std::make_unique_for_overwrite<char[]>(source.size() + 1);
+    text = into.text.get();
+    // Editors on Windows save UTF-8 with a byte-order mark; it is no part
+    // of the script.
+    if (std::string_view(source).starts_with("\xEF\xBB\xBF")) pos = 3;
 }
 
 void Lexer::add(TokenKind kind, std::string_view spelling, double value) {
@@ -140,11 +161,8 @@ bool Lexer::endsOperand() const {
     }
 }
 
-bool Lexer::run(Diagnostic& error) {
+bool Lexer::readLines(size_t atLeast, Diagnostic& error) {
     const std::string_view source = src;
-    // Editors on Windows save UTF-8 with a byte-order mark; it is no part
-    // of the script.
-    if (pos == 0 && source.starts_with("\xEF\xBB\xBF")) pos = 3;
     while (pos < src.size()) {
         const char c = src[pos];
         if (c == ' ' || c == '\t' || c == '\r') {
@@ -156,6 +174,7 @@ bool Lexer::run(Diagnostic& error) {
             ++pos;
             ++line;
             atLineStart = true;
+            if (out.size() >= atLeast) return true;
             continue;
         }
         if (atLineStart && c == '*') {
@@ -202,6 +221,7 @@ bool Lexer::run(Diagnostic& error) {
     }
     endLine();
     add(TokenKind::End, {});
+    done = true;
     return true;
 }
 
@@ -209,8 +229,15 @@ void Lexer::readWord() {
     // The script's terminating NUL ends the last word.
     const char* const chars = src.c_str();
     size_t n = pos;
-    for (char u; (u = kWordCharacters[static_cast<unsigned char>(chars[n])]) != 0; ++n) text[n] = u;
-    const std::string_view word(text + pos, n - pos);
+    bool lowerCase = false;
+    for (char u; (u = kWordCharacters[static_cast<unsigned char>(chars[n])]) != 0; ++n) lowerCase |= u != chars[n];
+    // A word written in upper case, as most are, is viewed where it is;
+    // another is upper-cased into TokenList::text at its own place.
+    std::string_view word(chars + pos, n - pos);
+    if (lowerCase) {
+        for (size_t k = pos; k < n; ++k) text[k] = kWordCharacters[static_cast<unsigned char>(chars[k])];
+        word = std::string_view(text + pos, n - pos);
+    }
     pos = n;
     const Keyword keyword = keywordOf(word);
     if (keyword == Keyword::REM) {
@@ -250,7 +277,11 @@ void Lexer::readCaseLabel() {
 // The decoded text goes where the quoted text is, in TokenList::text.
 bool Lexer::readString(Diagnostic& error) {
     const int32_t startLine = line;
-    char* const decoded = text + pos;
+    // A string without escapes, as most are, is viewed where it is written;
+    // one with escapes is decoded into TokenList::text from the place of its
+    // opening quote.
+    const char* const written = src.data() + pos + 1;
+    char* decoded = nullptr;   // from the first escape
     size_t length = 0;
     size_t n = pos + 1;
     for (;;) {
@@ -260,12 +291,14 @@ bool Lexer::readString(Diagnostic& error) {
         const char c = src[n++];
         if (c == '"') break;
         if (c != '\\') {
-            decoded[length++] = c;
+            if (decoded != nullptr) decoded[length] = c;
+            ++length;
             continue;
         }
         if (n >= src.size()) {
             return lexError(error, startLine, CompileMessage::UnterminatedString, "unterminated string", src, pos);
         }
+        if (decoded == nullptr) decoded = std::copy_n(written, length, text + pos) - length;
         const char e = src[n++];
         // A line feed taken into the string still counts as a source line,
         // so later tokens report the line they are on in an editor.
@@ -274,7 +307,7 @@ bool Lexer::readString(Diagnostic& error) {
     }
     Token& t = out.emplace_back();
     t.kind = TokenKind::String;
-    t.text = std::string_view(decoded, length);
+    t.text = std::string_view(decoded != nullptr ? decoded : written, length);
     t.line = startLine;
     pos = n;
     return true;

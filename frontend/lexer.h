@@ -1,6 +1,6 @@
-// The lexer: the whole script text to one flat token vector, before any
-// parsing starts. Words are upper-cased, strings decoded, and every token
-// carries the line it was read on.
+// The lexer: script text to flat tokens, the whole script at once or a few
+// lines at a time (frontend/token_stream.h). Words are upper-cased, strings
+// decoded, and every token carries the line it was read on.
 #pragma once
 
 #include <span>
@@ -26,6 +26,9 @@ struct TokenPlace {
     size_t length = 0;
 };
 TokenPlace placeOf(const TokenList& list, const std::string& source, size_t index);
+// The same for `token`, with the token read before it (null for none) and
+// the TokenList::text their words view.
+TokenPlace placeOf(const Token& token, const Token* before, const char* text, const std::string& source);
 
 // 1-based columns of a place in `source`: the first byte and the one after
 // the last; -1, -1 when the place is unknown.
@@ -43,10 +46,17 @@ public:
     static bool tokenize(const std::string& source, TokenList& out, Diagnostic& error);
     static bool tokenize(std::string&& source, TokenList& out, Diagnostic& error) = delete;
 
+    // A script read some lines at a time: each readLines appends the
+    // tokens of whole lines to `into.tokens` until it holds `atLeast` or
+    // End is read (finished). The tokens read before need not stay there.
+    Lexer(const std::string& source, TokenList& into);
+    Lexer(std::string&& source, TokenList& into) = delete;
+    // False on a lexical error, with it in `error`; the lexer is then of
+    // no further use.
+    bool readLines(size_t atLeast, Diagnostic& error);
+    bool finished() const { return done; }
+
 private:
-    Lexer(const std::string& source, TokenList& into)
-        : src(source), list(into), text(into.text.get()), out(into.tokens) {}
-    bool run(Diagnostic& error);
     bool endsOperand() const;
     void skipToLineEnd();
     void add(TokenKind kind, std::string_view spelling, double value = 0);
@@ -59,11 +69,12 @@ private:
 
     const std::string& src;     // the script text
     TokenList& list;            // what is being filled
-    char* text;                 // TokenList::text
+    char* text = nullptr;       // TokenList::text
     std::vector<Token>& out;    // tokens appended so far
     size_t pos = 0;             // read position
     int32_t line = 1;           // current line (counts line feeds)
     bool atLineStart = true;    // nothing but blanks since the last line feed
+    bool done = false;          // End is read
 };
 
 }  // namespace velmo

@@ -96,7 +96,7 @@ bool Compiler::parseStatement() {
 
     if (word == Keyword::None) {
         // label ':' at the start of a line, on a name the script has not declared
-        const bool startsLine = cursor == 0 || tokens()[cursor - 1].kind == TokenKind::EndOfLine;
+        const bool startsLine = cursor == 0 || token(cursor - 1).kind == TokenKind::EndOfLine;
         if (startsLine && peek(1).kind == TokenKind::Operator && peek(1).text == ":") {
             const int32_t var = findName(first.text);
             if (var < 0 || program.variables[var].builtin) {
@@ -120,7 +120,7 @@ bool Compiler::parseStatement() {
         const bool ok = blockWordOf(word, block) && parseConstruct(block);
         openConstructs.pop_back();
         // The construct's last line is that of the token before the cursor.
-        if (ok && outline && cursor > 0) outline->blocks.push_back({word, line, tokens()[cursor - 1].line});
+        if (ok && outline && cursor > 0) outline->blocks.push_back({word, line, token(cursor - 1).line});
         return ok;
     }
 

@@ -31,9 +31,10 @@ struct Token {
 };
 
 // The tokens of a script and the text their words and strings view: a
-// buffer as long as the script, where each word is written upper-cased and
-// each string decoded at its own place in the script (a decoded string is
-// never longer than its quoted form).
+// buffer as long as the script, where each word that is not upper case
+// already is written upper-cased and each string with escapes decoded, at
+// its own place in the script (a decoded string is never longer than its
+// quoted form).
 struct TokenList {
     std::vector<Token> tokens;
     std::unique_ptr<char[]> text;

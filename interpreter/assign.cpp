@@ -179,6 +179,11 @@ bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* re
     return true;
 }
 
+bool assignNumber(Runtime& rt, const Expr& target, double x, const Timing& timing, int32_t line) {
+    const Variable& var = rt.program.variables[target.var];
+    return storeNumber(rt, target.var, 0, var.isArray ? var.high - var.low : 0, x, timing, line);
+}
+
 bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, const Timing& timing, int32_t line) {
     const Variable& v = rt.program.variables[var];
     if (value.isString && v.cls != VarClass::String) {

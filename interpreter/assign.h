@@ -20,6 +20,10 @@ struct Timing {
 // is given (READ); false after reporting an error at `line`.
 bool assign(Runtime& rt, const Expr& target, const Expr* source, const Value* ready,
             const Timing& timing, int32_t line);
+// Assigns the plain number `x` to `target`, an Expr::Var without an index
+// of a variable that holds no plain numbers, as assign() assigns a value
+// that evaluates to it.
+bool assignNumber(Runtime& rt, const Expr& target, double x, const Timing& timing, int32_t line);
 bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value,
                   const Timing& timing, int32_t line);
 // Adds a drive to the run's list; false when it is a delayed drive that

@@ -6,6 +6,7 @@
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "program/numeric.h"
+#include "program/rounding.h"
 
 namespace velmo {
 
@@ -13,12 +14,32 @@ int64_t currentEvent(const Runtime& rt) {
     return rt.program.evtIdVar >= 0 ? toInt64(rt.cells[rt.program.cellOf(rt.program.evtIdVar)].number) : 0;
 }
 
+// NEXT: step the loop variable (a scalar INT or FLOAT), then loop while it
+// has not passed the limit. The body has already run once: FOR tests only
+// here.
+bool runNext(Runtime& rt, const Instr& s, const Instruction& q, bool& jumps) {
+    double end = 0;
+    if (!numberArgument(rt, q, 0, *s.expr1, end)) return false;
+    double by = 1;
+    if (s.expr2 && !numberArgument(rt, q, 1, *s.expr2, by)) return false;
+    if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
+    const int32_t var = s.target->var;
+    const int32_t cell = rt.program.cellOf(var);
+    const double stepped = by + rt.cells[cell].number;
+    rt.writePlainNumberAt(cell, s.stepTruncates && rt.program.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
+    const double x = rt.cells[cell].number;
+    jumps = by > 0 ? x <= end : x >= end;
+    return true;
+}
+
 // ON BOOT / ON EVENT [id] / ON TIMER: fall into the handler when its id is
 // the current event; a handler for any event skips analogue timepoints.
-bool runOnEvent(Runtime& rt, const Instr& s) {
+bool runOnEvent(Runtime& rt, const Instr& s, const Instruction& q) {
     int64_t wanted = 0;
     if (s.hasConstId) {
         wanted = s.constId;
+    } else if (q.computed != 0) {
+        wanted = toInt64(numberAt(rt.cells.data(), q.left));
     } else if (s.expr1) {
         Value scratch;
         const Value* id = evaluateRef(rt, *s.expr1, scratch);
@@ -63,9 +84,11 @@ bool finishSwitch(Runtime& rt, const Instr& s, const Operand& selector, size_t f
     return true;
 }
 
-bool runSwitch(Runtime& rt, const Instr& s) {
+bool runSwitch(Runtime& rt, const Instr& s, const Instruction& q) {
     NumberResult number;
-    if (!evaluatePlainNumber(rt, *s.expr1, number)) {
+    if (q.computed != 0) {
+        number = {numberAt(rt.cells.data(), q.left), true};
+    } else if (!evaluatePlainNumber(rt, *s.expr1, number)) {
         Value selectorScratch;
         Operand selector;
         if (!evaluateOperand(rt, *s.expr1, selector, selectorScratch)) return false;

@@ -10,7 +10,6 @@
 #include "interpreter/assign.h"
 #include "interpreter/builtins.h"
 #include "interpreter/evaluate.h"
-#include "interpreter/numeric_store.h"
 #include "interpreter/operators.h"
 #include "program/rounding.h"
 #include "interpreter/run_limits.h"
@@ -22,24 +21,6 @@
 namespace velmo {
 
 namespace {
-
-// NEXT: step the loop variable (a scalar INT or FLOAT), then loop while it
-// has not passed the limit. The body has already run once: FOR tests only
-// here. Sets `loops` when the loop goes on.
-inline bool stepForLoop(Runtime& rt, const Instr& s, bool& loops) {
-    double end = 0;
-    if (!numberOf(rt, *s.expr1, end)) return false;
-    double by = 1;
-    if (s.expr2 && !numberOf(rt, *s.expr2, by)) return false;
-    if (by == 0) return reportError(rt, s.line, "FOR STEP is zero");
-    const int32_t var = s.target->var;
-    const int32_t cell = rt.program.cellOf(var);
-    const double stepped = by + rt.cells[cell].number;
-    rt.writePlainNumberAt(cell, s.stepTruncates && rt.program.variables[var].cls == VarClass::Int ? truncate(stepped) : stepped);
-    const double x = rt.cells[cell].number;
-    loops = by > 0 ? x <= end : x >= end;
-    return true;
-}
 
 // The store of an instruction into its INT or FLOAT scalar or partial
 // result; an analogue evaluation journals it.
@@ -157,13 +138,15 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
     VELMO_CASE(kind)       \
     if constexpr (chargesWork(Instruction::kind)) rt.stepCount = VELMO_COUNT;
 // Coverage counts where the statement count charges: the block the count
-// charges from `at` on is entered there, and where the count takes back
-// the rest of a block, the run left it after `at` (statementHits turns
-// both into each statement's runs).
-#define VELMO_ENTERED(at) \
-    if constexpr (Covering) ++coverage.entered[(at) - instructionsStart]
-#define VELMO_LEFT(at) \
-    if constexpr (Covering) ++coverage.left[(at) - instructionsStart]
+// charges from `from` on is entered there, and where the count takes back
+// the rest of a block, the run left it after `from` (statementHits turns
+// both into each statement's runs). The instruction carries its own index,
+// which spares the division of a pointer difference by the size of an
+// instruction at every block.
+#define VELMO_ENTERED(from) \
+    if constexpr (Covering) ++coverage.entered[(from)->at]
+#define VELMO_LEFT(from) \
+    if constexpr (Covering) ++coverage.left[(from)->at]
 #define VELMO_COUNT_STATEMENT                                        \
     {                                                                \
         steps += q->first + q->fusedJump;                            \
@@ -219,6 +202,24 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
         const double stored = (value);                                    \
         storeResult<Journaling>(rt, cells, *q, q->truncates ? truncate(stored) : stored); \
     } while (0)
+// The same, then on to the next instruction; one that takes the value as
+// it is made (a Previous form, `handsOn`) has it from a register, not read
+// back from the cell it was just stored in, so that a chain of operations
+// does not wait for each store. The value lives in `made` only from here to
+// the instruction that takes it, where nothing is called: it stays in a
+// register.
+#define VELMO_MADE(value)                                                 \
+    {                                                                     \
+        double kept = (value);                                            \
+        if (q->truncates) [[unlikely]]                                    \
+            kept = truncate(kept);                                        \
+        storeResult<Journaling>(rt, cells, *q, kept);                     \
+        if (q->handsOn) {                                                 \
+            made = kept;                                                  \
+            goto handOn;                                                  \
+        }                                                                 \
+        VELMO_NEXT(q + 1);                                                \
+    }
 
 // An instruction that fails reports its error, or the index error of the
 // element store its value is for: the run ends there.
@@ -226,6 +227,27 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
     {                                                 \
         if (!storeIndexOutside(rt, *q)) report;       \
         goto failedIn;                                \
+    }
+
+// A statement run by a function of its own: the count goes back to the
+// Runtime first, as bulk work is checked against it (anything the
+// function does may charge some, also when it only evaluates an index or
+// a limit). The statement after it comes next, unless `pc` changes.
+#define VELMO_STATEMENT                  \
+    if constexpr (!Exact) VELMO_LEFT(q); \
+    steps = VELMO_COUNT;                 \
+    rt.stepCount = steps;                \
+    pc = static_cast<uint32_t>(q->instr + 1);
+// The same for a function of the statement's Instr `s` that reads the
+// statement to go on at from rt.pc, and sets it there.
+#define VELMO_RUN(call)                              \
+    {                                                \
+        VELMO_STATEMENT                              \
+        const Instr& s = program.code[q->instr];     \
+        rt.pc = static_cast<int32_t>(pc);            \
+        ok = (call);                                 \
+        pc = static_cast<uint32_t>(rt.pc);           \
+        goto statementDone;                          \
     }
 
 namespace {
@@ -262,12 +284,17 @@ int runInstructions(Runtime& rt, const Instruction* q, int32_t steps, double* va
     const Program& program = rt.program;
     // No run adds or removes cells.
     Value* const cells = rt.cells.data();
-    [[maybe_unused]] const Instruction* const instructionsStart = program.instructions.data();
     [[maybe_unused]] const CoverageSlots coverage =
         Covering ? CoverageSlots{rt.coverage.entered.data(), rt.coverage.left.data()} : CoverageSlots{};
     // The statement count lives in `steps` while the loop runs, and goes
     // back to the Runtime before anything else can look at it.
     int result = 0;
+    // The value an instruction hands on to the next (VELMO_MADE).
+    double made = 0;
+    // A statement run by its function: where the run goes on, and whether
+    // it failed.
+    uint32_t pc = 0;
+    bool ok = true;
 enter:
     // `q` begins a statement, reached other than by a jump.
     if constexpr (Exact) {
@@ -291,12 +318,12 @@ enter:
             goto done;
         VELMO_OPCODE(Jump) VELMO_JUMP(jump(q, q->jumpTo));
 #define VELMO_OPERATOR_CASES(name, expression)                                              \
-    VELMO_OPCODE(Test##name) {                                                            \
+    VELMO_OPCODE(Test##name) VELMO_OPCODE(Test##name##Previous) {                         \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
         VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
     }                                                                                    \
-    VELMO_OPCODE(Test##name##Constant) {                                                  \
+    VELMO_OPCODE(Test##name##Constant) VELMO_OPCODE(Test##name##PreviousConstant) {       \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
         VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
@@ -311,55 +338,52 @@ enter:
         const double b = q->number;                                                      \
         VELMO_LOOP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : jump(q, q->via) + 1); \
     }                                                                                    \
-    VELMO_OPCODE(Store##name) {                                                           \
+    VELMO_OPCODE(Store##name) VELMO_OPCODE(Store##name##Previous)                         \
+    VELMO_OPCODE(Store##name##CellPrevious) {                                             \
         const double a = numberAt(cells, q->left);                                       \
         const double b = numberAt(cells, q->right);                                      \
-        VELMO_STORE(static_cast<double>(expression));                                    \
-        VELMO_NEXT(q + 1);                                                               \
+        VELMO_MADE(static_cast<double>(expression));                                     \
     }                                                                                    \
-    VELMO_OPCODE(Store##name##Constant) {                                                 \
+    VELMO_OPCODE(Store##name##Constant) VELMO_OPCODE(Store##name##PreviousConstant) {     \
         const double a = numberAt(cells, q->left);                                       \
         const double b = q->number;                                                      \
-        VELMO_STORE(static_cast<double>(expression));                                    \
-        VELMO_NEXT(q + 1);                                                               \
+        VELMO_MADE(static_cast<double>(expression));                                     \
     }                                                                                    \
     VELMO_OPCODE(Store##name##ConstantLeft) {                                             \
         const double a = q->number;                                                      \
         const double b = numberAt(cells, q->right);                                      \
-        VELMO_STORE(static_cast<double>(expression));                                    \
-        VELMO_NEXT(q + 1);                                                               \
+        VELMO_MADE(static_cast<double>(expression));                                     \
     }
             VELMO_DOUBLE_OPERATORS(VELMO_OPERATOR_CASES)
 #undef VELMO_OPERATOR_CASES
         VELMO_OPCODE(Divide) {
             const double b = numberAt(cells, q->right);
             if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
-            VELMO_STORE(numberAt(cells, q->left) / b);
-            VELMO_NEXT(q + 1);
+            VELMO_MADE(numberAt(cells, q->left) / b);
         }
         VELMO_OPCODE(DivideConstant) {
             if (q->number == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
-            VELMO_STORE(numberAt(cells, q->left) / q->number);
-            VELMO_NEXT(q + 1);
+            VELMO_MADE(numberAt(cells, q->left) / q->number);
         }
         VELMO_OPCODE(DivideByCell) {
             const double b = numberAt(cells, q->right);
             if (b == 0) [[unlikely]] VELMO_FAIL(divisionByZero(rt, *q));
-            VELMO_STORE(q->number / b);
-            VELMO_NEXT(q + 1);
+            VELMO_MADE(q->number / b);
         }
         VELMO_OPCODE(Remainder) {
             const double a = numberAt(cells, q->left);
+            double x = 0;
             if (std::fabs(a) < 2147483648.0) [[likely]] {
-                VELMO_STORE(smallRemainder(a, q->magic, q->divisor));
+                x = smallRemainder(a, q->magic, q->divisor);
             } else {
                 // A dividend beyond 32 bits: the integer view's remainder,
-                // which a divisor of 1 or more never makes fail.
-                double x = 0;
-                remainderOf(a, q->number, &x);
-                VELMO_STORE(x);
+                // which a divisor of 1 or more never makes fail. Its own
+                // variable, so that x need not live in memory.
+                double wide = 0;
+                remainderOf(a, q->number, &wide);
+                x = wide;
             }
-            VELMO_NEXT(q + 1);
+            VELMO_MADE(x);
         }
         VELMO_OPCODE(Modulo) {
             double x = 0;
@@ -425,8 +449,7 @@ enter:
             int32_t i = 0;
             const double index = numberAt(cells, q->left);
             if (!elementAt(*q, index, i)) [[unlikely]] VELMO_FAIL(indexError(rt, *q, index));
-            VELMO_STORE(numberAt(cells, q->right + cellOffset(i)));
-            VELMO_NEXT(q + 1);
+            VELMO_MADE(numberAt(cells, q->right + cellOffset(i)));
         }
         VELMO_OPCODE(CheckIndex) {
             int32_t i = 0;
@@ -519,80 +542,116 @@ enter:
         }
         VELMO_OPCODE(StoreNumber) storeResult<Journaling>(rt, cells, *q, q->number); VELMO_NEXT(q + 1);
         VELMO_OPCODE(StoreVariable) VELMO_STORE(numberAt(cells, q->right)); VELMO_NEXT(q + 1);
-        VELMO_OPCODE(General) {
-            // The statement from its Instr, counted already.
+#define VELMO_PRODUCT_CASE(kind, combined)                                                        \
+    VELMO_OPCODE(kind) {                                                                      \
+        /* S + X * K as one dispatch: the product into its cell, then the */                  \
+        /* next instruction's sum or difference of it, as that one would. */                  \
+        double product = numberAt(cells, q->left) * q->number;                                \
+        if (q->truncates) [[unlikely]]                                                        \
+            product = truncate(product);                                                      \
+        storeResult<Journaling>(rt, cells, *q, product);                                      \
+        q = q + 1;                                                                            \
+        if constexpr (Exact) VELMO_COUNT_STATEMENT                                            \
+        const double a = numberAt(cells, q->left);                                            \
+        VELMO_MADE(combined);                                                                 \
+    }
+        VELMO_PRODUCT_CASE(AddProduct, a + product)
+        VELMO_PRODUCT_CASE(SubProduct, a - product)
+#undef VELMO_PRODUCT_CASE
+        // The statements run by functions of their own, counted already.
+        VELMO_OPCODE(If) {
+            VELMO_STATEMENT
             const Instr& s = program.code[q->instr];
-            auto pc = static_cast<uint32_t>(q->instr + 1);
-            // Bulk work is checked against the statement count last
-            // stored: anything from here on may charge some, also when it
-            // only evaluates an index or a limit.
-            if constexpr (!Exact) VELMO_LEFT(q);
-            steps = VELMO_COUNT;
-            rt.stepCount = steps;
-            bool ok = true;
-            // A statement that needs more than the loop gives it in line,
-            // which reads and sets rt.pc itself.
-            const auto other = [&](auto run) {
-                rt.pc = static_cast<int32_t>(pc);
-                ok = run(rt, s);
-                pc = static_cast<uint32_t>(rt.pc);
-            };
-            switch (s.kind) {
-            case Instr::Kind::JumpIfFalse: {
-                Operand condition;
-                ok = evaluateOperand(rt, *s.expr1, condition, *scratch);
-                if (ok && !(condition.value != nullptr ? isTrue(*condition.value) : condition.number != 0))
-                    pc = static_cast<uint32_t>(s.jumpTo);
-                break;
-            }
-            case Instr::Kind::ForNext: {
-                bool loops = false;
-                ok = stepForLoop(rt, s, loops);
-                if (ok && loops) pc = static_cast<uint32_t>(s.jumpTo);
-                break;
-            }
-            case Instr::Kind::End:
-                rt.pc = static_cast<int32_t>(pc);
-                return 0;
-            case Instr::Kind::Assign: {
-                if (s.timing == TimingMode::None && storeNumericExpression(rt, *s.target, *s.expr1, ok)) break;
-                other(runAssign);
-                break;
-            }
-            case Instr::Kind::Jump: pc = static_cast<uint32_t>(s.jumpTo); break;
-            case Instr::Kind::OnEvent: other(runOnEvent); break;
-            case Instr::Kind::Callback:
-            case Instr::Kind::Timer: other(runSchedule); break;
-            case Instr::Kind::Print: other(runPrint); break;
-            case Instr::Kind::Wait:
-                result = 1;
-                other(runWait);
-                break;
-            case Instr::Kind::Sleep:
-                result = 1;
-                other(runSleep);
-                break;
-            case Instr::Kind::Read: other(runRead); break;
-            case Instr::Kind::Restore: rt.script.dataPointer = 0; break;
-            case Instr::Kind::Seed: other(runSeed); break;
-            case Instr::Kind::Abort:
-                other([](Runtime& r, const Instr& i) { runAbort(r, i); return false; });
-                break;
-            case Instr::Kind::Switch: other(runSwitch); break;
-            case Instr::Kind::MapOn:
-                other([](Runtime& r, const Instr& i) { runMapOn(r, i); return true; });
-                break;
-            case Instr::Kind::Send: other(runSend); break;
-            }
-            rt.pc = static_cast<int32_t>(pc);
-            if (!ok) goto failed;
-            if (result != 0 || pc > program.code.size()) goto done;
-            q = program.instructions.data() + program.statementStart[pc];
-            goto enter;
+            bool jumps = false;
+            ok = runCondition(rt, s, *scratch, jumps);
+            if (ok && jumps) pc = static_cast<uint32_t>(s.jumpTo);
+            goto statementDone;
         }
+        VELMO_OPCODE(NextAny) {
+            VELMO_STATEMENT
+            const Instr& s = program.code[q->instr];
+            bool jumps = false;
+            ok = runNext(rt, s, *q, jumps);
+            if (ok && jumps) pc = static_cast<uint32_t>(s.jumpTo);
+            goto statementDone;
+        }
+        VELMO_OPCODE(End) {
+            VELMO_STATEMENT
+            rt.pc = static_cast<int32_t>(pc);
+            goto done;
+        }
+        VELMO_OPCODE(Assign) VELMO_RUN(runAssign(rt, s, *q));
+        VELMO_OPCODE(OnEvent) VELMO_RUN(runOnEvent(rt, s, *q));
+        VELMO_OPCODE(Callback) VELMO_RUN(runSchedule(rt, s, *q));
+        VELMO_OPCODE(Timer) VELMO_RUN(runSchedule(rt, s, *q));
+        VELMO_OPCODE(Print) VELMO_RUN(runPrint(rt, s));
+        VELMO_OPCODE(Wait) {
+            result = 1;
+            VELMO_RUN(runWait(rt, s, *q));
+        }
+        VELMO_OPCODE(Sleep) {
+            result = 1;
+            VELMO_RUN(runSleep(rt, s, *q));
+        }
+        VELMO_OPCODE(Read) VELMO_RUN(runRead(rt, s));
+        VELMO_OPCODE(Restore) {
+            VELMO_STATEMENT
+            rt.script.dataPointer = 0;
+            goto statementDone;
+        }
+        VELMO_OPCODE(Seed) VELMO_RUN(runSeed(rt, s, *q));
+        VELMO_OPCODE(Abort) VELMO_RUN((runAbort(rt, s, *q), false));
+        VELMO_OPCODE(SwitchValue) VELMO_RUN(runSwitch(rt, s, *q));
+        VELMO_OPCODE(MapOn) VELMO_RUN((runMapOn(rt, s), true));
+        VELMO_OPCODE(Send) VELMO_RUN(runSend(rt, s));
         case Instruction::OpcodeCount: goto done;
         }
     }
+handOn:
+    // The instruction after one that handed its value on, `made`: a
+    // Previous form takes it from there (elsewhere the same opcodes read
+    // both operands from their cells, where the value is too).
+    q = q + 1;
+    if constexpr (Exact) VELMO_COUNT_STATEMENT
+    switch (q->kind) {
+#define VELMO_HANDED_CASES(name, expression)                                                 \
+    case Instruction::Store##name##Previous: {                                            \
+        const double a = made;                                                           \
+        const double b = numberAt(cells, q->right);                                      \
+        VELMO_MADE(static_cast<double>(expression));                                     \
+    }                                                                                    \
+    case Instruction::Store##name##PreviousConstant: {                                    \
+        const double a = made;                                                           \
+        const double b = q->number;                                                      \
+        VELMO_MADE(static_cast<double>(expression));                                     \
+    }                                                                                    \
+    case Instruction::Store##name##CellPrevious: {                                        \
+        const double a = numberAt(cells, q->left);                                       \
+        const double b = made;                                                           \
+        VELMO_MADE(static_cast<double>(expression));                                     \
+    }                                                                                    \
+    case Instruction::Test##name##Previous: {                                             \
+        const double a = made;                                                           \
+        const double b = numberAt(cells, q->right);                                      \
+        VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
+    }                                                                                    \
+    case Instruction::Test##name##PreviousConstant: {                                     \
+        const double a = made;                                                           \
+        const double b = q->number;                                                      \
+        VELMO_JUMP(static_cast<double>(expression) == 0 ? jump(q, q->jumpTo) : q + 1);    \
+    }
+        VELMO_DOUBLE_OPERATORS(VELMO_HANDED_CASES)
+#undef VELMO_HANDED_CASES
+    default: VELMO_GO;
+    }
+statementDone:
+    // A statement run by its function goes on at `pc`: a WAIT or SLEEP, or
+    // a statement past the program, ends the run.
+    rt.pc = static_cast<int32_t>(pc);
+    if (!ok) goto failed;
+    if (result != 0 || pc > program.code.size()) goto done;
+    q = program.instructions.data() + program.statementStart[pc];
+    goto enter;
 overLimit:
     // The count passes the limit at `q`: counting blocks, the run goes on
     // counting each statement from `q`, `steps` the count before it; else
@@ -638,7 +697,10 @@ done:
 #undef VELMO_LOOP
 #undef VELMO_COUNT
 #undef VELMO_STORE
+#undef VELMO_MADE
 #undef VELMO_FAIL
+#undef VELMO_STATEMENT
+#undef VELMO_RUN
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "interpreter/system_values.h"
+#include "interpreter/value_fill.h"
 #include "program/numeric.h"
 
 namespace velmo {
@@ -94,7 +95,11 @@ bool runSend(Runtime& rt, const Instr& s) {
     return true;
 }
 
-bool runSeed(Runtime& rt, const Instr& s) {
+bool runSeed(Runtime& rt, const Instr& s, const Instruction& q) {
+    if (q.computed != 0) {
+        rt.script.randomSeed = seedFor(numberAt(rt.cells.data(), q.left));
+        return true;
+    }
     Value scratch;
     const Value* x = evaluateRef(rt, *s.expr1, scratch);
     if (x == nullptr) return false;
@@ -102,9 +107,13 @@ bool runSeed(Runtime& rt, const Instr& s) {
     return true;
 }
 
-void runAbort(Runtime& rt, const Instr& s) {
+void runAbort(Runtime& rt, const Instr& s, const Instruction& q) {
     Value message;
-    if (evaluate(rt, *s.expr1, message)) reportError(rt, s.line, "ABORT " + printableText(valueText(message)));
+    if (q.computed != 0)
+        setNumber(message, numberAt(rt.cells.data(), q.left));
+    else if (!evaluate(rt, *s.expr1, message))
+        return;
+    reportError(rt, s.line, "ABORT " + printableText(valueText(message)));
 }
 
 }  // namespace velmo

@@ -21,8 +21,11 @@ bool Lowering::holdsWhole(CellOffset at) const {
     return index < intCells_.size() && intCells_[index];
 }
 
-LoweredValue Lowering::lower(const NumericCode& code, StatementCode& out, bool& jumpsWithin, bool wantCell) {
+LoweredValue Lowering::lower(const NumericCode& code, StatementCode& out, bool& jumpsWithin, bool wantCell,
+                             const CellOffset* carried) {
+    carried_ = carried;
     stack_.clear();
+    starts_.clear();
     made_.clear();
     openJumps_.clear();
     stores_.clear();
@@ -46,15 +49,19 @@ LoweredValue Lowering::lower(const NumericCode& code, StatementCode& out, bool& 
 }
 
 void Lowering::take(const NumericStep& step) {
-    Instruction::Opcode test = Instruction::General;
+    from_ = made_.size();
+    Instruction::Opcode test = Instruction::Leave;
     int form = 0;
     if (operatorOf(step.kind, test, form)) {
         LoweredValue a, b;
         switch (form) {
-        case 0:
+        case 0: {
+            const size_t aFrom = starts_[starts_.size() - 2], bFrom = starts_.back();
             b = pop();
             a = pop();
+            makeCarriedLast(aFrom, bFrom);
             break;
+        }
         case 1:
             a = pop();
             b = number(step.number);
@@ -80,8 +87,8 @@ void Lowering::take(const NumericStep& step) {
     Instruction q;
     q.expr = step.node;
     switch (step.kind) {
-    case NumericStep::Constant: stack_.push_back(number(step.number)); return;
-    case NumericStep::Cell: stack_.push_back(cell(step.cell)); return;
+    case NumericStep::Constant: pushValue(number(step.number)); return;
+    case NumericStep::Cell: pushValue(cell(step.cell)); return;
     case NumericStep::CellElement: element(step, cell(step.indexCell)); return;
     case NumericStep::Element: element(step, pop()); return;
     case NumericStep::Computed:
@@ -102,7 +109,7 @@ void Lowering::take(const NumericStep& step) {
         const size_t base = stack_.size() - static_cast<size_t>(step.count);
         CellOffset* const operands[] = {&q.left, &q.right, &q.third};
         for (int32_t i = 0; i < step.count; ++i) *operands[i] = inCell(stack_[base + i], base + i).cell;
-        stack_.resize(base);
+        while (stack_.size() > base) pop();
         q.kind = Instruction::Call;
         q.op = step.op;
         q.arguments = static_cast<uint8_t>(step.count);
@@ -187,7 +194,7 @@ void Lowering::take(const NumericStep& step) {
         index = inCell(index, stack_.size());
         stores_.push_back({&step, index, made_.size()});
         // The value is made above the index.
-        stack_.push_back(index);
+        pushValue(index);
         return;
     }
     case NumericStep::StoreElement:
@@ -230,7 +237,7 @@ void Lowering::take(const NumericStep& step) {
         q.truncates = step.kind == NumericStep::StoreIntElement;
         made_.push_back(q);
         // The stored value is the code's result.
-        stack_.push_back(value);
+        pushValue(value);
         return;
     }
     case NumericStep::Return: return;
@@ -241,6 +248,42 @@ void Lowering::take(const NumericStep& step) {
 #undef VELMO_OPERATOR_STEPS_TAKEN
         return;  // taken by operatorOf above
     }
+}
+
+namespace {
+
+// The instructions that may change places with others: they neither fail,
+// nor draw random numbers, nor jump.
+bool movable(const Instruction& q) {
+    return isPlainStore(q.kind) || q.kind == Instruction::Remainder || q.kind == Instruction::StoreNumber;
+}
+
+// Whether `q`, one of the movable, reads cell `at`.
+bool readsCell(const Instruction& q, CellOffset at) {
+    if (q.kind == Instruction::StoreNumber) return false;
+    if (q.kind == Instruction::Remainder) return q.left == at;
+    return (!isConstantLeft(q.kind) && q.left == at) || (!isConstantRight(q.kind) && q.right == at);
+}
+
+}  // namespace
+
+void Lowering::makeCarriedLast(size_t aFrom, size_t bFrom) {
+    if (carried_ == nullptr || aFrom >= bFrom || bFrom >= made_.size()) return;
+    bool aReads = false, bReads = false;
+    for (size_t i = aFrom; i < made_.size(); ++i) {
+        const Instruction& q = made_[i];
+        // a's instructions make nothing but its own partial result, which
+        // b's never touch.
+        if (!movable(q) || (i < bFrom && q.target != made_[bFrom - 1].target)) return;
+        (i < bFrom ? aReads : bReads) = (i < bFrom ? aReads : bReads) || readsCell(q, *carried_);
+    }
+    if (!aReads || bReads) return;
+    for (const PendingStore& store : stores_)
+        if (store.checkAt > aFrom) return;
+    for (size_t open : openJumps_)
+        if (open >= aFrom) return;
+    std::rotate(made_.begin() + static_cast<std::ptrdiff_t>(aFrom), made_.begin() + static_cast<std::ptrdiff_t>(bFrom),
+                made_.end());
 }
 
 void Lowering::shortCircuit(const NumericStep& step) {
@@ -271,7 +314,7 @@ void Lowering::element(const NumericStep& step, const LoweredValue& written) {
     if (written.isNumber) {
         const int32_t i = nearestIndex(written.number);
         if (!indexOutside(var, i, written.number)) {
-            stack_.push_back(cell(step.cell + cellOffset(i)));
+            pushValue(cell(step.cell + cellOffset(i)));
             return;
         }
     }
@@ -290,19 +333,27 @@ void Lowering::element(const NumericStep& step, const LoweredValue& written) {
 }
 
 CellOffset Lowering::temporary(size_t depth) {
-    temporaries_ = std::max(temporaries_, static_cast<int32_t>(depth) + 1);
-    return cellOffset(program_.firstTemporary + static_cast<int32_t>(depth));
+    const auto at = static_cast<int32_t>(kept_ + depth);
+    temporaries_ = std::max(temporaries_, at + 1);
+    return cellOffset(program_.firstTemporary + at);
 }
 
 void Lowering::push(Instruction q, bool whole) {
     q.target = temporary(stack_.size());
     made_.push_back(q);
-    stack_.push_back({false, 0, q.target, whole});
+    pushValue({false, 0, q.target, whole});
+}
+
+void Lowering::pushValue(const LoweredValue& x) {
+    stack_.push_back(x);
+    starts_.push_back(std::min(from_, made_.size()));
 }
 
 LoweredValue Lowering::pop() {
     const LoweredValue x = stack_.back();
     stack_.pop_back();
+    from_ = std::min(from_, starts_.back());
+    starts_.pop_back();
     return x;
 }
 
@@ -324,7 +375,7 @@ LoweredValue Lowering::inCell(const LoweredValue& x, size_t depth) {
 void lowerStore(Lowering& lowering, const NumericCode& code, CellOffset target, bool truncates, StatementCode& out) {
     const size_t start = out.size();
     bool jumpsWithin = false;
-    const LoweredValue result = lowering.lower(code, out, jumpsWithin, true);
+    const LoweredValue result = lowering.lower(code, out, jumpsWithin, true, &target);
     if (!jumpsWithin && out.size() > start && result.cell == out.back().target) {
         out.back().target = target;
         out.back().truncates = truncates;
@@ -342,7 +393,7 @@ void lowerTest(Lowering& lowering, const NumericCode& code, int32_t jumpTo, Stat
     const size_t start = out.size();
     bool jumpsWithin = false;
     const LoweredValue result = lowering.lower(code, out, jumpsWithin, true);
-    Instruction::Opcode test = Instruction::General;
+    Instruction::Opcode test = Instruction::Leave;
     if (!jumpsWithin && out.size() > start && result.cell == out.back().target && storeToTest(out.back().kind, test)) {
         out.back().kind = test;
     } else {

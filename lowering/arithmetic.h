@@ -42,15 +42,34 @@ public:
 
     // A statement's instructions begin at `at` in the list they are
     // appended to: jumps within it are counted from there.
-    void beginStatement(size_t at) { statementStart_ = at; }
+    void beginStatement(size_t at) {
+        statementStart_ = at;
+        kept_ = 0;
+    }
+
+    // The first `count` partial results hold values the statement still
+    // needs: code lowered from here on computes above them.
+    void keepTemporaries(size_t count) { kept_ = count; }
 
     // Appends the instructions of `code` to `out` and gives the value they
     // leave, in a cell when `wantCell`; `jumpsWithin` tells whether any of
     // them jumps to the end of the code (&& and ||).
-    LoweredValue lower(const NumericCode& code, StatementCode& out, bool& jumpsWithin, bool wantCell);
+    // `carried`, when given, is the cell the value is stored into: an
+    // operation whose operands both need instructions makes the one that
+    // reads that cell last, so that a loop's S = S + X - Y hands S + X on to
+    // the subtraction in a register (the Previous forms, handValuesOn)
+    // instead of waiting for it to be stored and read back.
+    LoweredValue lower(const NumericCode& code, StatementCode& out, bool& jumpsWithin, bool wantCell,
+                       const CellOffset* carried = nullptr);
 
 private:
     void take(const NumericStep& step);
+
+    // a op b, a made by made_[aFrom, bFrom) and b by the rest: b's
+    // instructions go first when a's read the carried cell and b's do not,
+    // all of them may change places (none fails, draws a random number or
+    // jumps), and a's make nothing but a's own partial result.
+    void makeCarriedLast(size_t aFrom, size_t bFrom);
 
     void binary(Instruction::Opcode store, LoweredValue a, const LoweredValue& b, bool whole);
 
@@ -63,6 +82,9 @@ private:
 
     // `q` computes the value at the present depth into its partial result.
     void push(Instruction q, bool whole);
+
+    // `x` onto the stack; its instructions begin at from_.
+    void pushValue(const LoweredValue& x);
 
     LoweredValue pop();
 
@@ -89,10 +111,14 @@ private:
     int32_t& temporaries_;
     std::vector<bool> intCells_;   // per cell of the variables: an INT's
     std::vector<LoweredValue> stack_;
+    std::vector<size_t> starts_;   // parallel to stack_: where in made_ the instructions of each value begin
+    size_t from_ = 0;              // the first of the instructions of the step being taken and its operands
+    const CellOffset* carried_ = nullptr;
     std::vector<size_t> openJumps_;        // AndJump and OrJump awaiting their Truth
     std::vector<PendingStore> stores_;
     StatementCode made_;
     size_t statementStart_ = 0;
+    size_t kept_ = 0;
     const NumericCodes* codes_ = nullptr;
 };
 

@@ -1,9 +1,13 @@
 #include "lowering/expressions.h"
 
+#include <algorithm>
+
 namespace velmo {
 
-void lowerSubtrees(Lowering& lowering, const NumericCodes& codes, Segments& segments) {
+void lowerSubtrees(Lowering& lowering, const NumericCodes& codes, Segments& segments,
+                   const std::vector<const Expr*>& computed) {
     for (const auto& [node, code] : codes.roots()) {
+        if (std::find(computed.begin(), computed.end(), node) != computed.end()) continue;
         const size_t start = segments.code.size();
         // Jumps within count from the start of the segments.
         lowering.beginStatement(0);

@@ -18,8 +18,10 @@ struct Segments {
     std::vector<Expr*> nodes;   // Expr::segment of each counts from the start of `code` until placed
 };
 
-// The subtrees with code in `codes` lowered into `segments`.
-void lowerSubtrees(Lowering& lowering, const NumericCodes& codes, Segments& segments);
+// The subtrees with code in `codes` lowered into `segments`, but for those
+// in `computed`, whose values the statement's own instructions compute.
+void lowerSubtrees(Lowering& lowering, const NumericCodes& codes, Segments& segments,
+                   const std::vector<const Expr*>& computed = {});
 
 // After closeStatements: the segments after the Leave, where their
 // subtrees find them.

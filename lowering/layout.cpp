@@ -28,6 +28,32 @@ void fuseJumpsToTests(std::vector<Instruction>& code) {
     }
 }
 
+// An operation on the value the instruction before it made, within a
+// statement or from one statement to the next, takes it as the loop still
+// holds it when it comes straight from there (the Previous forms); reached
+// otherwise, the same opcodes read the cell the value is in.
+void handValuesOn(std::vector<Instruction>& code) {
+    for (size_t i = 1; i < code.size(); ++i) {
+        Instruction::Opcode form = Instruction::Leave;
+        if (!handsValueOn(code[i - 1].kind) || !previousForm(code[i], code[i - 1].target, form)) continue;
+        code[i].kind = form;
+        code[i - 1].handsOn = true;
+    }
+}
+
+// X * K and the sum or difference the next instruction of the statement
+// makes of it with a cell (S + X * K) run as one instruction; the second
+// stays where it is, for nothing but the count of instructions.
+void fuseProducts(std::vector<Instruction>& code) {
+    for (size_t i = 1; i < code.size(); ++i) {
+        Instruction& product = code[i - 1];
+        const Instruction& next = code[i];
+        if (product.kind != Instruction::StoreMulConstant || next.first != 0 || next.right != product.target) continue;
+        if (next.kind == Instruction::StoreAddCellPrevious) product.kind = Instruction::AddProduct;
+        if (next.kind == Instruction::StoreSubCellPrevious) product.kind = Instruction::SubProduct;
+    }
+}
+
 // The blocks of the statement count: a block begins where a jump lands and
 // after each end of a block; it runs to the next end of a block.
 void countBlocks(Program& program) {
@@ -87,6 +113,8 @@ void linkInstructions(Program& program) {
         table->otherwise = entry(table->otherwise);
     }
     fuseJumpsToTests(program.instructions);
+    handValuesOn(program.instructions);
+    fuseProducts(program.instructions);
     countBlocks(program);
     // The loop jumps by the distance in bytes from the instruction it
     // is at; each SWITCH has a table of its own.
@@ -95,6 +123,7 @@ void linkInstructions(Program& program) {
     };
     for (size_t i = 0; i < program.instructions.size(); ++i) {
         Instruction& q = program.instructions[i];
+        q.at = static_cast<int32_t>(i);
         if (jumps(q.kind)) q.jumpTo = distance(q.jumpTo, i);
         if (q.fusedJump) q.via = distance(q.via, i);
         if (q.kind != Instruction::Switch) continue;

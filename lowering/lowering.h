@@ -18,6 +18,35 @@ using StatementCode = std::vector<Instruction>;
 // (the tests' reference run).
 void lowerStatements(Program& program, bool withNumericCode = true);
 
+// The opcode that runs a statement of `kind` by the function of its kind.
+inline Instruction::Opcode statementOpcode(Instr::Kind kind) {
+    switch (kind) {
+    case Instr::Jump: return Instruction::Jump;
+    case Instr::JumpIfFalse: return Instruction::If;
+    case Instr::ForNext: return Instruction::NextAny;
+    case Instr::End: return Instruction::End;
+    case Instr::Assign: return Instruction::Assign;
+    case Instr::OnEvent: return Instruction::OnEvent;
+    case Instr::Callback: return Instruction::Callback;
+    case Instr::Timer: return Instruction::Timer;
+    case Instr::Print: return Instruction::Print;
+    case Instr::Wait: return Instruction::Wait;
+    case Instr::Sleep: return Instruction::Sleep;
+    case Instr::Read: return Instruction::Read;
+    case Instr::Restore: return Instruction::Restore;
+    case Instr::Seed: return Instruction::Seed;
+    case Instr::Abort: return Instruction::Abort;
+    case Instr::Switch: return Instruction::SwitchValue;
+    case Instr::MapOn: return Instruction::MapOn;
+    case Instr::Send: return Instruction::Send;
+    }
+    return Instruction::Leave;
+}
+
+// The one instruction that runs statement `s` from its trees, by the
+// function of its kind.
+Instruction statementInstruction(const Instr& s);
+
 // Program::instructions and Program::statementStart from the instructions
 // of each statement, `forms[k]` those of statement k, whose jumps name
 // statements.

@@ -58,4 +58,89 @@ inline bool storeToTest(Instruction::Opcode kind, Instruction::Opcode& test) {
     }
 }
 
+// Store##op, Store##op##Constant and Store##op##ConstantLeft.
+inline bool isPlainStore(Instruction::Opcode kind) {
+    switch (kind) {
+#define VELMO_PLAIN_STORES(name, expression) \
+    case Instruction::Store##name:        \
+    case Instruction::Store##name##Constant: \
+    case Instruction::Store##name##ConstantLeft: return true;
+        VELMO_DOUBLE_OPERATORS(VELMO_PLAIN_STORES)
+#undef VELMO_PLAIN_STORES
+    default: return false;
+    }
+}
+
+// Store##op##Constant: the right operand is `number`.
+inline bool isConstantRight(Instruction::Opcode kind) {
+    switch (kind) {
+#define VELMO_CONSTANT_RIGHT(name, expression) case Instruction::Store##name##Constant: return true;
+        VELMO_DOUBLE_OPERATORS(VELMO_CONSTANT_RIGHT)
+#undef VELMO_CONSTANT_RIGHT
+    default: return false;
+    }
+}
+
+// Store##op##ConstantLeft: the left operand is `number`.
+inline bool isConstantLeft(Instruction::Opcode kind) {
+    switch (kind) {
+#define VELMO_CONSTANT_LEFT(name, expression) case Instruction::Store##name##ConstantLeft: return true;
+        VELMO_DOUBLE_OPERATORS(VELMO_CONSTANT_LEFT)
+#undef VELMO_CONSTANT_LEFT
+    default: return false;
+    }
+}
+
+// The opcodes that may hand the value they store on to the next
+// instruction (the loop's VELMO_MADE).
+inline bool handsValueOn(Instruction::Opcode kind) {
+    switch (kind) {
+#define VELMO_STORE_KINDS(name, expression)                                                       \
+    case Instruction::Store##name:                                                             \
+    case Instruction::Store##name##Constant:                                                   \
+    case Instruction::Store##name##ConstantLeft:                                               \
+    case Instruction::Store##name##Previous:                                                   \
+    case Instruction::Store##name##PreviousConstant:                                           \
+    case Instruction::Store##name##CellPrevious:
+        VELMO_DOUBLE_OPERATORS(VELMO_STORE_KINDS)
+#undef VELMO_STORE_KINDS
+    case Instruction::Divide:
+    case Instruction::DivideConstant:
+    case Instruction::DivideByCell:
+    case Instruction::Remainder:
+    case Instruction::ReadElement: return true;
+    default: return false;
+    }
+}
+
+// The form of Store##op or Test##op `q`, with a cell or a number on the
+// right, that reads its left operand (or a store its right, the
+// CellPrevious form) from the value the instruction before made, which it
+// stored at `made`; false when `q` reads neither from there.
+inline bool previousForm(const Instruction& q, CellOffset made, Instruction::Opcode& form) {
+    switch (q.kind) {
+#define VELMO_PREVIOUS_FORMS(name, expression)                                                      \
+    case Instruction::Store##name:                                                               \
+        if (q.left == made) form = Instruction::Store##name##Previous;                            \
+        else if (q.right == made) form = Instruction::Store##name##CellPrevious;                  \
+        else return false;                                                                        \
+        return true;                                                                              \
+    case Instruction::Store##name##Constant:                                                     \
+        if (q.left != made) return false;                                                         \
+        form = Instruction::Store##name##PreviousConstant;                                        \
+        return true;                                                                              \
+    case Instruction::Test##name:                                                                \
+        if (q.left != made) return false;                                                         \
+        form = Instruction::Test##name##Previous;                                                 \
+        return true;                                                                              \
+    case Instruction::Test##name##Constant:                                                      \
+        if (q.left != made) return false;                                                         \
+        form = Instruction::Test##name##PreviousConstant;                                         \
+        return true;
+        VELMO_DOUBLE_OPERATORS(VELMO_PREVIOUS_FORMS)
+#undef VELMO_PREVIOUS_FORMS
+    default: return false;
+    }
+}
+
 }  // namespace velmo

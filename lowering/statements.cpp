@@ -37,7 +37,8 @@ bool writtenNumber(const Expr& node, double& x) {
 
 // NEXT whose limit is a number or a plain INT or FLOAT scalar and whose step
 // is a number other than 0: nothing to evaluate, nothing that can fail.
-void takeNext(const Program& program, const Instr& s, Instruction& q) {
+bool takeNext(const Program& program, const Instr& s, StatementCode& out) {
+    Instruction q;
     q.jumpTo = s.jumpTo;
     const Expr& limit = *s.expr1;
     Instruction::Opcode kind = Instruction::Next;
@@ -46,14 +47,14 @@ void takeNext(const Program& program, const Instr& s, Instruction& q) {
         q.number = limit.number;
     } else if (limit.kind == Expr::Var && !limit.index1) {
         const Variable& var = program.variables[limit.var];
-        if (!isNumberScalar(var)) return;
+        if (!isNumberScalar(var)) return false;
         q.right = cellOffset(var.firstCell);
     } else {
-        return;
+        return false;
     }
     if (s.expr2) {
         double by = 0;
-        if (!writtenNumber(*s.expr2, by) || by == 0) return;
+        if (!writtenNumber(*s.expr2, by) || by == 0) return false;
         q.by = by;
     }
     const Variable& var = program.variables[s.target->var];
@@ -62,6 +63,8 @@ void takeNext(const Program& program, const Instr& s, Instruction& q) {
     if (q.by > 0 && !q.truncates)
         kind = kind == Instruction::Next ? Instruction::NextUp : Instruction::NextUpConstant;
     q.kind = kind;
+    out.push_back(q);
+    return true;
 }
 
 // S = S + X with S a STRING scalar: X, whose text the statement appends to
@@ -108,8 +111,8 @@ bool plainText(const Program& program, const Expr& node, const std::string*& tex
 
 // IF S = "ABC", IF S < T ...: a comparison of two texts, as the operators
 // compare strings.
-void takeTextTest(const Program& program, const Expr& condition, Instruction& q) {
-    if (condition.kind != Expr::Binary) return;
+bool takeTextTest(const Program& program, const Expr& condition, Instruction& q) {
+    if (condition.kind != Expr::Binary) return false;
     switch (condition.op) {
     case Op::Eq:
     case Op::Ne:
@@ -117,14 +120,15 @@ void takeTextTest(const Program& program, const Expr& condition, Instruction& q)
     case Op::Le:
     case Op::Gt:
     case Op::Ge: break;
-    default: return;
+    default: return false;
     }
     if (!plainText(program, *condition.args[0], q.leftText, q.left) ||
         !plainText(program, *condition.args[1], q.rightText, q.right))
-        return;
+        return false;
     q.kind = Instruction::TestText;
     q.op = condition.op;
     q.expr = &condition;
+    return true;
 }
 
 // A written number (into `number`) or a plain INT or FLOAT scalar (its
@@ -329,36 +333,140 @@ bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, S
     }
     Instruction q;
     q.jumpTo = s.jumpTo;
-    takeTextTest(program, *s.expr1, q);
-    if (q.kind == Instruction::General) return false;
+    if (!takeTextTest(program, *s.expr1, q)) return false;
     out.push_back(q);
     return true;
 }
 
-// Appends the instructions of `s`; one General when it has no form of
-// its own.
-void appendInstructions(Program& program, Lowering& lowering, const Instr& s, StatementCode& out) {
+}  // namespace
+
+Instruction statementInstruction(const Instr& s) {
+    Instruction q;
+    q.kind = statementOpcode(s.kind);
+    if (s.kind == Instr::Jump) q.jumpTo = s.jumpTo;
+    return q;
+}
+
+namespace {
+
+// An expression a statement takes as a number: its k-th (expr1, expr2,
+// expr3).
+struct NumberArgument {
+    const Expr* node = nullptr;
+    int k = 0;
+};
+
+// The expressions `s` takes as numbers that instructions may compute
+// before it runs: in the order it evaluates them, as far as nothing it
+// does before one of them can fail, charge work or pass it by (a CALLBACK
+// checks its id before it evaluates the delay; a TIMER skips the delay
+// while it is armed).
+size_t numberArguments(const Program& program, const Instr& s, NumberArgument (&out)[3]) {
+    size_t n = 0;
+    const auto add = [&](const ExprPtr& node, int k) {
+        if (node) out[n++] = {node.get(), k};
+    };
+    switch (s.kind) {
+    case Instr::ForNext:
+        add(s.expr1, 0);
+        add(s.expr2, 1);
+        break;
+    case Instr::Assign:
+        // The times, then the value. A value for a variable that holds
+        // numbers, or for an element, an index or a range of one, comes
+        // after the cells it goes to are found.
+        add(s.expr2, 1);
+        add(s.expr3, 2);
+        if (!s.target->index1 && !holdsNumbers(program.variables[s.target->var].cls)) add(s.expr1, 0);
+        break;
+    case Instr::Callback:
+    case Instr::Timer:
+        if (!s.hasConstId && s.expr1) {
+            add(s.expr1, 0);
+        } else if (s.kind == Instr::Callback) {
+            add(s.expr2, 1);
+            add(s.expr3, 2);
+        }
+        break;
+    case Instr::Sleep:
+        add(s.expr1, 0);
+        add(s.expr2, 1);
+        break;
+    case Instr::OnEvent:
+        if (!s.hasConstId) add(s.expr1, 0);
+        break;
+    case Instr::Wait:
+    case Instr::Seed:
+    case Instr::Abort:
+    case Instr::Switch: add(s.expr1, 0); break;
+    // Taking other values than numbers first, or evaluating nothing.
+    case Instr::Jump:
+    case Instr::JumpIfFalse:
+    case Instr::Print:
+    case Instr::End:
+    case Instr::Read:
+    case Instr::Restore:
+    case Instr::MapOn:
+    case Instr::Send: break;
+    }
+    return n;
+}
+
+// The statement's own instruction, after the instructions of the numbers
+// it takes that have them (into `computed`), as far as their order allows:
+// a written number costs nothing to evaluate where it stands, and a number
+// with no code ends the run of them.
+void takeStatement(const Program& program, Lowering& lowering, const Instr& s, StatementCode& out,
+                   std::vector<const Expr*>& computed) {
+    uint8_t inCells = 0;
+    CellOffset cells[3] = {};
+    NumberArgument arguments[3];
+    const size_t count = numberArguments(program, s, arguments);
+    for (size_t i = 0; i < count; ++i) {
+        const Expr& node = *arguments[i].node;
+        bool isNumber = false;
+        double number = 0;
+        CellOffset cell = 0;
+        if (plainLeaf(program, node, isNumber, number, cell)) {
+            if (isNumber) continue;
+        } else if (const NumericCode* code = lowering.codeOf(node)) {
+            // Each value keeps its partial result until the statement reads it.
+            lowering.keepTemporaries(i);
+            bool jumpsWithin = false;
+            cell = lowering.lower(*code, out, jumpsWithin, true).cell;
+            computed.push_back(&node);
+        } else {
+            break;
+        }
+        inCells |= static_cast<uint8_t>(1 << arguments[i].k);
+        cells[arguments[i].k] = cell;
+    }
+    Instruction& q = out.emplace_back();
+    q.kind = statementOpcode(s.kind);
+    q.computed = inCells;
+    q.left = cells[0];
+    q.right = cells[1];
+    q.third = cells[2];
+}
+
+// Appends the instructions of `s`; its statement's own instruction when
+// it has no quicker form.
+void appendInstructions(Program& program, Lowering& lowering, const Instr& s, StatementCode& out,
+                        std::vector<const Expr*>& computed) {
     const size_t start = out.size();
     lowering.beginStatement(start);
     bool taken = false;
     switch (s.kind) {
     case Instr::Jump: {
-        Instruction q;
+        Instruction& q = out.emplace_back();
         q.kind = Instruction::Jump;
         q.jumpTo = s.jumpTo;
-        out.push_back(q);
         taken = true;
         break;
     }
     case Instr::JumpIfFalse: taken = takeCondition(program, lowering, s, out); break;
     case Instr::Assign: taken = takeAssign(program, lowering, s, out); break;
-    case Instr::ForNext: {
-        Instruction q;
-        takeNext(program, s, q);
-        taken = q.kind != Instruction::General;
-        if (taken) out.push_back(q);
-        break;
-    }
+    case Instr::ForNext: taken = takeNext(program, s, out); break;
     case Instr::Switch: taken = takeSwitch(program, lowering, s, out); break;
     // The statements that need more than an instruction gives them.
     case Instr::OnEvent:
@@ -377,7 +485,7 @@ void appendInstructions(Program& program, Lowering& lowering, const Instr& s, St
     }
     if (taken) return;
     out.resize(start);
-    out.emplace_back();
+    takeStatement(program, lowering, s, out, computed);
 }
 
 }  // namespace
@@ -390,6 +498,7 @@ void lowerStatements(Program& program, bool withNumericCode) {
     NumericCodes codes;
     if (withNumericCode) lowering.useCodes(&codes);
     Segments segments;
+    std::vector<const Expr*> computed;  // a statement's numbers its instructions compute
     program.instructions.clear();
     // Room for two instructions a statement, which most scripts stay
     // within, so that the list is seldom copied while it grows.
@@ -400,11 +509,12 @@ void lowerStatements(Program& program, bool withNumericCode) {
         if (withNumericCode) codes.translate(program, s);
         const size_t start = program.instructions.size();
         program.statementStart[k] = static_cast<int32_t>(start);
-        appendInstructions(program, lowering, s, program.instructions);
+        computed.clear();
+        appendInstructions(program, lowering, s, program.instructions, computed);
         const bool walks = std::any_of(program.instructions.begin() + static_cast<std::ptrdiff_t>(start),
                                        program.instructions.end(),
                                        [](const Instruction& q) { return walksTree(q.kind); });
-        if (walks) lowerSubtrees(lowering, codes, segments);
+        if (walks) lowerSubtrees(lowering, codes, segments, computed);
     }
     // DATA items and default values are read by walking their trees.
     if (withNumericCode) {

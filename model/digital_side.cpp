@@ -26,6 +26,7 @@ void HdlModel::setup(PartInstance* part, DigitalCircuit* circuit) {
         digitalCircuit = circuit;
         if (!setupCommon(part)) return;
         if (pins.empty()) {
+            pins.reserve(engine.pinNames().size());
             for (const std::string& name : engine.pinNames()) {
                 DigitalPin* pin = instance->digitalPin(name.c_str(), 0);
                 if (pin == nullptr) {
@@ -54,7 +55,7 @@ void HdlModel::simulate(int64_t timePs, int) {
         if (!ready) return;
         setTime(timePs);
         // The first input change of a digital script only boots it.
-        if (!engine.hasNodes() && !booted) {
+        if (!booted && !engine.hasNodes()) {
             bootDigital();
             return;
         }
@@ -80,7 +81,7 @@ void HdlModel::callback(int64_t timePs, int32_t id) {
             if (!booted) bootDigital();
             return;
         }
-        if (!engine.hasNodes() && !booted) bootDigital();
+        if (!booted && !engine.hasNodes()) bootDigital();
         if (!ready) return;
         std::string error;
         if (!engine.onCallback(*this, id, error)) failRun(error.c_str());

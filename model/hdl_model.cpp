@@ -107,11 +107,6 @@ void HdlModel::failRun(const char* text) noexcept {
     if (instance != nullptr) instance->errorMessage("%s%s", velmo::kRuntimeErrorTag, text);
 }
 
-void HdlModel::setTime(int64_t timePs) {
-    nowPs = timePs;
-    nowSeconds = static_cast<double>(timePs) * 1e-12;
-}
-
 void HdlModel::setTime(double seconds) {
     nowSeconds = seconds;
     nowPs = velmo::saturatedInt64(seconds / 1e-12);

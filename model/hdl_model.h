@@ -22,7 +22,9 @@
 #include "velmo/host.h"
 #include "velmo/instant_callbacks.h"
 
-class HdlModel final : public IMIXEDMODEL, public velmo::Host {
+// On cache lines of its own, its hot fields first: a bench of thousands of
+// parts reads the first two lines of each on a digital event.
+class alignas(64) HdlModel final : public IMIXEDMODEL, public velmo::Host {
 public:
     // `device` is the simulator's device string: pieces after each '|' name
     // the part's analogue pins. `mixed` says the part was made as an analogue
@@ -77,7 +79,10 @@ private:
     void addToRhs(int node, double value);
     int solverNode(int node) const;     // 0 for ground and unknown NODEs
 
-    void setTime(int64_t timePs);
+    void setTime(int64_t timePs) {
+        nowPs = timePs;
+        nowSeconds = static_cast<double>(timePs) * 1e-12;
+    }
     void setTime(double seconds);
     // Clears `ready` and reports "[VELMO] runtime error, <text>".
     void failRun(const char* text) noexcept;
@@ -93,15 +98,23 @@ private:
         }
     }
 
+    // What a digital event reads.
+    velmo::Engine engine;                   // the compiled script and its state
+    DigitalCircuit* digitalCircuit = nullptr;
+    std::vector<DigitalPin*> pins;          // per script pin; null where the part lacks it
+    int64_t nowPs = 0;                      // time of the simulator call being served
+    double nowSeconds = 0;                  // the same, in seconds
+    velmo::InstantCallbacks callbacksNow;   // digital callbacks in a row at one time
+    bool ready = false;                     // script compiled and checked, no run error
+    bool booted = false;                    // digital boot started
+    PartInstance* instance = nullptr;       // the placed part, set by every setup
+
+    // Setup and the analogue side.
     std::vector<double> trialSetpoints;     // output values of the latest load
     std::vector<double> acceptedSetpoints;  // output values at the last accept
     bool mixed;                             // made as an analogue + digital part
     std::vector<std::string> analogPinNames;  // from the device string
-    PartInstance* instance = nullptr;       // the placed part, set by every setup
-    DigitalCircuit* digitalCircuit = nullptr;
     AnalogCircuit* analogCircuit = nullptr;
-    velmo::Engine engine;                   // the compiled script and its state
-    std::vector<DigitalPin*> pins;          // per script pin; null where the part lacks it
     std::vector<int32_t> nodeNumbers;       // solver node per NODE; 0 = ground
     std::vector<double> nodeVoltages;       // NODE voltages at the last accept
     std::vector<double> prevNodeVoltages;   // NODE voltages at the accept before it
@@ -112,15 +125,10 @@ private:
     int32_t probeNode = -1;                 // NODE whose live voltage is perturbed
     double probeDelta = 0;                  // the perturbation
     std::vector<double> sensitivities;      // d output k / d input j at [k * inputs + j]
-    int64_t nowPs = 0;                      // time of the simulator call being served
-    double nowSeconds = 0;                  // the same, in seconds
     double lastLoadTime = 0;                // time of the last load without live inputs
     bool loadEvaluated = false;             // that load ran since the last accept
     bool setupTried = false;                // setupCommon has run
-    bool ready = false;                     // script compiled and checked, no run error
     bool coverageCounted = false;           // the runs count coverage (coverage_counts.h)
     std::string scriptText;                 // the script, kept only while coverage is counted
-    bool booted = false;                    // digital boot started
     double lastAcceptTime = -1;             // time of the latest accept, -1 before the first
-    velmo::InstantCallbacks callbacksNow;   // digital callbacks in a row at one time
 };

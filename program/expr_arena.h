@@ -25,6 +25,9 @@ public:
     // A fresh node of `kind` read on `line`. It lives until its ExprPtr
     // goes, and its memory until the arena does.
     ExprPtr make(Expr::Kind kind, int32_t line);
+    // Room for `count` operands of a node (ExprArgs), uninitialised; it
+    // lives until the arena does.
+    ExprPtr* slots(size_t count);
 
 private:
     // The first block holds kFirstBlock nodes, each further one twice as
@@ -33,8 +36,9 @@ private:
     static constexpr size_t kFirstBlock = 32;
     static constexpr size_t kLargestBlock = 2048;
 
-    // Blocks start on a cache line: a node of 128 bytes then spans two lines,
-    // not three (the interpreter walks some trees at run time).
+    // Blocks start on a cache line, so that a node of 88 bytes spans two
+    // lines more often than three (the interpreter walks some trees at run
+    // time).
     static constexpr std::align_val_t kBlockAlignment{64};
     struct FreeBlock {
         void operator()(std::byte* block) const noexcept { ::operator delete[](block, kBlockAlignment); }
@@ -42,6 +46,12 @@ private:
     std::vector<std::unique_ptr<std::byte[], FreeBlock>> blocks_;
     size_t blockNodes_ = 0;   // nodes the last block holds
     size_t used_ = 0;         // nodes of the last block handed out
+    // Operand slots, from blocks of their own that grow as the node blocks
+    // do; a longer run than a block holds has a block of its own.
+    std::vector<std::unique_ptr<std::byte[], FreeBlock>> slotBlocks_;
+    size_t blockSlots_ = 0;         // slots the last block holds
+    ExprPtr* nextSlot_ = nullptr;   // the first slot of the last block not handed out
+    size_t slotsLeft_ = 0;
 };
 
 }  // namespace velmo

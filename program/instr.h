@@ -38,14 +38,16 @@ namespace velmo {
     STATEMENT(MapOn, 16) STATEMENT(Send, 17)
 
 // When a timed statement takes effect.
-enum class TimingMode : int32_t {
+enum class TimingMode : uint8_t {
     None = 0,
     Relative = 1,   // AFTER, SLEEP ... FOR
     Absolute = 2,   // AT, SLEEP ... UNTIL
 };
 
+// The fields go largest last and the small ones share words: a script has
+// about one record a line.
 struct Instr {
-    enum class Kind : int32_t {
+    enum class Kind : uint8_t {
 #define VELMO_STATEMENT_ENUM(name, code) name = code,
         VELMO_STATEMENT_KINDS(VELMO_STATEMENT_ENUM)
 #undef VELMO_STATEMENT_ENUM
@@ -64,25 +66,25 @@ struct Instr {
     }
 
     Kind kind = End;
-    int32_t line = 0;                  // source line, quoted by run-time messages
-    ExprPtr target;                    // Assign, ForNext: the target reference
-    ExprPtr expr1;
-    ExprPtr expr2;
-    ExprPtr expr3;
-    TimingMode timing = TimingMode::None;
-    int32_t jumpTo = -1;               // statement index to continue at
     bool hasConstId = false;           // the id is constId, not expr1
-    int32_t constId = 0;
-    std::vector<ExprPtr> items;        // PRINT items, READ targets, CASE values, SEND items
-    std::vector<char> separators;      // PRINT: ',' ';' or 0 after each item
-    std::vector<std::string> caseTexts;   // MAP ON: CASE labels (upper case)
-    std::vector<int32_t> caseTargets;     // SWITCH / MAP ON: body index of each CASE
-    int32_t defaultTarget = -1;        // SWITCH / MAP ON: DEFAULT body, -1 none
-    std::string propertyName;          // MAP ON: the part property that selects
     // Set when the program is lowered, on ForNext: the stepped value must
     // be truncated (an INT loop variable with a step that need not be
     // whole).
     bool stepTruncates = true;
+    TimingMode timing = TimingMode::None;
+    int32_t line = 0;                  // source line, quoted by run-time messages
+    int32_t jumpTo = -1;               // statement index to continue at
+    int32_t constId = 0;
+    int32_t defaultTarget = -1;        // SWITCH / MAP ON: DEFAULT body, -1 none
+    ExprPtr target;                    // Assign, ForNext: the target reference
+    ExprPtr expr1;
+    ExprPtr expr2;
+    ExprPtr expr3;
+    std::vector<ExprPtr> items;        // PRINT items, READ targets, CASE values, SEND items
+    std::vector<char> separators;      // PRINT: ',' ';' or 0 after each item
+    std::vector<std::string> caseTexts;   // MAP ON: CASE labels (upper case)
+    std::vector<int32_t> caseTargets;     // SWITCH / MAP ON: body index of each CASE
+    std::string propertyName;          // MAP ON: the part property that selects
 };
 
 }  // namespace velmo

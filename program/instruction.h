@@ -30,16 +30,37 @@ enum OpcodeFlag : uint8_t {
     kMayFail = 4,      // may end the run with an error
     kChargesWork = 8,  // charges bulk work, which is checked against the exact statement count
     kWalksTree = 16,   // evaluates expressions by walking their trees
+    // A statement run by a function of its own from its Instr `instr`: the
+    // loop goes on at the statement the function leaves in the run state.
+    kStatement = kEndsLine | kMayFail | kChargesWork,
 };
 
 // The instruction set: OPCODE(name, operands, flags, what it does). The
 // operands are the fields of Instruction the opcode reads; `number` is the
-// written operand, `jumpTo` the jump.
+// written operand, `jumpTo` the jump, `instr` the statement an opcode runs
+// by the function of its kind (its jumpTo names statements) and
+// `computed` which of that statement's numbers are in cells already.
 #define VELMO_OPCODES(OPCODE, FAMILY)                                                                                     \
-    OPCODE(Leave, "", kEndsLine, "the end of the program: the run ends")                                                 \
-    OPCODE(General, "instr", kEndsLine | kMayFail | kChargesWork | kWalksTree, "run statement instr from its tree")      \
-    OPCODE(Return, "left", kEndsLine, "the end of an expression's instructions: its value is cell left")                 \
     OPCODE(Jump, "jumpTo", kJumps, "continue at jumpTo")                                                                 \
+    OPCODE(Leave, "", kEndsLine, "the end of the program: the run ends")                                                 \
+    OPCODE(If, "instr", kStatement | kWalksTree, "IF, WHILE on any value: to statement jumpTo unless the condition holds") \
+    OPCODE(NextAny, "instr computed left right", kStatement | kWalksTree, "NEXT with a limit or step to evaluate: step, loop to statement jumpTo") \
+    OPCODE(End, "instr", kEndsLine, "END, STOP: the run ends, the next statement its place")                          \
+    OPCODE(Assign, "instr computed left right third", kStatement | kWalksTree, "target = value of any class, with or without AFTER/AT")            \
+    OPCODE(OnEvent, "instr computed left", kStatement | kWalksTree, "handler head: fall in when the event matches, else skip it")    \
+    OPCODE(Callback, "instr computed left right third", kStatement | kWalksTree, "CALLBACK [id] AFTER/AT t [EVERY p]: ask for a callback")         \
+    OPCODE(Timer, "instr computed left", kStatement | kWalksTree, "TIMER [id] AFTER/AT t [EVERY p]: Callback unless the id is armed")  \
+    OPCODE(Print, "instr", kStatement | kWalksTree, "PRINT items: onto the open line, logged unless it stays open")      \
+    OPCODE(Wait, "instr computed left", kStatement | kWalksTree, "WAIT [event]: the run stops here until the event")                  \
+    OPCODE(Sleep, "instr computed left right", kStatement | kWalksTree, "SLEEP [event] FOR/UNTIL t: the run stops until a wake-up callback") \
+    OPCODE(Read, "instr", kStatement | kWalksTree, "READ targets: the next DATA items into them")                       \
+    OPCODE(Restore, "instr", kEndsLine, "RESTORE: the next READ takes the first DATA item")                            \
+    OPCODE(Seed, "instr computed left", kStatement | kWalksTree, "SEED x: the random numbers start again from x")                     \
+    OPCODE(Abort, "instr computed left", kStatement | kWalksTree, "ABORT x: the run fails with the text of x")                        \
+    OPCODE(SwitchValue, "instr computed left", kStatement | kWalksTree, "SWITCH comparing values: to the statement of the first CASE equal") \
+    OPCODE(MapOn, "instr", kEndsLine, "MAP ON property: at boot to the CASE of the property's text, else past the block") \
+    OPCODE(Send, "instr", kStatement | kWalksTree, "SEND items: onto the UART's transmit queue")                        \
+    OPCODE(Return, "left", kEndsLine, "the end of an expression's instructions: its value is cell left")                 \
     OPCODE(Next, "target by right jumpTo", kJumps, "NEXT: target += by, to jumpTo while within cell right")              \
     OPCODE(NextConstant, "target by number jumpTo", kJumps, "NEXT: target += by, to jumpTo while within number")         \
     OPCODE(NextUp, "target by right jumpTo", kJumps, "Next with by > 0 and nothing to truncate")                         \
@@ -71,10 +92,17 @@ enum OpcodeFlag : uint8_t {
     OPCODE(Call, "target op left right third arguments", 0, "target = function op of the first `arguments` cells")     \
     OPCODE(Computed, "target var", 0, "target = the value of var's computed class (TIME, RANDOM, NODE ...)")            \
     OPCODE(Probe, "target expr", 0, "target = V() or I() of expr")                                                       \
-    VELMO_DOUBLE_OPERATORS(FAMILY)
+    VELMO_DOUBLE_OPERATORS(FAMILY)                                                                                        \
+    OPCODE(AddProduct, "target left number", 0, "StoreMulConstant, and the StoreAddCellPrevious after it at once")     \
+    OPCODE(SubProduct, "target left number", 0, "StoreMulConstant, and the StoreSubCellPrevious after it at once")
 
-// The seven opcodes of one double operator `name` (a op b), in this order
-// (the lowering reaches a form as an offset from Test##name).
+// The opcodes of one double operator `name` (a op b), in this order (the
+// lowering reaches a form as an offset from Test##name). "The value made
+// before" is the one the instruction just before stored (and handed on,
+// `handsOn`), which the loop still holds in a register: a chain of
+// operations then does not wait for each store to be read back. The
+// operand's cell names it too, so that these forms read it from there when
+// they are reached otherwise.
 #define VELMO_OPERATOR_OPCODES(OPCODE, name)                                                               \
     OPCODE(Test##name, "left right jumpTo", kJumps, "continue at jumpTo when left op right is 0")           \
     OPCODE(Test##name##Constant, "left number jumpTo", kJumps, "continue at jumpTo when left op number is 0") \
@@ -82,7 +110,12 @@ enum OpcodeFlag : uint8_t {
     OPCODE(Loop##name##Constant, "via left number jumpTo", kJumps, "a jump to the TestConstant at via")     \
     OPCODE(Store##name, "target left right", 0, "target = left op right")                                   \
     OPCODE(Store##name##Constant, "target left number", 0, "target = left op number")                      \
-    OPCODE(Store##name##ConstantLeft, "target number right", 0, "target = number op right")
+    OPCODE(Store##name##ConstantLeft, "target number right", 0, "target = number op right")                 \
+    OPCODE(Store##name##Previous, "target right", 0, "target = the value the instruction before made op right") \
+    OPCODE(Store##name##PreviousConstant, "target number", 0, "target = the value made before op number")   \
+    OPCODE(Store##name##CellPrevious, "target left", 0, "target = left op the value made before")           \
+    OPCODE(Test##name##Previous, "right jumpTo", kJumps, "to jumpTo when the value made before op right is 0") \
+    OPCODE(Test##name##PreviousConstant, "number jumpTo", kJumps, "to jumpTo when the value made before op number is 0")
 
 // SWITCH on a number whose CASE values are all written numbers: where each
 // value leads (the first CASE of the value wins), found by one index into
@@ -122,12 +155,20 @@ struct Instruction {
         OpcodeCount
     };
 
-    Opcode kind = General;
+    // Not opcode 0: GCC fills a new Instruction of a non-zero opcode with a
+    // few stores, but one of opcode 0 with a `rep stos`, which made the
+    // lowering of every statement a quarter slower.
+    Opcode kind = Leave;
+    // A statement run by its function: bit k set when its expression k + 1
+    // (expr1, expr2, expr3), a number, was computed before it into cell
+    // left, right or third.
+    uint8_t computed = 0;
     // The statement count (see the statement loop): `first` on the first of
     // a statement's instructions; `weight`, where a straight line begins,
     // the statements that begin in it; `after` the statements that begin
     // in its line after this one.
     uint8_t first = 1;
+    bool handsOn = false;            // the next instruction, a Previous form, takes this one's value as made
     int32_t weight = 0;
     int32_t after = 0;
     bool truncates = false;          // the target is an INT and the value may not be whole
@@ -139,6 +180,7 @@ struct Instruction {
     bool localJump = false;          // jumpTo names an instruction of the statement, not a statement
     uint8_t arguments = 0;           // Call
     int32_t instr = 0;               // the statement, an index in Program::code
+    int32_t at = 0;                  // its own index in Program::instructions, which coverage counts by
     // Where a jump goes: an index in Program::instructions, and once laid
     // out the distance in bytes from this instruction (as `via` and a
     // Switch's CaseTable targets).

@@ -9,6 +9,7 @@ namespace velmo::tool {
 void addCheckCommand(CLI::App& app, int& status);
 void addRunCommand(CLI::App& app, int& status);
 void addTestCommand(CLI::App& app, int& status);
+void addCoverageCommand(CLI::App& app, int& status);
 void addEncodeCommand(CLI::App& app, int& status);
 void addDecodeCommand(CLI::App& app, int& status);
 void addLspCommand(CLI::App& app, int& status);

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     velmo::tool::addCheckCommand(app, status);
     velmo::tool::addRunCommand(app, status);
     velmo::tool::addTestCommand(app, status);
+    velmo::tool::addCoverageCommand(app, status);
     velmo::tool::addEncodeCommand(app, status);
     velmo::tool::addDecodeCommand(app, status);
 #if defined(VELMO_LSP)

@@ -1,9 +1,11 @@
 #include "testbench/circuit/bench_part.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "velmo/library_log.h"
@@ -19,20 +21,6 @@ const char* levelText(Level level) {
 
 }  // namespace
 
-int stateCode(NetState s) {
-    if (s.level == Level::Floating || s.strength == Strength::Floating) return 2;
-    const int strength = s.strength == Strength::Strong ? 12 : 4;
-    const int level = s.level == Level::Low ? 1 : s.level == Level::High ? 3 : 0;
-    return strength | level;
-}
-
-Drive driveOfStateCode(int code) {
-    const int levelBits = code & 3, strengthBits = code & 12;
-    if (levelBits == 2 || strengthBits == 0) return Drive::released();
-    const Level level = levelBits == 1 ? Level::Low : levelBits == 3 ? Level::High : Level::Undefined;
-    return {level, strengthBits == 12 ? Strength::Strong : Strength::Weak};
-}
-
 std::string canonicalPinName(const std::string& name) {
     std::string out;
     out.reserve(name.size());
@@ -45,26 +33,32 @@ std::string canonicalPinName(const std::string& name) {
 
 // ---- BenchPin ----------------------------------------------------------------
 
-BenchPin::BenchPin(BenchPart& part, std::string name, NetId net, DriverId driver, PinDrive mode)
-    : part_(part), name_(std::move(name)), net_(net), driver_(driver), mode_(mode) {}
+BenchPin::BenchPin(BenchPart& part, NetId net, DriverId driver, PinDrive mode)
+    : part_(part), net_(net), driver_(driver), mode_(mode) {}
+
+int32_t BenchPin::index() const { return static_cast<int32_t>(this - part_.pinAt_); }
+
+const std::string& BenchPin::name() const { return part_.pinNames_[index()]; }
+
+inline void BenchPin::drive(int64_t timePs, Drive value) { part_.kernel_.drive(driver_, value, timePs); }
 
 // Every slot the library calls answers through ModelLibrary::shield: see
 // model_library.h.
 
 int BenchPin::state() {
     const int code = stateCode(part_.kernel_.state(net_));
-    if (part_.observer_.tracing) ModelLibrary::shield([&] { part_.trace(name_ + " state " + std::to_string(code)); });
+    if (part_.observer_.tracing) ModelLibrary::shield([&] { part_.trace(name() + " state " + std::to_string(code)); });
     return code;
 }
 
 bool BenchPin::isRising() {
-    if (part_.observer_.tracing) ModelLibrary::shield([&] { part_.trace(name_ + " rising " + (rising_ ? "1" : "0")); });
+    if (part_.observer_.tracing) ModelLibrary::shield([&] { part_.trace(name() + " rising " + (rising_ ? "1" : "0")); });
     return rising_;
 }
 
 bool BenchPin::isFalling() {
     if (part_.observer_.tracing)
-        ModelLibrary::shield([&] { part_.trace(name_ + " falling " + (falling_ ? "1" : "0")); });
+        ModelLibrary::shield([&] { part_.trace(name() + " falling " + (falling_ ? "1" : "0")); });
     return falling_;
 }
 
@@ -75,9 +69,9 @@ void BenchPin::driveLevel(int64_t timePs, bool level) {
     });
 }
 
-void BenchPin::applyLevel(int64_t timePs, bool level) {
+inline void BenchPin::applyLevel(int64_t timePs, bool level) {
     if (part_.observer_.tracing)
-        part_.trace(name_ + " driveLevel " + (level ? "1" : "0") + " @" + std::to_string(timePs));
+        part_.trace(name() + " driveLevel " + (level ? "1" : "0") + " @" + std::to_string(timePs));
     const Level l = level ? Level::High : Level::Low;
     switch (mode_) {
     case PinDrive::PushPull: drive(timePs, Drive::strong(l)); break;
@@ -89,30 +83,33 @@ void BenchPin::applyLevel(int64_t timePs, bool level) {
 void BenchPin::driveState(int64_t timePs, int state) {
     ModelLibrary::shield([&] {
         if (part_.observer_.tracing)
-            part_.trace(name_ + " driveState " + std::to_string(state) + " @" + std::to_string(timePs));
+            part_.trace(name() + " driveState " + std::to_string(state) + " @" + std::to_string(timePs));
         if (part_.observer_.hearingDrives) part_.observer_.pinDriven(*this, timePs, false, state);
         drive(timePs, driveOfStateCode(state));
     });
 }
 
-void BenchPin::drive(int64_t timePs, Drive value) { part_.kernel_.drive(driver_, value, timePs); }
 
 // ---- BenchPart ---------------------------------------------------------------
 
 BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setup, PartObserver& observer)
     : kernel_(kernel), observer_(observer), library_(library), setup_(std::move(setup)) {
     pins_.reserve(setup_.pins.size());
-    for (const PartSetup::Pin& p : setup_.pins) {
+    pinNames_.reserve(setup_.pins.size());
+    for (PartSetup::Pin& p : setup_.pins) {
         const DriverId driver = kernel_.addDriver(p.net, setup_.name + "." + p.name);
-        BenchPin& pin = pins_.emplace_back(*this, p.name, p.net, driver, p.mode);
-        pin.index_ = static_cast<int32_t>(pins_.size() - 1);
+        pins_.emplace_back(*this, p.net, driver, p.mode);
+        pinNames_.push_back(std::move(p.name));
     }
+    pinAt_ = pins_.data();
+    wide_ = pins_.size() > kMaskedPins;
+    callbacksLeft_ = setup_.maxCallbacks;
     std::set<NetId> unwatched;   // the nets of pins with nothing else on them
     for (const PartSetup::Pin& p : setup_.pins)
         if (p.alone) unwatched.insert(p.net);
     for (BenchPin& pin : pins_) {
         pinsOnNet_.emplace_back(pin.net_, &pin);
-        pinsByName_.emplace_back(canonicalPinName(pin.name_), &pin);
+        pinsByName_.emplace_back(canonicalPinName(pin.name()), &pin);
     }
     // Stable: of two pins of one name, the last is found, as before.
     std::stable_sort(pinsByName_.begin(), pinsByName_.end(),
@@ -123,13 +120,21 @@ BenchPart::BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setu
     std::stable_sort(pinsOnNet_.begin(), pinsOnNet_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     // A net with one pin of the part on it is not told to the part while
-    // that pin drives it strongly (its own output changing it).
+    // that pin drives it strongly (its own output changing it); it is told
+    // with the pin's index. Only the nets with several pins of the part on
+    // them are looked up, in pinsOnNet_.
+    std::vector<std::pair<NetId, BenchPin*>> shared;
     for (size_t i = 0; i < pinsOnNet_.size(); ++i) {
-        if (i > 0 && pinsOnNet_[i].first == pinsOnNet_[i - 1].first) continue;
-        if (unwatched.count(pinsOnNet_[i].first) != 0) continue;
-        const bool alone = i + 1 == pinsOnNet_.size() || pinsOnNet_[i + 1].first != pinsOnNet_[i].first;
-        kernel_.watch(pinsOnNet_[i].first, this, alone ? pinsOnNet_[i].second->driver_ : -1);
+        const NetId net = pinsOnNet_[i].first;
+        const bool withPrevious = i > 0 && pinsOnNet_[i - 1].first == net;
+        const bool withNext = i + 1 < pinsOnNet_.size() && pinsOnNet_[i + 1].first == net;
+        BenchPin& pin = *pinsOnNet_[i].second;
+        if (withPrevious || withNext) shared.push_back(pinsOnNet_[i]);
+        if (unwatched.count(net) != 0) continue;
+        if (!withPrevious && !withNext) kernel_.watch(net, this, pin.driver_, pin.index());
+        else if (!withPrevious) kernel_.watch(net, this);
     }
+    pinsOnNet_.swap(shared);
     std::string device = "VELMO";
     for (const std::string& analogue : setup_.analoguePins) device += "|" + analogue;
     model_ = library_.create(device.c_str());
@@ -266,31 +271,54 @@ void BenchPart::netChanged(Kernel& kernel, NetId net, Level before) {
             pin.changed_ = false;
             continue;
         }
-        if (!pin.changed_) {
-            // What the part last saw here: the level before this change,
-            // whether it read it then or drove it itself (and was not told
-            // of its own changes).
-            pin.seen_ = before;
-            pin.changed_ = true;
-            changedPins_.push_back(&pin);
-        }
-        if (!simulatePending_) {
-            simulatePending_ = true;
-            kernel.wakeAt(kernel.now(), this, kInputsChanged);
-        }
+        inputChanged(kernel, pin, before);
     }
     // Every pin told is work: the event limit counts them, so that a net
     // with thousands of pins on it costs what it weighs.
     kernel.countDeliveries(static_cast<uint64_t>(it - first));
 }
 
+void BenchPart::taggedNetChanged(Kernel& kernel, NetId, int32_t tag, Level before) {
+    // The kernel told the part only while the pin does not drive the net
+    // strongly: it is an input.
+    inputChanged(kernel, pinAt_[tag], before);
+    kernel.countDeliveries(1);
+}
+
+void BenchPart::inputChanged(Kernel& kernel, BenchPin& pin, Level before) {
+    if (!pin.changed_) {
+        // What the part last saw here: the level before this change,
+        // whether it read it then or drove it itself (and was not told of
+        // its own changes).
+        pin.seen_ = before;
+        pin.changed_ = true;
+        const size_t index = static_cast<size_t>(&pin - pinAt_);
+        if (index < kMaskedPins) changedMask_ |= uint64_t{1} << index;
+        else changedWide_.push_back(&pin);
+    }
+    if (!simulatePending_) {
+        simulatePending_ = true;
+        kernel.wakeAt(kernel.now(), this, kInputsChanged);
+    }
+}
+
+bool BenchPart::see(Kernel& kernel, BenchPin& pin) {
+    if (!pin.changed_) return false;
+    const Level now = kernel.level(pin.net_);
+    pin.rising_ = pin.seen_ == Level::Low && now == Level::High;
+    pin.falling_ = pin.seen_ == Level::High && now == Level::Low;
+    pin.seen_ = now;
+    pin.changed_ = false;
+    return true;
+}
+
 void BenchPart::wake(Kernel& kernel, int64_t tag) {
     if (tag != kInputsChanged) {
-        if (callbacks_ == setup_.maxCallbacks) {
+        if (callbacksLeft_ == 0) {
             callbacksRanOut_ = true;
             return;
         }
-        ++callbacks_;
+        --callbacksLeft_;
         lastCallbackAt_ = kernel.now();
         if (!callbacksNow_.admit(kernel.now()) && clockStoodStillAt_ < 0) clockStoodStillAt_ = kernel.now();
         if (observer_.tracing) trace("callback " + std::to_string(tag));
@@ -301,37 +329,46 @@ void BenchPart::wake(Kernel& kernel, int64_t tag) {
     }
     simulatePending_ = false;
     // Only the pins that changed, in pin order (as --trace shows them),
-    // without a walk over every pin of a wide part.
-    std::vector<BenchPin*>& changed = changedPins_;
-    // Mostly in pin order already (the pins of one net are): checking is
-    // cheaper than sorting.
-    auto before = [](const BenchPin* a, const BenchPin* b) { return a->index_ < b->index_; };
-    if (!std::is_sorted(changed.begin(), changed.end(), before)) std::sort(changed.begin(), changed.end(), before);
-    size_t kept = 0;
-    for (BenchPin* pin : changed) {
-        // A pin the part has since driven strongly is no longer an input.
-        if (!pin->changed_) continue;
-        const Level now = kernel.level(pin->net_);
-        pin->rising_ = pin->seen_ == Level::Low && now == Level::High;
-        pin->falling_ = pin->seen_ == Level::High && now == Level::Low;
-        pin->seen_ = now;
-        pin->changed_ = false;
-        changed[kept++] = pin;
+    // without a walk over every pin of a wide part: the first kMaskedPins
+    // by their bits, then the ones past them.
+    uint64_t seen = 0;
+    for (uint64_t m = changedMask_; m != 0; m &= m - 1)
+        if (see(kernel, pinAt_[std::countr_zero(m)])) seen |= m & (~m + 1);
+    changedMask_ = 0;
+    std::vector<BenchPin*>& wide = changedWide_;
+    if (wide_) {
+        // Mostly in pin order already (the pins of one net are): checking
+        // is cheaper than sorting.
+        auto before = [](const BenchPin* a, const BenchPin* b) { return std::less<const BenchPin*>{}(a, b); };
+        if (!std::is_sorted(wide.begin(), wide.end(), before)) std::sort(wide.begin(), wide.end(), before);
+        size_t kept = 0;
+        for (BenchPin* pin : wide)
+            if (see(kernel, *pin)) wide[kept++] = pin;
+        wide.resize(kept);
     }
-    changed.resize(kept);
-    if (changed.empty()) return;   // changed back before the part looked
+    const bool seenWide = wide_ && !wide.empty();
+    if (seen == 0 && !seenWide) return;   // changed back before the part looked
     if (observer_.tracing) {
         std::string call = "simulate";
-        for (BenchPin* pin : changed) call += std::string(" ") + pin->name_ + "=" + levelText(pin->seen_);
+        auto show = [&](const BenchPin& pin) { call += std::string(" ") + pin.name() + "=" + levelText(pin.seen_); };
+        for (uint64_t m = seen; m != 0; m &= m - 1) show(pinAt_[std::countr_zero(m)]);
+        if (seenWide)
+            for (BenchPin* pin : wide) show(*pin);
         trace(call);
     }
     ++digitalCalls_;
     // Net changes reach the part in the update phase, never during this
-    // call: the list is this call's until it is cleared.
+    // call: what it sees as rising or falling is this call's alone.
     digitalModel()->simulate(kernel.now(), 0);
     ModelLibrary::rethrowKept();
-    for (BenchPin* pin : changed) pin->rising_ = pin->falling_ = false;
-    changed.clear();
+    for (uint64_t m = seen; m != 0; m &= m - 1) {
+        BenchPin& pin = pinAt_[std::countr_zero(m)];
+        pin.rising_ = pin.falling_ = false;
+    }
+    if (seenWide) {
+        for (BenchPin* pin : wide) pin->rising_ = pin->falling_ = false;
+        wide.clear();
+    }
 }
 
 }  // namespace velmo::testbench

@@ -42,8 +42,20 @@ namespace velmo::testbench {
 class BenchPart;
 class BenchPin;
 
-int stateCode(NetState state);
-Drive driveOfStateCode(int code);
+// Inline: a part reads a pin's state code on every input it looks at.
+inline int stateCode(NetState s) {
+    if (s.level == Level::Floating || s.strength == Strength::Floating) return 2;
+    const int strength = s.strength == Strength::Strong ? 12 : 4;
+    const int level = s.level == Level::Low ? 1 : s.level == Level::High ? 3 : 0;
+    return strength | level;
+}
+
+inline Drive driveOfStateCode(int code) {
+    const int levelBits = code & 3, strengthBits = code & 12;
+    if (levelBits == 2 || strengthBits == 0) return Drive::released();
+    const Level level = levelBits == 1 ? Level::Low : levelBits == 3 ? Level::High : Level::Undefined;
+    return {level, strengthBits == 12 ? Strength::Strong : Strength::Weak};
+}
 
 // How driveLevel is applied on a pin.
 enum class PinDrive : uint8_t { PushPull, OpenDrain, OpenSource };
@@ -80,10 +92,12 @@ public:
     bool hearingDrives = false;
 };
 
-// One pin of a part, on one net.
+// One pin of a part, on one net. Small, as a part's pins lie side by side
+// and a bench of thousands of parts reads one of them per drive: the name,
+// which only messages and traces read, lives with the part.
 class BenchPin final : public DigitalPin {
 public:
-    BenchPin(BenchPart& part, std::string name, NetId net, DriverId driver, PinDrive mode);
+    BenchPin(BenchPart& part, NetId net, DriverId driver, PinDrive mode);
 
     int state() override;
     bool isRising() override;
@@ -91,7 +105,7 @@ public:
     void driveLevel(int64_t timePs, bool level) override;
     void driveState(int64_t timePs, int state) override;
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const;
     NetId net() const { return net_; }
     DriverId driver() const { return driver_; }
 
@@ -99,10 +113,9 @@ private:
     friend class BenchPart;
     void applyLevel(int64_t timePs, bool level);
     void drive(int64_t timePs, Drive value);
+    int32_t index() const;           // in the part's pin list
 
     BenchPart& part_;
-    int32_t index_ = 0;              // in the part's pin list
-    std::string name_;
     NetId net_;
     DriverId driver_;
     PinDrive mode_;
@@ -139,7 +152,11 @@ struct PartSetup {
     uint64_t maxCallbacks = UINT64_MAX;
 };
 
-class BenchPart final : public PartInstance, public DigitalCircuit, public Element, public NetWatcher {
+// On a cache line of its own: the bases' tables and what every event of
+// the part reads share the first two lines, whatever lies beside it.
+// Element first, so that the kernel's wake-ups (the most frequent calls)
+// reach it without a this-adjusting thunk.
+class alignas(64) BenchPart final : public Element, public PartInstance, public DigitalCircuit, public NetWatcher {
 public:
     BenchPart(const ModelLibrary& library, Kernel& kernel, PartSetup setup, PartObserver& observer);
     ~BenchPart();   // deletemixedmodel
@@ -184,7 +201,10 @@ public:
 
     // ---- the kernel's side --------------------------------------------------
     void wake(Kernel& kernel, int64_t tag) override;
+    // A net with several of the part's pins on it.
     void netChanged(Kernel& kernel, NetId net, Level before) override;
+    // A net with one pin of the part on it: `tag` is the pin's index.
+    void taggedNetChanged(Kernel& kernel, NetId net, int32_t tag, Level before) override;
 
 private:
     friend class BenchPin;
@@ -193,30 +213,44 @@ private:
     void message(PartObserver::Kind kind, const char* format, va_list args);
     void shieldedMessage(PartObserver::Kind kind, const char* format, va_list args) noexcept;
     const char* findProperty(const char* name) const;
+    // An input pin's level changed: the part is to look at it.
+    void inputChanged(Kernel& kernel, BenchPin& pin, Level before);
+    // The level the part now sees on a changed pin; false when the pin is
+    // no longer an input (the part has since driven it strongly).
+    static bool see(Kernel& kernel, BenchPin& pin);
+    static constexpr size_t kMaskedPins = 64;   // the pins changedMask_ holds
 
     // What the part's events touch comes first, beside the kernel's own
     // fields of its bases, so that a bench of thousands of parts reads few
-    // cache lines per part and event.
+    // cache lines per part and event: these and the bases fill two.
     Kernel& kernel_;
     PartObserver& observer_;
     IMIXEDMODEL* model_ = nullptr;
     bool simulatePending_ = false;
+    bool callbacksRanOut_ = false;
+    bool wide_ = false;   // more than kMaskedPins pins: changedWide_ is in use
     uint64_t digitalCalls_ = 0;
-    // The part's pins by net, sorted: a net change finds its pins without
-    // a tree walk.
-    std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;
-    std::vector<BenchPin*> changedPins_;   // inputs changed since the last simulate call
+    // The inputs changed since the last simulate call: bit i for pin i of
+    // the first kMaskedPins (a set, in pin order, without a list to keep),
+    // changedWide_ for the pins past those.
+    uint64_t changedMask_ = 0;
+    uint64_t callbacksLeft_ = 0;   // setup's maxCallbacks less the callbacks delivered
+    Picoseconds lastCallbackAt_ = 0;
+    InstantCallbacks callbacksNow_;
+    BenchPin* pinAt_ = nullptr;    // pins_.data()
+
     // In one block, so that a part's pins share cache lines. Never grows
     // after construction: the model keeps pointers to them.
     std::vector<BenchPin> pins_;
+    std::vector<BenchPin*> changedWide_;
+    Picoseconds clockStoodStillAt_ = -1;
+    // The pins on the nets that several of the part's pins are on, by net
+    // (sorted): such a net's change finds them without a tree walk.
+    std::vector<std::pair<NetId, BenchPin*>> pinsOnNet_;
+    std::vector<std::string> pinNames_;   // by pin, as the part shows them
     const ModelLibrary& library_;
     PartSetup setup_;
     std::vector<std::pair<std::string, BenchPin*>> pinsByName_;   // by canonical name, sorted
-    InstantCallbacks callbacksNow_;
-    uint64_t callbacks_ = 0;
-    Picoseconds lastCallbackAt_ = 0;
-    Picoseconds clockStoodStillAt_ = -1;
-    bool callbacksRanOut_ = false;
 
 public:
     // Node numbers of analogue pins, set by whoever solves the analogue side.

@@ -38,8 +38,8 @@ DriverId Kernel::addDriver(NetId net, std::string owner) {
     return static_cast<DriverId>(drivers_.size() - 1);
 }
 
-void Kernel::watch(NetId net, NetWatcher* watcher, DriverId unlessDriving) {
-    nets_[net].watchers.push_back({watcher, unlessDriving});
+void Kernel::watch(NetId net, NetWatcher* watcher, DriverId unlessDriving, int32_t tag) {
+    nets_[net].watchers.push_back({watcher, unlessDriving, tag});
 }
 
 void Kernel::onProgress(void (*report)(void*, Picoseconds), void* context) {
@@ -63,19 +63,11 @@ Kernel::Bucket& Kernel::bucketAt(Picoseconds at) {
     return buckets_[lastBucket_];
 }
 
-void Kernel::drive(DriverId driver, Drive value, Picoseconds at) {
-    if (at <= now_) {
-        drivesNow_.emplace_back(driver, value);
-        return;
-    }
+void Kernel::driveLater(DriverId driver, Drive value, Picoseconds at) {
     bucketAt(at).drives.emplace_back(driver, value);
 }
 
-void Kernel::wakeAt(Picoseconds at, Element* element, int64_t tag) {
-    if (at <= now_) {
-        wakesNext_.push_back(WakeUp{element, tag, sequence_++});
-        return;
-    }
+void Kernel::wakeLater(Picoseconds at, Element* element, int64_t tag) {
     Bucket& bucket = bucketAt(at);
     bucket.wakes.push_back(WakeUp{element, tag, sequence_++});
 }
@@ -135,7 +127,8 @@ void Kernel::processPhase() {
     wakesNow_.clear();
 }
 
-void Kernel::apply(DriverId driver, Drive value) {
+// Inline, as resolve: the update phase calls them for every change.
+inline void Kernel::apply(DriverId driver, Drive value) {
     Driver& d = drivers_[driver];
     const Drive before = d.value;
     Net& net = nets_[d.net];
@@ -149,7 +142,7 @@ void Kernel::apply(DriverId driver, Drive value) {
     if (driveObserver_ != nullptr) driveObserver_->driveChanged(*this, driver, before);
 }
 
-void Kernel::resolve(NetId id) {
+inline void Kernel::resolve(NetId id) {
     Net& net = nets_[id];
     net.dirty = false;
     NetState next;
@@ -170,9 +163,11 @@ void Kernel::resolve(NetId id) {
     if (fightBegins && ++net.fights == 1 && fightObserver_ != nullptr) fightObserver_->driversFight(*this, id);
     if (before.level == next.level) return;
     net.changedInDelta = deltas_;
-    for (const Net::Watch& w : net.watchers)
-        if (w.unlessDriving < 0 || drivers_[w.unlessDriving].value.strength != Strength::Strong)
-            w.watcher->netChanged(*this, id, before.level);
+    for (const Net::Watch& w : net.watchers) {
+        if (w.unlessDriving >= 0 && drivers_[w.unlessDriving].value.strength == Strength::Strong) continue;
+        if (w.tag == kNoTag) w.watcher->netChanged(*this, id, before.level);
+        else w.watcher->taggedNetChanged(*this, id, w.tag, before.level);
+    }
 }
 
 std::vector<DriverId> Kernel::driversOf(NetId net) const {
@@ -201,11 +196,12 @@ void Kernel::updatePhase() {
     // delta; swapping keeps them apart from the ones applied here.
     std::vector<DriveChange> drives;
     drives.swap(drivesNow_);
+    events_ += drives.size();
+    const Driver* const drivers = drivers_.data();   // apply() adds none
     for (const auto& [driver, value] : drives) {
-        ++events_;
         // Most drives repeat the driver's value (a counter drives all its
         // outputs at each edge): those end here, without the call.
-        if (drivers_[driver].value != value) apply(driver, value);
+        if (drivers[driver].value != value) apply(driver, value);
     }
     for (size_t i = 0; i < dirtyNets_.size(); ++i) resolve(dirtyNets_[i]);
     dirtyNets_.clear();

@@ -94,6 +94,12 @@ class NetWatcher {
 public:
     virtual ~NetWatcher() = default;
     virtual void netChanged(Kernel& kernel, NetId net, Level before) = 0;
+    // The same for a watch made with a tag: a watcher of many nets (a part
+    // with many pins) finds what it keeps for the net without a search.
+    virtual void taggedNetChanged(Kernel& kernel, NetId net, int32_t tag, Level before) {
+        (void)tag;
+        netChanged(kernel, net, before);
+    }
 };
 
 // Told of every applied drive that changed a driver's value (the VCD shows
@@ -124,8 +130,9 @@ public:
     DriverId addDriver(NetId net, std::string owner);
     // `watcher` hears of each level change of `net`, except while
     // `unlessDriving` drives it strongly: a part is not told of the changes
-    // its own output makes.
-    void watch(NetId net, NetWatcher* watcher, DriverId unlessDriving = -1);
+    // its own output makes. With a `tag`, through taggedNetChanged.
+    static constexpr int32_t kNoTag = INT32_MIN;
+    void watch(NetId net, NetWatcher* watcher, DriverId unlessDriving = -1, int32_t tag = kNoTag);
     void observeDrives(DriveObserver* observer) { driveObserver_ = observer; }
     void observeFights(FightObserver* observer) { fightObserver_ = observer; }
 
@@ -138,8 +145,16 @@ public:
     std::vector<DriverId> driversOf(NetId net) const;
 
     // ---- what elements do while it runs --------------------------------------
-    void drive(DriverId driver, Drive value, Picoseconds at);
-    void wakeAt(Picoseconds at, Element* element, int64_t tag);
+    // Inline for what is due now (a part's drive as its callback comes, a
+    // part woken by an input change): the most common requests.
+    void drive(DriverId driver, Drive value, Picoseconds at) {
+        if (at <= now_) drivesNow_.emplace_back(driver, value);
+        else driveLater(driver, value, at);
+    }
+    void wakeAt(Picoseconds at, Element* element, int64_t tag) {
+        if (at <= now_) wakesNext_.push_back(WakeUp{element, tag, sequence_++});
+        else wakeLater(at, element, tag);
+    }
     void sampleAt(Picoseconds at, Element* element, int64_t tag);
 
     Picoseconds now() const { return now_; }
@@ -216,6 +231,7 @@ private:
         struct Watch {
             NetWatcher* watcher;
             DriverId unlessDriving;   // -1: always told
+            int32_t tag;              // kNoTag: told through netChanged
         };
         std::vector<Watch> watchers;
     };
@@ -248,6 +264,8 @@ private:
         bool operator>(const BucketRef& o) const { return time != o.time ? time > o.time : started > o.started; }
     };
     Bucket& bucketAt(Picoseconds at);
+    void driveLater(DriverId driver, Drive value, Picoseconds at);
+    void wakeLater(Picoseconds at, Element* element, int64_t tag);
     void takeDueEvents();
     void processPhase();
     void updatePhase();

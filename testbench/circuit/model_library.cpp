@@ -37,18 +37,20 @@ std::string directoryOf(const std::string& path) {
 
 void ModelLibrary::keep(std::exception_ptr failure) noexcept {
     if (!kept) kept = std::move(failure);
+    failureKept_ = true;
 }
 
-void ModelLibrary::rethrowKept() {
-    if (!kept) return;
+void ModelLibrary::rethrowKeptFailure() {
     std::exception_ptr failure = std::move(kept);
     kept = nullptr;
+    failureKept_ = false;
     std::rethrow_exception(failure);
 }
 
 void ModelLibrary::destroy(IMIXEDMODEL* model) const {
     destroy_(model);
     kept = nullptr;   // what failed as the part was taken down stops nothing
+    failureKept_ = false;
 }
 
 ModelLibrary::~ModelLibrary() { close(); }

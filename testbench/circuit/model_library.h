@@ -65,10 +65,18 @@ public:
             keep(std::current_exception());
         }
     }
-    static void rethrowKept();
+    // Inline, as the bench calls it after every slot call: mostly nothing
+    // was kept.
+    static void rethrowKept() {
+        if (failureKept_) [[unlikely]] rethrowKeptFailure();
+    }
 
 private:
     static void keep(std::exception_ptr failure) noexcept;
+    [[noreturn]] static void rethrowKeptFailure();
+    // Whether a failure is kept, beside it (model_library.cpp): one per
+    // thread, as velmo test runs a bench on each.
+    static constinit inline thread_local bool failureKept_ = false;
 
     using Create = IMIXEDMODEL*(VELMO_CDECL*)(const char*, void*);
     using Destroy = void(VELMO_CDECL*)(IMIXEDMODEL*);

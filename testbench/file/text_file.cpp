@@ -33,6 +33,13 @@ bool readTextFile(const std::string& path, std::string& text, std::string& error
         error = std::strerror(errno);
         return false;
     }
+    // A file's size, where it has one, lets the text grow once instead of
+    // doubling and copying as it is read (a pipe has none).
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0 && static_cast<unsigned long>(size) <= kMaxTextFileBytes) text.reserve(static_cast<size_t>(size));
+        std::rewind(f);
+    }
     const bool read = readTextStream(f, text, error);
     std::fclose(f);
     return read;

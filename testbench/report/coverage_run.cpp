@@ -38,8 +38,6 @@ std::vector<std::string> scriptFiles(const BenchFile& bench) {
     return files;
 }
 
-namespace {
-
 bool writeLcovFile(const std::string& path, const std::vector<CoveredScript>& scripts, std::string& error) {
     const std::string text = lcovText(scripts);
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -48,8 +46,6 @@ bool writeLcovFile(const std::string& path, const std::vector<CoveredScript>& sc
     if (!ok) error = "cannot write " + path;
     return ok;
 }
-
-}  // namespace
 
 bool CoverageRun::finish(ModelLibrary& library, std::vector<CoveredScript>& scripts, std::string& error) {
     if (!started()) return true;

@@ -36,6 +36,9 @@ private:
     std::set<std::string> scripts_;
 };
 
+// The tracefile of `scripts` (lcovText) written to `path`.
+bool writeLcovFile(const std::string& path, const std::vector<CoveredScript>& scripts, std::string& error);
+
 // The script files `bench` names: its parts' scripts and HDLFILE properties.
 std::vector<std::string> scriptFiles(const BenchFile& bench);
 

@@ -203,5 +203,38 @@ TEST(CompileDriver, EveryCompileStartsFromAFreshRuntime) {
     EXPECT_EQ(programOf(engine).names.count("A"), 0u);
 }
 
+// The library's compile reads a long script a few lines at a time: an
+// error thousands of tokens in keeps its line and columns, and a lexical
+// error after a parse error is still the script's only diagnostic, with no
+// warning, as when the whole script was lexed before the parse.
+TEST(CompileDriver, LongScriptKeepsWhereItsErrorIs) {
+    std::string lines;
+    for (int k = 0; k < 3000; ++k) lines += "X = X + " + std::to_string(k) + " * (X - 2)\n";
+    const std::string head = "PIN Q\nINT X\nX = X AND 5\n" + lines;   // a warning on line 3
+    struct Case {
+        std::string script;
+        Diagnostic error;
+    };
+    const Case cases[] = {
+        {head + "X = = 1\n" + lines, {3004, DiagnosticId::CompileError, "expression expected, found '='", "", "", 5, 6}},
+        {head + "X = 1 +\n" + lines, {3004, DiagnosticId::CompileError, "expression expected, found end of line", "", "", 8, 9}},
+        {head + "X = = 1\n" + lines + "X = 2 # 3\n", {6005, DiagnosticId::CompileError, "unexpected character '#'", "", "", 7, 8}},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        std::string message;
+        EXPECT_FALSE(engine.compile(c.script, message));
+        const std::vector<Diagnostic> all = engine.diagnostics();
+        ASSERT_FALSE(all.empty());
+        const Diagnostic& error = all.back();
+        EXPECT_EQ(error.line, c.error.line) << c.error.text;
+        EXPECT_EQ(error.text, c.error.text);
+        EXPECT_EQ(error.column, c.error.column) << c.error.text;
+        EXPECT_EQ(error.endColumn, c.error.endColumn) << c.error.text;
+        const bool lexical = c.error.text.starts_with("unexpected");
+        EXPECT_EQ(all.size(), lexical ? 1u : 2u) << c.error.text;
+    }
+}
+
 }  // namespace
 }  // namespace velmo

@@ -212,8 +212,54 @@ TEST(FastPaths, GuardsErrorsAndEdgesAsTheTreeWalk) {
         // integer views that fail.
         "PIN P\nINT N = 7, M\nFLOAT X\nX = POW(2, 10) + MIN(N, 3) + ATAN(1) + (5 << 1) + (N & 6) + ABS(-N)\n"
         "PRINT X\nM = (N << 2) % (N - 7)\n",
+        // Chains of operations that hand each value on to the next in a
+        // register, the operand that reads the stored variable made last:
+        // into INTs (truncated on the way), into tests, across && and ||,
+        // into an element store whose index lies outside at the end, and
+        // through a division by zero; S + X * K and S - X * K as one.
+        "PIN P\nINT I, N, A[4]\nFLOAT S, X = 0.3\nFOR I = 1 TO 9\n  S = S + I * 0.5 - (I % 7) * 2\n"
+        "  N = N + I * 0.7 - (I % 3) * 1.5\n  X = (I % 4) * 2 - (X + I * 0.25)\n  N = N - I * 0.3 : X = X - N * 0.5\n  IF S + I > N * 2 THEN S = S - 1\n"
+        "  IF N > X + I THEN N = N + 1\n  A[I % 4] = A[I % 4] + I * 1.5 - (N % 5) / 2\n"
+        "  S = S + (I > 3 && N < 100) - (X || 0) * 2\n  X = X + RANDOM * 0 - (I % 2)\nNEXT\n"
+        "PRINT S; \" \"; N; \" \"; X; \" \"; A[1]\nA[I] = S + I * 2 - (N % 3) * 2\n",
+        "PIN P\nINT I\nFLOAT S\nFOR I = 1 TO 9\n  S = S + I * 0.5 - 1 / (I - 5)\nNEXT\n",
     };
     for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "edge", 0)) << script;
+}
+
+// The numbers a statement takes (times, ids, filters, limits and steps)
+// computed by instructions before it, as far as the statement's order of
+// evaluation allows: an id checked before its delay fails, a TIMER still
+// armed leaves its delay unevaluated, a step of 0 is refused after both
+// numbers are had, and random draws come in the order written.
+TEST(FastPaths, NumbersAStatementTakesAsTheTreeWalk) {
+    const char* scripts[] = {
+        "PIN P\nINT N\nFLOAT X = 2\nCALLBACK 5 AFTER X * 1u EVERY X / 2 * 1u\nCALLBACK N + 7 AFTER 1u / N\n",
+        "PIN P\nINT N\nCALLBACK N + 100000000 AFTER 1u / N\n",
+        "PIN P\nINT N\nCALLBACK AFTER (N + 1) * 1u EVERY 1u / N\n",
+        "PIN P\nINT N\nTIMER 3 AFTER 1u\nTIMER N + 3 AFTER 1u / N\nPRINT \"armed\"\nTIMER AFTER 1u / N\n",
+        "PIN P\nINT I, N = 1\nFOR I = 1 TO N * 5 STEP N + 1\nNEXT\nPRINT I\nFOR I = 1 TO N * 5 STEP N - 1\nNEXT\n",
+        "PIN P\nINT I, N\nFOR I = 1 TO 1 / N STEP 1 / (N - 0)\nNEXT\n",
+        "PIN P\nINT I, A[3], N = 1\nFOR I = 1 TO A[N + 1] + 3 STEP A[N + 5]\nNEXT\n",
+        "PIN Q[2]\nINT N = 1\nFLOAT X = 2\nQ[0] = 1 AFTER N * 1n, X * 1n\nQ[1] = N AT TIME + X * 1u\n"
+        "Q[N] = 0 AFTER 1n, 1n / (N - 1)\n",
+        "PIN P\nINT N = 1\nSEED N * 3 + 1\nPRINT RANDOM\nSLEEP RANDOM * 0 + EI_CALLBACK FOR RANDOM * 1u + 1u\n"
+        "PRINT \"woke \"; RANDOM\nWAIT N * 0 + EI_INPUT\nPRINT \"input\"\nSEED TIME * 1e9 + N\nPRINT RANDOM\n"
+        "SLEEP FOR 1u / (N - 1)\n",
+        // Values for pins, BOOLs, buses and strings: after the times, the
+        // value fails or draws its number last.
+        "PIN Q[2], R\nBOOL B, C[3]\nSTRING S\nINT N = 5\nFLOAT X = 0.5\nR = N % 2 AFTER X * 1u\nQ = N + 1 AFTER 1n, 2n\n"
+        "B = X * 2\nC = N * 3\nS = N / 2\nPRINT S; B; C[1]\nQ = RANDOM % 4 AFTER RANDOM * 1n\nR = N AT TIME + 1u\n"
+        "Q = 1 / (N - 5) AFTER 1n\n",
+        "PIN R\nINT N\nR = 1 AFTER 1n / N\n",
+        "PIN P\nINT K = 2, N\nSWITCH K * 2\nCASE K + 1: PRINT \"a\"\nCASE K + 2: PRINT \"b\"\nENDSW\n"
+        "SWITCH K / N\nCASE 1: PRINT \"c\"\nCASE N: PRINT \"d\"\nENDSW\n",
+        "PIN P\nINT N = 3\nABORT N * 2 + 0.5\n",
+        "PIN P\nINT N\nABORT 1 / N\n",
+        "PIN P\nINT N = 1, M\nON EVENT EI_INPUT * N\n  M = M + 1 : PRINT \"in \"; M\nENDON\n"
+        "ON EVENT M - 100\n  PRINT \"never\"\nENDON\n",
+    };
+    for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "numbers", 12)) << script;
 }
 
 // Random scripts over every variable class, operator, function and

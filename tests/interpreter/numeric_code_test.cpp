@@ -59,7 +59,7 @@ std::string runStatements(const std::string& statements, bool withCode, bool* ha
     Part part(text, withCode);
     if (!part.state) return "compile: " + part.error;
     if (hadStoreCode != nullptr)
-        *hadStoreCode = part.program->instructions[part.program->statementStart[0]].kind != Instruction::General;
+        *hadStoreCode = part.program->instructions[part.program->statementStart[0]].kind != Instruction::Assign;
     const bool ok = part.boot();
     std::string out;
     for (const std::string& line : part.host.logTexts()) out += line + "|";

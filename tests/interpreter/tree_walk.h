@@ -1,7 +1,8 @@
 // A compiled program without its fast forms: no instructions for numeric
-// subtrees, and none for statements but jumps, appends and General, so
-// every statement and expression takes the plain tree walk. Tests compare the two ways of running the
-// same script.
+// subtrees, and for each statement but appends only the one instruction
+// that runs it by the function of its kind, so every statement and
+// expression takes the plain tree walk. Tests compare the two ways of
+// running the same script.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -53,15 +54,14 @@ inline std::shared_ptr<const Program> treeWalkProgram(const std::string& text) {
         // The last of a statement's instructions is the one that does it.
         const Instruction& q = program->instructions[program->statementStart[k + 1] - 1];
         Instruction& plain = kept[k][0];
-        if (program->code[k].kind == Instr::Jump) {
-            plain.kind = Instruction::Jump;
-            plain.jumpTo = program->code[k].jumpTo;
-        } else if (q.kind == Instruction::AppendText) {
+        if (q.kind == Instruction::AppendText) {
             plain = q;
         } else if (q.kind == Instruction::AppendChar) {
             plain = q;
             plain.kind = Instruction::AppendText;
             plain.expr = program->code[k].expr1->args[1].get();
+        } else {
+            plain = statementInstruction(program->code[k]);
         }
     }
     layOutInstructions(*program, std::move(kept));

@@ -382,6 +382,33 @@ TEST_F(BenchTest, TraceShowsEverySlotCall) {
     EXPECT_EQ(r.out.rfind("0s: trace XU1: setup\n", 0), 0u) << r.out;
 }
 
+// A wide part hears the pins that changed in pin order, the first 64 and
+// those past them alike, with their edges; two pins of a part on one net
+// both hear its change.
+TEST_F(BenchTest, ChangedPinsReachThePartInPinOrder) {
+    write("pair.velmo", "PIN A, B\nON EVENT EI_INPUT\n  IF B = POSEDGE THEN PRINT \"B rose\"\nENDON\n");
+    testbench::BenchOptions options;
+    options.trace = true;
+    const Run r = run("PIN D[70]\nON EVENT EI_INPUT\n  IF D[0] = POSEDGE THEN PRINT \"D0 rose\"\nENDON\n",
+                      ".tran 10n\nXU1 s.velmo D[69:0]=d\nXU2 pair.velmo A=x B=x\n"
+                      ".pattern d[0] 0 0  5n 1\n.pattern d[65] 0 0  5n 1\n.pattern d[69] 0 0  5n 1  7n 0\n"
+                      ".pattern d[3] 0 0  7n 1\n.pattern x 0 0  7n 1\n",
+                      options);
+    std::string heard;
+    for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = r.out.substr(at, end - at + 1);
+        const bool told = line.find(": simulate ") != std::string::npos || line.find("rose") != std::string::npos;
+        if (told && line.rfind("0s:", 0) != 0) heard += line;
+    }
+    EXPECT_EQ(heard,
+              "5ns: trace XU1: simulate D[69]=1 D[65]=1 D[0]=1\n"
+              "5ns: XU1: D0 rose\n"
+              "7ns: trace XU1: simulate D[69]=0 D[3]=1\n"
+              "7ns: trace XU2: simulate A=1 B=1\n"
+              "7ns: XU2: B rose\n")
+        << r.out;
+}
+
 TEST_F(BenchTest, VcdHoldsNetsBusesAndPartPins) {
     testbench::BenchOptions options;
     options.vcdPath = path("w.vcd");

@@ -116,5 +116,34 @@ TEST_F(Coverage, AddsUpOverBenchesAndStepPoints) {
         EXPECT_EQ(entry.path().string().find(".counts"), std::string::npos) << entry.path();
 }
 
+TEST_F(Coverage, MergesCountsThatSeparateProcessesWrote) {
+    // Benches run as processes of their own (CTest's), each library load
+    // appending to one counts file, add up to the tracefile velmo test
+    // writes when it runs them all.
+    write("boot.velmo", "PIN Q\nON BOOT\n  Q = 1\nENDON\n");
+    write("flip.velmo", "PIN CLK, Q\nON EVENT EI_INPUT\n  IF CLK = POSEDGE THEN Q = 1 ELSE Q = 0\nENDON\n");
+    write("one.cir", ".tran 1n\nXU1 boot.velmo Q=q\n");
+    write("two.cir", ".tran 10n\nXU1 boot.velmo Q=q\nXU2 flip.velmo CLK=clk Q=r\n.clock clk 4n\n");
+    setenv("VELMO_COVERAGE_FILE", "shared.counts", 1);
+    const int one = velmo({"run", "one.cir"}).status, two = velmo({"run", "two.cir"}).status;
+    unsetenv("VELMO_COVERAGE_FILE");
+    ASSERT_EQ(one, 0);
+    ASSERT_EQ(two, 0);
+    ASSERT_EQ(velmo({"test", ".", "--coverage", "together.info"}).status, 0);
+    const ToolResult merged = velmo({"coverage", "merge", "shared.counts", "--benches", ".", "-o", "merged.info"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(read("merged.info"), read("together.info"));
+    const std::string dir = std::filesystem::canonical(dir_).string();
+    EXPECT_EQ(lineCounts(read("merged.info"), dir + "/boot.velmo").at(3), 2);   // one part in each bench
+    // A counts file no library wrote adds nothing; one that is not counts
+    // is refused.
+    ASSERT_EQ(velmo({"coverage", "merge", "none.counts", "--benches", ".", "-o", "empty.info"}).status, 0);
+    EXPECT_EQ(read("empty.info"), "");
+    write("bad.counts", "script 0123456789abcdef\nline three 4\nend\n");
+    const ToolResult bad = velmo({"coverage", "merge", "bad.counts", "--benches", ".", "-o", "bad.info"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err.rfind("velmo coverage merge: ", 0), 0u) << bad.err;
+}
+
 }  // namespace
 }  // namespace velmo::testing
