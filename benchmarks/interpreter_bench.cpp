@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/support/engine_internals.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"

@@ -1,11 +1,11 @@
 // How the serial engines hand the bus events they see to the script. The
-// run cycle above them delivers each one (by its resume rule), so a bus
-// engine never calls upwards itself.
+// part above them delivers each one (by its resume rule), so a bus engine
+// never calls upwards itself.
 #pragma once
 
 #include <cstdint>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo {
 

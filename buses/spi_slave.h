@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "buses/bus_events.h"
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo {
 

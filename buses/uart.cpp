@@ -1,6 +1,6 @@
 // The UART: frames of one start bit (low), BITS data bits least significant
 // first, an optional parity bit and STOP stop bits (high). SEND's framing
-// is interpreter/uart_transmit.cpp; here are the boot and the receiver.
+// is uart_transmit.cpp; here are the boot and the receiver.
 //
 // The receiver starts at a falling edge of the receive pin and samples the
 // line with callbacks in the middle of each data bit and of the first stop
@@ -27,8 +27,7 @@ int32_t sampleId(const UartState& s) {
 
 }  // namespace
 
-void uartBoot(Runtime& rt) {
-    UartState& s = rt.script.uartState;
+void uartBoot(Runtime& rt, UartState& s) {
     Value baud;
     // A zero or infinite bit time would put a whole frame into one instant,
     // so only a finite positive rate is taken.
@@ -36,11 +35,10 @@ void uartBoot(Runtime& rt) {
         s.bitTime = 1.0 / baud.number;
     }
     queuePinDrive(rt, rt.program.uart.txPin, DriveCode::StrongHigh, Timing{});
-    s.transmitterFree = rt.scriptTime() + 2 * s.bitTime;
+    s.transmitterFree = rt.effects->scriptTime() + 2 * s.bitTime;
 }
 
-void uartDetectStart(Runtime& rt) {
-    UartState& s = rt.script.uartState;
+void uartDetectStart(Runtime& rt, UartState& s) {
     int before = 0;
     const int level = rt.host->readPin(rt.program.uart.rxPin, before);
     if (s.receiving || before == 0 || level != 0) return;
@@ -52,8 +50,7 @@ void uartDetectStart(Runtime& rt) {
     rt.host->setCallback(1.5 * s.bitTime, sampleId(s));
 }
 
-bool uartSample(Runtime& rt, int32_t id, DeliverEvent deliver) {
-    UartState& s = rt.script.uartState;
+bool uartSample(Runtime& rt, UartState& s, int32_t id, DeliverEvent deliver) {
     if (!s.receiving || id != sampleId(s)) return true;
     int before = 0;
     const int32_t level = rt.host->readPin(rt.program.uart.rxPin, before) != 0 ? 1 : 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/support/engine_internals.h"
 #include "velmo/engine.h"
 #include "velmo/host.h"

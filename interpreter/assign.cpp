@@ -122,21 +122,6 @@ bool spreadBits(Runtime& rt, int32_t var, int32_t first, int32_t last, double x,
     return true;
 }
 
-// A NODE output takes a new value at once, or slews to it linearly when
-// the assignment has AFTER or AT.
-void rampOutput(Runtime& rt, const Variable& var, double x, const Timing& timing) {
-    OutputRamp& ramp = rt.script.ramps[var.output];
-    if (timing.mode != TimingMode::None && x == ramp.to) return;  // the running ramp already heads there
-    const double now = rt.scriptTime();
-    const double end = timing.mode == TimingMode::Relative ? now + timing.t1 : timing.mode == TimingMode::Absolute ? timing.t1 : now;
-    if (now < end) {
-        ramp = {ramp.valueAt(now), x, now, end};
-        if (!rt.trialMode) rt.host->requestBreak(end);
-    } else {
-        ramp = {x, x, now, now};
-    }
-}
-
 // A plain number into cells first ... last: the common case, stored
 // without building a Value for INT and FLOAT.
 bool storeNumber(Runtime& rt, int32_t var, int32_t first, int32_t last, double x, const Timing& timing,
@@ -230,48 +215,15 @@ bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, co
                                                    : DriveCode::Low;
         return drivePin(rt, v.firstPin + cell, code, timing, line);
     }
-    case VarClass::Node: rampOutput(rt, v, value.number, timing); return true;
+    case VarClass::Node:
+        // A NODE output takes a new value at once, or slews to it linearly
+        // when the assignment has AFTER or AT.
+        rt.effects->setOutput(v.output, value.number, timing.mode, timing.t1);
+        return true;
     case VarClass::Int: rt.writeNumber(var, cell, truncate(value.number)); return true;
     default: rt.writeNumber(var, cell, value.number); return true;
     }
 }
-
-namespace {
-
-// The run's drive list, as flushing it will hand it on: the immediate
-// drives merged into one per pin (at the pin's first write, with its last
-// code), the delayed ones as they were. Called as the list doubles, it
-// keeps the list within twice the pins written plus the delayed drives,
-// however often a loop writes a wide PIN array. False when the delayed
-// drives pass the limit on pending callbacks.
-bool compactPendingDrives(Runtime& rt) {
-    std::vector<PendingDrive>& drives = rt.pendingDrives;
-    if (rt.driveSlot.size() != rt.program.pinNames.size()) rt.driveSlot.assign(rt.program.pinNames.size(), -1);
-    size_t kept = 0;
-    size_t delayed = 0;
-    for (size_t k = 0; k < drives.size(); ++k) {
-        const PendingDrive entry = drives[k];
-        if (entry.delay > 0) {
-            ++delayed;
-            drives[kept++] = entry;
-            continue;
-        }
-        int32_t& slot = rt.driveSlot[entry.pin];
-        if (slot < 0) {
-            slot = static_cast<int32_t>(kept);
-            drives[kept++] = entry;
-        } else {
-            drives[slot].code = entry.code;
-        }
-    }
-    drives.resize(kept);
-    for (const PendingDrive& entry : drives)
-        if (entry.delay <= 0) rt.driveSlot[entry.pin] = -1;
-    rt.compactDrivesAt = std::max<size_t>(4096, 2 * kept);
-    return delayed + pendingCallbacks(rt) <= kMaxPendingCallbacks;
-}
-
-}  // namespace
 
 bool drivePin(Runtime& rt, int32_t pin, DriveCode code, const Timing& timing, int32_t line) {
     if (queuePinDrive(rt, pin, code, timing)) return true;
@@ -284,16 +236,10 @@ bool queuePinDrive(Runtime& rt, int32_t pin, DriveCode code, const Timing& timin
     if (timing.mode == TimingMode::Relative) {
         delay = drivesHigh(code) ? timing.t1 : timing.t2;
     } else if (timing.mode == TimingMode::Absolute) {
-        delay = timing.t1 - rt.scriptTime();
+        delay = timing.t1 - rt.effects->scriptTime();
     }
     // A time in the past drives at once; so does a delay that is not a number.
-    rt.pendingDrives.push_back({pin, code, delay > 0 ? delay : 0});
-    const size_t size = rt.pendingDrives.size();
-    // A delayed drive is one more pending callback: the list is looked at
-    // when it could pass the limit.
-    if (size < rt.compactDrivesAt && (!(delay > 0) || size + pendingCallbacks(rt) < kMaxPendingCallbacks))
-        return true;
-    return compactPendingDrives(rt);
+    return rt.effects->drive(pin, code, delay > 0 ? delay : 0);
 }
 
 }  // namespace velmo

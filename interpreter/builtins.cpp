@@ -23,17 +23,17 @@ bool needsText(FunctionForm form) { return form == FunctionForm::TextToNumber ||
 
 // V(A): the voltage across a NODE, or of its node against ground.
 double voltageAcross(Runtime& rt, const Variable& node) {
-    const double a = nodeVoltage(rt, node.nodeA);
-    return node.nodeB >= 0 ? a - nodeVoltage(rt, node.nodeB) : a;
+    const double a = rt.effects->nodeVoltage(node.nodeA);
+    return node.nodeB >= 0 ? a - rt.effects->nodeVoltage(node.nodeB) : a;
 }
 
 // I(A): the current of a SENSE element or a NODE output.
 double currentThrough(Runtime& rt, const Variable& node) {
-    const double vb = node.nodeB >= 0 ? nodeVoltage(rt, node.nodeB) : 0;
-    if (node.sense >= 0) return (nodeVoltage(rt, node.nodeA) - vb) / 0.001;
+    const double vb = node.nodeB >= 0 ? rt.effects->nodeVoltage(node.nodeB) : 0;
+    if (node.sense >= 0) return (rt.effects->nodeVoltage(node.nodeA) - vb) / 0.001;
     const NodeOutput& output = rt.program.outputs[node.output];
-    const double commanded = rt.script.ramps[node.output].valueAt(rt.scriptTime());
-    if (output.isResistance) return (nodeVoltage(rt, node.nodeA) - vb) / std::max(commanded, 0.001);
+    const double commanded = rt.effects->outputValue(node.output);
+    if (output.isResistance) return (rt.effects->nodeVoltage(node.nodeA) - vb) / std::max(commanded, 0.001);
     if (output.isCurrent) return commanded;
     return rt.host->nodeCurrent(node.output);
 }

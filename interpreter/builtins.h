@@ -3,7 +3,7 @@
 #pragma once
 
 #include "interpreter/evaluate.h"
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo {
 

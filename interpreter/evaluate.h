@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/runtime.h"
 #include "program/rounding.h"
-#include "program/runtime.h"
 
 namespace velmo {
 

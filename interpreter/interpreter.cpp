@@ -748,9 +748,9 @@ int runProgram(Runtime& rt) {
     // cell's own.
     Value scratch;
     if (!rt.coverage.entered.empty()) [[unlikely]]
-        return rt.journaling ? runInstructions<true, false, false, true>(rt, start, rt.stepCount, nullptr, &scratch)
+        return rt.journal != nullptr ? runInstructions<true, false, false, true>(rt, start, rt.stepCount, nullptr, &scratch)
                              : runInstructions<false, false, false, true>(rt, start, rt.stepCount, nullptr, &scratch);
-    return rt.journaling ? runInstructions<true, false, false, false>(rt, start, rt.stepCount, nullptr, &scratch)
+    return rt.journal != nullptr ? runInstructions<true, false, false, false>(rt, start, rt.stepCount, nullptr, &scratch)
                          : runInstructions<false, false, false, false>(rt, start, rt.stepCount, nullptr, &scratch);
 }
 
@@ -758,7 +758,7 @@ NumberResult evaluateNumber(Runtime& rt, const Expr& node) {
     const Instruction* start = rt.program.instructions.data() + node.segment;
     double x = 0;
     // An expression's instructions walk no tree: they need no scratch value.
-    const int outcome = rt.journaling ? runInstructions<true, false, true, false>(rt, start, rt.stepCount, &x, nullptr)
+    const int outcome = rt.journal != nullptr ? runInstructions<true, false, true, false>(rt, start, rt.stepCount, &x, nullptr)
                                       : runInstructions<false, false, true, false>(rt, start, rt.stepCount, &x, nullptr);
     return {x, outcome == 0};
 }

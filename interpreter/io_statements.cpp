@@ -7,7 +7,6 @@
 #include "interpreter/run_limits.h"
 #include "interpreter/statements.h"
 #include "interpreter/system_values.h"
-#include "interpreter/uart_transmit.h"
 #include "interpreter/value_fill.h"
 #include "program/numeric.h"
 
@@ -36,10 +35,7 @@ bool endPrint(Runtime& rt, const Instr& s, std::string& text) {
     const size_t count = s.items.size();
     const bool lineOpen = count > 0 && count <= s.separators.size() && s.separators[count - 1] != 0;
     if (lineOpen) return true;
-    if (rt.program.hasNodes)
-        rt.messageQueue.push_back(std::move(rt.script.printLine));
-    else
-        rt.host->logMessage(rt.script.printLine);
+    rt.effects->logLine(std::move(rt.script.printLine));
     rt.script.printLine.clear();
     return true;
 }
@@ -82,11 +78,11 @@ namespace {
 // kMaxUartQueue characters ahead of the line; each costs a statement of
 // work, as its frame becomes several delayed drives.
 bool sendCharacter(Runtime& rt, int32_t c, int32_t line) {
-    if (uartQueuedCharacters(rt) >= static_cast<double>(kMaxUartQueue))
+    if (rt.effects->queuedCharacters() >= static_cast<double>(kMaxUartQueue))
         return reportError(rt, line, "UART transmit queue full (" + std::to_string(kMaxUartQueue) +
                                          " characters wait to be sent)");
     if (!chargeWork(rt, kWorkPerStatement, line)) return false;
-    uartSendByte(rt, c);
+    rt.effects->sendCharacter(c);
     return true;
 }
 

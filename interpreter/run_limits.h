@@ -8,7 +8,7 @@
 #include <string>
 
 #include "interpreter/interpreter.h"
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo {
 
@@ -51,12 +51,6 @@ inline bool chargeText(Runtime& rt, size_t length, int32_t line) {
     if (length > kMaxStringLength) [[unlikely]]
         return reportError(rt, line, "string longer than " + std::to_string(kMaxStringLength) + " characters");
     return chargeWork(rt, length, line);
-}
-
-// Pending callbacks counted against kMaxPendingCallbacks, besides the pin
-// drives of the present run.
-inline size_t pendingCallbacks(const Runtime& rt) {
-    return rt.delayedDrives.size() + (rt.program.hasNodes ? rt.script.analogTimers.size() : rt.timerCallbacks);
 }
 
 }  // namespace velmo

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "interpreter/evaluate.h"
+#include "interpreter/runtime.h"
 #include "program/instruction.h"
-#include "program/runtime.h"
 
 namespace velmo {
 

@@ -21,13 +21,6 @@ bool pinIsHigh(Runtime& rt, int32_t pin) {
     return rt.host->readPin(pin, previous) == 1;
 }
 
-double nodeVoltage(Runtime& rt, int32_t node) {
-    if (rt.trialMode) return rt.host->nodeVoltageAt(node, rt.timeOverride);
-    if (rt.liveInputs && std::find(rt.program.liveNodes.begin(), rt.program.liveNodes.end(), node) != rt.program.liveNodes.end())
-        return rt.host->nodeVoltageLive(node);
-    return rt.host->nodeVoltage(node);
-}
-
 uint32_t nextRandom(Runtime& rt) {
     // The classic linear congruential generator, reduced to 15 bits plus one
     // so the state itself is the value the script sees.
@@ -42,7 +35,7 @@ namespace {
 
 // YEAR ... WEEKDAY: the wall-clock moment of boot advanced by the script time.
 double calendarField(Runtime& rt, int32_t field) {
-    const double seconds = std::floor(rt.scriptTime()) + static_cast<double>(rt.bootTime);
+    const double seconds = std::floor(rt.effects->scriptTime()) + static_cast<double>(rt.bootTime);
     const auto moment = static_cast<std::time_t>(toInt64(seconds));
     const std::tm* local = std::localtime(&moment);
     if (local == nullptr) return 0;
@@ -80,12 +73,12 @@ double controlValue(Runtime& rt, const ControlRecord& control) {
 
 double computedValue(Runtime& rt, const Variable& var) {
     switch (var.cls) {
-    case VarClass::Time: return rt.scriptTime();
+    case VarClass::Time: return rt.effects->scriptTime();
     case VarClass::Random: return nextRandom(rt);
     case VarClass::TdScale: return rt.host->tdScale();
     case VarClass::Node:
-        if (var.output >= 0) return rt.script.ramps[var.output].valueAt(rt.scriptTime());
-        return nodeVoltage(rt, var.nodeA);
+        if (var.output >= 0) return rt.effects->outputValue(var.output);
+        return rt.effects->nodeVoltage(var.nodeA);
     case VarClass::DateField: return calendarField(rt, var.sub);
     case VarClass::Control:
         if (var.sub < 0 || var.sub >= static_cast<int32_t>(rt.program.controls.size())) return 0;

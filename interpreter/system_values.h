@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo {
 
@@ -12,9 +12,6 @@ namespace velmo {
 void readPinValue(Runtime& rt, int32_t pin, Value& out);
 // A pin's level alone: 1 when high, else 0.
 bool pinIsHigh(Runtime& rt, int32_t pin);
-// Voltage of an analogue node, from the trial estimate, the live solver
-// iterate or the last accepted timepoint, whichever the evaluation uses.
-double nodeVoltage(Runtime& rt, int32_t node);
 // The value of a variable of a computed class (Time, Random, TdScale, Node,
 // DateField, Control).
 double computedValue(Runtime& rt, const Variable& var);

@@ -42,12 +42,11 @@ bool runSchedule(Runtime& rt, const Instr& s, const Instruction& q) {
             return reportError(rt, s.line, "callback id must be between 1 and " + std::to_string(CallbackIds::MaxTimerId));
         id = static_cast<int32_t>(n);
     }
-    if (s.kind == Instr::Timer && rt.script.armedTimers.count(id) != 0) return true;
+    if (s.kind == Instr::Timer && rt.effects->timerArmed(id)) return true;
     double delay = 0;
     if (!numberArgument(rt, q, 1, *s.expr2, delay)) return false;
-    const double now = rt.scriptTime();
     if (s.timing == TimingMode::Absolute) {
-        delay -= now;
+        delay -= rt.effects->scriptTime();
     } else if (s.kind == Instr::Timer) {
         // A TIMER re-arms whenever its handler runs: AFTER 0 would repeat
         // it at one instant for ever, as EVERY 0 would, and a delay below
@@ -56,28 +55,18 @@ bool runSchedule(Runtime& rt, const Instr& s, const Instruction& q) {
         delay = std::max(delay, kShortestPeriod);
     }
     if (!(delay > 0)) delay = 0;
+    double period = 0;
     if (s.expr3) {
-        double period = 0;
         if (!numberArgument(rt, q, 2, *s.expr3, period)) return false;
         // NaN is refused too: it would repeat the timer at no defined time.
         if (!(period > 0)) return reportError(rt, s.line, "EVERY period must be positive");
         // A period below the simulator's picosecond would repeat the timer
         // at the same instant for ever and freeze the simulation there.
-        rt.script.periodOf[id] = std::max(period, kShortestPeriod);
-    } else {
-        rt.script.periodOf.erase(id);
+        period = std::max(period, kShortestPeriod);
     }
-    if (pendingCallbacks(rt) >= kMaxPendingCallbacks)
+    if (!rt.effects->schedule(id, delay, period, s.kind == Instr::Timer))
         return reportError(rt, s.line, "too many callbacks pending (" + std::to_string(kMaxPendingCallbacks) +
                                            " timer events and delayed pin drives)");
-    if (s.kind == Instr::Timer) rt.script.armedTimers.insert(id);
-    if (rt.program.hasNodes) {
-        rt.script.analogTimers.insert({now + delay, id});
-        if (!rt.trialMode) rt.host->requestBreak(now + delay);
-    } else {
-        ++rt.timerCallbacks;
-        rt.host->setCallback(delay, id);
-    }
     return true;
 }
 
@@ -104,10 +93,9 @@ bool runSleep(Runtime& rt, const Instr& s, const Instruction& q) {
     }
     double delay = 0;
     if (!numberArgument(rt, q, 1, *s.expr2, delay)) return false;
-    if (s.timing == TimingMode::Absolute) delay -= rt.scriptTime();
-    rt.sleepSerial = wrapIncrement(rt.sleepSerial);
+    if (s.timing == TimingMode::Absolute) delay -= rt.effects->scriptTime();
     rt.runState = RunState::Sleeping;
-    rt.host->setCallback(delay > 0 ? delay : 0, CallbackIds::make(CallbackIds::SleepTag, rt.sleepSerial));
+    rt.effects->wakeAfter(delay > 0 ? delay : 0);
     return true;
 }
 

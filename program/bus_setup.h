@@ -1,5 +1,5 @@
-// Settings of the I2C, SPI and UART blocks a script declares, and the state
-// of the slave engines that serve them.
+// Settings of the I2C, SPI and UART blocks a script declares. The state of
+// the engines that serve them is the part's (buses/).
 #pragma once
 
 #include <cstdint>
@@ -35,15 +35,6 @@ struct UartSetup {
     int32_t bits = 8;         // 5..9
     int32_t parity = 0;       // 0 none, 1 odd, 2 even
     int32_t stopBits = 1;     // 1 or 2
-};
-
-struct UartState {
-    double bitTime = 1.0 / 9600;    // seconds per bit, 1 / BAUD
-    double transmitterFree = 0;     // time at which the last queued frame ends
-    bool receiving = false;
-    int32_t receiveBitCount = 0;
-    int32_t receiveData = 0;
-    int32_t callbackCounter = 0;    // forms the sampling callback id (wraps)
 };
 
 }  // namespace velmo

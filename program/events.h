@@ -1,4 +1,4 @@
-// Event ids, callback id spaces and the run states of a program.
+// Event ids and callback id spaces.
 #pragma once
 
 #include <cstdint>
@@ -46,12 +46,5 @@ inline constexpr int32_t UartSampleTag = 0x30000000;
 inline int32_t make(int32_t tag, int32_t counter) { return (counter & CounterMask) | tag; }
 inline int32_t tagOf(int32_t id) { return static_cast<int32_t>(static_cast<uint32_t>(id) & TagMask); }
 }  // namespace CallbackIds
-
-// Where a program stands between simulator calls.
-enum class RunState : int32_t {
-    Idle = 0,      // runs from the top at the next event
-    Waiting = 1,   // stopped in WAIT
-    Sleeping = 2,  // stopped in SLEEP
-};
 
 }  // namespace velmo

@@ -4,32 +4,40 @@
 
 #include <cmath>
 
+#include "scheduler/part_state.h"
 #include "scheduler/run_cycle.h"
 
 namespace velmo {
 
-void saveState(const Runtime& rt, Checkpoint& into) { into = rt.script; }
-
-void loadState(Runtime& rt, const Checkpoint& from) { rt.script = from; }
-
-void undoCells(Runtime& rt, const std::vector<CellWrite>& journal) {
-    for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry) rt.cells[entry->cell] = entry->old;
+void saveState(const PartState& part, Checkpoint& into) {
+    into.script = part.rt.script;
+    into.timers = part.timers;
+    into.ramps = part.ramps;
+    into.uart = part.buses.uart;
 }
 
-void restoreCommitted(Runtime& rt) {
-    undoCells(rt, rt.analogue().journal);
-    rt.startJournal();
-    loadState(rt, rt.analogue().committed);
-    rt.pendingDrives.clear();
-    rt.messageQueue.clear();
+void loadState(PartState& part, const Checkpoint& from) {
+    part.rt.script = from.script;
+    part.timers = from.timers;
+    part.ramps = from.ramps;
+    part.buses.uart = from.uart;
 }
 
-void commitEvaluation(Runtime& rt) {
-    flushDrives(rt);
-    for (const std::string& line : rt.messageQueue) rt.host->logMessage(line);
-    rt.messageQueue.clear();
-    saveState(rt, rt.analogue().committed);
-    rt.startJournal();
+void restoreCommitted(PartState& part) {
+    AnalogueState& analogue = part.analogue();
+    analogue.journal.undo(part.rt.cells);
+    analogue.journal.restart();
+    loadState(part, analogue.committed);
+    part.runDrives().clear();
+    part.messages.clear();
+}
+
+void commitEvaluation(PartState& part) {
+    part.flushDrives();
+    for (const std::string& line : part.messages) part.rt.host->logMessage(line);
+    part.messages.clear();
+    saveState(part, part.analogue().committed);
+    part.analogue().journal.restart();
 }
 
 namespace {
@@ -41,28 +49,29 @@ namespace {
 // near 0.
 double dueLimit(double t) { return t + std::fabs(t) * 1e-10 + 1e-12; }
 
-bool deliverDueTimers(Runtime& rt, std::multimap<double, int32_t>& due, double limit) {
+bool deliverDueTimers(PartState& part, std::multimap<double, int32_t>& due, double limit) {
+    ScriptTimers& timers = part.timers;
     while (!due.empty()) {
         auto node = due.extract(due.begin());
         const double time = node.key();
         const int32_t id = node.mapped();
-        const auto period = rt.script.periodOf.find(id);
-        if (period != rt.script.periodOf.end() && period->second > 0) {
+        const auto period = timers.periodOf.find(id);
+        if (period != timers.periodOf.end() && period->second > 0) {
             // EVERY: the timer stays armed, and the repetition counts from
             // the due time, not from t.
-            rt.script.armedTimers.insert(id);
+            timers.armedTimers.insert(id);
             const double next = time + period->second;
             node.key() = next;
-            if (!rt.trialMode) rt.host->requestBreak(next);
+            if (!part.trialMode) part.rt.host->requestBreak(next);
             // A repetition that has fallen due as well is caught up now;
             // one whose period is too small to move the time waits.
             if (next > time && next <= limit) due.insert(std::move(node));
-            else rt.script.analogTimers.insert(std::move(node));
+            else timers.analogTimers.insert(std::move(node));
         } else {
-            rt.script.armedTimers.erase(id);
+            timers.armedTimers.erase(id);
         }
-        if (!deliverEvent(rt, id)) {
-            rt.script.analogTimers.merge(due);
+        if (!deliverEvent(part, id)) {
+            timers.analogTimers.merge(due);
             return false;
         }
     }
@@ -71,7 +80,8 @@ bool deliverDueTimers(Runtime& rt, std::multimap<double, int32_t>& due, double l
 
 }  // namespace
 
-bool evaluateTimepoint(Runtime& rt, double t) {
+bool evaluateTimepoint(PartState& part, double t) {
+    ScriptTimers& timers = part.timers;
     // The due timers are moved out of the queue before the first delivery,
     // so a timer that the deliveries queue for this same instant (CALLBACK
     // AFTER 0 in a handler) is delivered at the next timepoint instead of
@@ -79,12 +89,12 @@ bool evaluateTimepoint(Runtime& rt, double t) {
     // nothing.
     const double limit = dueLimit(t);
     std::multimap<double, int32_t> due;
-    while (!rt.script.analogTimers.empty() && rt.script.analogTimers.begin()->first <= limit)
-        due.insert(rt.script.analogTimers.extract(rt.script.analogTimers.begin()));
-    rt.journaling = true;
-    const bool ok = due.empty() ? deliverEvent(rt, EventIds::Timepoint)
-                                : deliverDueTimers(rt, due, limit);
-    rt.journaling = false;
+    while (!timers.analogTimers.empty() && timers.analogTimers.begin()->first <= limit)
+        due.insert(timers.analogTimers.extract(timers.analogTimers.begin()));
+    part.rt.journal = &part.analogue().journal;
+    const bool ok = due.empty() ? deliverEvent(part, EventIds::Timepoint)
+                                : deliverDueTimers(part, due, limit);
+    part.rt.journal = nullptr;
     return ok;
 }
 

@@ -2,32 +2,29 @@
 // from the committed state, and only a commit makes its effects last.
 #pragma once
 
-#include <vector>
-
-#include "program/runtime.h"
+#include "scheduler/checkpoint.h"
 
 namespace velmo {
 
-// Copies the small part of the state (everything but the cells) between the
-// Runtime and a Checkpoint. Assignment into existing containers reuses their
-// storage, so a steady load allocates nothing.
-void saveState(const Runtime& rt, Checkpoint& into);
-void loadState(Runtime& rt, const Checkpoint& from);
+struct PartState;
 
-// Puts back the old value of every cell in `journal`, newest first.
-void undoCells(Runtime& rt, const std::vector<CellWrite>& journal);
+// Copies the small part of the state (everything but the cells) between the
+// part and a Checkpoint. Assignment into existing containers reuses their
+// storage, so a steady load allocates nothing.
+void saveState(const PartState& part, Checkpoint& into);
+void loadState(PartState& part, const Checkpoint& from);
 
 // Back to the last commit: cells, small state; drops uncommitted drives
 // and PRINT lines.
-void restoreCommitted(Runtime& rt);
+void restoreCommitted(PartState& part);
 
 // Makes the present evaluation last: its drives go to the host, its PRINT
 // lines to the log, and its state becomes the committed one.
-void commitEvaluation(Runtime& rt);
+void commitEvaluation(PartState& part);
 
 // The work of an evaluation at time t: the analogue timers due at t in time
 // order, or the timepoint event -5 when none is due. Cell writes are
 // journalled so that restoreCommitted can undo them.
-bool evaluateTimepoint(Runtime& rt, double t);
+bool evaluateTimepoint(PartState& part, double t);
 
 }  // namespace velmo

@@ -12,6 +12,7 @@
 #include "program/number.h"
 #include "interpreter/assign.h"
 #include "program/value.h"
+#include "scheduler/part_state.h"
 #include "scheduler/run_cycle.h"
 
 namespace velmo {
@@ -72,19 +73,20 @@ bool initialiseVariables(Runtime& rt) {
 
 }  // namespace
 
-bool bootProgram(Runtime& rt, BusSlaves& buses) {
+bool bootProgram(PartState& part) {
+    Runtime& rt = part.rt;
     rt.runError.reset();
     seedFromClocks(rt);
     if (!initialiseVariables(rt)) {
-        rt.pendingDrives.clear();
+        part.runDrives().clear();
         return false;
     }
     rt.runState = RunState::Idle;
-    if (rt.program.i2c.declared) i2cBoot(rt, buses.i2c);
+    if (rt.program.i2c.declared) i2cBoot(rt, part.buses.i2c);
     if (rt.program.spi.declared) spiBoot(rt);
-    if (rt.program.uart.declared) uartBoot(rt);
+    if (rt.program.uart.declared) uartBoot(rt, part.buses.uart);
     rt.pc = 0;
-    return runEvent(rt, EventIds::Boot);
+    return runEvent(part, EventIds::Boot);
 }
 
 }  // namespace velmo

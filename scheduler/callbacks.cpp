@@ -3,64 +3,61 @@
 #include "scheduler/callbacks.h"
 
 #include "buses/uart.h"
+#include "scheduler/part_state.h"
 #include "scheduler/run_cycle.h"
 
 namespace velmo {
 
 namespace {
 
-void driveDelayed(Runtime& rt, int32_t id) {
-    PinDrive drive{};
-    if (!rt.delayedDrives.take(id, drive)) return;
-    rt.host->drivePin(drive.pin, static_cast<int>(drive.code));
-    rt.lastDrive[drive.pin] = static_cast<int8_t>(drive.code);
-}
-
-bool wakeFromSleep(Runtime& rt, int32_t id) {
+bool wakeFromSleep(PartState& part, int32_t id) {
+    const Runtime& rt = part.rt;
     // Only the wake-up of the SLEEP in progress counts; an outdated one
     // (the sleep ended early, or a later SLEEP began) is dropped.
-    if (rt.runState != RunState::Sleeping || id != CallbackIds::make(CallbackIds::SleepTag, rt.sleepSerial))
+    if (rt.runState != RunState::Sleeping || id != CallbackIds::make(CallbackIds::SleepTag, part.sleepSerial))
         return true;
-    return runEvent(rt, rt.sleepFilter);
+    return runEvent(part, rt.sleepFilter);
 }
 
-bool sampleUart(Runtime& rt, int32_t id) {
+bool sampleUart(PartState& part, int32_t id) {
+    Runtime& rt = part.rt;
     if (!rt.program.uart.declared) return true;
-    if (!uartSample(rt, id, deliverEvent)) return false;
-    if (!rt.program.hasNodes && !rt.pendingDrives.empty()) flushDrives(rt);
+    if (!uartSample(rt, part.buses.uart, id, deliverBusEvent)) return false;
+    if (!rt.program.hasNodes && !part.runDrives().empty()) part.flushDrives();
     return true;
 }
 
-bool fireTimer(Runtime& rt, int32_t id) {
+bool fireTimer(PartState& part, int32_t id) {
     // Analogue timers come due in the timepoint scan, not as callbacks.
-    if (rt.program.hasNodes) return true;
-    if (rt.timerCallbacks > 0) --rt.timerCallbacks;
-    const auto period = rt.script.periodOf.find(id);
-    if (period != rt.script.periodOf.end() && period->second > 0) {
+    if (part.rt.program.hasNodes) return true;
+    if (part.timerCallbacks > 0) --part.timerCallbacks;
+    ScriptTimers& timers = part.timers;
+    const auto period = timers.periodOf.find(id);
+    if (period != timers.periodOf.end() && period->second > 0) {
         // EVERY: the timer stays armed; the period is measured from this
         // callback, the instant the timer was due, so it does not drift.
-        rt.script.armedTimers.insert(id);
-        ++rt.timerCallbacks;
-        rt.host->setCallback(period->second, id);
+        timers.armedTimers.insert(id);
+        ++part.timerCallbacks;
+        part.rt.host->setCallback(period->second, id);
     } else {
-        rt.script.armedTimers.erase(id);
+        timers.armedTimers.erase(id);
     }
-    return deliverEvent(rt, id);
+    return deliverEvent(part, id);
 }
 
 }  // namespace
 
-bool handleCallback(Runtime& rt, int32_t id) {
+bool handleCallback(PartState& part, int32_t id) {
     switch (CallbackIds::tagOf(id)) {
     case CallbackIds::DelayedDriveTag:
-        driveDelayed(rt, id);
+        part.drives.driveDelayed(*part.rt.host, id);
         return true;
     case CallbackIds::SleepTag:
-        return wakeFromSleep(rt, id);
+        return wakeFromSleep(part, id);
     case CallbackIds::UartSampleTag:
-        return sampleUart(rt, id);
+        return sampleUart(part, id);
     default:
-        return fireTimer(rt, id);
+        return fireTimer(part, id);
     }
 }
 

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "program/runtime.h"
-
 namespace velmo {
 
+struct PartState;
+
 // The work of one callback (inside the bracket in analogue mode).
-bool handleCallback(Runtime& rt, int32_t id);
+bool handleCallback(PartState& part, int32_t id);
 
 }  // namespace velmo

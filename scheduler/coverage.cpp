@@ -2,23 +2,24 @@
 #include <algorithm>
 #include <map>
 
+#include "interpreter/runtime.h"
 #include "interpreter/statement_hits.h"
-#include "program/runtime.h"
+#include "scheduler/part_state.h"
 #include "velmo/engine.h"
 
 namespace velmo {
 
 void Engine::countCoverage() {
-    const size_t instructions = runtime_->program.instructions.size();
-    runtime_->coverage.entered.assign(instructions, 0);
-    runtime_->coverage.left.assign(instructions, 0);
+    const size_t instructions = part_->rt.program.instructions.size();
+    part_->rt.coverage.entered.assign(instructions, 0);
+    part_->rt.coverage.left.assign(instructions, 0);
 }
 
 ScriptCoverage Engine::coverage() const {
-    const Program& program = runtime_->program;
+    const Program& program = part_->rt.program;
     ScriptCoverage result;
-    if (runtime_->coverage.entered.empty()) return result;
-    const std::vector<uint64_t> hits = statementHits(program, runtime_->coverage);
+    if (part_->rt.coverage.entered.empty()) return result;
+    const std::vector<uint64_t> hits = statementHits(program, part_->rt.coverage);
     // A line ran as often as the statement on it that ran most: the first
     // of `A = 1 : B = 2` and the test of a one-line IF run every time the
     // line is reached, the rest at most as often. The jump a line ends

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "scheduler/analogue_bracket.h"
 #include "scheduler/boot.h"
 #include "scheduler/callbacks.h"
@@ -27,99 +27,99 @@ bool finish(Runtime& rt, bool ok, std::string& error) {
 // An input change or callback in analogue mode: from the committed state,
 // and committed at once.
 template <typename Work>
-bool bracketed(Runtime& rt, Work work) {
-    if (!rt.analogStarted) return true;
-    restoreCommitted(rt);
+bool bracketed(PartState& part, Work work) {
+    if (!part.analogStarted) return true;
+    restoreCommitted(part);
     if (!work()) return false;
-    commitEvaluation(rt);
+    commitEvaluation(part);
     return true;
 }
 
 }  // namespace
 
 // Before a compile an Engine runs an empty program: no statements, no pins.
-Engine::Engine()
-    : runtime_(std::make_unique<Runtime>(std::make_shared<const Program>())), part_(std::make_unique<PartState>()) {}
+Engine::Engine() : part_(std::make_unique<PartState>(std::make_shared<const Program>())) {}
 Engine::~Engine() = default;
 
 bool Engine::compile(const std::string& text, std::string& message) {
     load(compiledProgram(text));
-    const std::vector<Diagnostic>& errors = runtime_->program.errors;
+    const std::vector<Diagnostic>& errors = part_->rt.program.errors;
     message = errors.empty() ? std::string() : messageText(errors.front());
     return errors.empty();
 }
 
 void Engine::load(std::shared_ptr<const Program> program) {
-    runtime_ = std::make_unique<Runtime>(std::move(program));
-    part_ = std::make_unique<PartState>();
+    part_ = std::make_unique<PartState>(std::move(program));
 }
 
 std::vector<Diagnostic> Engine::diagnostics() const {
-    std::vector<Diagnostic> all = runtime_->program.warnings;
-    all.insert(all.end(), runtime_->program.errors.begin(), runtime_->program.errors.end());
+    std::vector<Diagnostic> all = part_->rt.program.warnings;
+    all.insert(all.end(), part_->rt.program.errors.begin(), part_->rt.program.errors.end());
     return all;
 }
 
 std::vector<std::string> Engine::warnings() const {
     std::vector<std::string> texts;
-    for (const Diagnostic& warning : runtime_->program.warnings) texts.push_back(messageText(warning));
+    for (const Diagnostic& warning : part_->rt.program.warnings) texts.push_back(messageText(warning));
     return texts;
 }
-const std::vector<std::string>& Engine::pinNames() const { return runtime_->program.pinNames; }
-const std::vector<std::string>& Engine::nodeNames() const { return runtime_->program.nodeNames; }
-bool Engine::hasNodes() const { return runtime_->program.hasNodes; }
-const std::vector<NodeOutput>& Engine::analogOutputs() const { return runtime_->program.outputs; }
-const std::vector<int>& Engine::analogInputs() const { return runtime_->program.liveNodes; }
-const std::vector<SensePair>& Engine::senses() const { return runtime_->program.senses; }
+const std::vector<std::string>& Engine::pinNames() const { return part_->rt.program.pinNames; }
+const std::vector<std::string>& Engine::nodeNames() const { return part_->rt.program.nodeNames; }
+bool Engine::hasNodes() const { return part_->rt.program.hasNodes; }
+const std::vector<NodeOutput>& Engine::analogOutputs() const { return part_->rt.program.outputs; }
+const std::vector<int>& Engine::analogInputs() const { return part_->rt.program.liveNodes; }
+const std::vector<SensePair>& Engine::senses() const { return part_->rt.program.senses; }
 
 bool Engine::boot(Host& host, std::string& error) {
-    Runtime& rt = *runtime_;
+    Runtime& rt = part_->rt;
     rt.host = &host;
-    return finish(rt, bootProgram(rt, part_->buses), error);
+    return finish(rt, bootProgram(*part_), error);
 }
 
 bool Engine::onInputChange(Host& host, std::string& error) {
-    Runtime& rt = *runtime_;
+    Runtime& rt = part_->rt;
     rt.host = &host;
-    if (!rt.program.hasNodes) return finish(rt, handleInputChange(rt, part_->buses), error);
-    return finish(rt, bracketed(rt, [&] { return handleInputChange(rt, part_->buses); }), error);
+    PartState& part = *part_;
+    if (!rt.program.hasNodes) return finish(rt, handleInputChange(part), error);
+    return finish(rt, bracketed(part, [&] { return handleInputChange(part); }), error);
 }
 
 bool Engine::onCallback(Host& host, int id, std::string& error) {
-    Runtime& rt = *runtime_;
+    Runtime& rt = part_->rt;
     rt.host = &host;
-    if (!rt.program.hasNodes) return finish(rt, handleCallback(rt, id), error);
-    return finish(rt, bracketed(rt, [&] { return handleCallback(rt, id); }), error);
+    PartState& part = *part_;
+    if (!rt.program.hasNodes) return finish(rt, handleCallback(part, id), error);
+    return finish(rt, bracketed(part, [&] { return handleCallback(part, id); }), error);
 }
 
 bool Engine::runAt(Host& host, double time, std::string& error, bool live) {
-    Runtime& rt = *runtime_;
+    Runtime& rt = part_->rt;
     rt.host = &host;
-    rt.liveInputs = live;
+    PartState& part = *part_;
+    part.liveInputs = live;
     bool ok = true;
-    if (!rt.analogStarted) {
+    if (!part.analogStarted) {
         // The first evaluation boots the script and commits the boot.
-        rt.analogStarted = true;
-        ok = bootProgram(rt, part_->buses);
-        if (ok) commitEvaluation(rt);
+        part.analogStarted = true;
+        ok = bootProgram(part);
+        if (ok) commitEvaluation(part);
     } else {
-        restoreCommitted(rt);
-        ok = evaluateTimepoint(rt, time);
+        restoreCommitted(part);
+        ok = evaluateTimepoint(part, time);
     }
-    rt.liveInputs = false;
+    part.liveInputs = false;
     return finish(rt, ok, error);
 }
 
 void Engine::commit(Host& host) {
-    Runtime& rt = *runtime_;
-    rt.host = &host;
-    if (rt.analogStarted) commitEvaluation(rt);
+    part_->rt.host = &host;
+    if (part_->analogStarted) commitEvaluation(*part_);
 }
 
 double Engine::rampValue(int output, double time) const {
-    const Runtime& rt = *runtime_;
-    if (output < 0 || output >= static_cast<int>(rt.script.ramps.size())) return 0;
-    return rt.script.ramps[output].valueAt(time);
+    const std::vector<OutputRamp>& ramps = part_->ramps;
+    if (output < 0 || output >= static_cast<int>(ramps.size())) return 0;
+    return ramps[output].valueAt(time);
 }
 
 }  // namespace velmo

@@ -4,17 +4,19 @@
 
 #include "buses/bus_slaves.h"
 #include "buses/uart.h"
+#include "scheduler/part_state.h"
 #include "scheduler/run_cycle.h"
 
 namespace velmo {
 
-bool handleInputChange(Runtime& rt, BusSlaves& buses) {
-    if (rt.program.i2c.declared && !i2cStep(rt, buses.i2c, deliverEvent)) return false;
-    if (rt.program.spi.declared && !spiStep(rt, buses.spi, deliverEvent)) return false;
-    if (rt.program.uart.declared) uartDetectStart(rt);
-    if (!deliverEvent(rt, EventIds::Input)) return false;
+bool handleInputChange(PartState& part) {
+    Runtime& rt = part.rt;
+    if (rt.program.i2c.declared && !i2cStep(rt, part.buses.i2c, deliverBusEvent)) return false;
+    if (rt.program.spi.declared && !spiStep(rt, part.buses.spi, deliverBusEvent)) return false;
+    if (rt.program.uart.declared) uartDetectStart(rt, part.buses.uart);
+    if (!deliverEvent(part, EventIds::Input)) return false;
     // Drives the serial engines queued outside a run.
-    if (!rt.program.hasNodes && !rt.pendingDrives.empty()) flushDrives(rt);
+    if (!rt.program.hasNodes && !part.runDrives().empty()) part.flushDrives();
     return true;
 }
 

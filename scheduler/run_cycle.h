@@ -5,8 +5,8 @@
 //     order; i2cBoot, spiBoot, uartBoot; pc = 0; runEvent(EI_BOOT)
 //
 //   runEvent(e)        EVTID = e; Idle; runProgram from pc
-//                      ok  -> digital: flushDrives at once
-//                      err -> drop pendingDrives, Idle, report "line N: ..."
+//                      ok  -> digital: flush the drives at once
+//                      err -> drop the run's drives, Idle, report "line N: ..."
 //
 //   deliverEvent(e)    the resume rule, for every event but the boot:
 //                      Idle      -> pc = 0, runEvent(e)
@@ -20,7 +20,7 @@
 //   callback           by id space: delayed drive | SLEEP wake-up |
 //                      UART sample | script timer (EVERY re-arms first)
 //
-//   flushDrives        delayed entries -> delayedDrives + setCallback;
+//   flush drives       delayed entries -> delayedDrives + setCallback;
 //                      immediate ones  -> one drivePin per pin, last code,
 //                                         pins in order of first write
 //
@@ -30,7 +30,7 @@
 //     work      journaling on: the input change, the callback, or at a
 //               timepoint t the due analogue timers (else the event -5)
 //     commit    (accept, input change, callback; not a load)
-//               flushDrives, log the queued PRINT lines, save the small
+//               flush the drives, log the queued PRINT lines, save the small
 //               Checkpoint, forget the journal
 //
 //   trial run (step control): put the present state aside (journal, redo
@@ -42,21 +42,20 @@
 
 #include <cstdint>
 
-#include "program/runtime.h"
-
 namespace velmo {
+
+struct PartState;
+struct Runtime;
 
 // Delivers event `id` by the resume rule: an idle program runs from the
 // top, a waiting or sleeping one resumes when its filter admits the event.
-// False when the run failed (rt.runError holds the error).
-bool deliverEvent(Runtime& rt, int32_t id);
+// False when the run failed (the Runtime's runError holds the error).
+bool deliverEvent(PartState& part, int32_t id);
+// deliverEvent for the bus slaves, which know the run state only.
+bool deliverBusEvent(Runtime& rt, int32_t id);
 
-// One run of the program from rt.pc with EVTID = `id`. In digital mode the
-// run's drives are handed to the host at once.
-bool runEvent(Runtime& rt, int32_t id);
-
-// Hands rt.pendingDrives to the host: one drive per written pin with its
-// last code, and a delayed-drive callback for every entry with a delay.
-void flushDrives(Runtime& rt);
+// One run of the program from its pc with EVTID = `id`. In digital mode
+// the run's drives are handed to the host at once.
+bool runEvent(PartState& part, int32_t id);
 
 }  // namespace velmo

@@ -63,58 +63,62 @@ struct PresentState {
     std::unique_ptr<Diagnostic> runError;
 };
 
-PresentState setAside(Runtime& rt, StepTrials& trials) {
-    saveState(rt, trials.trialScratch);
-    trials.asideJournal.swap(rt.analogue().journal);
+PresentState setAside(PartState& part, StepTrials& trials) {
+    Runtime& rt = part.rt;
+    CellJournal& journal = part.analogue().journal;
+    saveState(part, trials.trialScratch);
+    trials.asideJournal.swap(journal.writes);
     for (const CellWrite& write : trials.asideJournal)
         trials.asideCells.push_back({write.cell, rt.cells[write.cell]});
-    undoCells(rt, trials.asideJournal);
-    rt.startJournal();
-    trials.asideDrives.swap(rt.pendingDrives);
-    trials.asideMessages.swap(rt.messageQueue);
+    CellJournal::undo(trials.asideJournal, rt.cells);
+    journal.restart();
+    trials.asideDrives.swap(part.runDrives());
+    trials.asideMessages.swap(part.messages);
     PresentState present{rt.pc, rt.runState, rt.stepCount, {}};
     present.runError.swap(rt.runError);
     return present;
 }
 
-void putBack(Runtime& rt, StepTrials& trials, PresentState& present) {
-    undoCells(rt, rt.analogue().journal);
-    rt.startJournal();
+void putBack(PartState& part, StepTrials& trials, PresentState& present) {
+    Runtime& rt = part.rt;
+    CellJournal& journal = part.analogue().journal;
+    journal.undo(rt.cells);
+    journal.restart();
     for (CellWrite& cell : trials.asideCells)
         rt.cells[cell.cell] = std::move(cell.old);
     trials.asideCells.clear();
     // The present journal comes back under the new journal number: a cell
     // written again would enter it twice, which undoes correctly.
-    rt.analogue().journal.swap(trials.asideJournal);
-    loadState(rt, trials.trialScratch);
-    rt.pendingDrives.clear();
-    rt.pendingDrives.swap(trials.asideDrives);
-    rt.messageQueue.clear();
-    rt.messageQueue.swap(trials.asideMessages);
+    journal.writes.swap(trials.asideJournal);
+    loadState(part, trials.trialScratch);
+    part.runDrives().clear();
+    part.runDrives().swap(trials.asideDrives);
+    part.messages.clear();
+    part.messages.swap(trials.asideMessages);
     rt.pc = present.pc;
     rt.runState = present.runState;
     rt.stepCount = present.stepCount;
     rt.runError.swap(present.runError);
 }
 
-bool drivesChange(const Runtime& rt) {
-    for (const PendingDrive& drive : rt.pendingDrives) {
+bool drivesChange(const PartState& part) {
+    for (const PendingDrive& drive : part.runDrives()) {
         if (drive.delay > 0) continue;
-        if (rt.lastDrive[drive.pin] != static_cast<int8_t>(drive.code)) return true;
+        if (part.drives.lastDrive[drive.pin] != static_cast<int8_t>(drive.code)) return true;
     }
     return false;
 }
 
 // Bisects [a, a + b] for the first instant at which a pin would switch; b
 // when no pin switches by a + b.
-double findCrossing(Runtime& rt, StepTrials& trials, double a, double b) {
+double findCrossing(PartState& part, StepTrials& trials, double a, double b) {
     bool changed = false;
-    if (!trialRun(rt, trials, a + b, &changed) || !changed) return b;
+    if (!trialRun(part, trials, a + b, &changed) || !changed) return b;
     double lo = 0, hi = b;
     const double tolerance = std::max(b * kCrossingRelativeTolerance, kCrossingAbsoluteTolerance);
     for (int halving = 0; halving < kMaxHalvings && hi - lo > tolerance; ++halving) {
         const double mid = (lo + hi) * 0.5;
-        if (!trialRun(rt, trials, a + mid, &changed)) break;
+        if (!trialRun(part, trials, a + mid, &changed)) break;
         (changed ? hi : lo) = mid;
     }
     return hi;
@@ -136,65 +140,65 @@ double rampError(const std::vector<double>& start, const std::vector<double>& mi
 
 }  // namespace
 
-bool trialRun(Runtime& rt, StepTrials& trials, double x, bool* changed) {
-    if (!rt.analogStarted) return false;
-    PresentState present = setAside(rt, trials);
-    rt.trialMode = true;
-    rt.timeOverride = x;
-    loadState(rt, rt.analogue().committed);
-    const bool ok = evaluateTimepoint(rt, x);
-    trials.trialValues.resize(rt.script.ramps.size());
-    for (size_t k = 0; k < rt.script.ramps.size(); ++k) trials.trialValues[k] = rt.script.ramps[k].valueAt(x);
-    if (changed) *changed = drivesChange(rt);
-    rt.trialMode = false;
-    rt.timeOverride = -1;
-    putBack(rt, trials, present);
+bool trialRun(PartState& part, StepTrials& trials, double x, bool* changed) {
+    if (!part.analogStarted) return false;
+    PresentState present = setAside(part, trials);
+    part.trialMode = true;
+    part.timeOverride = x;
+    loadState(part, part.analogue().committed);
+    const bool ok = evaluateTimepoint(part, x);
+    trials.trialValues.resize(part.ramps.size());
+    for (size_t k = 0; k < part.ramps.size(); ++k) trials.trialValues[k] = part.ramps[k].valueAt(x);
+    if (changed) *changed = drivesChange(part);
+    part.trialMode = false;
+    part.timeOverride = -1;
+    putBack(part, trials, present);
     return ok;
 }
 
 double Engine::nextBreakTime(double time) const {
-    const Runtime& rt = *runtime_;
+    const PartState& part = *part_;
     const double after = time + kAfterNow;
     double rampEnd = 0;
-    for (const OutputRamp& ramp : rt.script.ramps)
+    for (const OutputRamp& ramp : part.ramps)
         if (ramp.t1 > ramp.t0 && ramp.t1 > after && (rampEnd == 0 || ramp.t1 < rampEnd)) rampEnd = ramp.t1;
-    const auto timer = rt.script.analogTimers.upper_bound(after);
-    if (timer == rt.script.analogTimers.end()) return rampEnd;
+    const auto timer = part.timers.analogTimers.upper_bound(after);
+    if (timer == part.timers.analogTimers.end()) return rampEnd;
     return rampEnd != 0 ? std::min(timer->first, rampEnd) : timer->first;
 }
 
 double Engine::maxStep() const {
-    const Runtime& rt = *runtime_;
+    const Runtime& rt = part_->rt;
     if (rt.program.timestepVar < 0) return 0;
     const double limit = rt.cells[rt.program.cellOf(rt.program.timestepVar)].number;
     return limit > 0 ? limit : 0;
 }
 
 double Engine::limitStep(Host& host, double time, double step) {
-    Runtime& rt = *runtime_;
-    rt.host = &host;
-    if (!rt.analogStarted || !(step > 0)) return step;
-    StepTrials& trials = part_->trials();
-    if (!rt.program.pinNames.empty()) step = findCrossing(rt, trials, time, step);
-    if (rt.script.ramps.empty()) return step;
+    PartState& part = *part_;
+    part.rt.host = &host;
+    if (!part.analogStarted || !(step > 0)) return step;
+    StepTrials& trials = part.trials();
+    if (!part.rt.program.pinNames.empty()) step = findCrossing(part, trials, time, step);
+    if (part.ramps.empty()) return step;
 
     bool capped = false;
     if (trials.stepMemory > 0 && step > kMaxGrowth * trials.stepMemory) {
         step = kMaxGrowth * trials.stepMemory;
         capped = true;
     }
-    std::vector<double> start(rt.script.ramps.size());
+    std::vector<double> start(part.ramps.size());
     for (size_t k = 0; k < start.size(); ++k) {
-        const bool committed = k < rt.analogue().committed.ramps.size();
-        start[k] = (committed ? rt.analogue().committed.ramps[k] : rt.script.ramps[k]).valueAt(time);
+        const bool committed = k < part.analogue().committed.ramps.size();
+        start[k] = (committed ? part.analogue().committed.ramps[k] : part.ramps[k]).valueAt(time);
     }
     std::vector<double> mid;
     bool reduced = false;
     const double floor = std::max(kSmallestStep, step * kSmallestStepFraction);
     for (int reduction = 0; reduction < kMaxReductions && step > floor; ++reduction) {
-        if (!trialRun(rt, trials, time + step * 0.5, nullptr)) return step;
+        if (!trialRun(part, trials, time + step * 0.5, nullptr)) return step;
         mid = trials.trialValues;
-        if (!trialRun(rt, trials, time + step, nullptr)) return step;
+        if (!trialRun(part, trials, time + step, nullptr)) return step;
         const double error = rampError(start, mid, trials.trialValues);
         if (error <= 1) break;
         const double factor =

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "program/runtime.h"
+#include "interpreter/cell_journal.h"
+#include "interpreter/script_effects.h"
+#include "scheduler/checkpoint.h"
 
 namespace velmo {
+
+struct PartState;
 
 // The step control's own state, which the scheduler keeps for a part with
 // NODE pins beside its run state.
@@ -26,6 +30,6 @@ struct StepTrials {
 // values at x land in trials.trialValues; `changed`, when given, tells
 // whether the evaluation would drive a pin to a code it does not hold now.
 // False when analogue mode has not started or the evaluation failed.
-bool trialRun(Runtime& rt, StepTrials& trials, double x, bool* changed);
+bool trialRun(PartState& part, StepTrials& trials, double x, bool* changed);
 
 }  // namespace velmo

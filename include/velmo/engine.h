@@ -15,7 +15,6 @@ namespace velmo {
 
 struct PartState;
 struct Program;
-struct Runtime;
 
 
 class Engine {
@@ -67,8 +66,7 @@ private:
     // text this way), from a fresh state.
     void load(std::shared_ptr<const Program> program);
 
-    std::unique_ptr<Runtime> runtime_;
-    std::unique_ptr<PartState> part_;   // what the scheduler keeps beside the run state
+    std::unique_ptr<PartState> part_;   // the program's run state, and the part's beside it
 };
 
 }  // namespace velmo

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/buses/i2c_master.h"
 #include "tests/support/engine_internals.h"
 

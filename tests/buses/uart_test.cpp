@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/buses/uart_line.h"
 #include "tests/support/engine_internals.h"
 
@@ -58,7 +58,7 @@ TEST(UartReceiver, FramingErrorDropsTheCharacterAndWaitsForTheNextStartBit) {
 
 TEST(UartReceiver, SampleIdsWrapAndStraySamplesAreIgnored) {
     BusPart part(uartPart("", kPrintReceived), kIdle);
-    runtimeOf(part.tl.engine).script.uartState.callbackCounter = std::numeric_limits<int32_t>::max();
+    partOf(part.tl.engine).buses.uart.callbackCounter = std::numeric_limits<int32_t>::max();
     const UartFormat f;
     uartTransmit(part, f, "Z");
     EXPECT_EQ(part.tl.host.callbacks.front().id, CallbackIds::UartSampleTag);

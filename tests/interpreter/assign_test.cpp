@@ -20,7 +20,7 @@ Drives drivesOf(ScriptRun& run) {
     d.now = run.host.drives;
     for (const auto& request : run.host.callbacks) {
         if (CallbackIds::tagOf(request.id) != CallbackIds::DelayedDriveTag) continue;
-        d.delayed.emplace_back(request.time - run.host.now, static_cast<int>(run.rt().delayedDrives.find(request.id)->code));
+        d.delayed.emplace_back(request.time - run.host.now, static_cast<int>(run.part().drives.delayed.find(request.id)->code));
     }
     return d;
 }
@@ -112,7 +112,7 @@ TEST(Assign, AtDrivesMeasureFromScriptTime) {
     ASSERT_TRUE(run.engine.compile("PIN P\nP = 1 AT 3u\nP = 0 AT SQRT(-1)\n", run.error)) << run.error;
     run.host.now = 1e-6;
     ASSERT_EQ(runFromTop(run, EventIds::Boot), 0) << run.error;
-    const auto& drives = run.rt().pendingDrives;
+    const auto& drives = run.part().runDrives();
     ASSERT_EQ(drives.size(), 2u);
     EXPECT_NEAR(drives[0].delay, 2e-6, 1e-18);
     EXPECT_EQ(static_cast<int>(drives[0].code), 6);
@@ -183,8 +183,8 @@ TEST(Assign, NodeOutputsRampAndAskForTimepoints) {
     EXPECT_DOUBLE_EQ(at(6e-3, 3), 3);
     EXPECT_DOUBLE_EQ(at(8e-3, 0), 3.5);
     EXPECT_EQ(run.host.breaks.back(), 10e-3);
-    rt.trialMode = true;                    // trials place no timepoints
-    rt.timeOverride = 11e-3;
+    run.part().trialMode = true;            // trials place no timepoints
+    run.part().timeOverride = 11e-3;
     at(11e-3, 1);
     EXPECT_EQ(run.host.breaks.size(), 2u);
 }

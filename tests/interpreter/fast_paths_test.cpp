@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/interpreter/tree_walk.h"
 #include "tests/support/engine_internals.h"
 #include "tests/support/test_host.h"

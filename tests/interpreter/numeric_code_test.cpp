@@ -17,8 +17,7 @@ namespace {
 // A part running `text` compiled with or without numeric code.
 struct Part {
     std::shared_ptr<const Program> program;
-    std::unique_ptr<Runtime> rt;
-    BusSlaves buses;
+    std::unique_ptr<PartState> state;
     TestHost host;
     std::string error;
 
@@ -30,12 +29,12 @@ struct Part {
         }
         lowerStatements(*compiled, withCode);
         program = compiled;
-        rt = std::make_unique<Runtime>(program);
-        rt->host = &host;
+        state = std::make_unique<PartState>(program);
+        state->rt.host = &host;
     }
     bool boot() {
-        if (bootProgram(*rt, buses)) return true;
-        error = rt->runError ? messageText(*rt->runError) : "";
+        if (bootProgram(*state)) return true;
+        error = state->rt.runError ? messageText(*state->rt.runError) : "";
         return false;
     }
 };
@@ -46,7 +45,7 @@ std::string run(const std::string& expression, bool withCode, bool* hadCode = nu
     const std::string text = "PIN P\nINT I = 7, A[0..3]\nFLOAT X = -2.5\nA[1] = 10 : A[2] = -3\nSEED 5\nPRINT " +
                              expression + "\n";
     Part part(text, withCode);
-    if (!part.rt) return "compile: " + part.error;
+    if (!part.state) return "compile: " + part.error;
     if (hadCode != nullptr) {
         // Instructions of its own, either before the PRINT's item or for
         // the tree walk to run.
@@ -66,7 +65,7 @@ std::string run(const std::string& expression, bool withCode, bool* hadCode = nu
 std::string runStatements(const std::string& statements, bool withCode, bool* hadStoreCode = nullptr) {
     const std::string text = "PIN P\nINT I = 7, A[0..3]\nFLOAT X = -2.5, F[2]\n" + statements + "\n";
     Part part(text, withCode);
-    if (!part.rt) return "compile: " + part.error;
+    if (!part.state) return "compile: " + part.error;
     if (hadStoreCode != nullptr)
         *hadStoreCode = part.program->instructions[part.program->statementStart[0]].kind != Instruction::Assign;
     const bool ok = part.boot();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "interpreter/interpreter.h"
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/interpreter/tree_walk.h"
 #include "tests/support/cells.h"
 #include "tests/support/engine_internals.h"
@@ -26,6 +26,7 @@ struct ScriptRun {
     bool ok = false;     // compiled and booted without a run error
 
     Runtime& rt() { return runtimeOf(engine); }
+    PartState& part() { return partOf(engine); }
     std::vector<std::string> log() const { return host.logTexts(); }
 };
 

@@ -119,7 +119,6 @@ TEST(Statements, CallbacksAndTimersScheduleDigitalCallbacks) {
                    "CALLBACK 5 AT 0.1\nTIMER 9 AFTER 1e-3\nTIMER 9 AFTER 2e-3\n",
               [](TestHost& host) { host.now = 2; });
     ASSERT_TRUE(run.ok) << run.error;
-    const Runtime& rt = run.rt();
     ASSERT_EQ(run.host.callbacks.size(), 5u);
     const std::pair<double, int> expected[] = {{3, -4}, {2.001, 5}, {2, 7}, {2, 5}, {2.001, 9}};
     for (size_t i = 0; i < 5; ++i) {
@@ -127,8 +126,8 @@ TEST(Statements, CallbacksAndTimersScheduleDigitalCallbacks) {
         EXPECT_EQ(run.host.callbacks[i].id, expected[i].second) << i;
     }
     // The later CALLBACK 5 has no EVERY: the period is gone. TIMER 9 armed once.
-    EXPECT_TRUE(rt.script.periodOf.empty());
-    EXPECT_EQ(rt.script.armedTimers, (std::set<int32_t>{9}));
+    EXPECT_TRUE(run.part().timers.periodOf.empty());
+    EXPECT_EQ(run.part().timers.armedTimers, (std::set<int32_t>{9}));
 }
 
 TEST(Statements, CallbackIdsAndPeriodsAreChecked) {
@@ -150,8 +149,7 @@ TEST(Statements, TimersInAnalogueModeQueueAndAskForTimepoints) {
     ASSERT_TRUE(run.engine.compile("NODE V(OUT)\nCALLBACK 3 AFTER 1m\nTIMER 4 AT 0.5m\n", run.error)) << run.error;
     run.host.now = 1e-3;
     ASSERT_EQ(runFromTop(run, EventIds::Boot), 0) << run.error;
-    const Runtime& rt = run.rt();
-    EXPECT_EQ(rt.script.analogTimers, (std::multimap<double, int32_t>{{2e-3, 3}, {1e-3, 4}}));
+    EXPECT_EQ(run.part().timers.analogTimers, (std::multimap<double, int32_t>{{2e-3, 3}, {1e-3, 4}}));
     EXPECT_EQ(run.host.breaks, (std::vector<double>{2e-3, 1e-3}));
     EXPECT_TRUE(run.host.callbacks.empty());
 }
@@ -169,7 +167,7 @@ TEST(Statements, WaitAndSleepSuspendAfterThemselves) {
     EXPECT_EQ(rt.pc, 1);
     ASSERT_EQ(runProgram(rt), 1);
     EXPECT_EQ(rt.waitFilter, 0);
-    rt.sleepSerial = std::numeric_limits<int32_t>::max();  // the serial wraps
+    run.part().sleepSerial = std::numeric_limits<int32_t>::max();  // the serial wraps
     ASSERT_EQ(runProgram(rt), 1);
     EXPECT_EQ(rt.runState, RunState::Sleeping);
     EXPECT_EQ(rt.sleepFilter, EventIds::Callback);
@@ -189,11 +187,11 @@ TEST(Statements, SendHandsCharactersToTheUart) {
     expectRuns({{"SEND 1", {}, "line 2: SEND needs a UART block (UART TX, RX BAUD ...)"}});
     ScriptRun run;
     ASSERT_TRUE(run.engine.compile("PIN TX, RX\nUART TX, RX BAUD 10\nSEND 511; \"U\"\n", run.error)) << run.error;
-    run.rt().script.uartState.bitTime = 0.1;
+    run.part().buses.uart.bitTime = 0.1;
     ASSERT_EQ(runFromTop(run, EventIds::Boot), 0) << run.error;
     // 511 masked to 8 bits is 255: low start bit, then high to the stop bit.
     // "U" (0x55) alternates every bit: ten changes.
-    const auto& drives = run.rt().pendingDrives;
+    const auto& drives = run.part().runDrives();
     ASSERT_EQ(drives.size(), 12u);
     EXPECT_EQ(static_cast<int>(drives[0].code), 0);
     EXPECT_EQ(static_cast<int>(drives[1].code), 1);

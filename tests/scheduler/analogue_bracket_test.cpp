@@ -3,7 +3,7 @@
 // at once) makes drives, PRINT lines and state last.
 #include <gtest/gtest.h>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/support/engine_internals.h"
 #include "tests/support/timeline.h"
 
@@ -35,7 +35,7 @@ TEST(AnalogueBracket, ALoopRewritingAnArrayIsUndoneFromOneEntryPerCell) {
                 "FOR I = 1 TO 200\n BUF = I * K\nNEXT I\n"
                 "PRINT BUF[0]; \" \"; BUF[999]\n");
     ASSERT_TRUE(tl.accept(0) && tl.load(1e-6)) << tl.error();
-    EXPECT_LE(runtimeOf(tl.engine).analogue().journal.size(), 1010u);
+    EXPECT_LE(partOf(tl.engine).analogue().journal.writes.size(), 1010u);
     ASSERT_TRUE(tl.load(1e-6) && tl.accept(1e-6)) << tl.error();
     EXPECT_EQ(tl.log(), Lines({"0 200 200", "1u 400 400"}));
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/support/cells.h"
 #include "tests/scheduler/timeline_cases.h"
 #include "tests/support/engine_internals.h"
@@ -100,6 +100,15 @@ const BoundCase kBounds[] = {
      {},
      "line 3: too many callbacks pending (65536 timer events and delayed pin drives)",
      65536},
+    // The limit counts the callbacks a run asks for beside its delayed
+    // drives, also those it asks for after many drives: 5000 timers leave
+    // room for 60536 drives.
+    {"TimersOfTheSameRunCountBesideItsDelayedDrives",
+     "PIN P : INT N, K\nWHILE N < 60000\n P = N AFTER 1\n N = N + 1\nWEND\n"
+     "FOR K = 1 TO 5000\n CALLBACK K AFTER 1\nNEXT\nWHILE 1\n P = N AFTER 1\n N = N + 1\nWEND\n",
+     {},
+     "line 10: too many callbacks pending (65536 timer events and delayed pin drives)",
+     60536},
     {"TimerAfterZeroIsRefused",
      "PIN P : INT N\nON TIMER AFTER 0\n N = N + 1\nENDON\n",
      {},
@@ -115,7 +124,7 @@ TEST(PendingDrives, StayWithinThePinsWrittenInARun) {
     ASSERT_TRUE(tl.compiled()) << tl.error();
     ASSERT_TRUE(tl.boot()) << tl.error();
     EXPECT_EQ(tl.host.drives.size(), 65536u);
-    EXPECT_LE(runtimeOf(tl.engine).pendingDrives.capacity(), 4u * 65536);
+    EXPECT_LE(partOf(tl.engine).runDrives().capacity(), 4u * 65536);
 }
 
 // A TIMER below the simulator's picosecond repeats every picosecond.

@@ -3,7 +3,7 @@
 // the log lines (with their times) that the deliveries print.
 #include <gtest/gtest.h>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/scheduler/timeline_cases.h"
 #include "tests/support/engine_internals.h"
 
@@ -231,9 +231,9 @@ TEST(Events, SleepAndDriveCountersWrap) {
                 "SLEEP FOR 1m\n"
                 "PRINT \"done\"\n");
     ASSERT_TRUE(tl.compiled()) << tl.error();
-    Runtime& rt = runtimeOf(tl.engine);
-    rt.sleepSerial = INT32_MAX - 1;
-    rt.delayedSerial = INT32_MAX;
+    PartState& part = partOf(tl.engine);
+    part.sleepSerial = INT32_MAX - 1;
+    part.drives.delayedSerial = INT32_MAX;
     EXPECT_TRUE(tl.boot() && tl.runUntil(3e-3)) << tl.error();
     EXPECT_EQ(tl.log(), Lines({"2m done"}));
     EXPECT_EQ(tl.drives(), Lines({"1000001n OUT=6"}));

@@ -3,7 +3,7 @@
 // that failed, whichever delivery ran it.
 #include <gtest/gtest.h>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/scheduler/timeline_cases.h"
 #include "tests/support/engine_internals.h"
 

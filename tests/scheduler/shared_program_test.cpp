@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/support/engine_internals.h"
 #include "tests/support/test_host.h"
 #include "velmo/engine.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 #include "tests/support/cells.h"
 #include "tests/support/engine_internals.h"
 #include "tests/support/timeline.h"
@@ -89,23 +89,24 @@ TEST(StepControl, TrialRunsLeaveNoTrace) {
         return text;
     };
     const std::string cellsBefore = cells();
-    const auto ramps = rt.script.ramps;
-    const auto timers = rt.script.analogTimers;
-    const size_t drives = rt.pendingDrives.size(), lines = rt.messageQueue.size(), journal = rt.analogue().journal.size();
+    PartState& part = partOf(tl.engine);
+    const auto ramps = part.ramps;
+    const auto timers = part.timers.analogTimers;
+    const size_t drives = part.runDrives().size(), lines = part.messages.size(), journal = part.analogue().journal.writes.size();
     const size_t breaks = tl.host.breaks.size(), log = tl.host.log.size(), driven = tl.host.drives.size();
 
     tl.engine.limitStep(tl.host, 1e-3, 3e-3);
 
     EXPECT_EQ(cells(), cellsBefore);
-    ASSERT_EQ(rt.script.ramps.size(), ramps.size());
-    EXPECT_EQ(rt.script.ramps[0].to, ramps[0].to);
-    EXPECT_EQ(rt.script.ramps[0].t0, ramps[0].t0);
-    EXPECT_EQ(rt.script.analogTimers, timers);
-    EXPECT_EQ(rt.pendingDrives.size(), drives);
-    EXPECT_EQ(rt.messageQueue.size(), lines);
-    EXPECT_EQ(rt.analogue().journal.size(), journal);
-    EXPECT_FALSE(rt.trialMode);
-    EXPECT_EQ(rt.timeOverride, -1);
+    ASSERT_EQ(part.ramps.size(), ramps.size());
+    EXPECT_EQ(part.ramps[0].to, ramps[0].to);
+    EXPECT_EQ(part.ramps[0].t0, ramps[0].t0);
+    EXPECT_EQ(part.timers.analogTimers, timers);
+    EXPECT_EQ(part.runDrives().size(), drives);
+    EXPECT_EQ(part.messages.size(), lines);
+    EXPECT_EQ(part.analogue().journal.writes.size(), journal);
+    EXPECT_FALSE(part.trialMode);
+    EXPECT_EQ(part.timeOverride, -1);
     EXPECT_EQ(tl.host.breaks.size(), breaks);
     EXPECT_EQ(tl.host.log.size(), log);
     EXPECT_EQ(tl.host.drives.size(), driven);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "program/runtime.h"
+#include "interpreter/runtime.h"
 
 namespace velmo::testing {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <random>
 
-#include "program/delayed_drives.h"
+#include "scheduler/delayed_drives.h"
 
 namespace velmo {
 namespace {

@@ -2,7 +2,7 @@
 // an optional parity bit and STOP stop bits (high). The transmitter has no
 // clock of its own: a character becomes drives of the transmit pin delayed
 // to each level change, queued after the frames still on their way.
-#include "interpreter/uart_transmit.h"
+#include "buses/uart_transmit.h"
 
 #include <algorithm>
 #include <vector>
@@ -30,24 +30,20 @@ std::vector<int32_t> frameLevels(const UartSetup& setup, int32_t c) {
 
 }  // namespace
 
-void uartSendByte(Runtime& rt, int32_t c) {
-    UartState& s = rt.script.uartState;
-    const UartSetup& uart = rt.program.uart;
-    const double now = rt.scriptTime();
-    const std::vector<int32_t> levels = frameLevels(uart, c);
+void uartQueueFrame(const UartSetup& setup, UartState& s, double now, int32_t c, std::vector<LineDrive>& drives) {
+    const std::vector<int32_t> levels = frameLevels(setup, c);
     const double start = std::max(s.transmitterFree, now);
     for (size_t j = 0; j < levels.size(); ++j) {
         if (j > 0 && levels[j] == levels[j - 1]) continue;
         const double delay = std::max(0.0, start + static_cast<double>(j) * s.bitTime - now);
-        rt.pendingDrives.push_back({uart.txPin, levels[j] ? DriveCode::StrongHigh : DriveCode::StrongLow, delay});
+        drives.push_back({levels[j] ? DriveCode::StrongHigh : DriveCode::StrongLow, delay});
     }
     s.transmitterFree = start + static_cast<double>(levels.size()) * s.bitTime;
 }
 
-double uartQueuedCharacters(const Runtime& rt) {
-    const UartState& s = rt.script.uartState;
-    const double frame = static_cast<double>(frameLevels(rt.program.uart, 0).size()) * s.bitTime;
-    const double ahead = s.transmitterFree - rt.scriptTime();
+double uartQueuedCharacters(const UartSetup& setup, const UartState& s, double now) {
+    const double frame = static_cast<double>(frameLevels(setup, 0).size()) * s.bitTime;
+    const double ahead = s.transmitterFree - now;
     return ahead > 0 ? ahead / frame : 0;
 }
 
