@@ -338,37 +338,50 @@ bool takeCondition(const Program& program, Lowering& lowering, const Instr& s, S
     return true;
 }
 
-// PRINT with items: an instruction for each, as the statement checks and
-// charges an item before it evaluates the next, a number's instructions
-// just before its item; the text the items make is held in partial result
-// 0, and the last instruction puts it onto the open line.
+// PRINT with a number computed by instructions among its items: an
+// instruction for each item, as the statement checks and charges an item
+// before it evaluates the next, a number's instructions just before its
+// item; the text the items make is held in partial result 0, and the last
+// instruction puts it onto the open line. Items that all are written or
+// read from a cell are quick to take from their trees, and one
+// instruction for the statement keeps the program short (the layout's
+// passes and the compile time grow with its length).
 bool takePrint(const Program& program, Lowering& lowering, const Instr& s, StatementCode& out,
                std::vector<const Expr*>& computed) {
-    if (s.items.empty()) return false;
+    const bool computes = std::any_of(s.items.begin(), s.items.end(),
+                                      [&](const ExprPtr& item) { return lowering.codeOf(*item) != nullptr; });
+    if (!computes) return false;
     const CellOffset text = lowering.keptTemporary(0);
     lowering.keepTemporaries(1);
     for (size_t i = 0; i < s.items.size(); ++i) {
         const Expr& node = *s.items[i];
-        Instruction q;
+        // Made in place, as a new instruction is filled by a few stores.
+        bool isNumber = false;
+        double number = 0;
+        CellOffset cell = 0;
         const std::string* written = nullptr;
-        if (plainLeaf(program, node, q.rightIsNumber, q.number, q.right)) {
-            q.kind = Instruction::PrintNumber;
-        } else if (plainText(program, node, written, q.left)) {
-            q.kind = Instruction::PrintText;
-            q.leftText = written;
+        Instruction::Opcode kind = Instruction::PrintValue;
+        if (plainLeaf(program, node, isNumber, number, cell)) {
+            kind = Instruction::PrintNumber;
+        } else if (plainText(program, node, written, cell)) {
+            kind = Instruction::PrintText;
         } else if (const NumericCode* code = lowering.codeOf(node)) {
             bool jumpsWithin = false;
-            q.right = lowering.lower(*code, out, jumpsWithin, true).cell;
-            q.kind = Instruction::PrintNumber;
+            cell = lowering.lower(*code, out, jumpsWithin, true).cell;
+            kind = Instruction::PrintNumber;
             computed.push_back(&node);
-        } else {
-            q.kind = Instruction::PrintValue;
         }
+        Instruction& q = out.emplace_back();
+        q.kind = kind;
+        q.rightIsNumber = isNumber;
+        q.number = number;
+        q.right = cell;
+        q.left = cell;
+        q.leftText = written;
         q.expr = &node;
         q.target = text;
         q.startsText = i == 0;
         q.spaced = s.spacedAfter(i);
-        out.push_back(q);
     }
     Instruction& q = out.emplace_back();
     q.kind = Instruction::PrintLine;
@@ -538,9 +551,11 @@ void lowerStatements(Program& program, bool withNumericCode) {
     Segments segments;
     std::vector<const Expr*> computed;  // a statement's numbers its instructions compute
     program.instructions.clear();
-    // Room for two instructions a statement, which most scripts stay
-    // within, so that the list is seldom copied while it grows.
-    program.instructions.reserve(program.code.size() * 2 + 1);
+    // Room for three instructions a statement, which most scripts stay
+    // within (a PRINT that computes a number takes one for each item),
+    // so that the list is seldom copied while it grows: what is reserved
+    // and never written costs no memory.
+    program.instructions.reserve(program.code.size() * 3 + 1);
     program.statementStart.assign(program.code.size() + 1, 0);
     for (size_t k = 0; k < program.code.size(); ++k) {
         Instr& s = program.code[k];

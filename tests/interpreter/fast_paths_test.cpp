@@ -288,7 +288,7 @@ TEST(FastPaths, PrintsItemsAsTheTreeWalk) {
     for (const char* loops : {"665500", "665800", "666100"}) {
         const std::string script = "PIN P\nINT I, N\nSTRING S = \"0123456789abcdef\"\nFOR I = 1 TO 12 : S = S + S : NEXT\n"
                                    "AGAIN: N = N + 1\nIF N < " + std::string(loops) +
-                                   " THEN GOTO AGAIN\nPRINT \"a\"; S; N; S; \"b\"\n";
+                                   " THEN GOTO AGAIN\nPRINT \"a\"; S; N + 1; S; \"b\"\n";
         EXPECT_TRUE(expectSameBothWays(script, "print work", 0)) << script;
     }
 }

@@ -52,8 +52,8 @@ std::string run(const std::string& expression, bool withCode, bool* hadCode = nu
         const Program& program = *part.program;
         const Instruction& first = program.instructions[program.statementStart[program.code.size() - 1]];
         *hadCode = program.code.back().items.at(0)->segment >= 0 ||
-                   (first.kind != Instruction::PrintValue && first.kind != Instruction::PrintNumber &&
-                    first.kind != Instruction::PrintText);
+                   (first.kind != Instruction::Print && first.kind != Instruction::PrintValue &&
+                    first.kind != Instruction::PrintNumber && first.kind != Instruction::PrintText);
     }
     if (!part.boot()) return part.error;
     const auto log = part.host.logTexts();
