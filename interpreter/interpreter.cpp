@@ -107,15 +107,6 @@ inline bool elementAt(const Instruction& q, double index, int32_t& i) {
     return chargeWork(rt, q.leftText->size(), q.expr->line) && printText(rt, s, text, *q.leftText);
 }
 
-// Whether a PinTest's pin reads as its number or edge constant, as the
-// operators compare a pin's reading with a value.
-[[gnu::noinline]] bool pinReadsAs(Runtime& rt, const Instruction& q) {
-    Value reading;
-    readPinValue(rt, q.pin, reading);
-    return q.var >= 0 ? valuesEqual(reading, rt.constantOf(rt.program.variables[q.var]))
-                      : valuesEqual(reading, Value::ofNumber(q.number));
-}
-
 // A function of the first `arguments` cells of a Call; those it is not
 // given are 0.
 [[gnu::noinline]] double callFunction(const Instruction& q, const Value* cells) {
@@ -460,11 +451,6 @@ enter:
         VELMO_OPCODE(Probe) {
             const double x = analogueProbe(rt, *q->expr);
             VELMO_STORE(x);
-            VELMO_NEXT(q + 1);
-        }
-        VELMO_OPCODE(PinTest) {
-            const bool equal = pinReadsAs(rt, *q);
-            VELMO_STORE(equal == (q->op == Op::Eq) ? 1.0 : 0.0);
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(ReadElement) {

@@ -100,14 +100,6 @@ void Lowering::take(const NumericStep& step) {
         q.kind = Instruction::Probe;
         push(q, false);
         return;
-    case NumericStep::PinTest:
-        q.kind = Instruction::PinTest;
-        q.pin = step.pin;
-        q.op = step.op;
-        q.number = step.number;
-        q.var = step.var != nullptr ? static_cast<int32_t>(step.var - program_.variables.data()) : -1;
-        push(q, true);
-        return;
     case NumericStep::Length:
         q.kind = Instruction::Length;
         q.left = step.cell;

@@ -179,40 +179,6 @@ bool hasOperandForms(NumericStep::Kind kind) {
     }
 }
 
-// P = 1, CLK = POSEDGE, D[2] <> LOW: a pin, alone or an element with a
-// written index inside its bounds, compared with a written number or a
-// constant that is not a string. The comparison is a plain number, which
-// the pin reading itself is not. False for any other node.
-bool pinTest(const Program& program, const Expr& node, NumericStep& step) {
-    if (node.kind != Expr::Binary || (node.op != Op::Eq && node.op != Op::Ne)) return false;
-    const Expr& ref = *node.args[0];
-    const Expr& other = *node.args[1];
-    if (ref.kind != Expr::Var || ref.index2 || ref.isRange || ref.isCount) return false;
-    const Variable& pins = program.variables[ref.var];
-    if (pins.cls != VarClass::Pin || pins.isArray != (ref.index1 != nullptr)) return false;
-    step.pin = pins.firstPin;
-    if (ref.index1) {
-        if (ref.index1->kind != Expr::Number) return false;
-        const int32_t i = nearestIndex(ref.index1->number);
-        if (indexOutside(pins, i, ref.index1->number)) return false;
-        step.pin += i - pins.low;
-    }
-    step.kind = NumericStep::PinTest;
-    step.op = node.op;
-    if (other.kind == Expr::Number) {
-        step.number = other.number;
-        return true;
-    }
-    if (other.kind != Expr::Var || other.index1) return false;
-    const Variable& constant = program.variables[other.var];
-    if (constant.cls != VarClass::Constant) return false;
-    const Value& value = program.constants[constant.firstCell];
-    if (value.isString) return false;
-    if (value.isEdge) step.var = &constant;
-    else step.number = value.number;
-    return true;
-}
-
 class Translator {
 public:
     Translator(const Program& program, NumericCodes& codes) : program_(program), codes_(codes) {}
@@ -238,11 +204,6 @@ public:
         case Expr::Unary:
         case Expr::Binary:
         case Expr::Call: {
-            NumericStep test;
-            if (pinTest(program_, *node, test)) {
-                numeric = true;
-                break;
-            }
             bool all = true;
             std::vector<bool> argNumeric;
             for (const ExprPtr& arg : node->args) {
@@ -377,11 +338,6 @@ private:
             step.kind = NumericStep::Unary;
             break;
         case Expr::Binary: {
-            if (pinTest(program_, node, step)) {
-                step.node = &node;
-                grow(depth, deepest, 1);
-                break;
-            }
             emit(*node.args[0], steps, depth, deepest);
             if (node.op == Op::And || node.op == Op::Or) {
                 // a && b: a, AndJump, b, Truth; the jump lands after Truth.

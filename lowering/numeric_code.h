@@ -22,8 +22,6 @@ namespace velmo {
 //   Element          pop an index i of `var`, push the number of its cell
 //   Computed         push the value of `var`'s computed class (TIME, RANDOM, NODE ...)
 //   Probe            push V() / I() of `node`
-//   PinTest          push 1 when pin `pin` reads = (`op`) or <> a written
-//                    number `number` or the edge constant `var`, else 0
 //   Length           push LEN of the STRING scalar in cell `cell`
 //   Call             pop `count` arguments, push function `op` of them
 //   Unary            apply unary `op` to the top
@@ -57,7 +55,7 @@ namespace velmo {
 //   StoreIntElement  the same, truncating the value
 //   Return           the top is the result
 #define VELMO_NUMERIC_STEPS(STEP, OPERATOR)                                                  \
-    STEP(Constant) STEP(Cell) STEP(Element) STEP(Computed) STEP(Probe) STEP(PinTest) STEP(Length) STEP(Call) \
+    STEP(Constant) STEP(Cell) STEP(Element) STEP(Computed) STEP(Probe) STEP(Length) STEP(Call) \
     STEP(Unary) VELMO_DOUBLE_OPERATORS(OPERATOR)                                              \
     STEP(Div) STEP(Modulo) STEP(ModuloConstant) STEP(ModuloSmall) STEP(ModuloSmallCell)       \
     STEP(CellElement) STEP(Binary) STEP(BitAndConstant) STEP(AndJump) STEP(OrJump)            \
@@ -82,7 +80,6 @@ struct NumericStep {
     Kind kind = Return;
     int32_t op = 0;                 // operator or function code
     int32_t count = 0;              // Call: number of arguments
-    int32_t pin = -1;               // PinTest: the pin read
     int32_t jump = 0;               // AndJump, OrJump: step to continue at
     double number = 0;              // Constant
     uint64_t magic = 0;             // ModuloSmall: remainderMagic(`count`); BitAndConstant: the mask
@@ -90,7 +87,7 @@ struct NumericStep {
     // forms: the cell of index 0, so that index i is at `cell` + cellOffset(i).
     CellOffset cell = 0;
     CellOffset indexCell = 0;       // CellElement, CellElementCell: the index variable's cell
-    const Variable* var = nullptr;  // Element, Computed, ElementCell and their Cell forms; PinTest: the edge
+    const Variable* var = nullptr;  // Element, Computed, ElementCell and their Cell forms
     const Expr* node = nullptr;     // the node whose line an error quotes
 };
 

@@ -96,7 +96,6 @@ enum OpcodeFlag : uint8_t {
     OPCODE(Call, "target op left right third arguments", 0, "target = function op of the first `arguments` cells")     \
     OPCODE(Computed, "target var", 0, "target = the value of var's computed class (TIME, RANDOM, NODE ...)")            \
     OPCODE(Probe, "target expr", 0, "target = V() or I() of expr")                                                       \
-    OPCODE(PinTest, "target op pin number|var", 0, "target = 1 when pin reads = (op) or <> number or edge constant var") \
     VELMO_DOUBLE_OPERATORS(FAMILY)                                                                                        \
     OPCODE(AddProduct, "target left number", 0, "StoreMulConstant, and the StoreAddCellPrevious after it at once")     \
     OPCODE(SubProduct, "target left number", 0, "StoreMulConstant, and the StoreSubCellPrevious after it at once")

@@ -293,20 +293,6 @@ TEST(FastPaths, PrintsItemsAsTheTreeWalk) {
     }
 }
 
-// A pin compared with a number, a drive constant or an edge, alone or
-// inside a numeric expression, as the pins toggle from event to event.
-TEST(FastPaths, TestsPinsAsTheTreeWalk) {
-    const char* scripts[] = {
-        "PIN CLK, EN, D[3]\nINT N, M\nON EVENT EI_INPUT\nIF CLK = POSEDGE THEN N = N + 1\nIF CLK = NEGEDGE AND EN = 1 THEN M = M + 1\n"
-        "IF EN <> 0 THEN M = M + 10\nIF D[2] = TT OR D[0] = 1 THEN N = N + 100\nIF D[1] <> FF THEN N = N - 1\n"
-        "WHILE D[1] = SHI AND M < 50\n  M = M + 3\nWEND\nM = M + (CLK = 1) + (EN <> NEGEDGE) * 2 + (D[0] = 0.5)\n"
-        "PRINT N; \" \"; M; \" \"; CLK = POSEDGE; D[2] = TF; EN = WLO; D[0] <> PI\nCALLBACK AFTER (CLK = FT) * 1u + 1u\nENDON\n",
-        // Not taken: an index written outside the pins, a bus, a string.
-        "PIN CLK, D[2]\nSTRING S\nIF D = 3 THEN PRINT \"bus\"\nIF CLK = \"1\" THEN S = \"t\"\nIF D[5] = 1 THEN PRINT 5\n",
-    };
-    for (const char* script : scripts) EXPECT_TRUE(expectSameBothWays(script, "pins")) << script;
-}
-
 // Random scripts over every variable class, operator, function and
 // statement the fast forms take, and the ones they do not.
 class ScriptGenerator {
