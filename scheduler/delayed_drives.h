@@ -28,7 +28,10 @@ public:
         if (2 * (size_ + 1) > slots_.size()) grow();
         size_t i = home(id);
         while (slots_[i].id != kEmpty && slots_[i].id != id) i = (i + 1) & mask();
-        if (slots_[i].id == kEmpty) ++size_;
+        if (slots_[i].id == kEmpty) {
+            ++size_;
+            if (i != home(id)) ++displaced_;
+        }
         slots_[i] = {id, drive};
     }
 
@@ -51,6 +54,14 @@ public:
         }
         drive = slots_[i].drive;
         --size_;
+        // With every entry in its home slot, as ids that follow one another
+        // leave them while fewer are waiting than there are slots, no probe
+        // passes the hole: it is only emptied.
+        if (displaced_ == 0) [[likely]] {
+            slots_[i].id = kEmpty;
+            return true;
+        }
+        if (i != home(id)) --displaced_;
         // Open addressing without tombstones: the entries after the hole
         // that would no longer be found move back into it.
         for (size_t j = i;;) {
@@ -62,6 +73,8 @@ public:
                 const bool reachable = i <= j ? (i < k && k <= j) : (i < k || k <= j);
                 if (!reachable) break;
             }
+            // The entry moves back towards its home slot, perhaps into it.
+            if (i == home(slots_[j].id)) --displaced_;
             slots_[i] = slots_[j];
             i = j;
         }
@@ -84,12 +97,14 @@ private:
         old.swap(slots_);
         slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
         size_ = 0;
+        displaced_ = 0;
         for (const Slot& slot : old)
             if (slot.id != kEmpty) put(slot.id, slot.drive);
     }
 
     std::vector<Slot> slots_;  // a power of two in size, at most half full
     size_t size_ = 0;
+    size_t displaced_ = 0;     // entries not in their home slot
 };
 
 }  // namespace velmo
