@@ -98,6 +98,11 @@ bool copyArray(Runtime& rt, int32_t targetVar, int32_t first, int32_t last, cons
     return true;
 }
 
+[[gnu::cold]] bool reportTooManyCallbacks(Runtime& rt, int32_t line) {
+    return reportError(rt, line, "too many callbacks pending (" + std::to_string(kMaxPendingCallbacks) +
+                                     " timer events and delayed pin drives)");
+}
+
 // The bus rule: bit k of the integer view goes to cell first + k; cells
 // past the 64th take the sign bit.
 bool spreadBits(Runtime& rt, int32_t var, int32_t first, int32_t last, double x, const Timing& timing,
@@ -107,11 +112,24 @@ bool spreadBits(Runtime& rt, int32_t var, int32_t first, int32_t last, double x,
     const auto bitAt = [bits](int32_t k) { return k < 64 ? (bits >> k) & 1 : (bits < 0 ? 1 : 0); };
     const Variable& v = rt.program.variables[var];
     if (v.cls == VarClass::Pin) {
-        // Each pin's drive straight into the run's list, as storeElement
-        // would queue it for a bit.
-        for (int32_t k = 0; k <= last - first; ++k)
-            if (!drivePin(rt, v.firstPin + first + k, bitAt(k) != 0 ? DriveCode::High : DriveCode::Low, timing, line))
-                return false;
+        // Each pin's drive straight into the run's list, with the delay
+        // queuePinDrive would give it: worked out once for a low and once
+        // for a high bit, and picked by the bit, since a count's bits
+        // follow no pattern a branch could learn.
+        double delayOf[2] = {0, 0};
+        if (timing.mode == TimingMode::Relative) {
+            delayOf[0] = timing.t2;
+            delayOf[1] = timing.t1;
+        } else if (timing.mode == TimingMode::Absolute) {
+            delayOf[0] = delayOf[1] = timing.t1 - rt.effects->scriptTime();
+        }
+        for (double& delay : delayOf) delay = delay > 0 ? delay : 0;
+        static constexpr DriveCode codeOf[2] = {DriveCode::Low, DriveCode::High};
+        for (int32_t k = 0; k <= last - first; ++k) {
+            const auto bit = static_cast<size_t>(bitAt(k));
+            if (!rt.effects->drive(v.firstPin + first + k, codeOf[bit], delayOf[bit])) [[unlikely]]
+                return reportTooManyCallbacks(rt, line);
+        }
         return true;
     }
     Value bit;
@@ -227,8 +245,7 @@ bool storeElement(Runtime& rt, int32_t var, int32_t cell, const Value& value, co
 
 bool drivePin(Runtime& rt, int32_t pin, DriveCode code, const Timing& timing, int32_t line) {
     if (queuePinDrive(rt, pin, code, timing)) return true;
-    return reportError(rt, line, "too many callbacks pending (" + std::to_string(kMaxPendingCallbacks) +
-                                     " timer events and delayed pin drives)");
+    return reportTooManyCallbacks(rt, line);
 }
 
 bool queuePinDrive(Runtime& rt, int32_t pin, DriveCode code, const Timing& timing) {

@@ -35,8 +35,8 @@ struct DriveQueue {
     std::vector<int32_t> slot;           // pin -> its entry while drives are merged, -1 none
     std::vector<int8_t> lastDrive;       // pin -> DriveCode last handed to the host, -1 none
     size_t compactAt = 4096;             // pending size at which its pin drives are merged
-    DelayedDrives delayed;               // callback id -> drive waiting for its delay
     int32_t delayedSerial = 0;           // counter for delayed-drive ids (wraps)
+    DelayedDrives delayed;               // callback id -> drive waiting for its delay
 };
 
 }  // namespace velmo

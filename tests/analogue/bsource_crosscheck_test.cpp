@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/temp_files.h"
 #include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
 #include "tests/analogue/spice_deck.h"
@@ -57,8 +58,8 @@ TEST_P(BehaviouralSourceCrossCheck, PartMatchesNgspice) {
 #else
     const BehaviouralTwin& twin = GetParam();
     const std::string benchPath = std::string(VELMO_EXAMPLES) + "/" + twin.bench;
-    const std::string dir = ::testing::TempDir();
-    const std::string deck = dir + "/twin_" + twin.bench, raw = deck + ".raw", csv = deck + ".csv";
+    const std::string deck = ownTempPath(std::string("twin_") + twin.bench), raw = deck + ".raw", csv = deck + ".csv";
+    const RemovedOnSuccess files{deck, raw, raw + ".log", csv};
 
     std::ifstream in(benchPath);
     std::ofstream out(deck);

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
 
+#include "tests/support/temp_files.h"
 #include "tests/analogue/measure_decks.h"
 #include "tests/analogue/spice_deck.h"
 
@@ -62,9 +62,8 @@ TEST_P(NgspiceCrossCheck, AgreesWithNgspice) {
     GTEST_SKIP() << "ngspice was not found when this was built (VELMO_REQUIRE_PEERS=ON makes that an error)";
 #else
     const CrossCheck& check = GetParam();
-    // The process's own name for the raw file: other runs of the suite on
-    // the machine write theirs beside it.
-    const std::string raw = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + check.deck + ".raw";
+    const std::string raw = ownTempPath(std::string(check.deck) + ".raw");
+    const RemovedOnSuccess files{raw, raw + ".log"};
     std::filesystem::remove(raw);
     const std::string command = std::string("SPICE_ASCIIRAWFILE=1 ") + VELMO_NGSPICE + " -b -r " + raw + " " +
                                 deckPath(check.deck) + " > " + raw + ".log 2>&1";
@@ -72,10 +71,6 @@ TEST_P(NgspiceCrossCheck, AgreesWithNgspice) {
     Vectors theirs, ours;
     std::string error;
     ASSERT_TRUE(readRaw(raw, theirs, error)) << error;
-    // Read: the files named per process would otherwise pile up, one pair
-    // per deck and run.
-    std::filesystem::remove(raw);
-    std::filesystem::remove(raw + ".log");
     Deck deck;
     ASSERT_TRUE(readDeck(deckPath(check.deck), deck, error)) << error;
     const bool transient = theirs.count("time") != 0;

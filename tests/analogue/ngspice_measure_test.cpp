@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/temp_files.h"
 #include "testbench/analogue/spice_value.h"
 #include "testbench/file/bench_parser.h"
 #include "testbench/bench_run.h"
@@ -95,7 +96,8 @@ TEST_P(NgspiceMeasures, AgreeWithNgspice) {
     GTEST_SKIP() << "ngspice was not found when this was built (VELMO_REQUIRE_PEERS=ON makes that an error)";
 #else
     const std::string deck = std::string(VELMO_ANALOGUE_DECKS) + "/" + GetParam();
-    const std::string log = ::testing::TempDir() + "/" + GetParam() + ".log";
+    const std::string log = ownTempPath(std::string(GetParam()) + ".log");
+    const RemovedOnSuccess files{log};
     const std::string command = std::string(VELMO_NGSPICE) + " -b " + deck + " > " + log + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "ngspice failed on " << deck << ", see " << log;
     const std::vector<Result> theirs = results(readFile(log));

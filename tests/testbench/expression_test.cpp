@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/temp_files.h"
 #include "testbench/file/expression.h"
 
 namespace velmo::testing {
@@ -111,7 +112,8 @@ TEST(Expressions, NgspiceAgrees) {
 #ifndef VELMO_NGSPICE
     GTEST_SKIP() << "ngspice was not found when this was built (VELMO_REQUIRE_PEERS=ON makes that an error)";
 #else
-    const std::string deck = ::testing::TempDir() + "/expressions.cir";
+    const std::string deck = ownTempPath("expressions.cir");
+    const RemovedOnSuccess files{deck};
     {
         std::ofstream out(deck);
         out << "expressions\n.param r1=1000 tpd=5n vdd=3.3\n";

@@ -9,6 +9,7 @@
 #include <map>
 #include <regex>
 
+#include "tests/support/temp_files.h"
 #include "tests/analogue/spice_deck.h"
 #include "testbench/measure/measurement.h"
 
@@ -52,8 +53,8 @@ TEST(Measurements, NgspicesOwnWaveformGivesNgspicesOwnResults) {
 #ifndef VELMO_NGSPICE
     GTEST_SKIP() << "ngspice was not found when this was built (VELMO_REQUIRE_PEERS=ON makes that an error)";
 #else
-    const std::string dir = ::testing::TempDir();
-    const std::string deck = dir + "/meas.cir", raw = dir + "/meas.raw", log = dir + "/meas.log";
+    const std::string deck = ownTempPath("meas.cir"), raw = ownTempPath("meas.raw"), log = ownTempPath("meas.log");
+    const RemovedOnSuccess files{deck, raw, log, log + ".raw"};
     {
         std::ofstream out(deck);
         out << kDeck;
