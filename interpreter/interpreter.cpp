@@ -550,24 +550,24 @@ enter:
         }
         VELMO_OPCODE(PrintNumber) {
             std::string& text = valueAt(cells, q->target).text;
-            if (q->startsText) text.clear();
+            if (q->op == 0) text.clear();  // the statement's first item
             appendNumber(text, q->rightIsNumber ? q->number : numberAt(cells, q->right));
-            if (q->spaced) text += ' ';
+            if (program.code[q->instr].spacedAfter(static_cast<size_t>(q->op))) text += ' ';
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(PrintText) {
             std::string& text = valueAt(cells, q->target).text;
-            if (q->startsText) text.clear();
+            if (q->op == 0) text.clear();  // the statement's first item
             if (!printTextItem(rt, *q, cells, text)) goto failedIn;
-            if (q->spaced) text += ' ';
+            if (program.code[q->instr].spacedAfter(static_cast<size_t>(q->op))) text += ' ';
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(PrintValue) {
             std::string& text = valueAt(cells, q->target).text;
-            if (q->startsText) text.clear();
+            if (q->op == 0) text.clear();  // the statement's first item
             const Value* item = evaluateRef(rt, *q->expr, *scratch);
             if (item == nullptr || !printValue(rt, program.code[q->instr], text, *item)) goto failedIn;
-            if (q->spaced) text += ' ';
+            if (program.code[q->instr].spacedAfter(static_cast<size_t>(q->op))) text += ' ';
             VELMO_NEXT(q + 1);
         }
         VELMO_OPCODE(PrintLine) {

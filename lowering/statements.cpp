@@ -380,8 +380,7 @@ bool takePrint(const Program& program, Lowering& lowering, const Instr& s, State
         q.leftText = written;
         q.expr = &node;
         q.target = text;
-        q.startsText = i == 0;
-        q.spaced = s.spacedAfter(i);
+        q.op = static_cast<int32_t>(i);
     }
     Instruction& q = out.emplace_back();
     q.kind = Instruction::PrintLine;

@@ -60,9 +60,9 @@ enum OpcodeFlag : uint8_t {
     OPCODE(SwitchValue, "instr computed left", kStatement | kWalksTree, "SWITCH comparing values: to the statement of the first CASE equal") \
     OPCODE(MapOn, "instr", kEndsLine, "MAP ON property: at boot to the CASE of the property's text, else past the block") \
     OPCODE(Send, "instr", kStatement | kWalksTree, "SEND items: onto the UART's transmit queue")                        \
-    OPCODE(PrintNumber, "target right|number startsText spaced", 0, "PRINT item: a number's text onto cell target's text") \
-    OPCODE(PrintText, "target left|leftText expr startsText spaced", kMayFail | kChargesWork, "PRINT item: a text onto cell target's") \
-    OPCODE(PrintValue, "target expr startsText spaced", kMayFail | kChargesWork | kWalksTree, "PRINT item: expr's value onto cell target's text") \
+    OPCODE(PrintNumber, "target right|number op", 0, "PRINT item: a number's text onto cell target's text") \
+    OPCODE(PrintText, "target left|leftText expr op", kMayFail | kChargesWork, "PRINT item: a text onto cell target's") \
+    OPCODE(PrintValue, "target expr op", kMayFail | kChargesWork | kWalksTree, "PRINT item: expr's value onto cell target's text") \
     OPCODE(PrintLine, "target instr", kMayFail, "PRINT: cell target's text onto the open line, logged unless it stays open") \
     OPCODE(Return, "left", kEndsLine, "the end of an expression's instructions: its value is cell left")                 \
     OPCODE(Next, "target by right jumpTo", kJumps, "NEXT: target += by, to jumpTo while within cell right")              \
@@ -195,13 +195,11 @@ struct Instruction {
     // when this one fails. 0 elsewhere.
     int32_t storeAfter = 0;
     int32_t var = -1;                // the variable the opcode names
-    int32_t op = 0;                  // the comparison or unary operator (Op::...)
+    int32_t op = 0;                  // the comparison or unary operator (Op::...); Print*: the item's place
     int32_t pin = -1;
     int32_t sourcePin = -1;
     int32_t low = 0, high = 0;       // the array's bounds
     uint32_t divisor = 1;
-    bool startsText = false;         // Print*: the statement's first item, which replaces the text before it
-    bool spaced = false;             // Print*: a space follows the item
     uint64_t magic = 0;              // remainderMagic(divisor)
     CellOffset target = 0;           // the cell stored into
     CellOffset left = 0;
