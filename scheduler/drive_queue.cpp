@@ -15,13 +15,7 @@ size_t DriveQueue::compact(std::vector<PendingDrive>& pending) {
             pending[kept++] = entry;
             continue;
         }
-        int32_t& at = slot[entry.pin];
-        if (at < 0) {
-            at = static_cast<int32_t>(kept);
-            pending[kept++] = entry;
-        } else {
-            pending[at].code = entry.code;
-        }
+        mergeImmediate(pending.data(), kept, entry);
     }
     pending.resize(kept);
     for (const PendingDrive& entry : pending)

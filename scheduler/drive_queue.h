@@ -24,6 +24,19 @@ struct DriveQueue {
     // drives in the list.
     size_t compact(std::vector<PendingDrive>& pending);
 
+    // Merges the immediate drive `entry` into the front of `list`, where
+    // `kept` entries stand: a pin's first write takes the next place, a
+    // later one only changes its code. `slot` must be sized to the pins.
+    void mergeImmediate(PendingDrive* list, size_t& kept, const PendingDrive& entry) {
+        int32_t& at = slot[entry.pin];
+        if (at < 0) {
+            at = static_cast<int32_t>(kept);
+            list[kept++] = entry;
+        } else {
+            list[at].code = entry.code;
+        }
+    }
+
     // Carries out the delayed drive of callback `id`, if it is still waiting.
     void driveDelayed(Host& host, int32_t id) {
         PinDrive drive{};

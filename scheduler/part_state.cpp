@@ -112,13 +112,7 @@ void PartState::flushDrives() {
             rt.host->setCallback(entry.delay, id);
             continue;
         }
-        int32_t& at = slot[entry.pin];
-        if (at < 0) {
-            at = static_cast<int32_t>(immediate);
-            runDrives_[immediate++] = entry;
-        } else {
-            runDrives_[at].code = entry.code;
-        }
+        drives.mergeImmediate(runDrives_.data(), immediate, entry);
     }
     for (size_t k = 0; k < immediate; ++k) {
         const PendingDrive& drive = runDrives_[k];
